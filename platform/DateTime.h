@@ -1,0 +1,30 @@
+// Date-time values as day counts: days since 30 December 1899, the time of day as the
+// fraction; 0 means "not given" wherever the contact model stores a date.
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <functional>
+
+using TDateTime = double;
+
+namespace DateTime {
+
+// Day count of a calendar date (midnight). An invalid date gives 0.
+TDateTime fromDate(const QDate &date);
+// Day count of a local date and time, exact to the millisecond.
+TDateTime fromDateTime(const QDateTime &dateTime);
+// Day count of a date and a time of day.
+TDateTime fromDateAndTime(const QDate &date, const QTime &time);
+// Calendar date of a day count (the whole part; negative counts go towards 1899).
+QDate toDate(TDateTime value);
+// Time of day of a day count, rounded to the millisecond.
+QTime toTime(TDateTime value);
+// Date and time (local, no time zone) of a day count.
+QDateTime toDateTime(TDateTime value);
+
+// "Now" as a day count, from a clock that tests can replace.
+TDateTime now();
+void setClock(std::function<QDateTime()> clock); // empty function restores the real clock
+
+} // namespace DateTime

@@ -1,0 +1,19 @@
+#include "SettingsPaths.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace SettingsPaths {
+
+QString configDir()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+        .filePath(QStringLiteral("cardimex"));
+}
+
+QString iniFilePath()
+{
+    return QDir(configDir()).filePath(QStringLiteral("cardimex.ini"));
+}
+
+} // namespace SettingsPaths

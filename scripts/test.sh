@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: the normal build, then the
+# whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
+#   scripts/test.sh              both configurations
+#   SANITIZE=0 scripts/test.sh   the normal build only
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-deps.sh" --test
+if [[ -x "$root/../shared/tools/install-validators.sh" ]]; then
+    "$root/../shared/tools/install-validators.sh" >/dev/null
+fi
+export QT_QPA_PLATFORM=offscreen
+jobs=$(nproc)
+
+BUILD_DIR="$root/build" "$root/scripts/build.sh" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
+
+if [[ "${SANITIZE:-1}" != "0" ]]; then
+    BUILD_DIR="$root/build-asan" "$root/scripts/build.sh" -DCMAKE_BUILD_TYPE=Debug -DCARDIMEX_SANITIZE=ON \
+        -DCARDIMEX_BUILD_BENCH=OFF
+    ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs"
+fi

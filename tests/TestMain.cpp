@@ -1,0 +1,15 @@
+// Test entry: a QApplication exists for every test (offscreen in CI), so tests that
+// need pictures, fonts or windows work in every test program.
+#include <QApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char **argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    // Tests never need a real display; CI has none.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Cardimex"));
+    return RUN_ALL_TESTS();
+}
