@@ -1,0 +1,202 @@
+// The export table's columns and the row builder. See ColumnModel.h.
+#include "ColumnModel.h"
+
+#include <QDate>
+
+namespace {
+
+using Headers = std::array<const char *, 4>;
+
+// The header labels differ from the check-box captions in six places (the e-mails,
+// telephones and the birth date): users of the exported files know the columns by these.
+const std::array<TFieldChoiceInfo, FieldChoiceCount> choiceTable = { {
+    { fcFullName, "ckFullName", "Full Name", "full-name", Headers{ "Full Name" }, 1 },
+    { fcFirstName, "ckFirstName", "First Name", "first-name", Headers{ "First Name" }, 1 },
+    { fcLastName, "ckLastName", "Last Name", "last-name", Headers{ "Last Name" }, 1 },
+    { fcNickname, "ckNickname", "Nickname", "nickname", Headers{ "Nickname" }, 1 },
+    { fcEmailHome, "ckEmailHome", "Personal email", "email-home", Headers{ "Personal Email" }, 1 },
+    { fcEmailWork, "ckEmailWork", "Work email", "email-work", Headers{ "Work Email" }, 1 },
+    { fcPhoneHome, "ckPhoneHome", "Personal phone", "phone-home", Headers{ "Home Phone" }, 1 },
+    { fcPhoneCell, "ckPhoneCell", "Cell phone", "phone-cell", Headers{ "Cell Phone" }, 1 },
+    { fcPhoneWork, "ckPhoneWork", "Work phone", "phone-work", Headers{ "Work Phone" }, 1 },
+    { fcCompany, "ckCompany", "Company", "company", Headers{ "Company" }, 1 },
+    { fcJobTitle, "ckJobTitle", "Job Title", "job-title", Headers{ "Job Title" }, 1 },
+    { fcProfession, "ckProfession", "Profession", "profession", Headers{ "Profession" }, 1 },
+    { fcBirthdate, "ckBirthdate", "Birth date", "birth-date", Headers{ "Birth Date" }, 1 },
+    { fcWebsite, "ckWebsite", "Website", "website", Headers{ "Website" }, 1 },
+    { fcHomeAddress, "ckHomeAddress", "Home Address", "home-address",
+      Headers{ "Home Street", "Home City", "Home PostCode", "Home Country" }, 4 },
+    { fcWorkAddress, "ckWorkAddress", "Work Address", "work-address",
+      Headers{ "Work Street", "Work City", "Work PostCode", "Work Country" }, 4 },
+} };
+
+void appendAddress(QStringList &line, const TvAddress *address)
+{
+    if (!address) {
+        for (int i = 0; i < 4; ++i)
+            line.append(QString());
+        return;
+    }
+    line << address->Street << address->City << address->PostCode << address->Country;
+}
+
+QString birthDateCell(const TvContact &v, const TFormatSettings &settings)
+{
+    // 0 is "no birthday"; dates before 30 December 1899 are negative and still written.
+    return v.BirthDay == 0 ? QString() : FormatShortDate(v.BirthDay, settings);
+}
+
+void appendCells(QStringList &line, const TvContact &v, TFieldChoice choice, const TFormatSettings &settings)
+{
+    switch (choice) {
+    case fcFullName: line.append(v.FullName); break;
+    case fcFirstName: line.append(v.FirstName); break;
+    case fcLastName: line.append(v.LastName); break;
+    case fcNickname: line.append(v.NickName); break;
+    case fcEmailHome: line.append(GetEmail(v, ftHome)); break;
+    case fcEmailWork: line.append(GetEmail(v, ftWork)); break;
+    case fcPhoneHome: line.append(GetPhoneByType(v, ftHome)); break;
+    case fcPhoneCell: line.append(GetPhoneByPhoneType(v, ptCell)); break;
+    case fcPhoneWork: line.append(GetPhoneByType(v, ftWork)); break;
+    case fcCompany: line.append(v.Company); break;
+    case fcJobTitle: line.append(v.JobTitle); break;
+    case fcProfession: line.append(v.Profession); break;
+    case fcBirthdate: line.append(birthDateCell(v, settings)); break;
+    case fcWebsite: line.append(v.WebsiteURL); break;
+    case fcHomeAddress: appendAddress(line, GetAddress(v, ftHome)); break;
+    case fcWorkAddress: appendAddress(line, GetAddress(v, ftWork)); break;
+    }
+}
+
+void appendHeaders(QStringList &line, const TFieldChoiceInfo &info)
+{
+    for (int i = 0; i < info.columnCount; ++i)
+        line.append(QString::fromLatin1(info.headers[static_cast<size_t>(i)]));
+}
+
+} // namespace
+
+const std::array<TFieldChoiceInfo, FieldChoiceCount> &FieldChoices()
+{
+    return choiceTable;
+}
+
+const TFieldChoiceInfo &FieldChoiceInfo(TFieldChoice choice)
+{
+    return choiceTable.at(choice);
+}
+
+std::optional<TFieldChoice> FieldChoiceByShortName(const QString &name)
+{
+    for (const TFieldChoiceInfo &info : choiceTable) {
+        if (name.compare(QLatin1String(info.shortName), Qt::CaseInsensitive) == 0)
+            return info.choice;
+    }
+    return std::nullopt;
+}
+
+std::optional<TFieldChoices> TFieldChoices::fromShortNames(const QString &list, QString *unknown)
+{
+    TFieldChoices result;
+    for (const QString &part : list.split(u',')) {
+        const QString name = part.trimmed();
+        const std::optional<TFieldChoice> choice = FieldChoiceByShortName(name);
+        if (!choice) {
+            if (unknown)
+                *unknown = name;
+            return std::nullopt;
+        }
+        result.set(*choice);
+    }
+    return result;
+}
+
+int TFieldChoices::columnCount() const
+{
+    int count = 0;
+    for (const TFieldChoiceInfo &info : choiceTable) {
+        if (contains(info.choice))
+            count += info.columnCount;
+    }
+    return count;
+}
+
+void ContactToLine(QStringList &line, const TvContact *v, const TFieldChoices &choices,
+                   const TFormatSettings &settings)
+{
+    line.clear();
+    line.reserve(choices.columnCount());
+    for (const TFieldChoiceInfo &info : choiceTable) {
+        if (!choices.contains(info.choice))
+            continue;
+        if (v)
+            appendCells(line, *v, info.choice, settings);
+        else
+            appendHeaders(line, info);
+    }
+}
+
+QStringList ContactToLine(const TvContact *v, const TFieldChoices &choices, const TFormatSettings &settings)
+{
+    QStringList line;
+    ContactToLine(line, v, choices, settings);
+    return line;
+}
+
+QString GetEmail(const TvContact &v, TvFieldType t)
+{
+    for (const TvEmail *email : v.Emails()) {
+        if (email->EmailType == t)
+            return email->EmailAddress;
+    }
+    return QString();
+}
+
+QString GetPhoneByType(const TvContact &v, TvFieldType t)
+{
+    for (const TvPhone *phone : v.PhoneNumbers()) {
+        if (phone->FieldType == t)
+            return phone->PhoneNumber;
+    }
+    return QString();
+}
+
+QString GetPhoneByPhoneType(const TvContact &v, TvPhoneType t)
+{
+    for (const TvPhone *phone : v.PhoneNumbers()) {
+        if (phone->PhoneType.contains(t))
+            return phone->PhoneNumber;
+    }
+    return QString();
+}
+
+const TvAddress *GetAddress(const TvContact &v, TvFieldType t)
+{
+    for (const TvAddress *address : v.Addresses()) {
+        if (address->AddressType == t)
+            return address;
+    }
+    return nullptr;
+}
+
+QString GetvCardName(const TvContact &v)
+{
+    if (!v.FullName.isEmpty())
+        return v.FullName;
+    if (!v.Company.isEmpty())
+        return v.Company;
+    for (const TvEmail *email : v.Emails()) {
+        if (!email->EmailAddress.isEmpty())
+            return email->EmailAddress;
+    }
+    for (const TvPhone *phone : v.PhoneNumbers()) {
+        if (!phone->PhoneNumber.isEmpty())
+            return phone->PhoneNumber;
+    }
+    return QString();
+}
+
+QString FormatShortDate(TDateTime value, const TFormatSettings &settings)
+{
+    return settings.locale.toString(DateTime::toDate(value), settings.shortDateFormat);
+}
