@@ -1,0 +1,108 @@
+// The workbook object the converter fills cell by cell and saves: a new workbook from the
+// empty-workbook template, cells set from text with type detection, and a save whose file
+// format follows the file name (XLS, XLSX, macro-enabled XLSX or tab-separated text).
+#pragma once
+
+#include "WorkbookModel.h"
+
+#include <QChar>
+#include <QString>
+#include <QStringConverter>
+
+class QIODevice;
+
+// File formats of the general save.
+enum class TFileFormat { Automatic, Xls, Text, Pxl, Xlsx, Xlsm };
+
+class TExcelFile
+{
+public:
+    TExcelFile() = default;
+    ~TExcelFile() = default;
+    TExcelFile(const TExcelFile &) = delete;
+    TExcelFile &operator=(const TExcelFile &) = delete;
+
+    // Replaces any open workbook with a new one made from the empty-workbook template;
+    // sheetCount 1..65531 (further empty sheets follow the first), templateVersion 0..3.
+    void StartNewFile(int sheetCount = 1, int templateVersion = 0);
+    bool IsOpen() const { return m_open; }
+
+    // Converts text (number, percentage, boolean, date or time, else string) and stores it
+    // at row, col (1-based) of the active sheet, adjusting the cell's format to match.
+    void SetCellFromText(int row, int col, const QString &text);
+    // Stores text as a string, without type detection (an empty text removes the cell).
+    void SetCellValue(int row, int col, const QString &text);
+    // Stores a number (a date is its serial).
+    void SetCellNumber(int row, int col, double value);
+    // Stores a boolean.
+    void SetCellBoolean(int row, int col, bool value);
+    // Sets the cell-format index of a cell (creating an empty formatted cell if needed).
+    void SetCellFormat(int row, int col, int formatIndex);
+    // The cell at row, col (1-based) of the active sheet, or nullptr.
+    const TCell *GetCell(int row, int col) const;
+    // The cell-format index a cell shows (0 for a missing cell).
+    int GetCellFormat(int row, int col) const;
+    // The text the cell displays by its number format ("" for a missing cell).
+    QString GetCellText(int row, int col) const;
+
+    // A cell format by value, and the index of an equal or newly added one.
+    TCellFormat GetFormat(int formatIndex) const;
+    int AddFormat(const TCellFormat &format);
+
+    // Active sheet, 1-based.
+    int ActiveSheet() const;
+    void SetActiveSheet(int sheet);
+    int SheetCount() const;
+
+    // Saves with the automatic format, TAB as delimiter and UTF-8 text.
+    void SaveToFile(const QString &fileName);
+    // The general save: into a temporary file beside fileName, renamed over it when complete.
+    void SaveToFile(const QString &fileName, TFileFormat fileFormat, QChar delimiter,
+                    QStringConverter::Encoding encoding);
+    // Writes into an open device (tests, clipboard); no template-flag or file-name handling.
+    void SaveToStream(QIODevice &out, TFileFormat fileFormat, QChar delimiter = u'\t',
+                      QStringConverter::Encoding encoding = QStringConverter::Utf8);
+    // The format SaveToFile chooses for a file name.
+    static TFileFormat FormatForFileName(const QString &fileName, TFileFormat defaultFormat = TFileFormat::Xls);
+
+    // Replacing an existing file on save: off unless the caller has asked the user.
+    bool AllowOverwritingFiles() const { return m_allowOverwriting; }
+    void SetAllowOverwritingFiles(bool allow) { m_allowOverwriting = allow; }
+    // The template flag (on for .xlt/.xltx/.xltm during their save).
+    bool IsTemplate() const { return m_isTemplate; }
+    void SetIsTemplate(bool isTemplate) { m_isTemplate = isTemplate; }
+    // The file name of the last successful save ("" after StartNewFile).
+    const QString &ActiveFileName() const { return m_fileName; }
+
+    // The model the writers serialize. Throws "There is no open file." when closed.
+    const TWorkbookModel &Model() const;
+    TWorkbookModel &Model();
+
+private:
+    TSheet &activeSheet();
+    const TSheet &activeSheet() const;
+    void checkOpen() const;
+    static void checkCell(int row, int col);
+    // The cell at row/col of the active sheet, created (with the row's or column's format).
+    TCell &ensureCell(TSheet &sheet, int row, int col);
+    void releaseValue(TSheet &sheet, const TCell &cell);
+    void setString(TSheet &sheet, int row, int col, const QString &text);
+    void removeCell(TSheet &sheet, int row, int col);
+    int cellFormatWith(int formatIndex, int numberFormatId);
+    int cellFormatWithWrap(int formatIndex);
+    void prepareForSave();
+
+    TWorkbookModel m_model;
+    bool m_open = false;
+    bool m_isTemplate = false;
+    bool m_allowOverwriting = false;
+    QString m_fileName;
+    QHash<quint64, int> m_derivedFormats; // (source format, number format / wrap) -> format
+};
+
+// The object the converter uses; the name it is known by.
+class TXlsFile : public TExcelFile
+{
+public:
+    TXlsFile() = default;
+};

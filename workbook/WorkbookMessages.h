@@ -1,0 +1,115 @@
+// The texts users see from the workbook library, kept in one place. The placeholders are
+// filled here so that every thrower words a failure the same way.
+#pragma once
+
+#include <QString>
+
+namespace WorkbookMessages {
+
+inline QString noOpenFile()
+{
+    return QStringLiteral("There is no open file.");
+}
+
+inline QString invalidRowIndex(qint64 row)
+{
+    return QStringLiteral("Invalid row index: \"%1\"").arg(row);
+}
+
+inline QString invalidColumnIndex(qint64 col)
+{
+    return QStringLiteral("Invalid column index: \"%1\"").arg(col);
+}
+
+inline QString invalidParameter(const QString &name, qint64 value, qint64 low, qint64 high)
+{
+    return QStringLiteral("Invalid value for parameter \"%1\": %2 is not on the range %3 - %4")
+        .arg(name)
+        .arg(value)
+        .arg(low)
+        .arg(high);
+}
+
+inline QString stringTooLong(const QString &text, int maximum)
+{
+    return QStringLiteral("The string \"%1\" is longer than the maximum allowed by Excel (%2 characters)")
+        .arg(text)
+        .arg(maximum);
+}
+
+inline QString tooManyRows(qint64 row, qint64 maximum)
+{
+    return QStringLiteral("Too many rows (%1): The maximum number of rows supported by this file format is %2.")
+        .arg(row)
+        .arg(maximum);
+}
+
+inline QString tooManyColumns(qint64 col, qint64 maximum)
+{
+    return QStringLiteral("Too many columns (%1): The maximum number of columns supported by this file format is %2.")
+        .arg(col)
+        .arg(maximum);
+}
+
+inline QString cannotEncode()
+{
+    return QStringLiteral("The file contains a string that can't be encoded in the encoding.");
+}
+
+inline QString xmlWriterInternal()
+{
+    return QStringLiteral("Internal error in xml writer.");
+}
+
+inline QString fileNameTooLong()
+{
+    return QStringLiteral("File name is too long.");
+}
+
+inline QString compressionNotSupported()
+{
+    return QStringLiteral("Compression mode not supported.");
+}
+
+inline QString invalidRecords()
+{
+    return QStringLiteral("Error reading Excel records. File invalid");
+}
+
+// Saving over an existing file while overwriting is off: the system's wording.
+inline QString fileExists(const QString &fileName)
+{
+    return QStringLiteral("Cannot create file \"%1\". The file exists.").arg(fileName);
+}
+
+inline QString cannotCreateFile(const QString &fileName, const QString &reason)
+{
+    return QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, reason);
+}
+
+inline QString cannotWriteFile(const QString &fileName, const QString &reason)
+{
+    return QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, reason);
+}
+
+inline QString pocketExcelNotSupported(const QString &fileName)
+{
+    return QStringLiteral("Cannot save \"%1\": the Pocket Excel format (.pxl) is not supported.").arg(fileName);
+}
+
+inline QString xlsxNotAvailable()
+{
+    return QStringLiteral("Saving as XLSX is not available in this build");
+}
+
+inline QString xlsNotAvailable()
+{
+    return QStringLiteral("Saving as XLS is not available in this build");
+}
+
+inline QString encodingNotSupported()
+{
+    return QStringLiteral("The text encoding asked for is not supported.");
+}
+
+} // namespace WorkbookMessages

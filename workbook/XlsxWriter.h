@@ -1,0 +1,11 @@
+// Entry point of the XLSX package writer: the model of a workbook written as an Office
+// Open XML spreadsheet package into a seekable device.
+#pragma once
+
+class QIODevice;
+class TExcelFile;
+
+// Writes book as an XLSX package. macroEnabled for .xlsm/.xltm, isTemplate for .xltx/.xltm
+// (both change only the workbook's content type). Throws EXlsError for the workbook's own
+// failures (a string over 32767 characters, ...); device errors pass on as they are.
+void WriteXlsx(const TExcelFile &book, QIODevice &out, bool macroEnabled, bool isTemplate);
