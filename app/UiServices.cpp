@@ -1,0 +1,77 @@
+#include "UiServices.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTextStream>
+
+namespace {
+
+class TFallbackServices final : public IUiServices
+{
+public:
+    void ShowAppMessage(const QString &text, const QString &caption, TMessageKind) override
+    {
+        QTextStream(stderr) << (caption.isEmpty() ? AppMessageCaption() : caption) << ": " << text << Qt::endl;
+    }
+    bool ExecuteFileDialog(TFileDialog &, QObject *) override { return false; }
+    void BeginBusy() override {}
+    void EndBusy() override {}
+    bool SetClipboardText(const QString &text) override
+    {
+        QClipboard *clipboard = qobject_cast<QGuiApplication *>(QCoreApplication::instance())
+            ? QGuiApplication::clipboard()
+            : nullptr;
+        if (!clipboard)
+            return false;
+        clipboard->setText(text);
+        return true;
+    }
+};
+
+IUiServices *&installed()
+{
+    static IUiServices *services = nullptr;
+    return services;
+}
+
+} // namespace
+
+namespace UiServices {
+
+IUiServices &current()
+{
+    static TFallbackServices fallback;
+    IUiServices *services = installed();
+    return services ? *services : fallback;
+}
+
+IUiServices *install(IUiServices *services)
+{
+    IUiServices *previous = installed();
+    installed() = services;
+    return previous;
+}
+
+} // namespace UiServices
+
+QString AppMessageCaption()
+{
+    return QStringLiteral("Cardimex");
+}
+
+void ShowAppMessage(const QString &text, const QString &caption, TMessageKind kind)
+{
+    UiServices::current().ShowAppMessage(text, caption, kind);
+}
+
+QString QtFileDialogFilter(const QString &filter)
+{
+    const QStringList parts = filter.split(u'|');
+    QStringList filters;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts.at(i + 1);
+        patterns.replace(u';', u' ');
+        filters.append(QStringLiteral("%1 (%2)").arg(parts.at(i), patterns));
+    }
+    return filters.join(QStringLiteral(";;"));
+}

@@ -1,0 +1,70 @@
+// What the program asks of the desktop (message boxes, open and save dialogs, the busy
+// cursor, the clipboard) behind one replaceable interface: the window installs the Qt
+// implementation at start, tests install a double so that no test waits on a modal
+// window. No widget header here: the conversion core uses this too.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+// A file dialog's state, kept by its owner between two showings (the design's
+// OpenDialog1 and SaveDialog1): filter, default extension, starting folder and the
+// file name, which a confirmed dialog replaces with the chosen path.
+struct TFileDialog
+{
+    enum Kind { dkOpen, dkSave };
+
+    Kind kind = dkOpen;
+    QString Filter;     // "(VCF Files)|*.VCF;*.VCR|All Files (*.*)|*.*": caption|patterns pairs
+    QString DefaultExt; // without the dot; added to a typed name that has no extension
+    QString InitialDir;
+    QString FileName;
+};
+
+enum TMessageKind { mkInformation, mkError };
+
+class IUiServices
+{
+public:
+    virtual ~IUiServices() = default;
+
+    // A message box with an OK button; caption "Cardimex" when none is given.
+    virtual void ShowAppMessage(const QString &text, const QString &caption = QString(),
+                                TMessageKind kind = mkInformation) = 0;
+    // Shows the dialog modally over parent; true (and dialog.FileName set) when confirmed.
+    virtual bool ExecuteFileDialog(TFileDialog &dialog, QObject *parent) = 0;
+    // The hourglass cursor over the application; calls nest.
+    virtual void BeginBusy() = 0;
+    virtual void EndBusy() = 0;
+    // Replaces the clipboard's content with text; false when that failed.
+    virtual bool SetClipboardText(const QString &text) = 0;
+};
+
+namespace UiServices {
+
+// The services in force: the installed ones, else a fallback that shows nothing, writes
+// messages to standard error and cancels every dialog (never blocks).
+IUiServices &current();
+// Installs services (not owned; nullptr restores the fallback). Returns the previous ones.
+IUiServices *install(IUiServices *services);
+
+} // namespace UiServices
+
+// The application-wide caption of message boxes.
+QString AppMessageCaption();
+// Shorthand for UiServices::current().ShowAppMessage.
+void ShowAppMessage(const QString &text, const QString &caption = QString(), TMessageKind kind = mkInformation);
+
+// The hourglass cursor for the lifetime of this object (also when an exception leaves).
+class TBusyCursor
+{
+public:
+    TBusyCursor() { UiServices::current().BeginBusy(); }
+    ~TBusyCursor() { UiServices::current().EndBusy(); }
+    TBusyCursor(const TBusyCursor &) = delete;
+    TBusyCursor &operator=(const TBusyCursor &) = delete;
+};
+
+// Converts a dialog filter of caption|patterns pairs ("(VCF Files)|*.VCF;*.VCR") to the
+// Qt form ("(VCF Files) (*.VCF *.VCR)"), one filter per line joined by ";;".
+QString QtFileDialogFilter(const QString &filter);

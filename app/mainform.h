@@ -1,0 +1,167 @@
+// The main window (form name fmCardimex): a file-name bar, the "Contacts" page with the
+// contact check list, the detail form with one check box per export field and the
+// output panel, and the "Source" page with the file's text.
+//
+// Where the code lives: start-up, closing and menus in mainform.cpp; the list and the
+// detail form in mainform_view.cpp; the Convert command in mainform_convert.cpp; steps
+// that belong to the update and report services in mainform_services.cpp.
+#pragma once
+
+#include "ColumnModel.h"
+#include "UiServices.h"
+
+#include <QMainWindow>
+#include <QStringList>
+
+#include <array>
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+class TAppSettings;
+class TContactListModel;
+class TMyFormStorage;
+class TRadioGroup;
+class TvCard;
+class TvContact;
+
+class TfmCardimex : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // Builds the window and runs FormCreate.
+    explicit TfmCardimex(QWidget *parent = nullptr);
+    ~TfmCardimex() override;
+
+    // --- Start-up and closing ---------------------------------------------------------
+
+    // True when the "setup" hand-off has not failed and there are three or more
+    // arguments (the program's own name not counted).
+    static bool isCommandLineQuiet();
+    static bool isCommandLineQuiet(const QStringList &arguments, bool handOffFailed);
+    // Records that the "setup" hand-off failed in this process.
+    static void SetHandOffFailed(bool failed);
+
+    void FormCreate();
+    // First idle moment after start: shows the open dialog once.
+    void ApplicationEvents1Idle();
+    // Saves "loadpath" and "savepath"; the window always closes (returns true).
+    bool FormCloseQuery();
+    // One argument naming an existing file: open it now instead of the automatic dialog.
+    void OpenFromCommandLine(const QStringList &arguments);
+
+    void Exit1Click();
+    void OnlineGuide1Click();
+    void About1Click();
+
+    // --- Contact list and detail form --------------------------------------------------
+
+    // Open dialog, then the file's text on the "Source" page and LoadVCFFile.
+    void btBrowseClick();
+    // Opens a file as a confirmed open dialog would (path, source text, contacts).
+    void OpenVCFFile(const QString &aFileName);
+    // Replaces the contacts by the file's ("Clear before load" checked) or adds them.
+    void LoadVCFFile(const QString &aFileName);
+    // Rebuilds the list from the contacts: sorted by display name, all checked, first shown.
+    void RefreshView();
+    void lvContactsClick();
+    void UpdateContactView();
+    void ClearContactView();
+
+    // --- Export columns ------------------------------------------------------------------
+
+    // The field check boxes as a set of field choices.
+    TFieldChoices CheckedFieldChoices() const;
+    // Header (v == nullptr) or the contact's cells for the checked field boxes.
+    void ContactToLine(QStringList &line, const TvContact *v) const;
+
+    // --- Convert command (mainform_convert.cpp) ------------------------------------------
+
+    void btSaveClick();
+    // Seeds the save dialog from edFilename with the extension e (".csv").
+    void PrepareSaveDialog(const QString &e);
+    // The table as text lines, cells quoted and joined with c.
+    void PrepareFile(QStringList &tosave, QChar c);
+    void SaveCSVFile(const QString &aFileName);
+    void SaveToClipBoard();
+    void SaveXLSFile(const QString &aFileName);
+
+    // --- Update service ------------------------------------------------------------------
+
+    void CheckForUpdate(bool silent, bool atstart);
+
+    // --- Parts -----------------------------------------------------------------------------
+
+    TvCard &vCard() { return *m_vCard; }
+    TContactListModel &ContactList() { return *m_contactList; }
+    TAppSettings &Storage() { return *m_storage; }
+    QCheckBox *FieldCheckBox(TFieldChoice choice) const { return m_fieldChecks.at(choice); }
+    // The program version text shown in the caption.
+    static QString ProgramVersionText();
+
+    TFileDialog OpenDialog1;
+    TFileDialog SaveDialog1;
+
+    // Controls, named as objectName too (tests find them with findChild).
+    QWidget *paTop = nullptr;
+    QLineEdit *edFilename = nullptr;
+    QCheckBox *CheckBox1 = nullptr; // "Clear before load"
+    QPushButton *btBrowse = nullptr;
+    QTabWidget *pcMain = nullptr;
+    QWidget *tsContacts = nullptr;
+    QListView *lvContacts = nullptr;
+    QLineEdit *edFullName = nullptr, *edFirstName = nullptr, *edLastName = nullptr, *edNickname = nullptr;
+    QLineEdit *edEmailHome = nullptr, *edEmailWork = nullptr;
+    QLineEdit *edPhoneHome = nullptr, *edPhoneCell = nullptr, *edPhoneWork = nullptr;
+    QLineEdit *edCompany = nullptr, *edJobTitle = nullptr, *edProfession = nullptr, *edWebsite = nullptr;
+    QLineEdit *edBirthdate = nullptr;
+    QLineEdit *edStreetHome = nullptr, *edCityHome = nullptr, *edZipHome = nullptr, *edCountryHome = nullptr;
+    QLineEdit *edStreetWork = nullptr, *edCityWork = nullptr, *edZipWork = nullptr, *edCountryWork = nullptr;
+    QCheckBox *ckPhoto = nullptr; // hidden; selects nothing
+    QWidget *paRight = nullptr;
+    TRadioGroup *rgOutput = nullptr;
+    QPushButton *btSave = nullptr;
+    QWidget *tsSource = nullptr;
+    QPlainTextEdit *meSource = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void buildWindow();
+    void buildMenu();
+    QWidget *buildTopPanel();
+    QWidget *buildContactsPage();
+    QWidget *buildDetailForm();
+    QWidget *buildRightPanel();
+    QWidget *buildSourcePage();
+    QLineEdit *addEdit(const char *name);
+
+    // Runs a command; an error is shown as the application's error handler would.
+    template <typename Command>
+    void guarded(Command command);
+    // Lets pending window messages run when ~50 ms passed since the last time.
+    void keepPainted(int done, int total, const QString &what);
+    void showSourceText(const QString &text);
+    void seedDialogFromSetting(TFileDialog &dialog, const char *key);
+
+    std::unique_ptr<TvCard> m_vCard;
+    std::unique_ptr<TAppSettings> m_storage;
+    std::unique_ptr<TMyFormStorage> JvFormStorage1;
+    TContactListModel *m_contactList = nullptr;
+    std::array<QCheckBox *, FieldChoiceCount> m_fieldChecks{};
+    QProgressBar *m_progress = nullptr;
+    QString m_sourceText;     // decoded text of the opened file, shown when "Source" is opened
+    bool m_sourceShown = true;
+    bool FirstTime = false;
+    bool m_placementRestored = false;
+    qint64 m_lastPaint = 0;
+};
