@@ -1,0 +1,161 @@
+// Delimited text: every row from row 1 to the last used one, every column from column 1
+// to the last used one, so that a spreadsheet opening the file finds each cell where it
+// was. Written through a 4096-character buffer, encoded a block at a time.
+#include "DelimitedTextWriter.h"
+
+#include "CardimexError.h"
+#include "TypeDetection.h"
+#include "WorkbookMessages.h"
+
+#include <QFileDevice>
+#include <QIODevice>
+#include <QStringEncoder>
+
+
+static QString deviceName(const QIODevice &out)
+{
+    const auto *file = qobject_cast<const QFileDevice *>(&out);
+    return file ? file->fileName() : QString();
+}
+
+namespace {
+
+// Collects text and hands it to the device in encoded blocks.
+class BlockWriter
+{
+public:
+    BlockWriter(QIODevice &out, QStringConverter::Encoding encoding)
+        : m_out(out), m_encoder(encoding, QStringConverter::Flag::WriteBom)
+    {
+        m_buffer.reserve(blockSize + 256);
+    }
+
+    void append(QStringView text)
+    {
+        m_buffer += text;
+        if (m_buffer.size() >= blockSize)
+            flush();
+    }
+
+    void append(QChar c)
+    {
+        m_buffer += c;
+        if (m_buffer.size() >= blockSize)
+            flush();
+    }
+
+    void flush()
+    {
+        // An empty workbook still starts with the byte-order mark.
+        if (m_buffer.isEmpty() && m_wroteAny)
+            return;
+        const QByteArray bytes = m_encoder.encode(m_buffer);
+        m_buffer.clear();
+        m_wroteAny = true;
+        if (m_encoder.hasError())
+            throw EXlsError(WorkbookMessages::cannotEncode());
+        if (m_out.write(bytes) != bytes.size())
+            throw EXlsError(WorkbookMessages::cannotWriteFile(deviceName(m_out), m_out.errorString()));
+    }
+
+private:
+    static constexpr qsizetype blockSize = 4096;
+    QIODevice &m_out;
+    QStringEncoder m_encoder;
+    QString m_buffer;
+    bool m_wroteAny = false;
+};
+
+} // namespace
+
+namespace DelimitedText {
+
+QString displayText(const TWorkbookModel &model, const TSheet &sheet, const TCell &cell,
+                    const TFormatSettings &settings)
+{
+    auto numberText = [&](double value) {
+        const int formatIndex = cell.format >= 0 && cell.format < int(model.cellFormats.size()) ? cell.format : 0;
+        const int id = model.cellFormats[size_t(formatIndex)].numberFormat;
+        if (id == 0)
+            return TypeDetection::formatGeneral(value, settings.decimalSeparator);
+        return TypeDetection::formatNumber(value, model.numberFormats.text(id), settings);
+    };
+    switch (cell.kind) {
+    case TCellKind::Blank:
+        return QString();
+    case TCellKind::Number:
+        return numberText(cell.number);
+    case TCellKind::String:
+        return cell.sstIndex < quint32(model.sst.Count()) ? model.sst[int(cell.sstIndex)].text : QString();
+    case TCellKind::Boolean:
+        return cell.boolean ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    case TCellKind::Error:
+        return errorCodeText(cell.error);
+    case TCellKind::Formula: {
+        if (cell.formulaIndex >= sheet.formulas.size())
+            return QString();
+        const TFormula &formula = sheet.formulas[cell.formulaIndex];
+        switch (formula.resultKind) {
+        case TCellKind::String:
+            return formula.string;
+        case TCellKind::Boolean:
+            return formula.boolean ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        case TCellKind::Error:
+            return errorCodeText(formula.error);
+        default:
+            return numberText(formula.number);
+        }
+    }
+    }
+    return QString();
+}
+
+QString quoteField(const QString &text, QChar delimiter)
+{
+    bool needsQuotes = false;
+    for (QChar c : text) {
+        if (c == delimiter || c == u'"' || c == u'\r' || c == u'\n') {
+            needsQuotes = true;
+            break;
+        }
+    }
+    if (!needsQuotes)
+        return text;
+    QString quoted;
+    quoted.reserve(text.size() + 8);
+    quoted += u'"';
+    for (QChar c : text) {
+        if (c == u'"')
+            quoted += u'"';
+        quoted += c;
+    }
+    quoted += u'"';
+    return quoted;
+}
+
+void write(const TWorkbookModel &model, const TSheet &sheet, QIODevice &out, QChar delimiter,
+           QStringConverter::Encoding encoding, const TFormatSettings &settings)
+{
+    BlockWriter writer(out, encoding);
+    const TSheetDimensions used = sheet.dimensions();
+    const bool anyCell = sheet.lastUsedColumn() >= 0;
+    auto rowIt = sheet.rows.begin();
+    for (int r = 0; !used.empty && r <= used.lastRow; ++r) {
+        const TRow *row = nullptr;
+        if (rowIt != sheet.rows.end() && rowIt->index == r)
+            row = &*rowIt++;
+        auto cellIt = row ? row->cells.begin() : std::vector<TCell>::const_iterator();
+        for (int c = 0; anyCell && c <= used.lastColumn; ++c) {
+            if (c > 0)
+                writer.append(delimiter);
+            if (!row || cellIt == row->cells.end() || cellIt->column != c)
+                continue;
+            writer.append(quoteField(displayText(model, sheet, *cellIt, settings), delimiter));
+            ++cellIt;
+        }
+        writer.append(QStringView(u"\r\n"));
+    }
+    writer.flush();
+}
+
+} // namespace DelimitedText

@@ -1,0 +1,29 @@
+// The delimited-text form of a workbook (".csv" and ".txt" names): the active sheet's
+// displayed texts, TAB between cells, CR LF after every row, UTF-8 with a byte-order mark.
+#pragma once
+
+#include "RegionalSettings.h"
+#include "WorkbookModel.h"
+
+#include <QChar>
+#include <QString>
+#include <QStringConverter>
+
+class QIODevice;
+
+namespace DelimitedText {
+
+// The text a cell displays (strings as they are, numbers and dates by their number format).
+QString displayText(const TWorkbookModel &model, const TSheet &sheet, const TCell &cell,
+                    const TFormatSettings &settings);
+
+// A field as written: quoted, with every double quote doubled, when it holds the delimiter,
+// a double quote, a carriage return or a line feed.
+QString quoteField(const QString &text, QChar delimiter);
+
+// Writes rows 1 to the last used row and columns 1 to the last used column of the sheet.
+// Throws EXlsError when the device refuses the bytes.
+void write(const TWorkbookModel &model, const TSheet &sheet, QIODevice &out, QChar delimiter,
+           QStringConverter::Encoding encoding, const TFormatSettings &settings);
+
+} // namespace DelimitedText
