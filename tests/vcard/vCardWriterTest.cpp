@@ -1,0 +1,512 @@
+// The vCard writer on its own: parameter helpers, the exact lines of each dialect,
+// escaping, folding, quoted-printable, photos, line ends and the file outputs.
+#include "CardimexError.h"
+#include "DateTime.h"
+#include "TestConfig.h"
+#include "vCard.h"
+#include "vCardEncodings.h"
+#include "vCardWriter.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// Every test sees the same "now": 5 January 2015 07:08:09.
+struct FixedClock : ::testing::Test
+{
+    void SetUp() override
+    {
+        DateTime::setClock([] { return QDateTime(QDate(2015, 1, 5), QTime(7, 8, 9)); });
+    }
+    void TearDown() override { DateTime::setClock({}); }
+};
+
+using WriterTest = FixedClock;
+
+// The physical lines of a card (split at LF, a CR before it dropped).
+QStringList physicalLines(const QString &card)
+{
+    QStringList lines = card.split(u'\n');
+    for (QString &line : lines) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+    }
+    return lines;
+}
+
+// The content lines after unfolding (a line led by a space continues the one before).
+QStringList contentLines(const QString &card)
+{
+    QStringList lines;
+    for (const QString &line : physicalLines(card)) {
+        if (line.startsWith(u' ') && !lines.isEmpty())
+            lines.last() += line.mid(1);
+        else
+            lines.append(line);
+    }
+    return lines;
+}
+
+QByteArray readFile(const QString &fileName)
+{
+    QFile file(fileName);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << fileName.toStdString();
+    return file.readAll();
+}
+
+QByteArray pngBytes()
+{
+    QFile file(QStringLiteral(CARDIMEX_FIXTURES_DIR "/vcard-writer/dot.png"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll();
+}
+
+} // namespace
+
+TEST(WriterParams, prefParamPerDialect)
+{
+    const struct
+    {
+        bool preferred;
+        TvCardVersion version;
+        const char *expected;
+    } cases[] = {
+        {false, vv21, ""},   {false, vv30, ""},           {false, vv40, ""},
+        {true, vv21, ";PREF"}, {true, vv30, ";TYPE=PREF"}, {true, vv40, ";TYPE=PREF"},
+        {true, vvNone, ";TYPE=PREF"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.preferred << " " << int(c.version));
+        EXPECT_EQ(GetPrefParam(c.preferred, c.version), QString::fromLatin1(c.expected));
+    }
+}
+
+TEST(WriterParams, typeParamPerDialect)
+{
+    const struct
+    {
+        TvFieldType type;
+        TvCardVersion version;
+        const char *expected;
+    } cases[] = {
+        {ftHome, vv21, ";HOME"},       {ftWork, vv21, ";WORK"},       {ftOther, vv21, ""},
+        {ftHome, vv30, ";TYPE=HOME"},  {ftWork, vv30, ";TYPE=WORK"},  {ftOther, vv30, ""},
+        {ftHome, vv40, ";TYPE=HOME"},  {ftWork, vv40, ";TYPE=WORK"},  {ftOther, vv40, ""},
+        {ftHome, vvNone, "HOME"},      {ftWork, vvNone, "WORK"},      {ftOther, vvNone, "OTHER"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::Message() << int(c.type) << " " << int(c.version));
+        EXPECT_EQ(GetTypeParam(c.type, c.version), QString::fromLatin1(c.expected));
+    }
+}
+
+TEST_F(WriterTest, aNewContactGivesTheMinimalCard)
+{
+    TvContact contact;
+    EXPECT_EQ(ContactToString(contact),
+              QStringLiteral("BEGIN:VCARD\nVERSION:3.0\nN:;;;;\nFN: \nREV:2015-01-05T07:08:09Z\nEND:VCARD"));
+}
+
+namespace {
+
+struct LineCase
+{
+    const char *name;
+    TvCardVersion version;
+    std::function<void(TvContact &)> fill;
+    QStringList present; // content lines that must be in the card
+    QStringList absent;  // property names (with their parameters) that must not start a line
+};
+
+void PrintTo(const LineCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class WriterLines : public FixedClock, public ::testing::WithParamInterface<LineCase>
+{
+};
+
+TvEmail *addEmail(TvContact &c, const char *address, TvFieldType type, bool preferred)
+{
+    TvEmail *e = c.Emails().Add();
+    e->EmailAddress = QString::fromUtf8(address);
+    e->EmailType = type;
+    e->Preferred = preferred;
+    return e;
+}
+
+TvPhone *addPhone(TvContact &c, const char *number, TvPhoneTypes types, TvFieldType field, bool preferred)
+{
+    TvPhone *p = c.PhoneNumbers().Add();
+    p->PhoneNumber = QString::fromUtf8(number);
+    p->PhoneType = types;
+    p->FieldType = field;
+    p->Preferred = preferred;
+    return p;
+}
+
+TvAddress *addLabelledAddress(TvContact &c)
+{
+    TvAddress *a = c.Addresses().Add();
+    a->Street = QStringLiteral("1 Main St");
+    a->City = QStringLiteral("Town");
+    a->AddressType = ftHome;
+    a->MailingLabel = {QStringLiteral("1 Main St"), QStringLiteral("Town")};
+    return a;
+}
+
+} // namespace
+
+TEST_P(WriterLines, writesTheExpectedLines)
+{
+    const LineCase &c = GetParam();
+    TvContact contact;
+    contact.vCardVersion = c.version;
+    c.fill(contact);
+    const QString card = ContactToString(contact);
+    const QStringList lines = contentLines(card);
+    for (const QString &expected : c.present)
+        EXPECT_TRUE(lines.contains(expected)) << "missing " << expected.toStdString() << "\nin\n" << card.toStdString();
+    for (const QString &prefix : c.absent) {
+        for (const QString &line : lines)
+            EXPECT_FALSE(line.startsWith(prefix)) << "unexpected " << line.toStdString();
+    }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Dialects, WriterLines, ::testing::Values(
+    LineCase{"preferred home e-mail in 3.0", vv30,
+             [](TvContact &c) { addEmail(c, "ann@example.org", ftHome, true); },
+             {"EMAIL;TYPE=INTERNET;TYPE=PREF;TYPE=HOME:ann@example.org"}, {}},
+    LineCase{"preferred home e-mail in 2.1", vv21,
+             [](TvContact &c) { addEmail(c, "ann@example.org", ftHome, true); },
+             {"VERSION:2.1", "EMAIL;INTERNET;PREF;HOME:ann@example.org"}, {}},
+    LineCase{"other e-mail in 3.0", vv30,
+             [](TvContact &c) { addEmail(c, "ann@example.org", ftOther, false); },
+             {"EMAIL;TYPE=INTERNET:ann@example.org"}, {}},
+    LineCase{"comma in the company is escaped, in the nickname it is not", vv30,
+             [](TvContact &c) { c.Company = "Acme, Inc."; c.NickName = "Bob, Bobby"; },
+             {"ORG:Acme\\, Inc.", "NICKNAME:Bob, Bobby"}, {}},
+    LineCase{"semicolons and backslashes are escaped", vv30,
+             [](TvContact &c) { c.Company = "Acme; Sales"; c.FullName = "a\\b"; c.JobTitle = "x;y,z"; },
+             {"ORG:Acme\\; Sales", "FN:a\\\\b", "TITLE:x\\;y\\,z"}, {}},
+    LineCase{"name components are escaped one by one", vv30,
+             [](TvContact &c) { c.LastName = "Doe;Smith"; c.FirstName = "J,R"; c.NameSuffix = "Jr."; },
+             {"N:Doe\\;Smith;J\\,R;;;Jr."}, {}},
+    LineCase{"two-line note in 2.1", vv21,
+             [](TvContact &c) { c.Note = QStringList{"first", "second"}; },
+             {"NOTE;ENCODING=QUOTED-PRINTABLE:first=0D=0Asecond=0D=0A"}, {}},
+    LineCase{"two-line note in 3.0", vv30,
+             [](TvContact &c) { c.Note = QStringList{"first", "second"}; },
+             {"NOTE:first\\nsecond\\n"}, {}},
+    LineCase{"note with separators in 4.0", vv40,
+             [](TvContact &c) { c.Note = QStringList{"a;b", "c,d\\e"}; },
+             {"NOTE:a\\;b\\nc\\,d\\\\e\\n"}, {}},
+    LineCase{"preferred voice and cell phone, no field type, in 3.0", vv30,
+             [](TvContact &c) { addPhone(c, "+1 555 0100", {ptVoice, ptCell}, ftOther, true); },
+             {"TEL;TYPE=VOICE,CELL;TYPE=PREF:+1 555 0100"}, {}},
+    LineCase{"home or work telephone keeps its field type", vv30,
+             [](TvContact &c) {
+                 addPhone(c, "1", {ptVoice, ptCell}, ftHome, true);
+                 addPhone(c, "2", {}, ftWork, false);
+             },
+             {"TEL;TYPE=VOICE,CELL;TYPE=PREF;TYPE=HOME:1", "TEL;TYPE=WORK:2"}, {}},
+    LineCase{"telephone kinds in 2.1", vv21,
+             [](TvContact &c) { addPhone(c, "3", {ptTextPhone, ptFax, ptText}, ftWork, true); },
+             {"TEL;TEXT,FAX,TEXTPHONE;PREF;WORK:3"}, {}},
+    LineCase{"mailing label in 4.0 is an ADR parameter", vv40,
+             [](TvContact &c) { addLabelledAddress(c); },
+             {"ADR;TYPE=HOME;LABEL=\"1 Main St\\nTown\\n\":;;1 Main St;Town;;;"}, {"LABEL"}},
+    LineCase{"mailing label in 3.0 is an escaped LABEL line", vv30,
+             [](TvContact &c) { addLabelledAddress(c); },
+             {"ADR;TYPE=HOME:;;1 Main St;Town;;;", "LABEL;TYPE=HOME:1 Main St\\nTown"}, {}},
+    LineCase{"mailing label in 2.1 is quoted-printable", vv21,
+             [](TvContact &c) { addLabelledAddress(c)->Preferred = true; },
+             {"ADR;PREF;HOME:;;1 Main St;Town;;;", "LABEL;ENCODING=QUOTED-PRINTABLE:1 Main St=0D=0ATown=0D=0A"}, {}},
+    LineCase{"address components in order, escaped", vv30,
+             [](TvContact &c) {
+                 TvAddress *a = c.Addresses().Add();
+                 a->POBox = "PO 1"; a->Number = "Flat 2"; a->Street = "3 High St; rear"; a->City = "Leeds";
+                 a->Region = "Yorks"; a->PostCode = "LS1"; a->Country = "UK"; a->AddressType = ftWork;
+             },
+             {"ADR;TYPE=WORK:PO 1;Flat 2;3 High St\\; rear;Leeds;Yorks;LS1;UK"}, {"LABEL"}},
+    LineCase{"position in 3.0 and 4.0", vv30,
+             [](TvContact &c) { c.GeoLocation().Latitude = 37.386013; c.GeoLocation().Longitude = -122.082932; },
+             {"GEO:37.386013;-122.082932"}, {}},
+    LineCase{"position in 4.0", vv40,
+             [](TvContact &c) { c.GeoLocation().Latitude = 37.386013; c.GeoLocation().Longitude = -122.082932; },
+             {"GEO:geo:37.386013,-122.082932"}, {}},
+    LineCase{"latitude 0 is no position", vv30,
+             [](TvContact &c) { c.GeoLocation().Longitude = 10.5; },
+             {}, {"GEO"}},
+    LineCase{"dates and the product", vv30,
+             [](TvContact &c) {
+                 c.BirthDay = DateTime::fromDate(QDate(1980, 5, 17));
+                 c.Updated = DateTime::fromDateAndTime(QDate(2014, 11, 19), QTime(4, 45, 29));
+             },
+             {"BDAY:19800517", "REV:2014-11-19T04:45:29Z"}, {}},
+    LineCase{"single fields in their words", vv30,
+             [](TvContact &c) {
+                 c.ID = "abc-123"; c.JobTitle = "Boss"; c.Profession = "Chemist"; c.WebsiteURL = "http://x.example/a;b,c";
+                 c.Source = "ldap://x"; c.TimeZone = "-05:00"; c.FirstName = "Ann"; c.LastName = "Lee";
+             },
+             {"FN:Ann Lee", "UID:abc-123", "TITLE:Boss", "ROLE:Chemist", "URL;WORK:http://x.example/a;b,c",
+              "SOURCE:ldap://x", "TZ:-05:00"}, {"SORT-STRING"}},
+    LineCase{"sort string before 4.0 falls back to the full name", vv30,
+             [](TvContact &c) { c.FullName = "Ann Lee"; },
+             {"FN:Ann Lee", "SORT-STRING:Ann Lee"}, {}},
+    LineCase{"sort string in 4.0 is a parameter of N", vv40,
+             [](TvContact &c) { c.LastName = "Lee"; c.SortString = "Lee, Ann"; },
+             {"N;SORT-STRING=\"Lee, Ann\":Lee;;;;"}, {"SORT-STRING"}},
+    LineCase{"categories are one list", vv30,
+             [](TvContact &c) { c.Categories = QStringList{"Work", "Best Friends", "a,b", ""}; },
+             {"CATEGORIES:Work,Best Friends,a\\,b"}, {}},
+    LineCase{"social profile", vv30,
+             [](TvContact &c) {
+                 TvSocialItem *s = c.SocialProfile().Add();
+                 s->Service = "twitter"; s->User = "ann"; s->URI = "https://twitter.com/ann";
+             },
+             {"X-SOCIALPROFILE;type=twitter;x-user=ann:https://twitter.com/ann"}, {}},
+    LineCase{"photo by reference in 3.0", vv30,
+             [](TvContact &c) { c.PhotoEncoding = feExternalURL; c.PhotoURL = "http://x.example/p.jpg"; },
+             {"PHOTO;TYPE=JPEG;VALUE=URI:http://x.example/p.jpg"}, {}},
+    LineCase{"photo by reference in 2.1", vv21,
+             [](TvContact &c) { c.PhotoEncoding = feExternalURL; c.PhotoURL = "http://x.example/p.gif"; c.PhotoType = itGIF; },
+             {"PHOTO;GIF;VALUE=URI:http://x.example/p.gif"}, {}},
+    LineCase{"photo by reference in 4.0", vv40,
+             [](TvContact &c) { c.PhotoEncoding = feExternalURL; c.PhotoURL = "http://x.example/p.png"; c.PhotoType = itPNG; },
+             {"PHOTO;MEDIATYPE=image/png:http://x.example/p.png"}, {}},
+    LineCase{"no version line and 3.0 parameters without a version", vvNone,
+             [](TvContact &c) { addEmail(c, "a@x", ftWork, true); },
+             {"EMAIL;TYPE=INTERNET;TYPE=PREF;TYPE=WORK:a@x"}, {"VERSION"}},
+    LineCase{"2.1 puts a non-ASCII value in quoted-printable UTF-8", vv21,
+             [](TvContact &c) { c.FullName = "Zoë Ærø"; c.Company = "a;b"; },
+             {"FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Zo=C3=AB =C3=86r=C3=B8", "ORG:a\\;b"}, {}},
+    LineCase{"2.1 puts a line break in quoted-printable", vv21,
+             [](TvContact &c) { c.JobTitle = "Head\r\nof=sales"; },
+             {"TITLE;ENCODING=QUOTED-PRINTABLE:Head=0D=0Aof=3Dsales"}, {}},
+    LineCase{"3.0 writes a line break as \\n", vv30,
+             [](TvContact &c) { c.JobTitle = "Head\r\nof\nsales"; },
+             {"TITLE:Head\\nof\\nsales"}, {}}));
+// clang-format on
+
+TEST_F(WriterTest, usesTheCardsProductIdentifierNotTheContacts)
+{
+    TvCard card;
+    card.ProdID = QStringLiteral("-//Cardimex//EN");
+    TvContact *contact = card.vContacts().Add();
+    contact->ProdID = QStringLiteral("-//Other//EN");
+    const QStringList lines = contentLines(card.SaveToString());
+    EXPECT_TRUE(lines.contains(QStringLiteral("PRODID:-//Cardimex//EN")));
+    EXPECT_FALSE(lines.contains(QStringLiteral("PRODID:-//Other//EN")));
+}
+
+TEST_F(WriterTest, foldsLongLinesWithoutSplittingACharacter)
+{
+    // 1-, 2-, 3- and 4-octet characters, so that a fold would fall inside one of them.
+    const QString name = QString::fromUtf8("Ann ÆØÅ 東京都 😀 ").repeated(12);
+    for (TvCardVersion version : {vv30, vv40}) {
+        SCOPED_TRACE(int(version));
+        TvContact contact;
+        contact.vCardVersion = version;
+        contact.FullName = name;
+        contact.Note = QStringList{name, QStringLiteral("x").repeated(300)};
+        const QString card = ContactToString(contact);
+        for (const QString &line : physicalLines(card)) {
+            const QByteArray bytes = line.toUtf8();
+            EXPECT_LE(bytes.size(), 75) << bytes.constData();
+            EXPECT_FALSE(line.contains(QChar::ReplacementCharacter));
+            // No lone surrogate: the line is whole characters.
+            EXPECT_EQ(QString::fromUtf8(bytes), line);
+        }
+        EXPECT_TRUE(contentLines(card).contains(QStringLiteral("FN:") + name));
+    }
+}
+
+TEST_F(WriterTest, quotedPrintableLinesUseSoftBreaks)
+{
+    TvContact contact;
+    contact.vCardVersion = vv21;
+    const QString note = QString::fromUtf8("Grüße aus Köln = Cologne; ").repeated(10);
+    contact.Note = QStringList{note, QStringLiteral("second")};
+    const QString card = ContactToString(contact);
+    const QStringList lines = physicalLines(card);
+    const qsizetype start = lines.indexOf(QRegularExpression(QStringLiteral("^NOTE;.*")));
+    ASSERT_GE(start, 0);
+    EXPECT_TRUE(lines[start].startsWith(QLatin1String("NOTE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:")));
+    QByteArray joined;
+    qsizetype i = start;
+    for (; i < lines.size(); ++i) {
+        EXPECT_LE(lines[i].size(), 76);
+        if (!lines[i].endsWith(u'=')) {
+            joined += lines[i].toLatin1();
+            break;
+        }
+        joined += lines[i].toLatin1() + "\n";
+    }
+    EXPECT_GT(i, start) << "a long note is spread over several lines";
+    const QByteArray value = joined.mid(joined.indexOf(':') + 1);
+    EXPECT_EQ(QString::fromUtf8(DecodeQuotedPrintableBytes(value)),
+              QString(note).replace(u';', QLatin1String("\\;")) + QLatin1String("\r\nsecond\r\n"));
+}
+
+TEST_F(WriterTest, inlinePhotoLinesHold74CharactersAndEndWithCrLf)
+{
+    const struct
+    {
+        int length;
+        QStringList dataLengths;
+    } cases[] = {{148, {"74", "74"}}, {149, {"74", "74", "1"}}, {10, {"10"}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.length);
+        TvContact contact;
+        // Text kept from reading a photo that did not decode: written as it was.
+        contact.SetPhotoStr(QStringLiteral("A").repeated(c.length));
+        const QString card = ContactToString(contact);
+        const qsizetype header = card.indexOf(QLatin1String("PHOTO;ENCODING=BASE64;TYPE=JPEG:\r\n"));
+        ASSERT_GE(header, 0) << card.toStdString();
+        const QStringList data = card.mid(header).split(QLatin1String("\r\n")).mid(1);
+        QStringList lengths;
+        for (const QString &line : data) {
+            if (!line.startsWith(u' '))
+                break;
+            EXPECT_EQ(line.mid(1), QStringLiteral("A").repeated(line.size() - 1));
+            lengths << QString::number(line.size() - 1);
+        }
+        EXPECT_EQ(lengths, c.dataLengths);
+        EXPECT_TRUE(card.endsWith(QLatin1String("\r\nEND:VCARD")));
+    }
+}
+
+TEST_F(WriterTest, photoTextComesFromThePictureInEveryDialect)
+{
+    const QByteArray png = pngBytes();
+    ASSERT_FALSE(png.isEmpty());
+    const struct
+    {
+        TvCardVersion version;
+        const char *header;
+    } cases[] = {{vv21, "PHOTO;ENCODING=b;TYPE=PNG:"},
+                 {vv30, "PHOTO;ENCODING=BASE64;TYPE=PNG:"},
+                 {vv40, "PHOTO;ENCODING=BASE64;TYPE=PNG:"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.header);
+        TvContact contact;
+        contact.vCardVersion = c.version;
+        contact.SetPhotoStr(QStringLiteral("c3RhbGU=")); // stale: the picture wins
+        TPicture picture(png, TGraphicKind::Png);
+        contact.SetPhoto(&picture);
+        const QStringList lines = contentLines(ContactToString(contact));
+        EXPECT_TRUE(lines.contains(QString::fromLatin1(c.header) + QString::fromLatin1(png.toBase64())));
+    }
+}
+
+TEST_F(WriterTest, referencedPhotoWithoutAddressFallsBackToThePicture)
+{
+    TvContact contact;
+    contact.PhotoEncoding = feExternalURL;
+    contact.SetPhotoStr(QStringLiteral("QUJD"));
+    EXPECT_TRUE(contentLines(ContactToString(contact)).contains(QStringLiteral("PHOTO;ENCODING=BASE64;TYPE=JPEG:QUJD")));
+}
+
+TEST_F(WriterTest, saveToStringEndsEachCardWithLf)
+{
+    TvCard card;
+    card.vContacts().Add()->FullName = QStringLiteral("One");
+    card.vContacts().Add()->FullName = QStringLiteral("Two");
+    const QString text = card.SaveToString();
+    const TvContact &one = *card.vContacts().GetvContact(0);
+    const TvContact &two = *card.vContacts().GetvContact(1);
+    EXPECT_EQ(text, ContactToString(one) + u'\n' + ContactToString(two) + u'\n');
+    EXPECT_FALSE(text.contains(u'\r'));
+}
+
+TEST_F(WriterTest, saveToStreamReplacesTheStreamWithUtf8CardsEndedByCrLf)
+{
+    TvCard card;
+    card.vContacts().Add()->FullName = QString::fromUtf8("Jörg");
+    card.vContacts().Add()->FullName = QStringLiteral("Two");
+    QBuffer buffer;
+    buffer.setData(QByteArray(5000, 'x'));
+    ASSERT_TRUE(buffer.open(QIODevice::ReadWrite));
+    buffer.seek(100);
+    card.SaveToStream(buffer);
+    const QByteArray expected = (ContactToString(*card.vContacts().GetvContact(0)) + QLatin1String("\r\n") +
+                                 ContactToString(*card.vContacts().GetvContact(1)) + QLatin1String("\r\n"))
+                                    .toUtf8();
+    EXPECT_EQ(buffer.data(), expected);
+    EXPECT_FALSE(buffer.data().startsWith("\xEF\xBB\xBF"));
+}
+
+TEST_F(WriterTest, filesHoldWhatTheStreamGets)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TvCard card;
+    card.ProdID = QStringLiteral("-//Test//EN");
+    TvContact *first = card.vContacts().Add();
+    first->FullName = QString::fromUtf8("Ελένη Παπαδοπούλου");
+    first->vCardVersion = vv40;
+    card.vContacts().Add()->FullName = QStringLiteral("Bo");
+
+    QBuffer buffer;
+    ASSERT_TRUE(buffer.open(QIODevice::ReadWrite));
+    card.SaveToStream(buffer);
+
+    const QString all = dir.filePath(QStringLiteral("all.vcf"));
+    QFile old(all);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write(QByteArray(10000, 'z'));
+    old.close();
+    card.SaveToFile(all);
+    EXPECT_EQ(readFile(all), buffer.data());
+
+    // One contact: its card and CR LF, in UTF-8 (a Greek name survives).
+    const QString one = dir.filePath(QStringLiteral("one.vcf"));
+    card.SaveToFile(one, first);
+    EXPECT_EQ(readFile(one), (ContactToString(*first, card.ProdID) + QLatin1String("\r\n")).toUtf8());
+
+    // The converter's entry: chosen contacts, one dialect for all.
+    const QString chosen = dir.filePath(QStringLiteral("chosen.vcf"));
+    SaveContactsToFile({card.vContacts().GetvContact(1), first}, chosen, vv21);
+    const QString text = QString::fromUtf8(readFile(chosen));
+    EXPECT_EQ(text, ContactToString(*card.vContacts().GetvContact(1), vv21) + QLatin1String("\r\n") +
+                        ContactToString(*first, vv21) + QLatin1String("\r\n"));
+    EXPECT_EQ(text.count(QLatin1String("VERSION:2.1")), 2);
+}
+
+TEST_F(WriterTest, aFileThatCannotBeCreatedIsReportedWithItsName)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TvCard card;
+    TvContact *contact = card.vContacts().Add();
+    const QString missingFolder = dir.filePath(QStringLiteral("no/such/folder/out.vcf"));
+    const QString aFolder = dir.path();
+    const std::function<void(const QString &)> writers[] = {
+        [&](const QString &f) { card.SaveToFile(f); },
+        [&](const QString &f) { card.SaveToFile(f, contact); },
+        [&](const QString &f) { SaveContactsToFile({contact}, f); },
+    };
+    for (const QString &target : {missingFolder, aFolder}) {
+        for (const auto &write : writers) {
+            SCOPED_TRACE(target.toStdString());
+            try {
+                write(target);
+                FAIL() << "no error";
+            } catch (const EvCardError &e) {
+                EXPECT_TRUE(e.message().contains(target)) << e.message().toStdString();
+            }
+        }
+    }
+    EXPECT_TRUE(QFileInfo(aFolder).isDir());
+}

@@ -1,0 +1,600 @@
+// The vCard writer: a contact becomes one card of text in the 2.1, 3.0 or 4.0 dialect.
+//
+//   BEGIN:VCARD                      lines end with LF; a content line longer than 75
+//   VERSION:3.0                      octets is folded (LF and a space), never inside a
+//   N:Doe;John;;;                    UTF-8 sequence
+//   FN:John Doe
+//   ...                              UID NICKNAME ORG TITLE ROLE URL SOURCE TZ BDAY REV
+//   ...                              PRODID CATEGORIES NOTE GEO SORT-STRING, then one line
+//   ...                              per address (+LABEL), telephone, e-mail, profile
+//   PHOTO;ENCODING=BASE64;TYPE=JPEG: header and base64 lines of 74 characters, each led
+//    /9j/4AAQSkZJRgABAQ...           by a space, end with CR LF
+//   END:VCARD                        no line end; the caller adds LF or CR LF
+//
+// Text values are escaped (\\ \, \; \n) so that "Acme; Sales, Inc." comes back as it was
+// written. vCard 2.1 has no "\n": there a value holding a line break or a non-ASCII letter
+// is quoted-printable (UTF-8 bytes, CHARSET=UTF-8), with soft line breaks in place of folds.
+#include "vCardWriter.h"
+
+#include "CardimexError.h"
+#include "DateTime.h"
+#include "StringListText.h"
+#include "vCardBase64.h"
+#include "vCardEncodings.h"
+
+#include <QBuffer>
+#include <QFileDevice>
+#include <QSaveFile>
+
+namespace {
+
+// How a value's special characters are written.
+enum class Escaping {
+    Text,     // backslash, comma, semicolon, line breaks
+    TextList, // the same but commas stay: they separate the items (NICKNAME)
+    Uri,      // a URI is written as it is; only line breaks are made harmless
+};
+
+constexpr int maxLineOctets = 75;
+constexpr int photoLineLength = 74;
+
+const char *const phoneTypeWords[] = {"TEXT", "VOICE", "FAX", "CELL", "VIDEO", "PAGER", "TEXTPHONE"};
+const char *const imageWords[] = {"GIF", "JPEG", "PNG"};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// Value helpers
+
+static bool isAscii(QStringView text)
+{
+    for (QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// Whether a 2.1 value has to be quoted-printable: line breaks and other control
+// characters cannot stand in a content line, and 2.1 is 7-bit unless encoded.
+static bool needsQuotedPrintable(QStringView text)
+{
+    for (QChar c : text) {
+        if (c.unicode() >= 0x80 || (c.unicode() < 0x20 && c != u'\t'))
+            return true;
+    }
+    return false;
+}
+
+// Backslash escapes of a value. With lineBreaks false (2.1, where quoted-printable carries
+// them) CR and LF stay as they are; otherwise each line break becomes "\n".
+static QString escapeValue(QStringView text, Escaping escaping, bool lineBreaks)
+{
+    QString result;
+    result.reserve(text.size() + 8);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        switch (c.unicode()) {
+        case u'\\':
+            result += escaping == Escaping::Uri ? QStringLiteral("\\") : QStringLiteral("\\\\");
+            break;
+        case u',':
+            result += escaping == Escaping::Text ? QStringLiteral("\\,") : QStringLiteral(",");
+            break;
+        case u';':
+            result += escaping == Escaping::Uri ? QStringLiteral(";") : QStringLiteral("\\;");
+            break;
+        case u'\r':
+        case u'\n':
+            if (!lineBreaks) {
+                result += c;
+            } else {
+                result += QLatin1String("\\n");
+                if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                    ++i;
+            }
+            break;
+        default:
+            result += c;
+        }
+    }
+    return result;
+}
+
+// A parameter value: in double quotes when it holds ":", ";" or ",". A double quote cannot
+// stand inside one, so it becomes "'"; line breaks become "\n".
+static QString paramValue(QStringView text)
+{
+    QString value;
+    value.reserve(text.size());
+    bool quote = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'"') {
+            value += u'\'';
+        } else if (c == u'\r' || c == u'\n') {
+            value += QLatin1String("\\n");
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+        } else {
+            quote = quote || c == u':' || c == u';' || c == u',';
+            value += c;
+        }
+    }
+    return quote ? u'"' + value + u'"' : value;
+}
+
+// The photo's base64 text: made from the picture, or the text kept from reading when the
+// picture could not be decoded. White space is dropped so it cannot break a line.
+static QString photoBase64(const TvContact &contact)
+{
+    QString text = contact.Photo().isEmpty() ? contact.PhotoStr() : Base64Encode(contact.Photo().data());
+    text.removeIf([](QChar c) { return c.unicode() <= 0x20; });
+    return text;
+}
+
+// The base64 text EncodePhoto left in the contact, without white space.
+static QString keptPhotoBase64(const TvContact &contact)
+{
+    QString text = contact.PhotoStr();
+    text.removeIf([](QChar c) { return c.unicode() <= 0x20; });
+    return text;
+}
+
+// ---------------------------------------------------------------------------------------
+// One card
+
+namespace {
+
+class CardBuilder
+{
+public:
+    CardBuilder(TvCardVersion version) : m_version(version), m_params(version == vvNone ? vv30 : version) {}
+
+    bool is21() const { return m_params == vv21; }
+    bool is40() const { return m_params == vv40; }
+    TvCardVersion params() const { return m_params; }
+    TvCardVersion version() const { return m_version; }
+
+    // A line whose value is written as given (already escaped), folded at 75 octets.
+    void line(QStringView nameAndParams, QStringView value)
+    {
+        m_line.clear();
+        m_line += nameAndParams;
+        m_line += u':';
+        m_line += value;
+        appendFolded(m_line);
+    }
+
+    // A text value in this dialect: escaped; in 2.1 quoted-printable when it needs to be.
+    void text(const QString &nameAndParams, QStringView value, Escaping escaping = Escaping::Text)
+    {
+        if (!is21()) {
+            line(nameAndParams, escapeValue(value, escaping, true));
+        } else if (needsQuotedPrintable(value)) {
+            quotedPrintable(nameAndParams, escapeValue(value, escaping, false));
+        } else {
+            line(nameAndParams, escapeValue(value, escaping, false));
+        }
+    }
+
+    // Components (N, ADR), each escaped, joined by ";".
+    void structured(const QString &nameAndParams, std::initializer_list<const QString *> parts)
+    {
+        QString value;
+        for (const QString *part : parts) {
+            if (!value.isEmpty() || part != *parts.begin())
+                value += u';';
+            value += escapeValue(*part, Escaping::Text, !is21());
+        }
+        if (is21() && needsQuotedPrintable(value))
+            quotedPrintable(nameAndParams, value);
+        else
+            line(nameAndParams, value);
+    }
+
+    // A 2.1 quoted-printable line (the value already escaped): UTF-8 bytes, CHARSET when
+    // not plain ASCII, soft line breaks keeping each line within 76 characters.
+    void quotedPrintable(const QString &nameAndParams, const QString &value)
+    {
+        QString head = nameAndParams;
+        if (!isAscii(value))
+            head += QLatin1String(";CHARSET=UTF-8");
+        head += QLatin1String(";ENCODING=QUOTED-PRINTABLE:");
+        QByteArray encoded = EncodeQuotedPrintableBytes(value.toUtf8(), 76, int(head.size()));
+        encoded.replace("=\r\n", "=\n");
+        m_text += head;
+        m_text += QLatin1String(encoded);
+        m_text += u'\n';
+    }
+
+    // Text that already holds its own line ends (the inline photo).
+    void raw(const QString &text) { m_text += text; }
+
+    QString result() const { return m_text; }
+
+private:
+    void appendFolded(QStringView line)
+    {
+        // 25 UTF-16 units are at most 75 UTF-8 octets: most lines need no counting.
+        if (line.size() <= maxLineOctets / 3) {
+            m_text += line;
+            m_text += u'\n';
+            return;
+        }
+        int octets = 0;
+        qsizetype chunkStart = 0;
+        qsizetype i = 0;
+        while (i < line.size()) {
+            const char16_t c = line[i].unicode();
+            int length = 1;
+            int units = 1;
+            if (c >= 0x800) {
+                length = 3;
+                if (QChar::isHighSurrogate(c) && i + 1 < line.size() && line[i + 1].isLowSurrogate()) {
+                    length = 4;
+                    units = 2;
+                }
+            } else if (c >= 0x80) {
+                length = 2;
+            }
+            if (octets + length > maxLineOctets) {
+                m_text += line.mid(chunkStart, i - chunkStart);
+                m_text += QLatin1String("\n ");
+                chunkStart = i;
+                octets = 1;
+            }
+            octets += length;
+            i += units;
+        }
+        m_text += line.mid(chunkStart);
+        m_text += u'\n';
+    }
+
+    TvCardVersion m_version;
+    TvCardVersion m_params; // the dialect of the parameters: vvNone is written as 3.0
+    QString m_text;
+    QString m_line;
+};
+
+} // namespace
+
+static void writeName(CardBuilder &card, const TvContact &contact)
+{
+    QString head = QStringLiteral("N");
+    if (card.is40() && !contact.SortString.isEmpty())
+        head += QLatin1String(";SORT-STRING=") + paramValue(contact.SortString);
+    card.structured(head, {&contact.LastName, &contact.FirstName, &contact.MiddleName, &contact.NamePrefix,
+                           &contact.NameSuffix});
+    const QString fullName = contact.FullName.trimmed().isEmpty() ? contact.FirstName + u' ' + contact.LastName
+                                                                  : contact.FullName;
+    card.text(QStringLiteral("FN"), fullName);
+}
+
+// The one-value properties between FN and CATEGORIES; an empty field gives no line.
+static void writeSimpleProperties(CardBuilder &card, const TvContact &contact, const QString &prodId)
+{
+    if (!contact.ID.isEmpty())
+        card.text(QStringLiteral("UID"), contact.ID, Escaping::Uri);
+    if (!contact.NickName.isEmpty())
+        card.text(QStringLiteral("NICKNAME"), contact.NickName, Escaping::TextList);
+    if (!contact.Company.isEmpty())
+        card.text(QStringLiteral("ORG"), contact.Company);
+    if (!contact.JobTitle.isEmpty())
+        card.text(QStringLiteral("TITLE"), contact.JobTitle);
+    if (!contact.Profession.isEmpty())
+        card.text(QStringLiteral("ROLE"), contact.Profession);
+    if (!contact.WebsiteURL.isEmpty())
+        card.text(QStringLiteral("URL;WORK"), contact.WebsiteURL, Escaping::Uri);
+    if (!contact.Source.isEmpty())
+        card.text(QStringLiteral("SOURCE"), contact.Source);
+    if (!contact.TimeZone.isEmpty())
+        card.text(QStringLiteral("TZ"), contact.TimeZone);
+    if (contact.BirthDay != 0)
+        card.line(u"BDAY", DateTovCardStr(contact.BirthDay));
+    card.line(u"REV", DateTimeTovCardStr(contact.Updated != 0 ? contact.Updated : DateTime::now()));
+    if (!prodId.isEmpty())
+        card.text(QStringLiteral("PRODID"), prodId);
+}
+
+// Categories are one list value: items joined by "," with their own commas escaped.
+// Empty items are left out (an empty value between two commas means nothing).
+static void writeCategories(CardBuilder &card, const QStringList &categories)
+{
+    QString value;
+    for (const QString &category : categories) {
+        if (category.isEmpty())
+            continue;
+        if (!value.isEmpty())
+            value += u',';
+        value += escapeValue(category, Escaping::Text, !card.is21());
+    }
+    if (value.isEmpty())
+        return;
+    if (card.is21() && needsQuotedPrintable(value))
+        card.quotedPrintable(QStringLiteral("CATEGORIES"), value);
+    else
+        card.line(u"CATEGORIES", value);
+}
+
+// 2.1 carries the note's lines as quoted-printable CR LF; the others as "\n" after each line.
+static void writeNote(CardBuilder &card, const QStringList &note)
+{
+    if (note.isEmpty())
+        return;
+    if (card.is21()) {
+        card.quotedPrintable(QStringLiteral("NOTE"),
+                             escapeValue(StringListText::text(note), Escaping::Text, false));
+        return;
+    }
+    QString value;
+    for (const QString &noteLine : note) {
+        value += escapeValue(noteLine, Escaping::Text, true);
+        value += QLatin1String("\\n");
+    }
+    card.line(u"NOTE", value);
+}
+
+// No GEO line when either coordinate is 0: the model's "no position".
+static void writeGeo(CardBuilder &card, const TvGeoLocation &geo)
+{
+    if (geo.Latitude == 0 || geo.Longitude == 0)
+        return;
+    if (card.is40())
+        card.line(u"GEO", QStringLiteral("geo:") + FloatTovCardStr(geo.Latitude) + u',' + FloatTovCardStr(geo.Longitude));
+    else
+        card.line(u"GEO", FloatTovCardStr(geo.Latitude) + u';' + FloatTovCardStr(geo.Longitude));
+}
+
+static void writeSortString(CardBuilder &card, const TvContact &contact)
+{
+    if (card.is40())
+        return;
+    const QString &sortString = contact.SortString.isEmpty() ? contact.FullName : contact.SortString;
+    if (!sortString.isEmpty())
+        card.text(QStringLiteral("SORT-STRING"), sortString);
+}
+
+// In 4.0 the label is the ADR's LABEL parameter; before 4.0 a LABEL line follows the ADR.
+static void writeAddress(CardBuilder &card, const TvAddress &address)
+{
+    QString head = QStringLiteral("ADR") + GetPrefParam(address.Preferred, card.params()) +
+                   GetTypeParam(address.AddressType, card.params());
+    const bool hasLabel = !address.MailingLabel.isEmpty();
+    if (card.is40() && hasLabel) {
+        QString label;
+        for (const QString &labelLine : address.MailingLabel)
+            label += labelLine + u'\n';
+        head += QLatin1String(";LABEL=\"") + paramValue(label).remove(u'"') + u'"';
+    }
+    card.structured(head, {&address.POBox, &address.Number, &address.Street, &address.City, &address.Region,
+                           &address.PostCode, &address.Country});
+    if (card.is40() || !hasLabel)
+        return;
+    if (card.is21()) {
+        card.quotedPrintable(QStringLiteral("LABEL"),
+                             escapeValue(StringListText::text(address.MailingLabel), Escaping::Text, false));
+    } else {
+        card.line(QString(QStringLiteral("LABEL") + GetTypeParam(address.AddressType, card.params())),
+                  escapeValue(address.MailingLabel.join(u'\n'), Escaping::Text, true));
+    }
+}
+
+static void writePhone(CardBuilder &card, const TvPhone &phone)
+{
+    QString types;
+    for (int kind = ptText; kind <= ptTextPhone; ++kind) {
+        if (!phone.PhoneType.contains(static_cast<TvPhoneType>(kind)))
+            continue;
+        if (!types.isEmpty())
+            types += u',';
+        types += QLatin1String(phoneTypeWords[kind]);
+    }
+    QString head = QStringLiteral("TEL");
+    if (!types.isEmpty())
+        head += (card.is21() ? QStringLiteral(";") : QStringLiteral(";TYPE=")) + types;
+    head += GetPrefParam(phone.Preferred, card.params()) + GetTypeParam(phone.FieldType, card.params());
+    card.text(head, phone.PhoneNumber);
+}
+
+static void writeEmail(CardBuilder &card, const TvEmail &email)
+{
+    const QString head = (card.is21() ? QStringLiteral("EMAIL;INTERNET") : QStringLiteral("EMAIL;TYPE=INTERNET")) +
+                         GetPrefParam(email.Preferred, card.params()) + GetTypeParam(email.EmailType, card.params());
+    card.text(head, email.EmailAddress);
+}
+
+static void writeSocialItem(CardBuilder &card, const TvSocialItem &item)
+{
+    card.text(QStringLiteral("X-SOCIALPROFILE;type=") + paramValue(item.Service) + QStringLiteral(";x-user=") +
+                  paramValue(item.User),
+              item.URI, Escaping::Uri);
+}
+
+// A photo given by reference is written as its URI; otherwise the base64 text follows the
+// header in lines of 74 characters, each led by a space (a folded line) and ended by CR LF.
+static void writePhoto(CardBuilder &card, const TvContact &contact, const QString &base64)
+{
+    const QString word = QLatin1String(imageWords[contact.PhotoType <= itPNG ? contact.PhotoType : itJPEG]);
+    if (contact.PhotoEncoding == feExternalURL && !contact.PhotoURL.isEmpty()) {
+        QString head;
+        if (card.is21())
+            head = QStringLiteral("PHOTO;") + word + QStringLiteral(";VALUE=URI");
+        else if (card.is40())
+            head = QStringLiteral("PHOTO;MEDIATYPE=image/") + word.toLower();
+        else
+            head = QStringLiteral("PHOTO;TYPE=") + word + QStringLiteral(";VALUE=URI");
+        card.text(head, contact.PhotoURL, Escaping::Uri);
+        return;
+    }
+    if (base64.isEmpty())
+        return;
+    QString text = (card.is21() ? QStringLiteral("PHOTO;ENCODING=b;TYPE=") : QStringLiteral("PHOTO;ENCODING=BASE64;TYPE="));
+    text += word;
+    text += QLatin1String(":\r\n");
+    const qsizetype lines = (base64.size() + photoLineLength - 1) / photoLineLength;
+    text.reserve(text.size() + base64.size() + lines * 3);
+    for (qsizetype start = 0; start < base64.size(); start += photoLineLength) {
+        text += u' ';
+        text += QStringView(base64).mid(start, photoLineLength);
+        text += QLatin1String("\r\n");
+    }
+    card.raw(text);
+}
+
+static QString contactText(const TvContact &contact, TvCardVersion version, const QString &prodId,
+                           const QString &photo)
+{
+    CardBuilder card(version);
+    card.raw(QStringLiteral("BEGIN:VCARD\n"));
+    if (version == vv21)
+        card.raw(QStringLiteral("VERSION:2.1\n"));
+    else if (version == vv30)
+        card.raw(QStringLiteral("VERSION:3.0\n"));
+    else if (version == vv40)
+        card.raw(QStringLiteral("VERSION:4.0\n"));
+    writeName(card, contact);
+    writeSimpleProperties(card, contact, prodId);
+    writeCategories(card, contact.Categories);
+    writeNote(card, contact.Note);
+    writeGeo(card, contact.GeoLocation());
+    writeSortString(card, contact);
+    for (const TvAddress *address : contact.Addresses())
+        writeAddress(card, *address);
+    for (const TvPhone *phone : contact.PhoneNumbers())
+        writePhone(card, *phone);
+    for (const TvEmail *email : contact.Emails())
+        writeEmail(card, *email);
+    for (const TvSocialItem *item : contact.SocialProfile())
+        writeSocialItem(card, *item);
+    writePhoto(card, contact, photo);
+    card.raw(QStringLiteral("END:VCARD"));
+    return card.result();
+}
+
+// ---------------------------------------------------------------------------------------
+// Public helpers
+
+QString GetPrefParam(bool preferred, TvCardVersion version)
+{
+    if (!preferred)
+        return QString();
+    return version == vv21 ? QStringLiteral(";PREF") : QStringLiteral(";TYPE=PREF");
+}
+
+QString GetTypeParam(TvFieldType fieldType, TvCardVersion version)
+{
+    QString word;
+    if (fieldType == ftHome)
+        word = QStringLiteral("HOME");
+    else if (fieldType == ftWork)
+        word = QStringLiteral("WORK");
+    if (version == vvNone)
+        return word.isEmpty() ? QStringLiteral("OTHER") : word;
+    if (word.isEmpty())
+        return word;
+    return (version == vv21 ? QStringLiteral(";") : QStringLiteral(";TYPE=")) + word;
+}
+
+QString ContactToString(const TvContact &contact, const QString &prodId)
+{
+    return contactText(contact, contact.vCardVersion, prodId, photoBase64(contact));
+}
+
+QString ContactToString(const TvContact &contact, TvCardVersion version, const QString &prodId)
+{
+    return contactText(contact, version, prodId, photoBase64(contact));
+}
+
+// ---------------------------------------------------------------------------------------
+// Files
+
+static void writeAtomically(const QString &fileName, const QByteArray &bytes)
+{
+    QSaveFile file(fileName);
+    // Without this a read-only folder would make QSaveFile write the target in place.
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly))
+        throw EvCardError(QStringLiteral("Cannot create the vCard file \"%1\": %2").arg(fileName, file.errorString()));
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw EvCardError(QStringLiteral("Cannot write the vCard file \"%1\": %2").arg(fileName, reason));
+    }
+    if (!file.commit())
+        throw EvCardError(QStringLiteral("Cannot write the vCard file \"%1\": %2").arg(fileName, file.errorString()));
+}
+
+// All cards, each followed by CR LF, as UTF-8 without a byte-order mark. With encoded
+// true the contacts' photo texts are already fresh (EncodePhoto has run).
+static QByteArray cardsBytes(const QList<const TvContact *> &contacts, std::optional<TvCardVersion> version,
+                             const QString &prodId, bool encoded = false)
+{
+    QByteArray bytes;
+    for (const TvContact *contact : contacts) {
+        const QString text = contactText(*contact, version.value_or(contact->vCardVersion), prodId,
+                                         encoded ? keptPhotoBase64(*contact) : photoBase64(*contact));
+        bytes += text.toUtf8();
+        bytes += "\r\n";
+    }
+    return bytes;
+}
+
+void SaveContactsToFile(const QList<const TvContact *> &contacts, const QString &fileName,
+                        std::optional<TvCardVersion> version, const QString &prodId)
+{
+    writeAtomically(fileName, cardsBytes(contacts, version, prodId));
+}
+
+// The contacts with their base64 photo text refreshed from the pictures, as the card
+// writes them.
+static QList<const TvContact *> contactsToWrite(TvContactsCollection &contacts)
+{
+    QList<const TvContact *> list;
+    list.reserve(contacts.Count());
+    for (TvContact *contact : contacts) {
+        contact->EncodePhoto();
+        list.append(contact);
+    }
+    return list;
+}
+
+QString TvCard::SaveToString()
+{
+    QString text;
+    for (const TvContact *contact : contactsToWrite(m_contacts)) {
+        text += contactText(*contact, contact->vCardVersion, ProdID, keptPhotoBase64(*contact));
+        text += u'\n';
+    }
+    return text;
+}
+
+void TvCard::SaveToStream(QIODevice &stream)
+{
+    const QByteArray bytes = cardsBytes(contactsToWrite(m_contacts), std::nullopt, ProdID, true);
+    // The stream is emptied first: what it held before is not part of the cards.
+    if (auto *file = qobject_cast<QFileDevice *>(&stream))
+        file->resize(0);
+    else if (auto *buffer = qobject_cast<QBuffer *>(&stream))
+        buffer->buffer().clear();
+    if (!stream.isSequential())
+        stream.seek(0);
+    if (stream.write(bytes) != bytes.size())
+        throw EvCardError(QStringLiteral("Cannot write the vCard text: %1").arg(stream.errorString()));
+}
+
+void TvCard::SaveToFile(const QString &fileName)
+{
+    writeAtomically(fileName, cardsBytes(contactsToWrite(m_contacts), std::nullopt, ProdID, true));
+}
+
+// One card, ended by CR LF. Written as UTF-8 like the other outputs: the legacy code page
+// would turn every letter outside it (a Greek or Chinese name) into "?".
+void TvCard::SaveToFile(const QString &fileName, TvContact *vContact)
+{
+    if (!vContact)
+        throw EvCardError(QStringLiteral("No contact to write to the vCard file \"%1\"").arg(fileName));
+    vContact->EncodePhoto();
+    const QString text = contactText(*vContact, vContact->vCardVersion, ProdID, keptPhotoBase64(*vContact));
+    writeAtomically(fileName, (text + QLatin1String("\r\n")).toUtf8());
+}
