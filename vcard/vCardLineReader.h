@@ -1,0 +1,76 @@
+// The syntax half of the vCard reader: splits vCard text (bytes, UTF-8 or a legacy code
+// page) into property lines — group, name, parameters and value — with folded lines
+// joined, quoted-printable soft line breaks followed and 2.1 base64 data collected.
+// What the properties mean is vCardReader.cpp's business.
+//
+//   item1.ADR;TYPE=HOME;LABEL="1 Main St\nTown":;;1 Main St;Town;;;
+//   \___/ \_/ \________________________________/ \________________/
+//   group name         parameters                  value
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QVarLengthArray>
+
+// One parameter: NAME=VALUE, or a bare 2.1 word (name empty, the word as value).
+// Surrounding double quotes are removed from the value.
+struct VCardParameter
+{
+    QByteArrayView name;
+    QByteArrayView value;
+};
+
+// One property line, its parts viewing the text the reader was given.
+struct VCardProperty
+{
+    QByteArrayView group;
+    QByteArrayView name;
+    QVarLengthArray<VCardParameter, 8> parameters;
+    // The raw value: one piece per physical line it was spread over (after unfolding).
+    QVarLengthArray<QByteArrayView, 4> valuePieces;
+    bool quotedPrintable = false;
+    bool base64 = false;
+    int lineNumber = 0; // 1-based, of the property's first physical line
+
+    // The name equals upperName, ignoring the case of the file.
+    bool nameIs(QByteArrayView upperName) const;
+    // The value of the first parameter with this name (ignoring case); null if none.
+    QByteArrayView parameter(QByteArrayView upperName) const;
+    // Whether any parameter (name or value, "LABEL" values excepted) contains the word,
+    // ignoring case: the home/work/pref/phone-kind tests.
+    bool parametersContain(QByteArrayView upperWord) const;
+    // The value bytes: pieces joined, quoted-printable decoded when the parameters say so.
+    QByteArray valueBytes() const;
+    // The value when it is a single piece that needs no decoding; null otherwise.
+    QByteArrayView plainValue() const;
+};
+
+// Walks the text property by property.
+class VCardLineReader
+{
+public:
+    explicit VCardLineReader(QByteArrayView text);
+
+    // Reads the next property line; false at the end of the text. Lines without a ":"
+    // and blank lines are skipped.
+    bool next(VCardProperty &property);
+
+private:
+    bool readPhysical(QByteArrayView &line);
+    bool peekStartsFolded() const;
+    void gatherFolds(VCardProperty &property);
+    void gatherQuotedPrintable(VCardProperty &property);
+    void gatherBase64(VCardProperty &property);
+
+    QByteArrayView m_text;
+    qsizetype m_pos = 0;
+    qsizetype m_nextLf = -2; // position of the next LF at or after m_pos; -1 if none
+    int m_lineNumber = 0;
+    QByteArray m_scratch; // a header spread over folded lines, joined
+};
+
+// Case-insensitive (ASCII) comparison helpers used by both halves of the reader.
+bool equalsNoCase(QByteArrayView text, QByteArrayView upper);
+bool containsNoCase(QByteArrayView text, QByteArrayView upper);
+bool startsWithNoCase(QByteArrayView text, QByteArrayView upper);
+QByteArrayView trimmedView(QByteArrayView text);

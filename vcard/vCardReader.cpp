@@ -1,0 +1,667 @@
+// The meaning half of the vCard reader: decodes a file's bytes, takes its property lines
+// from VCardLineReader and fills one TvContact per card, one small function per property.
+//
+// Single fields take the last line that sets them; EMAIL, TEL, ADR and X-SOCIALPROFILE
+// append one item per line in file order. Nothing in a value stops the load: a birthday,
+// revision or position that does not convert is ignored, a photo of unknown kind leaves
+// the picture empty (its base64 text is kept for writing).
+#include "vCard.h"
+#include "CodePage.h"
+#include "StringListText.h"
+#include "vCardBase64.h"
+#include "vCardEncodings.h"
+#include "vCardLineReader.h"
+#include "vCardReader.h"
+
+#include <QFile>
+#include <QFileDevice>
+#include <QStringDecoder>
+
+// ---------------------------------------------------------------------------------------
+// Messages
+
+static QString sourceLabel(const QString &sourceName)
+{
+    return sourceName.isEmpty() ? QStringLiteral("the vCard data") : QStringLiteral("\"%1\"").arg(sourceName);
+}
+
+static QString cannotOpenMessage(const QString &fileName, const QString &reason)
+{
+    return QStringLiteral("Cannot open file \"%1\": %2").arg(fileName, reason);
+}
+
+static QString invalidUtf8Message(const QString &sourceName)
+{
+    return QStringLiteral("Cannot read %1: it begins with a UTF-8 byte-order mark but is not valid UTF-8 text")
+        .arg(sourceLabel(sourceName));
+}
+
+static QString cannotReadMessage(const QString &sourceName, const QString &reason)
+{
+    return QStringLiteral("Cannot read %1: %2").arg(sourceLabel(sourceName), reason);
+}
+
+// ---------------------------------------------------------------------------------------
+// Bytes to text
+
+static bool hasMark(const QByteArray &bytes, QByteArrayView mark)
+{
+    return QByteArrayView(bytes).startsWith(mark);
+}
+
+// UTF-16 written without a byte-order mark: the vCard syntax is ASCII, so one byte of
+// nearly every pair is zero ("B\0E\0G\0I\0N\0" little-endian).
+static VCardTextEncoding detectUtf16WithoutMark(const QByteArray &bytes)
+{
+    const qsizetype pairs = std::min<qsizetype>(bytes.size() / 2, 1024);
+    if (pairs < 2)
+        return VCardTextEncoding::Utf8;
+    qsizetype zeroEven = 0, zeroOdd = 0;
+    for (qsizetype k = 0; k < pairs; ++k) {
+        zeroEven += bytes[2 * k] == 0;
+        zeroOdd += bytes[2 * k + 1] == 0;
+    }
+    if (zeroOdd * 4 >= pairs && zeroEven * 8 < zeroOdd)
+        return VCardTextEncoding::Utf16LE;
+    if (zeroEven * 4 >= pairs && zeroOdd * 8 < zeroEven)
+        return VCardTextEncoding::Utf16BE;
+    return VCardTextEncoding::Utf8;
+}
+
+VCardTextEncoding DetectVCardTextEncoding(const QByteArray &bytes)
+{
+    if (hasMark(bytes, "\xEF\xBB\xBF"))
+        return VCardTextEncoding::Utf8;
+    if (hasMark(bytes, "\xFF\xFE"))
+        return VCardTextEncoding::Utf16LE;
+    if (hasMark(bytes, "\xFE\xFF"))
+        return VCardTextEncoding::Utf16BE;
+    const VCardTextEncoding utf16 = detectUtf16WithoutMark(bytes);
+    if (utf16 != VCardTextEncoding::Utf8)
+        return utf16;
+    return QByteArrayView(bytes).isValidUtf8() ? VCardTextEncoding::Utf8 : VCardTextEncoding::CodePage;
+}
+
+static QString decodeUtf16(const QByteArray &bytes, VCardTextEncoding encoding)
+{
+    const bool marked = hasMark(bytes, "\xFF\xFE") || hasMark(bytes, "\xFE\xFF");
+    QStringDecoder decoder(encoding == VCardTextEncoding::Utf16LE ? QStringConverter::Utf16LE
+                                                                  : QStringConverter::Utf16BE,
+                           QStringConverter::Flag::Stateless);
+    return decoder.decode(QByteArrayView(bytes).sliced(marked ? 2 : 0));
+}
+
+// A NUL ends the text, as it ends a string list's text.
+template <typename Text>
+static void cutAtNul(Text &text)
+{
+    const qsizetype nul = text.indexOf(decltype(text.at(0))(0));
+    if (nul >= 0)
+        text.truncate(nul);
+}
+
+QString DecodeVCardFileText(const QByteArray &bytes)
+{
+    QString text;
+    switch (DetectVCardTextEncoding(bytes)) {
+    case VCardTextEncoding::Utf8:
+        text = QString::fromUtf8(QByteArrayView(bytes).sliced(hasMark(bytes, "\xEF\xBB\xBF") ? 3 : 0));
+        break;
+    case VCardTextEncoding::Utf16LE:
+    case VCardTextEncoding::Utf16BE:
+        text = decodeUtf16(bytes, DetectVCardTextEncoding(bytes));
+        break;
+    case VCardTextEncoding::CodePage:
+        text = CodePage::toUnicode(bytes);
+        break;
+    }
+    cutAtNul(text);
+    return text;
+}
+
+namespace {
+
+// The text the line reader walks: UTF-8 bytes, or bytes in the legacy code page.
+struct SourceText
+{
+    QByteArray storage;
+    QByteArrayView text;
+    bool utf8 = true;
+};
+
+SourceText prepareSource(const QByteArray &bytes, const QString &sourceName)
+{
+    SourceText source;
+    source.storage = bytes;
+    const VCardTextEncoding encoding = DetectVCardTextEncoding(bytes);
+    if (encoding == VCardTextEncoding::Utf16LE || encoding == VCardTextEncoding::Utf16BE) {
+        source.storage = decodeUtf16(bytes, encoding).toUtf8();
+    } else if (encoding == VCardTextEncoding::CodePage) {
+        source.utf8 = false;
+    } else if (hasMark(bytes, "\xEF\xBB\xBF")) {
+        if (!QByteArrayView(bytes).sliced(3).isValidUtf8())
+            throw EvCardError(invalidUtf8Message(sourceName));
+        source.text = QByteArrayView(source.storage).sliced(3);
+    }
+    if (source.text.isNull())
+        source.text = source.storage;
+    const qsizetype nul = source.text.indexOf('\0');
+    if (nul >= 0)
+        source.text = source.text.first(nul);
+    return source;
+}
+
+// ---------------------------------------------------------------------------------------
+// Property lines to contact fields
+
+// Removes characters 0..32 at both ends (what a value's white space is).
+void trimControls(QString &text)
+{
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && text[begin].unicode() <= 32)
+        ++begin;
+    while (end > begin && text[end - 1].unicode() <= 32)
+        --end;
+    if (begin > 0 || end < text.size())
+        text = text.sliced(begin, end - begin);
+}
+
+void unescapeInPlace(QString &text)
+{
+    if (text.contains(u'\\'))
+        text = UnescapeText(text);
+}
+
+QString withoutScheme(QString text, QLatin1String scheme)
+{
+    if (text.startsWith(scheme, Qt::CaseInsensitive))
+        text.remove(0, scheme.size());
+    return text;
+}
+
+class ContactReader
+{
+public:
+    ContactReader(TvCard &card, bool utf8) : m_card(card), m_utf8(utf8) {}
+
+    void read(QByteArrayView text);
+
+    // Value helpers for the property functions.
+    QString rawText(const VCardProperty &p) const;
+    QString text(const VCardProperty &p) const;
+    QString plainText(const VCardProperty &p) const;
+    QStringList components(const VCardProperty &p, QChar separator = u';') const;
+    QString parameterText(const VCardProperty &p, QByteArrayView name) const;
+
+    TvContact *contact = nullptr;
+    TvAddress *rememberedAddress = nullptr;
+
+private:
+    QString decode(QByteArrayView bytes, const VCardProperty &p) const;
+    void handle(const VCardProperty &p);
+
+    TvCard &m_card;
+    bool m_utf8;
+};
+
+// Bytes of a value to text: a quoted-printable value in its CHARSET (phones write
+// CHARSET=UTF-8, Windows-1251, Shift_JIS, ...), otherwise in the file's own encoding;
+// a legacy-code-page file's plain values also honour CHARSET.
+QString ContactReader::decode(QByteArrayView bytes, const VCardProperty &p) const
+{
+    if (m_utf8 && !p.quotedPrintable)
+        return QString::fromUtf8(bytes);
+    const QByteArrayView charset = p.parameter("CHARSET");
+    QString result;
+    if (!charset.isEmpty() && CodePage::decodeCharset(bytes.toByteArray(), charset.toByteArray(), result))
+        return result;
+    return m_utf8 ? QString::fromUtf8(bytes) : CodePage::toUnicode(bytes.toByteArray());
+}
+
+// The value as text, untrimmed and still escaped.
+QString ContactReader::rawText(const VCardProperty &p) const
+{
+    const QByteArrayView plain = p.plainValue();
+    if (!plain.isNull() && m_utf8)
+        return QString::fromUtf8(plain);
+    return decode(p.valueBytes(), p);
+}
+
+// The value as text, trimmed, still escaped.
+QString ContactReader::plainText(const VCardProperty &p) const
+{
+    const QByteArrayView plain = p.plainValue();
+    if (!plain.isNull() && m_utf8)
+        return QString::fromUtf8(trimmedView(plain));
+    QString result = decode(p.valueBytes(), p);
+    trimControls(result);
+    return result;
+}
+
+// A text value: trimmed and unescaped, never cut at ";".
+QString ContactReader::text(const VCardProperty &p) const
+{
+    QString result = plainText(p);
+    unescapeInPlace(result);
+    return result;
+}
+
+// A structured value split at its unescaped separators, each part unescaped.
+QStringList ContactReader::components(const VCardProperty &p, QChar separator) const
+{
+    return SplitStructured(rawText(p), separator);
+}
+
+QString ContactReader::parameterText(const VCardProperty &p, QByteArrayView name) const
+{
+    const QByteArrayView value = p.parameter(name);
+    return m_utf8 ? QString::fromUtf8(value) : CodePage::toUnicode(value.toByteArray());
+}
+
+TvFieldType fieldType(const VCardProperty &p)
+{
+    if (p.parametersContain("HOME"))
+        return ftHome;
+    return p.parametersContain("WORK") ? ftWork : ftOther;
+}
+
+// The phone kinds by the words in the parameters ("TEXTPHONE" also says TEXT).
+struct PhoneWord
+{
+    QByteArrayView word;
+    TvPhoneType type;
+};
+constexpr PhoneWord s_phoneWords[] = {
+    {"TEXT", ptText},   {"VOICE", ptVoice}, {"FAX", ptFax},           {"CELL", ptCell},
+    {"VIDEO", ptVideo}, {"PAGER", ptPager}, {"TEXTPHONE", ptTextPhone},
+};
+
+TvPhoneTypes phoneTypes(const VCardProperty &p)
+{
+    TvPhoneTypes types;
+    for (const PhoneWord &w : s_phoneWords)
+        if (p.parametersContain(w.word))
+            types.include(w.type);
+    return types;
+}
+
+// "\n" (and 4.0's "^n") in a parameter value is a line break; "^^" is "^", "^'" is '"'.
+QStringList labelLines(const QString &value)
+{
+    QString text;
+    text.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar next = i + 1 < value.size() ? value[i + 1] : QChar();
+        if ((value[i] == u'\\' || value[i] == u'^') && (next == u'n' || next == u'N')) {
+            text += u'\n';
+            ++i;
+        } else if (value[i] == u'^' && (next == u'^' || next == u'\'')) {
+            text += next == u'^' ? u'^' : u'"';
+            ++i;
+        } else {
+            text += value[i];
+        }
+    }
+    return StringListText::fromText(UnescapeText(text));
+}
+
+// --- one function per property ---------------------------------------------------------
+
+void readVersion(ContactReader &r, const VCardProperty &p)
+{
+    const QByteArray value = p.valueBytes();
+    r.contact->vCardVersion = value.contains("3.0") ? vv30 : value.contains("4.0") ? vv40 : vv21;
+}
+
+// UID:urn:uuid:abc gives "abc".
+void readUid(ContactReader &r, const VCardProperty &p)
+{
+    QString value = r.rawText(p);
+    const qsizetype colon = value.lastIndexOf(u':');
+    r.contact->ID = colon >= 0 ? value.sliced(colon + 1) : value;
+}
+
+void readProdId(ContactReader &r, const VCardProperty &p)
+{
+    r.contact->ProdID = r.rawText(p);
+}
+
+// N: family; given; additional; prefixes; suffixes (the last two are not read).
+void readName(ContactReader &r, const VCardProperty &p)
+{
+    const QStringList parts = r.components(p);
+    r.contact->LastName = parts.value(0);
+    r.contact->FirstName = parts.value(1);
+    r.contact->MiddleName = parts.value(2);
+}
+
+void readFullName(ContactReader &r, const VCardProperty &p) { r.contact->FullName = r.text(p); }
+void readNickName(ContactReader &r, const VCardProperty &p) { r.contact->NickName = r.text(p); }
+void readTitle(ContactReader &r, const VCardProperty &p) { r.contact->JobTitle = r.text(p); }
+void readRole(ContactReader &r, const VCardProperty &p) { r.contact->Profession = r.text(p); }
+void readSource(ContactReader &r, const VCardProperty &p) { r.contact->Source = r.text(p); }
+void readSortString(ContactReader &r, const VCardProperty &p) { r.contact->SortString = r.text(p); }
+void readTimeZone(ContactReader &r, const VCardProperty &p) { r.contact->TimeZone = r.text(p); }
+void readUrl(ContactReader &r, const VCardProperty &p) { r.contact->WebsiteURL = r.text(p); }
+
+// ORG: the organisation name, without its units.
+void readOrganization(ContactReader &r, const VCardProperty &p)
+{
+    QString company = r.components(p).value(0);
+    trimControls(company);
+    r.contact->Company = company;
+}
+
+// BDAY:19800517, 1980-05-17, 1980-05-17T00:00:00Z; "--0517" and a year the exporter
+// marks as omitted (X-APPLE-OMIT-YEAR=1604 on 1604-05-17) carry no birth date.
+void readBirthDay(ContactReader &r, const VCardProperty &p)
+{
+    const QString value = r.plainText(p);
+    const QByteArrayView omitYear = p.parameter("X-APPLE-OMIT-YEAR");
+    if (!omitYear.isEmpty() && value.startsWith(QString::fromLatin1(omitYear)))
+        return;
+    try {
+        const TDateTime day = vCardStrToBirthDay(value);
+        if (day != 0)
+            r.contact->BirthDay = day;
+    } catch (const EConvertError &) {
+        // Not a date ("circa 1800"): the field keeps its value.
+    }
+}
+
+void readRevision(ContactReader &r, const VCardProperty &p)
+{
+    try {
+        r.contact->Updated = vCardStrToDateTime(r.plainText(p));
+    } catch (const EConvertError &) {
+        // An unreadable revision stamp is no reason to lose the contact.
+    }
+}
+
+void readCategories(ContactReader &r, const VCardProperty &p)
+{
+    QStringList categories;
+    for (QString &item : SplitStructured(r.plainText(p), u',')) {
+        trimControls(item);
+        if (!item.isEmpty())
+            categories.append(item);
+    }
+    r.contact->Categories = categories;
+}
+
+// GEO:37.386013;-122.082932 (2.1, 3.0) or GEO:geo:37.386013,-122.082932;u=10 (4.0).
+void readGeo(ContactReader &r, const VCardProperty &p)
+{
+    QString value = r.plainText(p);
+    QChar separator = u';';
+    if (value.startsWith(QLatin1String("geo:"), Qt::CaseInsensitive)) {
+        value = value.sliced(4).section(u';', 0, 0);
+        separator = u',';
+    } else if (!value.contains(u';')) {
+        separator = u',';
+    }
+    const QStringList parts = value.split(separator);
+    if (parts.size() < 2)
+        return;
+    try {
+        const double latitude = vCardStrToFloat(parts[0]);
+        const double longitude = vCardStrToFloat(parts[1]);
+        r.contact->GeoLocation().Latitude = latitude;
+        r.contact->GeoLocation().Longitude = longitude;
+    } catch (const EConvertError &) {
+        // Not a position: the field keeps its value.
+    }
+}
+
+void readNote(ContactReader &r, const VCardProperty &p)
+{
+    r.contact->Note = StringListText::fromText(r.text(p));
+}
+
+void readEmail(ContactReader &r, const VCardProperty &p)
+{
+    TvEmail *email = r.contact->Emails().Add();
+    email->Preferred = p.parametersContain("PREF");
+    email->EmailType = fieldType(p);
+    email->EmailAddress = withoutScheme(r.text(p), QLatin1String("mailto:"));
+}
+
+void readPhone(ContactReader &r, const VCardProperty &p)
+{
+    TvPhone *phone = r.contact->PhoneNumbers().Add();
+    phone->PhoneNumber = withoutScheme(r.text(p), QLatin1String("tel:"));
+    phone->Preferred = p.parametersContain("PREF");
+    phone->PhoneType = phoneTypes(p);
+    phone->FieldType = fieldType(p);
+}
+
+// ADR: post office box; extended address; street; city; region; postal code; country.
+void readAddress(ContactReader &r, const VCardProperty &p)
+{
+    TvAddress *address = r.contact->Addresses().Add();
+    address->Preferred = p.parametersContain("PREF");
+    address->AddressType = fieldType(p);
+    if (r.contact->vCardVersion == vv40 && !p.parameter("LABEL").isNull())
+        address->MailingLabel = labelLines(r.parameterText(p, "LABEL"));
+    const QStringList parts = r.components(p);
+    QString *fields[] = {&address->POBox, &address->Number,   &address->Street, &address->City,
+                         &address->Region, &address->PostCode, &address->Country};
+    for (qsizetype i = 0; i < 7 && i < parts.size(); ++i)
+        *fields[i] = parts[i];
+    r.rememberedAddress = address;
+}
+
+// X-SOCIALPROFILE;TYPE=twitter;X-USER=jdoe:https://twitter.com/jdoe
+void readSocialProfile(ContactReader &r, const VCardProperty &p)
+{
+    TvSocialItem *item = r.contact->SocialProfile().Add();
+    item->Service = r.parameterText(p, "TYPE");
+    item->User = r.parameterText(p, "X-USER");
+    item->URI = r.text(p);
+}
+
+// A 2.1/3.0 LABEL belongs to the ADR just before it.
+void readLabel(ContactReader &r, const VCardProperty &p)
+{
+    if (!r.rememberedAddress || r.contact->vCardVersion == vv40)
+        return;
+    r.rememberedAddress->MailingLabel = StringListText::fromText(r.text(p));
+    r.rememberedAddress = nullptr;
+}
+
+void photoTypeFrom(QByteArrayView text, TvContact &contact)
+{
+    if (containsNoCase(text, "JPEG") || containsNoCase(text, "JPG"))
+        contact.PhotoType = itJPEG;
+    else if (containsNoCase(text, "GIF"))
+        contact.PhotoType = itGIF;
+    else if (containsNoCase(text, "PNG"))
+        contact.PhotoType = itPNG;
+}
+
+// Base64 text with all white space dropped (folded and 2.1 data lines leave some).
+QString base64Text(QByteArrayView data)
+{
+    QString result(data.size(), Qt::Uninitialized);
+    QChar *out = result.data();
+    for (char c : data)
+        if (static_cast<unsigned char>(c) > 32)
+            *out++ = QChar::fromLatin1(c);
+    result.truncate(out - result.constData());
+    return result;
+}
+
+// PHOTO;ENCODING=b;TYPE=JPEG:<base64>, PHOTO;VALUE=URI:https://..., and 4.0's
+// PHOTO:data:image/png;base64,<base64> or PHOTO:https://... (a value holding ":" is a
+// URI: base64 has no ":").
+void readPhoto(ContactReader &r, const VCardProperty &p)
+{
+    TvContact &contact = *r.contact;
+    for (const VCardParameter &parameter : p.parameters)
+        if (!equalsNoCase(parameter.name, "ENCODING"))
+            photoTypeFrom(parameter.value, contact);
+    const QByteArray value = trimmedView(p.valueBytes()).toByteArray();
+    const bool dataUri = startsWithNoCase(value, "DATA:");
+    if (!dataUri && (equalsNoCase(p.parameter("VALUE"), "URI") || value.contains(':'))) {
+        contact.PhotoEncoding = feExternalURL;
+        contact.PhotoURL = r.text(p);
+        return;
+    }
+    contact.PhotoEncoding = feInternalBase64;
+    QByteArrayView data = value;
+    if (dataUri) {
+        const qsizetype comma = data.indexOf(',');
+        photoTypeFrom(data.first(std::max<qsizetype>(comma, 0)), contact);
+        data = data.sliced(comma + 1);
+    }
+    contact.SetPhotoStr(base64Text(data));
+}
+
+using PropertyFunction = void (*)(ContactReader &, const VCardProperty &);
+struct PropertyRow
+{
+    QByteArrayView name;
+    PropertyFunction read;
+};
+
+constexpr PropertyRow s_properties[] = {
+    {"VERSION", readVersion},
+    {"UID", readUid},
+    {"PRODID", readProdId},
+    {"N", readName},
+    {"FN", readFullName},
+    {"NICKNAME", readNickName},
+    {"ORG", readOrganization},
+    {"TITLE", readTitle},
+    {"ROLE", readRole},
+    {"SOURCE", readSource},
+    {"SORT-STRING", readSortString},
+    {"TIMEZONE", readTimeZone},
+    {"TZ", readTimeZone},
+    {"BDAY", readBirthDay},
+    {"CATEGORIES", readCategories},
+    {"GEO", readGeo},
+    {"NOTE", readNote},
+    {"REV", readRevision},
+    {"EMAIL", readEmail},
+    {"TEL", readPhone},
+    {"ADR", readAddress},
+    {"X-SOCIALPROFILE", readSocialProfile},
+    {"LABEL", readLabel},
+    {"URL", readUrl},
+    {"PHOTO", readPhoto},
+};
+
+// BEGIN:VCARD, also written "begin : vcard".
+bool isCardMarker(const VCardProperty &p, QByteArrayView upperName)
+{
+    if (!p.nameIs(upperName))
+        return false;
+    QByteArray value = p.valueBytes();
+    value.replace(' ', "");
+    return equalsNoCase(value, "VCARD");
+}
+
+void ContactReader::handle(const VCardProperty &p)
+{
+    if (isCardMarker(p, "BEGIN")) {
+        contact = m_card.vContacts().Add();
+        rememberedAddress = nullptr;
+        return;
+    }
+    if (!contact)
+        return; // outside a card
+    if (isCardMarker(p, "END")) {
+        contact = nullptr;
+        rememberedAddress = nullptr;
+        return;
+    }
+    for (const PropertyRow &row : s_properties) {
+        if (p.nameIs(row.name)) {
+            row.read(*this, p);
+            return;
+        }
+    }
+}
+
+void ContactReader::read(QByteArrayView text)
+{
+    const int first = m_card.vContacts().Count();
+    VCardLineReader lines(text);
+    VCardProperty property;
+    while (lines.next(property))
+        handle(property);
+    for (int i = first; i < m_card.vContacts().Count(); ++i)
+        m_card.vContacts().at(i)->DecodePhoto();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// TvCard reading operations
+
+void TvCard::InsertFromBytes(const QByteArray &bytes, const QString &sourceName)
+{
+    const SourceText source = prepareSource(bytes, sourceName);
+    ContactReader reader(*this, source.utf8);
+    reader.read(source.text);
+}
+
+void TvCard::InsertFromStream(QIODevice &stream)
+{
+    const auto *file = qobject_cast<QFileDevice *>(&stream);
+    const QString name = file ? file->fileName() : QString();
+    if (!stream.isOpen() || !stream.isReadable())
+        throw EvCardError(cannotReadMessage(name, QStringLiteral("the stream is not open for reading")));
+    InsertFromBytes(stream.readAll(), name);
+}
+
+void TvCard::LoadFromStream(QIODevice &stream)
+{
+    m_contacts.Clear();
+    InsertFromStream(stream);
+}
+
+void TvCard::InsertFromFile(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EvCardError(cannotOpenMessage(fileName, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw EvCardError(cannotReadMessage(fileName, file.errorString()));
+    file.close();
+    InsertFromBytes(bytes, fileName);
+}
+
+void TvCard::LoadFromFile(const QString &fileName)
+{
+    m_contacts.Clear();
+    InsertFromFile(fileName);
+}
+
+// ---------------------------------------------------------------------------------------
+// TFileStringList
+
+void TFileStringList::Reset()
+{
+    fp = 0;
+    cache.clear();
+}
+
+void TFileStringList::ReadLn(QString &s)
+{
+    s = fp < size() ? at(fp) : QString();
+    ++fp;
+}
+
+void TFileStringList::Write(const QString &s)
+{
+    cache += s;
+}
+
+void TFileStringList::WriteLn(const QString &s)
+{
+    append(cache + s);
+    cache.clear();
+}
