@@ -1,11 +1,49 @@
-// Stand-in until the XLS writer lands: saving in that format reports that it is not
-// available instead of writing a wrong file.
+// The XLS file: a compound file with the empty workbook's directory and property streams and
+// a new "Workbook" stream of BIFF8 records.
+//
+//   Root Entry (class id 00020820-0000-0000-C000-000000000046)
+//   └── "\005SummaryInformation"            168 bytes, in the mini stream (the root's child)
+//       ├── left:  "Workbook"               the records, at least 4096 bytes
+//       └── right: "\005DocumentSummaryInformation"  4096 bytes
 #include "XlsWriter.h"
 
-#include "CardimexError.h"
-#include "WorkbookMessages.h"
+#include "BiffWorkbook.h"
+#include "CfbWriter.h"
+#include "ExcelFile.h"
+#include "PropertySetWriter.h"
 
-void WriteXls(const TExcelFile &, QIODevice &)
+namespace {
+
+// Directory indexes: the root is 0, then the streams in this order.
+enum : quint32 { WorkbookEntry = 1, SummaryEntry = 2, DocumentSummaryEntry = 3 };
+
+// A workbook stream shorter than the mini-stream cutoff would be moved into the mini stream,
+// which some readers mishandle; it is padded with zeros to 4096 bytes instead.
+QByteArray paddedWorkbook(QByteArray records)
 {
-    throw EXlsError(WorkbookMessages::xlsNotAvailable());
+    if (records.size() < Cfb::MiniStreamCutoff)
+        records.append(Cfb::MiniStreamCutoff - records.size(), '\0');
+    return records;
+}
+
+Cfb::CfbDocument xlsDocument(const QByteArray &workbook)
+{
+    Cfb::CfbDocument document;
+    document.rootClassId = Cfb::classIdBytes(QStringLiteral("00020820-0000-0000-C000-000000000046"));
+    document.rootChild = SummaryEntry;
+    document.streams = {
+        {QStringLiteral("Workbook"), workbook},
+        {QStringLiteral("\005SummaryInformation"), PropertySet::templateSummaryInformation(), WorkbookEntry,
+         DocumentSummaryEntry},
+        {QStringLiteral("\005DocumentSummaryInformation"), PropertySet::templateDocumentSummaryInformation()},
+    };
+    return document;
+}
+
+} // namespace
+
+void WriteXls(const TExcelFile &book, QIODevice &out)
+{
+    const QByteArray workbook = paddedWorkbook(Biff::workbookStream(book.Model()));
+    Cfb::write(xlsDocument(workbook), out);
 }
