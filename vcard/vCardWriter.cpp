@@ -124,6 +124,30 @@ static QString paramValue(QStringView text)
     return quote ? u'"' + value + u'"' : value;
 }
 
+// The lines of a 4.0 LABEL parameter (written inside double quotes): each line followed
+// by "\n", a backslash doubled, and "^" and a double quote written "^^" and "^'" as a
+// parameter value has no other way to hold a double quote.
+static QString labelParamValue(const QStringList &lines)
+{
+    QString value;
+    for (const QString &line : lines) {
+        for (QChar c : line) {
+            if (c == u'\\')
+                value += QLatin1String("\\\\");
+            else if (c == u'^')
+                value += QLatin1String("^^");
+            else if (c == u'"')
+                value += QLatin1String("^'");
+            else if (c == u'\r' || c == u'\n')
+                value += QLatin1String("\\n");
+            else
+                value += c;
+        }
+        value += QLatin1String("\\n");
+    }
+    return value;
+}
+
 // The photo's base64 text: made from the picture, or the text kept from reading when the
 // picture could not be decoded. White space is dropped so it cannot break a line.
 static QString photoBase64(const TvContact &contact)
@@ -163,7 +187,10 @@ public:
         m_line += nameAndParams;
         m_line += u':';
         m_line += value;
-        appendFolded(m_line);
+        // A ":" inside a quoted parameter (LABEL="Attn: Mr Lee\n...") would end the header
+        // for a reader that looks for the first ":" before unfolding; such a header stays
+        // on its first line whole.
+        appendFolded(m_line, nameAndParams.contains(u':') ? nameAndParams.size() + 1 : 0);
     }
 
     // A text value in this dialect: escaped; in 2.1 quoted-printable when it needs to be.
@@ -214,7 +241,9 @@ public:
     QString result() const { return m_text; }
 
 private:
-    void appendFolded(QStringView line)
+    // Appends the line folded at 75 octets (LF and a space), never inside a character;
+    // the first unbreakable units are kept together on the first line.
+    void appendFolded(QStringView line, qsizetype unbreakable = 0)
     {
         // 25 UTF-16 units are at most 75 UTF-8 octets: most lines need no counting.
         if (line.size() <= maxLineOctets / 3) {
@@ -222,9 +251,9 @@ private:
             m_text += u'\n';
             return;
         }
-        int octets = 0;
+        qsizetype octets = unbreakable > 0 ? line.first(unbreakable).toUtf8().size() : 0;
         qsizetype chunkStart = 0;
-        qsizetype i = 0;
+        qsizetype i = unbreakable;
         while (i < line.size()) {
             const char16_t c = line[i].unicode();
             int length = 1;
@@ -238,7 +267,7 @@ private:
             } else if (c >= 0x80) {
                 length = 2;
             }
-            if (octets + length > maxLineOctets) {
+            if (octets + length > maxLineOctets && i > chunkStart) {
                 m_text += line.mid(chunkStart, i - chunkStart);
                 m_text += QLatin1String("\n ");
                 chunkStart = i;
@@ -361,12 +390,8 @@ static void writeAddress(CardBuilder &card, const TvAddress &address)
     QString head = QStringLiteral("ADR") + GetPrefParam(address.Preferred, card.params()) +
                    GetTypeParam(address.AddressType, card.params());
     const bool hasLabel = !address.MailingLabel.isEmpty();
-    if (card.is40() && hasLabel) {
-        QString label;
-        for (const QString &labelLine : address.MailingLabel)
-            label += labelLine + u'\n';
-        head += QLatin1String(";LABEL=\"") + paramValue(label).remove(u'"') + u'"';
-    }
+    if (card.is40() && hasLabel)
+        head += QLatin1String(";LABEL=\"") + labelParamValue(address.MailingLabel) + u'"';
     card.structured(head, {&address.POBox, &address.Number, &address.Street, &address.City, &address.Region,
                            &address.PostCode, &address.Country});
     if (card.is40() || !hasLabel)
