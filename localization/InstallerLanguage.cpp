@@ -2,49 +2,73 @@
 
 #include "LocaleFacts.h"
 #include "SettingsPaths.h"
+#include "StringListText.h"
 
 #include <QDir>
-#include <QSettings>
+#include <QFile>
 
 namespace InstallerLanguage {
-
-static const QString s_valueName = QStringLiteral("Installer Language");
 
 QString storePath()
 {
     return QDir(SettingsPaths::configDir()).filePath(QStringLiteral("installer.ini"));
 }
 
-static std::optional<QString> valueInGroup(QSettings &store, const QString &group)
+// Read by hand rather than through QSettings: QSettings keeps ini files cached per process
+// and misses a rewrite that keeps the file's size within the same second ("1049" -> "1045").
+static QStringList storeLines(const QString &path)
 {
-    store.beginGroup(group);
-    std::optional<QString> result;
-    const QStringList keys = store.childKeys();
-    for (const QString &key : keys) {
-        if (key.compare(s_valueName, Qt::CaseInsensitive) == 0) {
-            result = store.value(key).toString();
-            break;
-        }
-    }
-    store.endGroup();
-    return result;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    QByteArrayView text(bytes);
+    if (text.startsWith("\xEF\xBB\xBF"))
+        text = text.sliced(3);
+    return StringListText::fromText(QString::fromUtf8(text));
+}
+
+static bool isValueName(QString key)
+{
+    // QSettings writes the blank as "%20"; the registry ignores letter case in value names.
+    key.replace(QLatin1String("%20"), QLatin1String(" "));
+    return key.trimmed().compare(QLatin1String("Installer Language"), Qt::CaseInsensitive) == 0;
+}
+
+static QString unquoted(const QString &value)
+{
+    const QString trimmed = value.trimmed();
+    if (trimmed.size() >= 2 && trimmed.startsWith(u'"') && trimmed.endsWith(u'"'))
+        return trimmed.mid(1, trimmed.size() - 2);
+    return trimmed;
 }
 
 std::optional<QString> storedValue(const QString &appName)
 {
-    const QString path = storePath();
-    if (!QFileInfo(path).isFile())
-        return std::nullopt;
-    QSettings store(path, QSettings::IniFormat);
-    // Keys outside any section and those under [General] both come out of the root group.
-    if (std::optional<QString> value = valueInGroup(store, QString()))
-        return value;
-    const QStringList groups = store.childGroups();
-    for (const QString &group : groups) {
-        if (!appName.isEmpty() && group.compare(appName, Qt::CaseInsensitive) == 0)
-            return valueInGroup(store, group);
+    // Keys before any section or under [General] come first, then the application's section.
+    std::optional<QString> general;
+    std::optional<QString> application;
+    QString section;
+    const QStringList lines = storeLines(storePath());
+    for (const QString &rawLine : lines) {
+        const QString line = rawLine.trimmed();
+        if (line.startsWith(u'[') && line.endsWith(u']')) {
+            section = line.mid(1, line.size() - 2).trimmed();
+            continue;
+        }
+        const qsizetype equals = line.indexOf(u'=');
+        if (line.startsWith(u';') || line.startsWith(u'#') || equals < 0 || !isValueName(line.left(equals)))
+            continue;
+        const QString value = unquoted(line.mid(equals + 1));
+        if (section.isEmpty() || section.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0) {
+            if (!general)
+                general = value;
+        } else if (!appName.isEmpty() && section.compare(appName, Qt::CaseInsensitive) == 0) {
+            if (!application)
+                application = value;
+        }
     }
-    return std::nullopt;
+    return general ? general : application;
 }
 
 std::optional<int> localeIdFromText(const QString &text)

@@ -12,7 +12,7 @@ namespace InstallerLanguage {
 
 // Full path of installer.ini.
 QString storePath();
-// The stored text of "Installer Language" (the key's letter case is ignored), nullopt when absent.
+// The stored text of "Installer Language" (letter case ignored), nullopt when absent or unreadable.
 std::optional<QString> storedValue(const QString &appName);
 // A stored text as a locale identifier: decimal, "$" or "0x" hexadecimal, or a locale name.
 std::optional<int> localeIdFromText(const QString &text);

@@ -199,10 +199,13 @@ QString TTolvaneTranslator::resourcePath(const QString &aLang)
 QByteArray TTolvaneTranslator::readSource(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
         throw ETranslatorError(QStringLiteral("Cannot read the language file \"%1\": %2")
                                    .arg(QDir::toNativeSeparators(path), file.errorString()));
-    return file.readAll();
+    return bytes;
 }
 
 QString TTolvaneTranslator::sourcePath(const QString &aLanguage) const
