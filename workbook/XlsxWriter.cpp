@@ -1,11 +1,85 @@
-// Stand-in until the XLSX package writer lands: saving in that format reports that it is
-// not available instead of writing a wrong file.
+// The XLSX assembler: only sequences the parts. Each part is streamed into its entry in
+// the order readers expect to find them, and declares its content type and relationship
+// as it is created; relationship parts and [Content_Types].xml close the package.
 #include "XlsxWriter.h"
 
-#include "CardimexError.h"
-#include "WorkbookMessages.h"
+#include "BuildConfig.h"
+#include "DateTime.h"
+#include "ExcelFile.h"
+#include "XlsxNames.h"
+#include "XlsxPackage.h"
+#include "XlsxParts.h"
 
-void WriteXlsx(const TExcelFile &, QIODevice &, bool, bool)
+namespace {
+
+using namespace XlsxNames;
+
+QString latin(const char *text)
 {
-    throw EXlsError(WorkbookMessages::xlsxNotAvailable());
+    return QString::fromLatin1(text);
+}
+
+QString workbookContentTypeFor(bool macroEnabled, bool isTemplate)
+{
+    if (macroEnabled)
+        return latin(isTemplate ? macroEnabledTemplateContentType : macroEnabledContentType);
+    return latin(isTemplate ? templateContentType : workbookContentType);
+}
+
+QString worksheetPartName(int position)
+{
+    return latin(worksheetPartPattern).arg(position);
+}
+
+// "Now" from the replaceable clock, so that tests can fix the time stamp of core.xml.
+QDateTime saveTimeUtc()
+{
+    return DateTime::toDateTime(DateTime::now()).toUTC();
+}
+
+} // namespace
+
+void WriteXlsx(const TExcelFile &book, QIODevice &out, bool macroEnabled, bool isTemplate)
+{
+    const TWorkbookModel &model = book.Model();
+    const int sheetCount = int(model.sheets.size());
+    const QString workbook = latin(workbookPart);
+    XlsxPackage package(out);
+
+    package.addRelationship(QString(), 1, latin(officeDocumentRelationship), workbook);
+    package.writePart(workbook, workbookContentTypeFor(macroEnabled, isTemplate),
+                      [&](XmlSerializer &xml) { XlsxParts::writeWorkbook(xml, model); });
+
+    if (model.sst.Count() > 0) {
+        package.addRelationship(workbook, sheetCount + 1, latin(sharedStringsRelationship), latin(sharedStringsPart));
+        package.writePart(latin(sharedStringsPart), latin(sharedStringsContentType),
+                          [&](XmlSerializer &xml) { XlsxParts::writeSharedStrings(xml, model.sst); });
+    }
+
+    package.addRelationship(workbook, sheetCount + 3, latin(themeRelationship), latin(themePart));
+    package.writePart(latin(themePart), latin(themeContentType),
+                      [&](XmlSerializer &xml) { XlsxParts::writeTheme(xml, model.theme); });
+
+    package.addRelationship(workbook, sheetCount + 2, latin(stylesRelationship), latin(stylesPart));
+    package.writePart(latin(stylesPart), latin(stylesContentType),
+                      [&](XmlSerializer &xml) { XlsxParts::writeStyles(xml, model); });
+
+    for (int position = 1; position <= sheetCount; ++position) {
+        const TSheet &sheet = model.sheets[size_t(position - 1)];
+        package.addRelationship(workbook, position, latin(worksheetRelationship), worksheetPartName(position));
+        package.writePart(worksheetPartName(position), latin(worksheetContentType),
+                          [&](XmlSerializer &xml) { XlsxParts::writeWorksheet(xml, sheet, model); });
+    }
+
+    package.addRelationship(QString(), 2, latin(corePropertiesRelationship), latin(corePropertiesPart));
+    package.writePart(latin(corePropertiesPart), latin(corePropertiesContentType), [&](XmlSerializer &xml) {
+        XlsxParts::writeCoreProperties(xml, model.properties, saveTimeUtc());
+    });
+
+    package.addRelationship(QString(), 3, latin(appPropertiesRelationship), latin(appPropertiesPart));
+    package.writePart(latin(appPropertiesPart), latin(appPropertiesContentType), [&](XmlSerializer &xml) {
+        XlsxParts::writeAppProperties(xml, model, QStringLiteral(CARDIMEX_VERSION));
+    });
+
+    package.finish();
 }
