@@ -1,23 +1,11 @@
-// Placeholder entry until the window lands: prints the contacts of the given files.
-#include "vCard.h"
-#include "CardimexError.h"
+// The program entry: the start mode and the window live in CardimexMain.
+#include "mainform_uiservices.h"
 
-#include <QCoreApplication>
-#include <QTextStream>
+#include <QApplication>
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    QTextStream out(stdout);
-    TvCard card;
-    try {
-        for (const QString &file : app.arguments().mid(1))
-            card.InsertFromFile(file);
-    } catch (const CardimexError &e) {
-        QTextStream(stderr) << e.message() << Qt::endl;
-        return 1;
-    }
-    for (const TvContact *c : card.vContacts())
-        out << c->FullName << '\n';
-    return 0;
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Cardimex"));
+    return CardimexMain(QCoreApplication::arguments().mid(1));
 }

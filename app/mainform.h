@@ -133,7 +133,6 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    void changeEvent(QEvent *event) override;
 
 private:
     void buildWindow();
@@ -150,7 +149,8 @@ private:
     void guarded(Command command);
     // Lets pending window messages run when ~50 ms passed since the last time.
     void keepPainted(int done, int total, const QString &what);
-    void showSourceText(const QString &text);
+    // Puts the opened file's text into meSource (decoded as the reader decodes it).
+    void showSourceText();
     void seedDialogFromSetting(TFileDialog &dialog, const char *key);
 
     std::unique_ptr<TvCard> m_vCard;
@@ -159,7 +159,7 @@ private:
     TContactListModel *m_contactList = nullptr;
     std::array<QCheckBox *, FieldChoiceCount> m_fieldChecks{};
     QProgressBar *m_progress = nullptr;
-    QString m_sourceText;     // decoded text of the opened file, shown when "Source" is opened
+    QByteArray m_sourceBytes; // the opened file, shown in meSource when "Source" is opened
     bool m_sourceShown = true;
     bool FirstTime = false;
     bool m_placementRestored = false;

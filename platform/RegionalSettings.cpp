@@ -1,6 +1,9 @@
 #include "RegionalSettings.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QRegularExpression>
+#include <QTimer>
 
 namespace {
 
@@ -73,3 +76,35 @@ void reload()
 }
 
 } // namespace RegionalSettings
+
+namespace RegionalSettings {
+
+RegionalSettingsWatcher *watchSystemChanges()
+{
+    static RegionalSettingsWatcher *watcher = nullptr;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!watcher && app) {
+        watcher = new RegionalSettingsWatcher(app);
+        app->installEventFilter(watcher);
+    }
+    return watcher;
+}
+
+} // namespace RegionalSettings
+
+RegionalSettingsWatcher::RegionalSettingsWatcher(QObject *parent) : QObject(parent) {}
+
+bool RegionalSettingsWatcher::eventFilter(QObject *watched, QEvent *event)
+{
+    // One system change reaches every widget as its own LocaleChange event: read the
+    // locale once, after the burst, not once per widget.
+    if (event->type() == QEvent::LocaleChange && !m_pending) {
+        m_pending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_pending = false;
+            RegionalSettings::reload();
+            emit changed();
+        });
+    }
+    return QObject::eventFilter(watched, event);
+}

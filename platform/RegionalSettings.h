@@ -4,6 +4,7 @@
 
 #include <QChar>
 #include <QLocale>
+#include <QObject>
 #include <QString>
 
 struct TFormatSettings
@@ -25,6 +26,8 @@ struct TFormatSettings
     static TFormatSettings fromLocale(const QLocale &locale);
 };
 
+class RegionalSettingsWatcher;
+
 namespace RegionalSettings {
 
 // The settings in force (read from QLocale::system() on first use).
@@ -34,4 +37,26 @@ void set(const TFormatSettings &settings);
 // Reads the system locale again.
 void reload();
 
+// Reads the system locale again whenever the system announces a locale change (an
+// application-wide event filter on the running application); notifies through
+// RegionalSettingsWatcher::changed. Idempotent; returns the watcher.
+RegionalSettingsWatcher *watchSystemChanges();
+
 } // namespace RegionalSettings
+
+// Emits changed() after the settings were read again on a system locale change.
+class RegionalSettingsWatcher : public QObject
+{
+    Q_OBJECT
+public:
+    explicit RegionalSettingsWatcher(QObject *parent = nullptr);
+
+signals:
+    void changed();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool m_pending = false;
+};

@@ -1,0 +1,452 @@
+// The main window: its layout, start-up (FormCreate), the first idle moment, closing,
+// placement and the housekeeping menu commands.
+#include "mainform.h"
+
+#include "AppSettings.h"
+#include "CardimexError.h"
+#include "DateTime.h"
+#include "FormPlacement.h"
+#include "RegionalSettings.h"
+#include "SettingsPaths.h"
+#include "VersionInfo.h"
+#include "mainform_contactlist.h"
+#include "mainform_services.h"
+#include "mainform_widgets.h"
+#include "translator.h"
+#include "vCard.h"
+
+#include "BuildConfig.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+bool &handOffFailedFlag()
+{
+    static bool failed = false;
+    return failed;
+}
+
+constexpr int designedClientWidth = 924;
+constexpr int designedClientHeight = 775;
+constexpr int contactListWidth = 235;
+constexpr int rightPanelWidth = 163;
+constexpr int outputGroupTop = 512;
+
+} // namespace
+
+TfmCardimex::TfmCardimex(QWidget *parent) : QMainWindow(parent), m_vCard(std::make_unique<TvCard>())
+{
+    setObjectName(QStringLiteral("fmCardimex"));
+    buildWindow();
+    buildMenu();
+    resize(designedClientWidth, designedClientHeight);
+    connect(RegionalSettings::watchSystemChanges(), &RegionalSettingsWatcher::changed, this,
+            [this] { guarded([this] { UpdateContactView(); }); });
+    FormCreate();
+}
+
+TfmCardimex::~TfmCardimex() = default;
+
+// ---------------------------------------------------------------------------------------
+// Layout
+
+QLineEdit *TfmCardimex::addEdit(const char *name)
+{
+    auto *edit = new QLineEdit;
+    edit->setObjectName(QLatin1String(name));
+    return edit;
+}
+
+void TfmCardimex::buildWindow()
+{
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(4, 4, 4, 0);
+    layout->addWidget(buildTopPanel());
+
+    pcMain = new QTabWidget(central);
+    pcMain->setObjectName(QStringLiteral("pcMain"));
+    pcMain->addTab(buildContactsPage(), QStringLiteral("Contacts"));
+    pcMain->addTab(buildSourcePage(), QStringLiteral("Source"));
+    connect(pcMain, &QTabWidget::currentChanged, this, [this] {
+        if (pcMain->currentWidget() == tsSource && !m_sourceShown)
+            showSourceText();
+    });
+    layout->addWidget(pcMain, 1);
+    setCentralWidget(central);
+
+    m_progress = new QProgressBar(this);
+    m_progress->setMaximumWidth(200);
+    m_progress->hide();
+    statusBar()->addPermanentWidget(m_progress);
+}
+
+QWidget *TfmCardimex::buildTopPanel()
+{
+    paTop = new QWidget;
+    paTop->setObjectName(QStringLiteral("paTop"));
+    auto *layout = new QHBoxLayout(paTop);
+    layout->setContentsMargins(0, 0, 0, 0);
+    edFilename = addEdit("edFilename");
+    CheckBox1 = new QCheckBox(QStringLiteral("Clear before load"));
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    CheckBox1->setChecked(true);
+    btBrowse = new QPushButton(QStringLiteral("Browse"));
+    btBrowse->setObjectName(QStringLiteral("btBrowse"));
+    connect(btBrowse, &QPushButton::clicked, this, [this] { guarded([this] { btBrowseClick(); }); });
+    layout->addWidget(edFilename, 1);
+    layout->addWidget(CheckBox1);
+    layout->addWidget(btBrowse);
+    return paTop;
+}
+
+QWidget *TfmCardimex::buildContactsPage()
+{
+    tsContacts = new QWidget;
+    tsContacts->setObjectName(QStringLiteral("tsContacts"));
+    auto *layout = new QHBoxLayout(tsContacts);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    m_contactList = new TContactListModel(this);
+    lvContacts = new QListView;
+    lvContacts->setObjectName(QStringLiteral("lvContacts"));
+    lvContacts->setFrameShape(QFrame::NoFrame);
+    lvContacts->setUniformItemSizes(true);
+    lvContacts->setSelectionMode(QAbstractItemView::SingleSelection);
+    lvContacts->setModel(m_contactList);
+    lvContacts->resize(contactListWidth, lvContacts->height());
+    connect(lvContacts, &QListView::clicked, this, [this] { guarded([this] { lvContactsClick(); }); });
+    // Keyboard moves change the shown contact too.
+    connect(lvContacts->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { guarded([this] { UpdateContactView(); }); });
+
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(buildDetailForm());
+
+    auto *splitter = new QSplitter(Qt::Horizontal);
+    splitter->addWidget(lvContacts);
+    splitter->addWidget(scroll);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({ contactListWidth, designedClientWidth - contactListWidth - rightPanelWidth });
+    splitter->setChildrenCollapsible(false);
+
+    layout->addWidget(splitter, 1);
+    layout->addWidget(buildRightPanel());
+    return tsContacts;
+}
+
+QWidget *TfmCardimex::buildDetailForm()
+{
+    auto *form = new QWidget;
+    auto *grid = new QGridLayout(form);
+    grid->setContentsMargins(8, 8, 8, 8);
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(2);
+
+    auto fieldCheck = [this](TFieldChoice choice) {
+        const TFieldChoiceInfo &info = FieldChoiceInfo(choice);
+        auto *check = new QCheckBox(QLatin1String(info.caption));
+        check->setObjectName(QLatin1String(info.checkBoxName));
+        check->setChecked(true);
+        m_fieldChecks.at(choice) = check;
+        return check;
+    };
+    // A field: its check box above its edit box, at row/column of the grid.
+    auto place = [&](TFieldChoice choice, QLineEdit *&edit, const char *name, int row, int column) {
+        edit = addEdit(name);
+        grid->addWidget(fieldCheck(choice), row * 2, column);
+        grid->addWidget(edit, row * 2 + 1, column);
+    };
+    place(fcFullName, edFullName, "edFullName", 0, 0);
+    place(fcFirstName, edFirstName, "edFirstName", 1, 0);
+    place(fcLastName, edLastName, "edLastName", 2, 0);
+    place(fcNickname, edNickname, "edNickname", 3, 0);
+    place(fcEmailHome, edEmailHome, "edEmailHome", 4, 0);
+    place(fcEmailWork, edEmailWork, "edEmailWork", 5, 0);
+    place(fcPhoneHome, edPhoneHome, "edPhoneHome", 6, 0);
+    place(fcPhoneCell, edPhoneCell, "edPhoneCell", 0, 1);
+    place(fcPhoneWork, edPhoneWork, "edPhoneWork", 1, 1);
+    place(fcCompany, edCompany, "edCompany", 2, 1);
+    place(fcJobTitle, edJobTitle, "edJobTitle", 3, 1);
+    place(fcProfession, edProfession, "edProfession", 4, 1);
+    place(fcBirthdate, edBirthdate, "edBirthdate", 5, 1);
+    place(fcWebsite, edWebsite, "edWebsite", 6, 1);
+
+    // The two address groups: the group's check box, then four labelled boxes.
+    auto addressGroup = [&](TFieldChoice choice, const char *groupName, std::array<QLineEdit **, 4> edits,
+                            std::array<const char *, 4> names) {
+        auto *group = new QGroupBox;
+        group->setObjectName(QLatin1String(groupName));
+        auto *inner = new QGridLayout(group);
+        inner->setVerticalSpacing(2);
+        inner->addWidget(fieldCheck(choice), 0, 0, 1, 2);
+        const char *labels[4] = { "Street", "City", "Postal Code", "Country" };
+        for (int i = 0; i < 4; ++i) {
+            *edits[static_cast<size_t>(i)] = addEdit(names[static_cast<size_t>(i)]);
+            const int row = 1 + (i / 2) * 2;
+            inner->addWidget(new QLabel(QLatin1String(labels[i])), row, i % 2);
+            inner->addWidget(*edits[static_cast<size_t>(i)], row + 1, i % 2);
+        }
+        return group;
+    };
+    grid->addWidget(addressGroup(fcHomeAddress, "grHomeAddress",
+                                 { &edStreetHome, &edCityHome, &edZipHome, &edCountryHome },
+                                 { "edStreetHome", "edCityHome", "edZipHome", "edCountryHome" }),
+                    14, 0, 1, 2);
+    grid->addWidget(addressGroup(fcWorkAddress, "grWorkAddress",
+                                 { &edStreetWork, &edCityWork, &edZipWork, &edCountryWork },
+                                 { "edStreetWork", "edCityWork", "edZipWork", "edCountryWork" }),
+                    15, 0, 1, 2);
+
+    ckPhoto = new QCheckBox(QStringLiteral("Photo"), form);
+    ckPhoto->setObjectName(QStringLiteral("ckPhoto"));
+    ckPhoto->setChecked(true);
+    ckPhoto->hide();
+
+    grid->setRowStretch(16, 1);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+    return form;
+}
+
+QWidget *TfmCardimex::buildRightPanel()
+{
+    paRight = new QWidget;
+    paRight->setObjectName(QStringLiteral("paRight"));
+    paRight->setFixedWidth(rightPanelWidth);
+    auto *layout = new QVBoxLayout(paRight);
+    layout->setContentsMargins(8, 0, 8, 8);
+    // The output choice sits 512 pixels down as designed, moving up when the window is
+    // too low for that; the Convert button keeps its distance to the bottom.
+    layout->addSpacerItem(new QSpacerItem(0, outputGroupTop, QSizePolicy::Minimum, QSizePolicy::Maximum));
+    rgOutput = new TRadioGroup(QStringLiteral("Output"), { QStringLiteral("CSV"), QStringLiteral("XLSX"),
+                                                          QStringLiteral("XLS"), QStringLiteral("Clipboard") });
+    rgOutput->setObjectName(QStringLiteral("rgOutput"));
+    rgOutput->SetItemIndex(0);
+    layout->addWidget(rgOutput);
+    layout->addStretch(1);
+    btSave = new QPushButton(QStringLiteral("Convert"));
+    btSave->setObjectName(QStringLiteral("btSave"));
+    btSave->setMinimumHeight(32);
+    connect(btSave, &QPushButton::clicked, this, [this] { guarded([this] { btSaveClick(); }); });
+    layout->addWidget(btSave);
+    return paRight;
+}
+
+QWidget *TfmCardimex::buildSourcePage()
+{
+    tsSource = new QWidget;
+    tsSource->setObjectName(QStringLiteral("tsSource"));
+    auto *layout = new QVBoxLayout(tsSource);
+    layout->setContentsMargins(0, 0, 0, 0);
+    meSource = new QPlainTextEdit;
+    meSource->setObjectName(QStringLiteral("meSource"));
+    meSource->setLineWrapMode(QPlainTextEdit::NoWrap);
+    meSource->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    meSource->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    layout->addWidget(meSource);
+    return tsSource;
+}
+
+void TfmCardimex::buildMenu()
+{
+    QMenu *file = menuBar()->addMenu(QStringLiteral("File"));
+    file->setObjectName(QStringLiteral("File1"));
+    auto command = [this](QMenu *menu, const QString &caption, const char *name, void (TfmCardimex::*handler)()) {
+        QAction *action = menu->addAction(caption);
+        action->setObjectName(QLatin1String(name));
+        connect(action, &QAction::triggered, this, [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
+    };
+    command(file, QStringLiteral("Open...."), "Open1", &TfmCardimex::btBrowseClick);
+    command(file, QStringLiteral("Convert"), "Convert1", &TfmCardimex::btSaveClick);
+    file->addSeparator();
+    command(file, QStringLiteral("Exit"), "Exit1", &TfmCardimex::Exit1Click);
+    QMenu *help = menuBar()->addMenu(QStringLiteral("Help"));
+    help->setObjectName(QStringLiteral("Help1"));
+    command(help, QStringLiteral("Online Guide"), "OnlineGuide1", &TfmCardimex::OnlineGuide1Click);
+    help->addSeparator();
+    command(help, QStringLiteral("About"), "About1", &TfmCardimex::About1Click);
+}
+
+// ---------------------------------------------------------------------------------------
+// Errors: a failed command shows its text and the program keeps running.
+
+template <typename Command>
+void TfmCardimex::guarded(Command command)
+{
+    try {
+        command();
+    } catch (const CardimexError &e) {
+        ShowAppMessage(e.message(), QString(), mkError);
+    } catch (const std::exception &e) {
+        ShowAppMessage(QString::fromLocal8Bit(e.what()), QString(), mkError);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Start-up
+
+bool TfmCardimex::isCommandLineQuiet(const QStringList &arguments, bool handOffFailed)
+{
+    return !handOffFailed && arguments.size() >= 3;
+}
+
+bool TfmCardimex::isCommandLineQuiet()
+{
+    return isCommandLineQuiet(QCoreApplication::arguments().mid(1), handOffFailedFlag());
+}
+
+void TfmCardimex::SetHandOffFailed(bool failed)
+{
+    handOffFailedFlag() = failed;
+}
+
+QString TfmCardimex::ProgramVersionText()
+{
+    return VersionInfo::programVersionText();
+}
+
+void TfmCardimex::seedDialogFromSetting(TFileDialog &dialog, const char *key)
+{
+    // A malformed or stale path just leaves the dialog unseeded.
+    const QString path = m_storage->ReadString(QLatin1String(key));
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile())
+        return;
+    dialog.InitialDir = QDir::toNativeSeparators(info.absolutePath());
+    dialog.FileName = info.fileName();
+}
+
+void TfmCardimex::FormCreate()
+{
+    FirstTime = false;
+    SetTranslatorAppName(QStringLiteral("Cardimex"));
+    m_storage = std::make_unique<TAppSettings>(SettingsPaths::iniFilePath());
+    JvFormStorage1 = std::make_unique<TMyFormStorage>(*m_storage, QStringLiteral("fmMain"));
+
+    if (m_storage->ReadString(QStringLiteral("installed")).isEmpty()) {
+        const auto today = static_cast<qint64>(std::floor(DateTime::now()));
+        m_storage->WriteString(QStringLiteral("installed"), QString::number(today));
+        m_storage->Flush();
+        QCoreApplication::processEvents();
+        ReportInstallation(QStringLiteral(CARDIMEX_MAKER_URL "/installed"), QStringLiteral("Cardimex"),
+                           ProgramVersionText());
+    }
+
+    OpenDialog1.kind = TFileDialog::dkOpen;
+    OpenDialog1.Filter = QStringLiteral("(VCF Files)|*.VCF;*.VCR|%1 (*.*)|*.*").arg(QStringLiteral("All Files"));
+    OpenDialog1.DefaultExt = QStringLiteral("vcf");
+    SaveDialog1.kind = TFileDialog::dkSave;
+    SaveDialog1.Filter = QStringLiteral("(CSV or Excel)|*.CSV;*.XLS*");
+    seedDialogFromSetting(OpenDialog1, "loadpath");
+    seedDialogFromSetting(SaveDialog1, "savepath");
+
+    // A broken language file must not keep the program from starting: it runs untranslated.
+    try {
+        const QString current = Translator().Language();
+        const QString language = m_storage->ReadString(QStringLiteral("language"), current);
+        if (language != current)
+            Translator().SetLanguage(language);
+    } catch (const CardimexError &) {
+    }
+
+    setWindowTitle(QStringLiteral("Cardimex") + QStringLiteral("%1 (%2)").arg(QString(), ProgramVersionText()));
+    CheckForUpdate(true, true);
+    FirstTime = true;
+}
+
+void TfmCardimex::ApplicationEvents1Idle()
+{
+    if (!FirstTime)
+        return;
+    FirstTime = false;
+    guarded([this] { btBrowseClick(); });
+}
+
+void TfmCardimex::OpenFromCommandLine(const QStringList &arguments)
+{
+    if (arguments.size() != 1 || !QFileInfo(arguments.at(0)).isFile())
+        return;
+    // "Open with Cardimex": the file takes the place of the automatic open dialog.
+    FirstTime = false;
+    const QFileInfo info(arguments.at(0));
+    OpenDialog1.FileName = QDir::toNativeSeparators(info.absoluteFilePath());
+    OpenDialog1.InitialDir = QDir::toNativeSeparators(info.absolutePath());
+    guarded([this] { OpenVCFFile(OpenDialog1.FileName); });
+}
+
+// ---------------------------------------------------------------------------------------
+// Showing and closing
+
+void TfmCardimex::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_placementRestored)
+        return;
+    m_placementRestored = true;
+    const std::optional<TFormPlacement> placement = JvFormStorage1->RestorePlacement();
+    if (placement) {
+        // Bounds saved on a screen that is gone would put the window out of reach.
+        const QScreen *screen = QGuiApplication::screenAt(placement->NormalBounds.center());
+        if (screen)
+            setGeometry(placement->NormalBounds);
+        if (placement->ShowCmd == scMaximized)
+            setWindowState(windowState() | Qt::WindowMaximized);
+    }
+    QTimer::singleShot(0, this, [this] { ApplicationEvents1Idle(); });
+}
+
+bool TfmCardimex::FormCloseQuery()
+{
+    m_storage->WriteString(QStringLiteral("loadpath"), OpenDialog1.FileName);
+    m_storage->WriteString(QStringLiteral("savepath"), SaveDialog1.FileName);
+    m_storage->Flush();
+    return true;
+}
+
+void TfmCardimex::closeEvent(QCloseEvent *event)
+{
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    TFormPlacement placement;
+    placement.ShowCmd = isMaximized() ? scMaximized : isMinimized() ? scMinimized : scNormal;
+    placement.PixelsPerInch = logicalDpiY();
+    placement.NormalBounds = normalGeometry().isValid() ? normalGeometry() : geometry();
+    JvFormStorage1->SavePlacement(placement);
+    event->accept();
+}
+
+void TfmCardimex::Exit1Click()
+{
+    close();
+}

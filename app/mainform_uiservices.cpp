@@ -1,0 +1,88 @@
+#include "mainform_uiservices.h"
+
+#include "RegionalSettings.h"
+#include "SelfUpdater.h"
+#include "mainform.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+void TQtUiServices::ShowAppMessage(const QString &text, const QString &caption, TMessageKind kind)
+{
+    const QString title = caption.isEmpty() ? AppMessageCaption() : caption;
+    if (kind == mkError)
+        QMessageBox::critical(QApplication::activeWindow(), title, text);
+    else
+        QMessageBox::information(QApplication::activeWindow(), title, text);
+}
+
+bool TQtUiServices::ExecuteFileDialog(TFileDialog &dialog, QObject *parent)
+{
+    QFileDialog box(qobject_cast<QWidget *>(parent));
+    box.setAcceptMode(dialog.kind == TFileDialog::dkOpen ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    box.setFileMode(dialog.kind == TFileDialog::dkOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    box.setOption(QFileDialog::DontConfirmOverwrite);
+    box.setNameFilter(QtFileDialogFilter(dialog.Filter));
+    box.setDefaultSuffix(dialog.DefaultExt);
+    if (!dialog.InitialDir.isEmpty())
+        box.setDirectory(dialog.InitialDir);
+    if (!dialog.FileName.isEmpty())
+        box.selectFile(QFileInfo(dialog.FileName).fileName());
+    if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
+        return false;
+    dialog.FileName = QDir::toNativeSeparators(box.selectedFiles().constFirst());
+    return true;
+}
+
+void TQtUiServices::BeginBusy()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void TQtUiServices::EndBusy()
+{
+    QApplication::restoreOverrideCursor();
+}
+
+bool TQtUiServices::SetClipboardText(const QString &text)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return false;
+    clipboard->setText(text);
+    return clipboard->text() == text;
+}
+
+int CardimexMain(const QStringList &arguments)
+{
+    TQtUiServices services;
+    UiServices::install(&services);
+    RegionalSettings::watchSystemChanges();
+
+    // The update hand-off: the new program, started elevated, copies itself over the old
+    // one and starts that copy.
+    if (arguments.size() == 2 && arguments.at(0) == QLatin1String("setup")) {
+        if (TSelfUpdater::CopyMe(QCoreApplication::applicationFilePath(), arguments.at(1))
+            && TSelfUpdater::StartMe(arguments.at(1)))
+            return 0;
+        TfmCardimex::SetHandOffFailed(true);
+    }
+
+    int result = 0;
+    if (TfmCardimex::isCommandLineQuiet()) {
+        // Start-up work only (first-start record, language, update check); no window shows.
+        auto window = std::make_unique<TfmCardimex>();
+        window.reset();
+    } else {
+        TfmCardimex window;
+        window.show();
+        window.OpenFromCommandLine(arguments);
+        result = QApplication::exec();
+    }
+    UiServices::install(nullptr);
+    return result;
+}
