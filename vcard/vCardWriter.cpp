@@ -26,6 +26,9 @@
 #include <QFileDevice>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <functional>
+
 namespace {
 
 // How a value's special characters are written.
@@ -66,38 +69,37 @@ static bool needsQuotedPrintable(QStringView text)
     return false;
 }
 
-// Backslash escapes of a value. With lineBreaks false (2.1, where quoted-printable carries
-// them) CR and LF stay as they are; otherwise each line break becomes "\n".
+// Appends a value with its backslash escapes. With lineBreaks false (2.1, where
+// quoted-printable carries them) CR and LF stay as they are; otherwise each line break
+// becomes "\n". Runs without special characters are copied whole.
+static void appendEscaped(QString &out, QStringView text, Escaping escaping, bool lineBreaks)
+{
+    qsizetype runStart = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        const bool special = (c == u'\\' && escaping != Escaping::Uri) || (c == u',' && escaping == Escaping::Text) ||
+                             (c == u';' && escaping != Escaping::Uri) || ((c == u'\r' || c == u'\n') && lineBreaks);
+        if (!special)
+            continue;
+        out += text.sliced(runStart, i - runStart);
+        if (c == u'\r' || c == u'\n') {
+            out += QLatin1String("\\n");
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+        } else {
+            out += u'\\';
+            out += QChar(c);
+        }
+        runStart = i + 1;
+    }
+    out += text.sliced(runStart);
+}
+
 static QString escapeValue(QStringView text, Escaping escaping, bool lineBreaks)
 {
     QString result;
     result.reserve(text.size() + 8);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        switch (c.unicode()) {
-        case u'\\':
-            result += escaping == Escaping::Uri ? QStringLiteral("\\") : QStringLiteral("\\\\");
-            break;
-        case u',':
-            result += escaping == Escaping::Text ? QStringLiteral("\\,") : QStringLiteral(",");
-            break;
-        case u';':
-            result += escaping == Escaping::Uri ? QStringLiteral(";") : QStringLiteral("\\;");
-            break;
-        case u'\r':
-        case u'\n':
-            if (!lineBreaks) {
-                result += c;
-            } else {
-                result += QLatin1String("\\n");
-                if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-                    ++i;
-            }
-            break;
-        default:
-            result += c;
-        }
-    }
+    appendEscaped(result, text, escaping, lineBreaks);
     return result;
 }
 
@@ -150,19 +152,25 @@ static QString labelParamValue(const QStringList &lines)
 
 // The photo's base64 text: made from the picture, or the text kept from reading when the
 // picture could not be decoded. White space is dropped so it cannot break a line.
+static QString withoutWhiteSpace(const QString &text)
+{
+    const auto isSpace = [](QChar c) { return c.unicode() <= 0x20; };
+    if (std::none_of(text.begin(), text.end(), isSpace))
+        return text;
+    QString result = text;
+    result.removeIf(isSpace);
+    return result;
+}
+
 static QString photoBase64(const TvContact &contact)
 {
-    QString text = contact.Photo().isEmpty() ? contact.PhotoStr() : Base64Encode(contact.Photo().data());
-    text.removeIf([](QChar c) { return c.unicode() <= 0x20; });
-    return text;
+    return contact.Photo().isEmpty() ? withoutWhiteSpace(contact.PhotoStr()) : Base64Encode(contact.Photo().data());
 }
 
 // The base64 text EncodePhoto left in the contact, without white space.
 static QString keptPhotoBase64(const TvContact &contact)
 {
-    QString text = contact.PhotoStr();
-    text.removeIf([](QChar c) { return c.unicode() <= 0x20; });
-    return text;
+    return withoutWhiteSpace(contact.PhotoStr());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -173,7 +181,10 @@ namespace {
 class CardBuilder
 {
 public:
-    CardBuilder(TvCardVersion version) : m_version(version), m_params(version == vvNone ? vv30 : version) {}
+    explicit CardBuilder(TvCardVersion version) : m_version(version), m_params(version == vvNone ? vv30 : version)
+    {
+        m_text.reserve(1024);
+    }
 
     bool is21() const { return m_params == vv21; }
     bool is40() const { return m_params == vv40; }
@@ -187,37 +198,45 @@ public:
         m_line += nameAndParams;
         m_line += u':';
         m_line += value;
-        // A ":" inside a quoted parameter (LABEL="Attn: Mr Lee\n...") would end the header
-        // for a reader that looks for the first ":" before unfolding; such a header stays
-        // on its first line whole.
-        appendFolded(m_line, nameAndParams.contains(u':') ? nameAndParams.size() + 1 : 0);
+        endLine(nameAndParams);
     }
 
     // A text value in this dialect: escaped; in 2.1 quoted-printable when it needs to be.
     void text(const QString &nameAndParams, QStringView value, Escaping escaping = Escaping::Text)
     {
-        if (!is21()) {
-            line(nameAndParams, escapeValue(value, escaping, true));
-        } else if (needsQuotedPrintable(value)) {
+        if (is21() && needsQuotedPrintable(value)) {
             quotedPrintable(nameAndParams, escapeValue(value, escaping, false));
-        } else {
-            line(nameAndParams, escapeValue(value, escaping, false));
+            return;
         }
+        m_line.clear();
+        m_line += nameAndParams;
+        m_line += u':';
+        appendEscaped(m_line, value, escaping, !is21());
+        endLine(nameAndParams);
     }
 
     // Components (N, ADR), each escaped, joined by ";".
     void structured(const QString &nameAndParams, std::initializer_list<const QString *> parts)
     {
-        QString value;
-        for (const QString *part : parts) {
-            if (!value.isEmpty() || part != *parts.begin())
-                value += u';';
-            value += escapeValue(*part, Escaping::Text, !is21());
+        bool encode = false;
+        for (const QString *part : parts)
+            encode = encode || (is21() && needsQuotedPrintable(*part));
+        m_line.clear();
+        if (!encode) {
+            m_line += nameAndParams;
+            m_line += u':';
         }
-        if (is21() && needsQuotedPrintable(value))
-            quotedPrintable(nameAndParams, value);
+        bool first = true;
+        for (const QString *part : parts) {
+            if (!first)
+                m_line += u';';
+            first = false;
+            appendEscaped(m_line, *part, Escaping::Text, !is21());
+        }
+        if (encode)
+            quotedPrintable(nameAndParams, m_line);
         else
-            line(nameAndParams, value);
+            endLine(nameAndParams);
     }
 
     // A 2.1 quoted-printable line (the value already escaped): UTF-8 bytes, CHARSET when
@@ -241,6 +260,15 @@ public:
     QString result() const { return m_text; }
 
 private:
+    // Folds m_line (the header nameAndParams, ":" and the value) into the card.
+    void endLine(QStringView nameAndParams)
+    {
+        // A ":" inside a quoted parameter (LABEL="Attn: Mr Lee\n...") would end the header
+        // for a reader that looks for the first ":" before unfolding; such a header stays
+        // on its first line whole.
+        appendFolded(m_line, nameAndParams.contains(u':') ? nameAndParams.size() + 1 : 0);
+    }
+
     // Appends the line folded at 75 octets (LF and a space), never inside a character;
     // the first unbreakable units are kept together on the first line.
     void appendFolded(QStringView line, qsizetype unbreakable = 0)
@@ -534,41 +562,64 @@ QString ContactToString(const TvContact &contact, TvCardVersion version, const Q
 // ---------------------------------------------------------------------------------------
 // Files
 
-static void writeAtomically(const QString &fileName, const QByteArray &bytes)
+// Thrown while writing cards: the device's reason, for the caller to name the target.
+struct WriteFailure
+{
+    QString reason;
+};
+
+static void writeBytes(QIODevice &device, const QByteArray &bytes)
+{
+    if (device.write(bytes) != bytes.size())
+        throw WriteFailure{device.errorString()};
+}
+
+// Writes the cards, each followed by CR LF, as UTF-8 without a byte-order mark, a megabyte
+// at a time (a 100,000-contact file is never held whole). With encoded true the contacts'
+// photo texts are already fresh (EncodePhoto has run).
+static void writeCards(QIODevice &device, const QList<const TvContact *> &contacts,
+                       std::optional<TvCardVersion> version, const QString &prodId, bool encoded)
+{
+    constexpr qsizetype chunkSize = 1 << 20;
+    QByteArray chunk;
+    chunk.reserve(chunkSize + 64 * 1024);
+    for (const TvContact *contact : contacts) {
+        const QString text = contactText(*contact, version.value_or(contact->vCardVersion), prodId,
+                                         encoded ? keptPhotoBase64(*contact) : photoBase64(*contact));
+        chunk += text.toUtf8();
+        chunk += "\r\n";
+        if (chunk.size() >= chunkSize) {
+            writeBytes(device, chunk);
+            chunk.clear();
+        }
+    }
+    if (!chunk.isEmpty())
+        writeBytes(device, chunk);
+}
+
+// Writes into a temporary file beside fileName and puts it in the file's place only when
+// it is complete; a failure leaves an existing file as it was.
+static void writeAtomically(const QString &fileName, const std::function<void(QIODevice &)> &write)
 {
     QSaveFile file(fileName);
     // Without this a read-only folder would make QSaveFile write the target in place.
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly))
         throw EvCardError(QStringLiteral("Cannot create the vCard file \"%1\": %2").arg(fileName, file.errorString()));
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
+    try {
+        write(file);
+    } catch (const WriteFailure &failure) {
         file.cancelWriting();
-        throw EvCardError(QStringLiteral("Cannot write the vCard file \"%1\": %2").arg(fileName, reason));
+        throw EvCardError(QStringLiteral("Cannot write the vCard file \"%1\": %2").arg(fileName, failure.reason));
     }
     if (!file.commit())
         throw EvCardError(QStringLiteral("Cannot write the vCard file \"%1\": %2").arg(fileName, file.errorString()));
 }
 
-// All cards, each followed by CR LF, as UTF-8 without a byte-order mark. With encoded
-// true the contacts' photo texts are already fresh (EncodePhoto has run).
-static QByteArray cardsBytes(const QList<const TvContact *> &contacts, std::optional<TvCardVersion> version,
-                             const QString &prodId, bool encoded = false)
-{
-    QByteArray bytes;
-    for (const TvContact *contact : contacts) {
-        const QString text = contactText(*contact, version.value_or(contact->vCardVersion), prodId,
-                                         encoded ? keptPhotoBase64(*contact) : photoBase64(*contact));
-        bytes += text.toUtf8();
-        bytes += "\r\n";
-    }
-    return bytes;
-}
-
 void SaveContactsToFile(const QList<const TvContact *> &contacts, const QString &fileName,
                         std::optional<TvCardVersion> version, const QString &prodId)
 {
-    writeAtomically(fileName, cardsBytes(contacts, version, prodId));
+    writeAtomically(fileName, [&](QIODevice &file) { writeCards(file, contacts, version, prodId, false); });
 }
 
 // The contacts with their base64 photo text refreshed from the pictures, as the card
@@ -596,7 +647,7 @@ QString TvCard::SaveToString()
 
 void TvCard::SaveToStream(QIODevice &stream)
 {
-    const QByteArray bytes = cardsBytes(contactsToWrite(m_contacts), std::nullopt, ProdID, true);
+    const QList<const TvContact *> contacts = contactsToWrite(m_contacts);
     // The stream is emptied first: what it held before is not part of the cards.
     if (auto *file = qobject_cast<QFileDevice *>(&stream))
         file->resize(0);
@@ -604,13 +655,17 @@ void TvCard::SaveToStream(QIODevice &stream)
         buffer->buffer().clear();
     if (!stream.isSequential())
         stream.seek(0);
-    if (stream.write(bytes) != bytes.size())
-        throw EvCardError(QStringLiteral("Cannot write the vCard text: %1").arg(stream.errorString()));
+    try {
+        writeCards(stream, contacts, std::nullopt, ProdID, true);
+    } catch (const WriteFailure &failure) {
+        throw EvCardError(QStringLiteral("Cannot write the vCard text: %1").arg(failure.reason));
+    }
 }
 
 void TvCard::SaveToFile(const QString &fileName)
 {
-    writeAtomically(fileName, cardsBytes(contactsToWrite(m_contacts), std::nullopt, ProdID, true));
+    const QList<const TvContact *> contacts = contactsToWrite(m_contacts);
+    writeAtomically(fileName, [&](QIODevice &file) { writeCards(file, contacts, std::nullopt, ProdID, true); });
 }
 
 // One card, ended by CR LF. Written as UTF-8 like the other outputs: the legacy code page
@@ -620,6 +675,5 @@ void TvCard::SaveToFile(const QString &fileName, TvContact *vContact)
     if (!vContact)
         throw EvCardError(QStringLiteral("No contact to write to the vCard file \"%1\"").arg(fileName));
     vContact->EncodePhoto();
-    const QString text = contactText(*vContact, vContact->vCardVersion, ProdID, keptPhotoBase64(*vContact));
-    writeAtomically(fileName, (text + QLatin1String("\r\n")).toUtf8());
+    writeAtomically(fileName, [&](QIODevice &file) { writeCards(file, {vContact}, std::nullopt, ProdID, true); });
 }
