@@ -18,16 +18,34 @@ static QString deviceName(const QIODevice &out)
     return file ? file->fileName() : QString();
 }
 
+static bool hasByteOrderMark(QStringConverter::Encoding encoding)
+{
+    switch (encoding) {
+    case QStringConverter::Utf8:
+    case QStringConverter::Utf16:
+    case QStringConverter::Utf16LE:
+    case QStringConverter::Utf16BE:
+    case QStringConverter::Utf32:
+    case QStringConverter::Utf32LE:
+    case QStringConverter::Utf32BE:
+        return true;
+    default:
+        return false;
+    }
+}
+
 namespace {
 
 // Collects text and hands it to the device in encoded blocks.
 class BlockWriter
 {
 public:
-    BlockWriter(QIODevice &out, QStringConverter::Encoding encoding)
-        : m_out(out), m_encoder(encoding, QStringConverter::Flag::WriteBom)
+    BlockWriter(QIODevice &out, QStringConverter::Encoding encoding) : m_out(out), m_encoder(encoding)
     {
         m_buffer.reserve(blockSize + 256);
+        // The byte-order mark goes first even when nothing follows it (an empty workbook).
+        if (hasByteOrderMark(encoding))
+            m_buffer += QChar(0xFEFF);
     }
 
     void append(QStringView text)
@@ -46,12 +64,10 @@ public:
 
     void flush()
     {
-        // An empty workbook still starts with the byte-order mark.
-        if (m_buffer.isEmpty() && m_wroteAny)
+        if (m_buffer.isEmpty())
             return;
         const QByteArray bytes = m_encoder.encode(m_buffer);
         m_buffer.clear();
-        m_wroteAny = true;
         if (m_encoder.hasError())
             throw EXlsError(WorkbookMessages::cannotEncode());
         if (m_out.write(bytes) != bytes.size())
@@ -63,7 +79,6 @@ private:
     QIODevice &m_out;
     QStringEncoder m_encoder;
     QString m_buffer;
-    bool m_wroteAny = false;
 };
 
 } // namespace
