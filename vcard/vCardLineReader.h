@@ -54,6 +54,8 @@ public:
     // Reads the next property line; false at the end of the text. Lines without a ":"
     // and blank lines are skipped.
     bool next(VCardProperty &property);
+    // Offset of the next line in the text.
+    qsizetype position() const { return m_pos; }
 
 private:
     bool readPhysical(QByteArrayView &line);

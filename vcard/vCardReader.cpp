@@ -14,8 +14,15 @@
 #include "vCardReader.h"
 
 #include <QFile>
+#include <QHash>
+#include <QScopeGuard>
 #include <QFileDevice>
 #include <QStringDecoder>
+
+#if defined(Q_OS_LINUX)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 // ---------------------------------------------------------------------------------------
 // Messages
@@ -179,18 +186,56 @@ QString withoutScheme(QString text, QLatin1String scheme)
     return text;
 }
 
+// Gives back the pages of a mapped file that reading has passed, so a large file does
+// not add its whole size to the memory its contacts take. The mapping stays valid: a
+// page given back is read again from the file if it is touched.
+class PageReleaser
+{
+public:
+    PageReleaser(const char *begin, qsizetype size) : m_released(begin), m_end(begin + size) {}
+
+    void releaseBefore(const char *position)
+    {
+        if (position - m_released < s_step)
+            return;
+        releaseRange(position);
+    }
+    void releaseAll() { releaseRange(m_end); }
+
+private:
+    static constexpr qsizetype s_step = 8 << 20;
+
+    void releaseRange(const char *position)
+    {
+#if defined(Q_OS_LINUX)
+        const auto page = static_cast<quintptr>(sysconf(_SC_PAGESIZE));
+        const quintptr from = (reinterpret_cast<quintptr>(m_released) + page - 1) / page * page;
+        const quintptr to = reinterpret_cast<quintptr>(position) / page * page;
+        if (to > from)
+            madvise(reinterpret_cast<void *>(from), to - from, MADV_DONTNEED);
+#endif
+        m_released = position;
+    }
+
+    const char *m_released;
+    const char *m_end;
+};
+
 class ContactReader
 {
 public:
     ContactReader(TvCard &card, bool utf8) : m_card(card), m_utf8(utf8) {}
+    bool utf8() const { return m_utf8; }
 
-    void read(QByteArrayView text);
+    void read(QByteArrayView text, PageReleaser *releaser = nullptr);
 
     // Value helpers for the property functions.
+    QString shared(QByteArrayView utf8);
+    QString sharedText(const VCardProperty &p);
     QString rawText(const VCardProperty &p) const;
     QString text(const VCardProperty &p) const;
     QString plainText(const VCardProperty &p) const;
-    QStringList components(const VCardProperty &p, QChar separator = u';') const;
+    QStringList components(const VCardProperty &p);
     QString parameterText(const VCardProperty &p, QByteArrayView name) const;
 
     TvContact *contact = nullptr;
@@ -202,6 +247,10 @@ private:
 
     TvCard &m_card;
     bool m_utf8;
+    // Short values already made into text, keyed by their bytes in the file: first
+    // names, companies, cities and countries repeat from card to card, and one shared
+    // string each saves both memory and time on a large address book.
+    QHash<QByteArray, QString> m_shared;
 };
 
 // Bytes of a value to text: a quoted-printable value in its CHARSET (phones write
@@ -246,10 +295,55 @@ QString ContactReader::text(const VCardProperty &p) const
     return result;
 }
 
-// A structured value split at its unescaped separators, each part unescaped.
-QStringList ContactReader::components(const VCardProperty &p, QChar separator) const
+constexpr qsizetype s_sharedMaxLength = 48;
+constexpr qsizetype s_sharedMaxCount = 65536;
+
+QString ContactReader::shared(QByteArrayView utf8)
 {
-    return SplitStructured(rawText(p), separator);
+    if (utf8.size() > s_sharedMaxLength)
+        return QString::fromUtf8(utf8);
+    // The key is copied: pages of the file already read may be given back (PageReleaser).
+    const auto found = m_shared.constFind(QByteArray::fromRawData(utf8.data(), utf8.size()));
+    if (found != m_shared.constEnd())
+        return found.value();
+    QString text = QString::fromUtf8(utf8);
+    if (m_shared.size() < s_sharedMaxCount)
+        m_shared.insert(utf8.toByteArray(), text);
+    return text;
+}
+
+// A text value (as text()) that is likely to repeat across cards.
+QString ContactReader::sharedText(const VCardProperty &p)
+{
+    const QByteArrayView plain = p.plainValue();
+    if (plain.isNull() || !m_utf8 || plain.contains('\\'))
+        return text(p);
+    return shared(trimmedView(plain));
+}
+
+// A structured value split at its unescaped ";", each part unescaped.
+QStringList ContactReader::components(const VCardProperty &p)
+{
+    const QByteArrayView plain = p.plainValue();
+    if (plain.isNull() || !m_utf8)
+        return SplitStructured(rawText(p));
+    QStringList parts;
+    qsizetype start = 0;
+    bool escaped = false;
+    auto take = [&](qsizetype end) {
+        const QByteArrayView part = plain.sliced(start, end - start);
+        parts.append(escaped ? UnescapeText(QString::fromUtf8(part)) : shared(part));
+        start = end + 1;
+        escaped = false;
+    };
+    for (qsizetype i = 0; i < plain.size(); ++i) {
+        if (plain[i] == '\\')
+            escaped = true, ++i;
+        else if (plain[i] == ';')
+            take(i);
+    }
+    take(plain.size());
+    return parts;
 }
 
 QString ContactReader::parameterText(const VCardProperty &p, QByteArrayView name) const
@@ -323,7 +417,8 @@ void readUid(ContactReader &r, const VCardProperty &p)
 
 void readProdId(ContactReader &r, const VCardProperty &p)
 {
-    r.contact->ProdID = r.rawText(p);
+    const QByteArrayView plain = p.plainValue();
+    r.contact->ProdID = !plain.isNull() && r.utf8() ? r.shared(plain) : r.rawText(p);
 }
 
 // N: family; given; additional; prefixes; suffixes (the last two are not read).
@@ -336,12 +431,12 @@ void readName(ContactReader &r, const VCardProperty &p)
 }
 
 void readFullName(ContactReader &r, const VCardProperty &p) { r.contact->FullName = r.text(p); }
-void readNickName(ContactReader &r, const VCardProperty &p) { r.contact->NickName = r.text(p); }
-void readTitle(ContactReader &r, const VCardProperty &p) { r.contact->JobTitle = r.text(p); }
-void readRole(ContactReader &r, const VCardProperty &p) { r.contact->Profession = r.text(p); }
+void readNickName(ContactReader &r, const VCardProperty &p) { r.contact->NickName = r.sharedText(p); }
+void readTitle(ContactReader &r, const VCardProperty &p) { r.contact->JobTitle = r.sharedText(p); }
+void readRole(ContactReader &r, const VCardProperty &p) { r.contact->Profession = r.sharedText(p); }
 void readSource(ContactReader &r, const VCardProperty &p) { r.contact->Source = r.text(p); }
 void readSortString(ContactReader &r, const VCardProperty &p) { r.contact->SortString = r.text(p); }
-void readTimeZone(ContactReader &r, const VCardProperty &p) { r.contact->TimeZone = r.text(p); }
+void readTimeZone(ContactReader &r, const VCardProperty &p) { r.contact->TimeZone = r.sharedText(p); }
 void readUrl(ContactReader &r, const VCardProperty &p) { r.contact->WebsiteURL = r.text(p); }
 
 // ORG: the organisation name, without its units.
@@ -479,21 +574,22 @@ void photoTypeFrom(QByteArrayView text, TvContact &contact)
         contact.PhotoType = itPNG;
 }
 
-// Base64 text with all white space dropped (folded and 2.1 data lines leave some).
-QString base64Text(QByteArrayView data)
+// Base64 data with all white space dropped (folded and 2.1 data lines leave some).
+QByteArray base64Data(QByteArrayView data)
 {
-    QString result(data.size(), Qt::Uninitialized);
-    QChar *out = result.data();
+    QByteArray result(data.size(), Qt::Uninitialized);
+    char *out = result.data();
     for (char c : data)
         if (static_cast<unsigned char>(c) > 32)
-            *out++ = QChar::fromLatin1(c);
+            *out++ = c;
     result.truncate(out - result.constData());
     return result;
 }
 
 // PHOTO;ENCODING=b;TYPE=JPEG:<base64>, PHOTO;VALUE=URI:https://..., and 4.0's
 // PHOTO:data:image/png;base64,<base64> or PHOTO:https://... (a value holding ":" is a
-// URI: base64 has no ":").
+// URI: base64 has no ":"). Inline data is decoded here, so a large file never holds the
+// base64 text of every photo; data of unknown kind keeps its text for the writer.
 void readPhoto(ContactReader &r, const VCardProperty &p)
 {
     TvContact &contact = *r.contact;
@@ -514,7 +610,13 @@ void readPhoto(ContactReader &r, const VCardProperty &p)
         photoTypeFrom(data.first(std::max<qsizetype>(comma, 0)), contact);
         data = data.sliced(comma + 1);
     }
-    contact.SetPhotoStr(base64Text(data));
+    const QByteArray base64 = base64Data(data);
+    const QByteArray bytes = Base64Decode(QByteArrayView(base64));
+    const TGraphicKind kind = DetectGraphicClass(bytes);
+    contact.PhotoRef().clear();
+    contact.SetPhotoStr(kind == TGraphicKind::None ? QString::fromLatin1(base64) : QString());
+    if (kind != TGraphicKind::None)
+        contact.PhotoRef().setData(bytes, kind);
 }
 
 using PropertyFunction = void (*)(ContactReader &, const VCardProperty &);
@@ -584,15 +686,17 @@ void ContactReader::handle(const VCardProperty &p)
     }
 }
 
-void ContactReader::read(QByteArrayView text)
+void ContactReader::read(QByteArrayView text, PageReleaser *releaser)
 {
-    const int first = m_card.vContacts().Count();
     VCardLineReader lines(text);
     VCardProperty property;
-    while (lines.next(property))
+    for (;;) {
+        if (releaser)
+            releaser->releaseBefore(text.data() + lines.position());
+        if (!lines.next(property))
+            break;
         handle(property);
-    for (int i = first; i < m_card.vContacts().Count(); ++i)
-        m_card.vContacts().at(i)->DecodePhoto();
+    }
 }
 
 } // namespace
@@ -622,11 +726,29 @@ void TvCard::LoadFromStream(QIODevice &stream)
     InsertFromStream(stream);
 }
 
+// The file is mapped rather than copied; what cannot be mapped is read.
 void TvCard::InsertFromFile(const QString &fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EvCardError(cannotOpenMessage(fileName, file.errorString()));
+    const qint64 size = file.size();
+    if (uchar *mapped = size > 0 ? file.map(0, size) : nullptr) {
+        const auto unmap = qScopeGuard([&] { file.unmap(mapped); });
+        const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), size);
+        const SourceText source = prepareSource(bytes, fileName);
+        ContactReader reader(*this, source.utf8);
+        if (source.text.data() < bytes.constData() || source.text.data() >= bytes.constData() + size) {
+            reader.read(source.text); // converted from UTF-16: not the mapping
+            return;
+        }
+        // Detecting the encoding touched every page; the reading pass touches them again.
+        PageReleaser releaser(bytes.constData(), size);
+        releaser.releaseAll();
+        PageReleaser passed(bytes.constData(), size);
+        reader.read(source.text, &passed);
+        return;
+    }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw EvCardError(cannotReadMessage(fileName, file.errorString()));
