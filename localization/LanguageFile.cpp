@@ -59,7 +59,7 @@ TLanguageEntry parseEntry(const QString &line)
     const qsizetype equals = line.indexOf(u'=');
     if (equals < 0)
         return {};
-    return {keyFromName(trimBlanks(line.left(equals))), trimBlanks(line.mid(equals + 1))};
+    return { keyFromName(trimBlanks(line.left(equals))), trimBlanks(line.mid(equals + 1)) };
 }
 
 TLanguageFileContent parse(const QStringList &lines)
@@ -76,7 +76,7 @@ TLanguageFileContent parse(const QStringList &lines)
             continue;
         }
         if (!open) {
-            content.append({currentName, {}});
+            content.append({ currentName, {} });
             open = &content.last().entries;
         }
         open->append(line);

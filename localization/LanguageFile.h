@@ -33,7 +33,7 @@ struct TLanguageEntry
 namespace LanguageFile {
 
 // The section that takes entries written before any header.
-inline constexpr QLatin1StringView DefaultSectionName{"---default---"};
+inline constexpr QLatin1StringView DefaultSectionName { "---default---" };
 
 // Bytes of a file or resource as lines: UTF-8, a leading byte-order mark skipped.
 QStringList linesFromBytes(const QByteArray &bytes);

@@ -9,7 +9,7 @@
 namespace LocaleFacts {
 
 // The identifiers with a meaning of their own.
-inline constexpr int LocaleUserDefault = 0x0400;   // 1024: the user's locale
+inline constexpr int LocaleUserDefault = 0x0400; // 1024: the user's locale
 inline constexpr int LocaleSystemDefault = 0x0800; // 2048: the system's locale
 
 // The locale information items that MyGetLocaleStr answers (the Windows item numbers).

@@ -15,9 +15,10 @@ static const QString s_defaultLanguage = QStringLiteral("default");
 static const QString s_fileExtension = QStringLiteral(".lng");
 
 TTolvaneTranslator::TTolvaneTranslator(const QString &AppName)
-    : FLanguage(s_defaultLanguage), FCurrentLocale(LocaleFacts::LocaleUserDefault), FAppName(AppName)
-{
-}
+    : FLanguage(s_defaultLanguage)
+    , FCurrentLocale(LocaleFacts::LocaleUserDefault)
+    , FAppName(AppName)
+{ }
 
 void TTolvaneTranslator::SetLanguage(const QString &Value)
 {

@@ -18,9 +18,9 @@ protected:
         ASSERT_TRUE(writeFile(m_config.path() + QStringLiteral("/cardimex/installer.ini"), text));
     }
 
-    ScopedFolderVariable m_config{"XDG_CONFIG_HOME"};
-    ScopedUserLocale m_userLocale{QLocale(QLocale::C)};
-    TTolvaneTranslator translator{QStringLiteral("Cardimex")};
+    ScopedFolderVariable m_config { "XDG_CONFIG_HOME" };
+    ScopedUserLocale m_userLocale { QLocale(QLocale::C) };
+    TTolvaneTranslator translator { QStringLiteral("Cardimex") };
 };
 
 TEST_F(InstallerStoreTest, shouldKeepStoreInConfigurationFolder)
@@ -55,24 +55,25 @@ TEST_P(InstallerStoreValue, shouldReadLocaleIdentifier)
     EXPECT_EQ(translator.GetInstallerLocale(), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, InstallerStoreValue,
-    ::testing::Values(StoreCase{"decimal", "Installer Language=1031\n", 1031},
-                      StoreCase{"dollarHexadecimal", "Installer Language=$407\n", 1031},
-                      StoreCase{"zeroXHexadecimal", "Installer Language=0x416\n", 1046},
-                      StoreCase{"upperCaseZeroX", "Installer Language=0X419\n", 1049},
-                      StoreCase{"localeNameUnderscore", "Installer Language=pt_BR\n", 1046},
-                      StoreCase{"localeNameDash", "Installer Language=fr-CA\n", 3084},
-                      StoreCase{"bareLanguageTakesMainCountry", "Installer Language=pl\n", 1045},
-                      StoreCase{"generalSection", "[General]\nInstaller Language=1040\n", 1040},
-                      StoreCase{"applicationSection", "[Other]\nInstaller Language=1036\n[cardimex]\n"
-                                                      "installer language=1049\n", 1049},
-                      StoreCase{"otherSectionOnly", "[Other]\nInstaller Language=1036\n", 1024},
-                      StoreCase{"escapedKey", "Installer%20Language=1045\n", 1045},
-                      StoreCase{"empty", "Installer Language=\n", 1024},
-                      StoreCase{"notANumberNorLocale", "Installer Language=Deutsch\n", 1024},
-                      StoreCase{"brokenHexadecimal", "Installer Language=$XYZ\n", 1024},
-                      StoreCase{"unknownLocaleName", "Installer Language=xx_YY\n", 1024}),
+INSTANTIATE_TEST_SUITE_P(Values, InstallerStoreValue,
+    ::testing::Values(StoreCase { "decimal", "Installer Language=1031\n", 1031 },
+        StoreCase { "dollarHexadecimal", "Installer Language=$407\n", 1031 },
+        StoreCase { "zeroXHexadecimal", "Installer Language=0x416\n", 1046 },
+        StoreCase { "upperCaseZeroX", "Installer Language=0X419\n", 1049 },
+        StoreCase { "localeNameUnderscore", "Installer Language=pt_BR\n", 1046 },
+        StoreCase { "localeNameDash", "Installer Language=fr-CA\n", 3084 },
+        StoreCase { "bareLanguageTakesMainCountry", "Installer Language=pl\n", 1045 },
+        StoreCase { "generalSection", "[General]\nInstaller Language=1040\n", 1040 },
+        StoreCase { "applicationSection",
+            "[Other]\nInstaller Language=1036\n[cardimex]\n"
+            "installer language=1049\n",
+            1049 },
+        StoreCase { "otherSectionOnly", "[Other]\nInstaller Language=1036\n", 1024 },
+        StoreCase { "escapedKey", "Installer%20Language=1045\n", 1045 },
+        StoreCase { "empty", "Installer Language=\n", 1024 },
+        StoreCase { "notANumberNorLocale", "Installer Language=Deutsch\n", 1024 },
+        StoreCase { "brokenHexadecimal", "Installer Language=$XYZ\n", 1024 },
+        StoreCase { "unknownLocaleName", "Installer Language=xx_YY\n", 1024 }),
     [](const ::testing::TestParamInfo<StoreCase> &param) { return std::string(param.param.name); });
 
 // Which language the start picks, from the installer's value, the user's locale and the
@@ -99,10 +100,10 @@ TEST_P(LanguageChoice, shouldPickFirstAvailableLanguage)
 {
     const ChoiceCase &choiceCase = GetParam();
     ScopedFolderVariable config("XDG_CONFIG_HOME");
-    ScopedUserLocale userLocale{QLocale(QString::fromLatin1(choiceCase.userLocale))};
+    ScopedUserLocale userLocale { QLocale(QString::fromLatin1(choiceCase.userLocale)) };
     if (!choiceCase.installerValue.isEmpty()) {
         ASSERT_TRUE(writeFile(config.path() + QStringLiteral("/cardimex/installer.ini"),
-                              "Installer Language=" + choiceCase.installerValue + '\n'));
+            "Installer Language=" + choiceCase.installerValue + '\n'));
     }
     QTemporaryDir folder;
     TTolvaneTranslator translator(QStringLiteral("Cardimex"));
@@ -113,19 +114,18 @@ TEST_P(LanguageChoice, shouldPickFirstAvailableLanguage)
     EXPECT_EQ(translator.GetDefaultAvailableLanguage(), choiceCase.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Order, LanguageChoice,
+INSTANTIATE_TEST_SUITE_P(Order, LanguageChoice,
     ::testing::Values(
-        ChoiceCase{"installerWithCountryFirst", "1031", "fr_FR", {"de-de", "de", "fr-fr", "fr"}, "de-de"},
-        ChoiceCase{"installerLanguageAlone", "1031", "fr_FR", {"de", "fr-fr", "fr"}, "de"},
-        ChoiceCase{"installerOtherCountryNotTaken", "2055", "fr_FR", {"de-de", "fr"}, "fr"},
-        ChoiceCase{"userWithCountryWhenInstallerHasNone", "1031", "fr_CA", {"fr-ca", "fr"}, "fr-ca"},
-        ChoiceCase{"userLanguageAlone", "1031", "pt_BR", {"pt", "es"}, "pt"},
-        ChoiceCase{"userLocaleWithoutStore", "", "ru_RU", {"ru", "de"}, "ru"},
-        ChoiceCase{"unknownInstallerIdentifier", "9999", "pl_PL", {"pl"}, "pl"},
-        ChoiceCase{"installerLocaleName", "pt_BR", "C", {"pt", "pt-br"}, "pt-br"},
-        ChoiceCase{"nothingAvailable", "1031", "fr_FR", {"it"}, "default"},
-        ChoiceCase{"cLocaleDoesNotPickNamelessFile", "", "C", {"-", ""}, "default"}),
+        ChoiceCase { "installerWithCountryFirst", "1031", "fr_FR", { "de-de", "de", "fr-fr", "fr" }, "de-de" },
+        ChoiceCase { "installerLanguageAlone", "1031", "fr_FR", { "de", "fr-fr", "fr" }, "de" },
+        ChoiceCase { "installerOtherCountryNotTaken", "2055", "fr_FR", { "de-de", "fr" }, "fr" },
+        ChoiceCase { "userWithCountryWhenInstallerHasNone", "1031", "fr_CA", { "fr-ca", "fr" }, "fr-ca" },
+        ChoiceCase { "userLanguageAlone", "1031", "pt_BR", { "pt", "es" }, "pt" },
+        ChoiceCase { "userLocaleWithoutStore", "", "ru_RU", { "ru", "de" }, "ru" },
+        ChoiceCase { "unknownInstallerIdentifier", "9999", "pl_PL", { "pl" }, "pl" },
+        ChoiceCase { "installerLocaleName", "pt_BR", "C", { "pt", "pt-br" }, "pt-br" },
+        ChoiceCase { "nothingAvailable", "1031", "fr_FR", { "it" }, "default" },
+        ChoiceCase { "cLocaleDoesNotPickNamelessFile", "", "C", { "-", "" }, "default" }),
     [](const ::testing::TestParamInfo<ChoiceCase> &param) { return std::string(param.param.name); });
 
 struct LocaleNameCase
@@ -137,15 +137,20 @@ struct LocaleNameCase
 
 TEST(LocaleNames, shouldNameLanguageAndCountryInLowerCase)
 {
-    ScopedUserLocale userLocale{QLocale(QStringLiteral("it_CH"))};
+    ScopedUserLocale userLocale { QLocale(QStringLiteral("it_CH")) };
     const TTolvaneTranslator translator(QStringLiteral("Cardimex"));
     const LocaleNameCase cases[] = {
-        {1031, true, QStringLiteral("de-de")},  {1031, false, QStringLiteral("de")},
-        {0x0416, true, QStringLiteral("pt-br")}, {2070, true, QStringLiteral("pt-pt")},
-        {3082, true, QStringLiteral("es-es")},  {2052, true, QStringLiteral("zh-cn")},
-        {1049, true, QStringLiteral("ru-ru")},  {1045, false, QStringLiteral("pl")},
-        {1024, true, QStringLiteral("it-ch")},  {9999, true, QString()},
-        {9999, false, QString()},
+        { 1031, true, QStringLiteral("de-de") },
+        { 1031, false, QStringLiteral("de") },
+        { 0x0416, true, QStringLiteral("pt-br") },
+        { 2070, true, QStringLiteral("pt-pt") },
+        { 3082, true, QStringLiteral("es-es") },
+        { 2052, true, QStringLiteral("zh-cn") },
+        { 1049, true, QStringLiteral("ru-ru") },
+        { 1045, false, QStringLiteral("pl") },
+        { 1024, true, QStringLiteral("it-ch") },
+        { 9999, true, QString() },
+        { 9999, false, QString() },
     };
     for (const LocaleNameCase &nameCase : cases)
         EXPECT_EQ(translator.GetLanguageForLocale(nameCase.locale, nameCase.addCountry), nameCase.expected)
@@ -178,14 +183,14 @@ TEST(LocaleNames, shouldCaptionLocaleWithNativeNames)
 TEST(LocaleNames, shouldAnswerDefaultForMissingItem)
 {
     EXPECT_EQ(TTolvaneTranslator::MyGetLocaleStr(1036, LocaleFacts::LOCALE_SNATIVELANGNAME, QStringLiteral("?")),
-              QStringLiteral("français"));
+        QStringLiteral("français"));
     EXPECT_EQ(TTolvaneTranslator::MyGetLocaleStr(1036, LocaleFacts::LOCALE_SENGCOUNTRY, QStringLiteral("?")),
-              QStringLiteral("France"));
+        QStringLiteral("France"));
     EXPECT_EQ(TTolvaneTranslator::MyGetLocaleStr(1036, LocaleFacts::LOCALE_SNAME, QStringLiteral("?")),
-              QStringLiteral("fr-FR"));
+        QStringLiteral("fr-FR"));
     EXPECT_EQ(TTolvaneTranslator::MyGetLocaleStr(1036, 0x7777, QStringLiteral("?")), QStringLiteral("?"));
     EXPECT_EQ(TTolvaneTranslator::MyGetLocaleStr(9999, LocaleFacts::LOCALE_SISO639LANGNAME, QStringLiteral("?")),
-              QStringLiteral("?"));
+        QStringLiteral("?"));
 }
 
 // The only test that touches the shared translator: it is created once per process.
@@ -193,7 +198,7 @@ TEST(SharedTranslator, shouldStartInInstallerLanguageFoundInUserDataFolder)
 {
     ScopedFolderVariable config("XDG_CONFIG_HOME");
     ScopedFolderVariable data("XDG_DATA_HOME");
-    ScopedUserLocale userLocale{QLocale(QLocale::C)};
+    ScopedUserLocale userLocale { QLocale(QLocale::C) };
     ASSERT_TRUE(writeFile(config.path() + QStringLiteral("/cardimex/installer.ini"), "Installer Language=$407\n"));
     ASSERT_TRUE(writeFile(data.path() + QStringLiteral("/cardimex/lng/de.lng"), "64001=Nach Updates suchen\n"));
     SetTranslatorAppName(QStringLiteral("Cardimex"));
@@ -202,8 +207,8 @@ TEST(SharedTranslator, shouldStartInInstallerLanguageFoundInUserDataFolder)
 
     EXPECT_EQ(&shared, &Translator());
     const QString programFolder = QCoreApplication::applicationDirPath() + u'/';
-    const QStringList expectedPaths{programFolder, QDir::cleanPath(programFolder + "../share/cardimex/lng") + u'/',
-                                    data.path() + QStringLiteral("/cardimex/lng/")};
+    const QStringList expectedPaths { programFolder, QDir::cleanPath(programFolder + "../share/cardimex/lng") + u'/',
+        data.path() + QStringLiteral("/cardimex/lng/") };
     EXPECT_EQ(shared.PathList(), expectedPaths);
     EXPECT_EQ(shared.Language(), QStringLiteral("de"));
     EXPECT_EQ(shared.GetFileName(), data.path() + QStringLiteral("/cardimex/lng/de.lng"));

@@ -25,13 +25,14 @@ class FakeDialog : public ITranslatable
 {
 public:
     FakeDialog(const QString &section, const QMap<quint16, QString> &initialTexts, QStringList *callLog = nullptr)
-        : m_section(section), texts(initialTexts), m_callLog(callLog)
-    {
-    }
+        : m_section(section)
+        , texts(initialTexts)
+        , m_callLog(callLog)
+    { }
 
     void Translate(quint16 iKey, const QString &value) override
     {
-        received.append({iKey, value});
+        received.append({ iKey, value });
         const auto it = texts.find(iKey);
         if (it != texts.end())
             *it = value;
@@ -54,24 +55,20 @@ public:
 // The update-check question's keys and built-in English texts.
 inline QMap<quint16, QString> updateCheckTexts()
 {
-    return {{64001, QStringLiteral("Check for updates")},
-            {64002, QStringLiteral("Would you like to check if an updated version is available?")},
-            {64003, QStringLiteral("Check periodically and quietly")},
-            {64004, QStringLiteral("Remind to check for updates")},
-            {64005, QStringLiteral("Check")},
-            {64006, QStringLiteral("Close")}};
+    return { { 64001, QStringLiteral("Check for updates") },
+        { 64002, QStringLiteral("Would you like to check if an updated version is available?") },
+        { 64003, QStringLiteral("Check periodically and quietly") },
+        { 64004, QStringLiteral("Remind to check for updates") }, { 64005, QStringLiteral("Check") },
+        { 64006, QStringLiteral("Close") } };
 }
 
 // The Auto Update dialog's keys and built-in English texts.
 inline QMap<quint16, QString> selfUpdateTexts()
 {
-    return {{31001, QStringLiteral("Auto Update")},
-            {31002, QStringLiteral("New version %s is available!")},
-            {31003, QStringLiteral("Additional details:")},
-            {31004, QStringLiteral("Update Now")},
-            {31005, QStringLiteral("Later")},
-            {31006, QStringLiteral("The application is up to date")},
-            {31007, QStringLiteral("Updates are not available at this moment")}};
+    return { { 31001, QStringLiteral("Auto Update") }, { 31002, QStringLiteral("New version %s is available!") },
+        { 31003, QStringLiteral("Additional details:") }, { 31004, QStringLiteral("Update Now") },
+        { 31005, QStringLiteral("Later") }, { 31006, QStringLiteral("The application is up to date") },
+        { 31007, QStringLiteral("Updates are not available at this moment") } };
 }
 
 inline QString fixturePath(const QString &name)
@@ -99,7 +96,10 @@ inline bool writeFile(const QString &path, const QByteArray &bytes)
 class ScopedFolderVariable
 {
 public:
-    explicit ScopedFolderVariable(const char *name) : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
+    explicit ScopedFolderVariable(const char *name)
+        : m_name(name)
+        , m_old(qgetenv(name))
+        , m_had(qEnvironmentVariableIsSet(name))
     {
         qputenv(name, m_folder.path().toUtf8());
     }

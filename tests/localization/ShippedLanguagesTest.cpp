@@ -17,8 +17,8 @@ protected:
 };
 
 // Every entry of the dialog's section, checked against the built-in texts it replaces.
-void expectSectionTranslatesAll(TTolvaneTranslator &translator, const QString &section,
-                                const QMap<quint16, QString> &english)
+void expectSectionTranslatesAll(
+    TTolvaneTranslator &translator, const QString &section, const QMap<quint16, QString> &english)
 {
     FakeDialog dialog(section, english);
     translator.Translate(&dialog);
@@ -50,7 +50,7 @@ TEST_P(ShippedLanguage, shouldTranslateEveryKeyOfBothDialogs)
     QStringList names;
     for (const TLanguageSection &section : translator.LanguageFileContent())
         names.append(section.name);
-    EXPECT_EQ(names, QStringList({QStringLiteral("TfmUpdateCheck"), QStringLiteral("TfmSelfUpdate")}));
+    EXPECT_EQ(names, QStringList({ QStringLiteral("TfmUpdateCheck"), QStringLiteral("TfmSelfUpdate") }));
 }
 
 TEST_P(ShippedLanguage, shouldBeCopiedBesideProgram)
@@ -62,33 +62,32 @@ TEST_P(ShippedLanguage, shouldBeCopiedBesideProgram)
     EXPECT_EQ(copy.readAll(), source.readAll());
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, ShippedLanguage,
-                         ::testing::Values("de", "fr", "es", "it", "pt-br", "ru", "pl"),
-                         [](const ::testing::TestParamInfo<const char *> &param) {
-                             std::string name = param.param;
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Languages, ShippedLanguage, ::testing::Values("de", "fr", "es", "it", "pt-br", "ru", "pl"),
+    [](const ::testing::TestParamInfo<const char *> &param) {
+        std::string name = param.param;
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    });
 
 // An installer that ran in one of our languages starts the program in it.
 TEST(ShippedLanguages, shouldBeChosenByInstallerLocale)
 {
     ScopedFolderVariable config("XDG_CONFIG_HOME");
-    ScopedUserLocale userLocale{QLocale(QLocale::C)};
+    ScopedUserLocale userLocale { QLocale(QLocale::C) };
     const struct
     {
         const char *value;
         QString expected;
-    } cases[] = {{"1031", QStringLiteral("de")},   {"3079", QStringLiteral("de")},    {"1036", QStringLiteral("fr")},
-                 {"3084", QStringLiteral("fr")},   {"3082", QStringLiteral("es")},    {"1034", QStringLiteral("es")},
-                 {"1040", QStringLiteral("it")},   {"1046", QStringLiteral("pt-br")}, {"1049", QStringLiteral("ru")},
-                 {"1045", QStringLiteral("pl")},   {"2070", QStringLiteral("default")},
-                 {"1033", QStringLiteral("default")}};
+    } cases[] = { { "1031", QStringLiteral("de") }, { "3079", QStringLiteral("de") }, { "1036", QStringLiteral("fr") },
+        { "3084", QStringLiteral("fr") }, { "3082", QStringLiteral("es") }, { "1034", QStringLiteral("es") },
+        { "1040", QStringLiteral("it") }, { "1046", QStringLiteral("pt-br") }, { "1049", QStringLiteral("ru") },
+        { "1045", QStringLiteral("pl") }, { "2070", QStringLiteral("default") },
+        { "1033", QStringLiteral("default") } };
     TTolvaneTranslator translator(QStringLiteral("Cardimex"));
     translator.PathList().append(s_sourceFolder);
     for (const auto &choice : cases) {
         ASSERT_TRUE(writeFile(config.path() + QStringLiteral("/cardimex/installer.ini"),
-                              QByteArray("Installer Language=") + choice.value + '\n'));
+            QByteArray("Installer Language=") + choice.value + '\n'));
         EXPECT_EQ(translator.GetDefaultAvailableLanguage(), choice.expected) << choice.value;
     }
 }

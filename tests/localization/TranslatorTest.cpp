@@ -1,8 +1,8 @@
 // Translating registered windows: sections, the default section, registration and
 // re-translation when the language changes, file lookup and language resources.
+#include "translator.h"
 #include "CardimexError.h"
 #include "LocalizationTestSupport.h"
-#include "translator.h"
 
 #include <QResource>
 #include <gtest/gtest.h>
@@ -23,19 +23,17 @@ protected:
     {
         ASSERT_TRUE(writeFile(folder() + language + QStringLiteral(".lng"), text));
     }
-    void addFixture(const QString &language, const QString &fixture)
-    {
-        addLanguage(language, fixtureBytes(fixture));
-    }
+    void addFixture(const QString &language, const QString &fixture) { addLanguage(language, fixtureBytes(fixture)); }
 
     QTemporaryDir m_folder;
-    TTolvaneTranslator translator{QStringLiteral("Cardimex")};
+    TTolvaneTranslator translator { QStringLiteral("Cardimex") };
 };
 
 TEST_F(TranslatorTest, shouldApplyOwnSectionAndRegisterOnce)
 {
-    addLanguage(QStringLiteral("de"), "[TfmSelfUpdate]\n31001=Automatische Aktualisierung\n"
-                                      "[TfmUpdateCheck]\n64001=Nach Updates suchen\n64005=Prüfen\n");
+    addLanguage(QStringLiteral("de"),
+        "[TfmSelfUpdate]\n31001=Automatische Aktualisierung\n"
+        "[TfmUpdateCheck]\n64001=Nach Updates suchen\n64005=Prüfen\n");
     translator.SetLanguage(QStringLiteral("de"));
     FakeDialog dialog(QStringLiteral("TfmUpdateCheck"), updateCheckTexts());
 
@@ -46,7 +44,7 @@ TEST_F(TranslatorTest, shouldApplyOwnSectionAndRegisterOnce)
     EXPECT_EQ(dialog.texts[64005], QStringLiteral("Prüfen"));
     EXPECT_EQ(dialog.texts[64006], QStringLiteral("Close"));
     EXPECT_EQ(dialog.postTranslateCount, 2);
-    EXPECT_EQ(translator.TranslatedForms(), QList<ITranslatable *>({&dialog}));
+    EXPECT_EQ(translator.TranslatedForms(), QList<ITranslatable *>({ &dialog }));
 }
 
 TEST_F(TranslatorTest, shouldReadSectionWrittenInOtherCaseWithBomCrLfAndBlanks)
@@ -58,9 +56,8 @@ TEST_F(TranslatorTest, shouldReadSectionWrittenInOtherCaseWithBomCrLfAndBlanks)
     translator.Translate(&dialog);
 
     // "-1535=Suche" arrives as key 64001, after the first 64001 entry, so it wins.
-    const QList<QPair<quint16, QString>> expected{{64001, QStringLiteral("Nach Updates suchen")},
-                                                  {64001, QStringLiteral("Suche")},
-                                                  {64005, QStringLiteral("Prüfen")}};
+    const QList<QPair<quint16, QString>> expected { { 64001, QStringLiteral("Nach Updates suchen") },
+        { 64001, QStringLiteral("Suche") }, { 64005, QStringLiteral("Prüfen") } };
     EXPECT_EQ(dialog.received, expected);
     EXPECT_EQ(dialog.texts[64001], QStringLiteral("Suche"));
 }
@@ -138,8 +135,8 @@ TEST_F(TranslatorTest, shouldIgnoreForeignKeysAndLinesWithoutNumber)
     QMap<quint16, QString> expected = updateCheckTexts();
     expected[64002] = QStringLiteral("Frage");
     EXPECT_EQ(dialog.texts, expected);
-    const QList<quint16> keys{dialog.received[0].first, dialog.received[1].first, dialog.received[2].first};
-    EXPECT_EQ(keys, QList<quint16>({0, 31001, 0}));
+    const QList<quint16> keys { dialog.received[0].first, dialog.received[1].first, dialog.received[2].first };
+    EXPECT_EQ(keys, QList<quint16>({ 0, 31001, 0 }));
 }
 
 TEST_F(TranslatorTest, shouldIgnoreNullWindow)
@@ -161,7 +158,7 @@ TEST_F(TranslatorTest, shouldReTranslateRegisteredWindowsInOrderOnSetLanguage)
     passes.clear();
 
     translator.SetLanguage(QStringLiteral("de"));
-    EXPECT_EQ(passes, QStringList({QStringLiteral("TfmSelfUpdate"), QStringLiteral("TfmUpdateCheck")}));
+    EXPECT_EQ(passes, QStringList({ QStringLiteral("TfmSelfUpdate"), QStringLiteral("TfmUpdateCheck") }));
     EXPECT_EQ(updateCheck.texts[64001], QStringLiteral("Nach Updates suchen"));
 
     translator.SetLanguage(QStringLiteral("fr"));
@@ -204,14 +201,14 @@ TEST_F(TranslatorTest, shouldNotReachWindowAfterRemoveFormUntilRegisteredAgain)
 
     EXPECT_EQ(dialog.texts[64001], QStringLiteral("Check for updates"));
     EXPECT_EQ(dialog.postTranslateCount, 1);
-    EXPECT_EQ(translator.TranslatedForms(), QList<ITranslatable *>({&other}));
+    EXPECT_EQ(translator.TranslatedForms(), QList<ITranslatable *>({ &other }));
 
     // Created again: translated at once and registered once more, after the others.
     translator.Translate(&dialog);
     EXPECT_EQ(dialog.texts[64001], QStringLiteral("Nach Updates suchen"));
     translator.SetLanguage(QStringLiteral("fr"));
     EXPECT_EQ(dialog.texts[64001], QStringLiteral("Rechercher des mises à jour"));
-    EXPECT_EQ(translator.TranslatedForms(), QList<ITranslatable *>({&other, &dialog}));
+    EXPECT_EQ(translator.TranslatedForms(), QList<ITranslatable *>({ &other, &dialog }));
 }
 
 TEST_F(TranslatorTest, shouldReadFileAnewForEveryPass)
@@ -249,8 +246,8 @@ struct FileNameCase
 {
     const char *name;
     QStringList existing; // files to create, relative to the temporary folder
-    QStringList folders;  // PathList, relative to the temporary folder
-    QString expected;     // relative to the temporary folder; empty when no result
+    QStringList folders; // PathList, relative to the temporary folder
+    QString expected; // relative to the temporary folder; empty when no result
 };
 
 void PrintTo(const FileNameCase &fileNameCase, std::ostream *os)
@@ -278,22 +275,20 @@ TEST_P(GetFileNameTest, shouldPickFirstExistingFileOrLastCandidate)
     EXPECT_EQ(translator.GetFileName(QStringLiteral("de")), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lookup, GetFileNameTest,
-    ::testing::Values(
-        FileNameCase{"onlyInSecondFolder", {"b/de.lng"}, {"a/", "b/", "c/"}, "b/de.lng"},
-        FileNameCase{"inBothFirstWins", {"a/de.lng", "b/de.lng"}, {"a/", "b/"}, "a/de.lng"},
-        FileNameCase{"noneGivesLastCandidate", {"a/fr.lng"}, {"a/", "b/"}, "b/de.lng"},
-        FileNameCase{"folderNamedLikeFileIsSkipped", {"a/de.lng/", "b/de.lng"}, {"a/", "b/"}, "b/de.lng"},
-        FileNameCase{"emptyPathList", {"a/de.lng"}, {}, ""}),
+INSTANTIATE_TEST_SUITE_P(Lookup, GetFileNameTest,
+    ::testing::Values(FileNameCase { "onlyInSecondFolder", { "b/de.lng" }, { "a/", "b/", "c/" }, "b/de.lng" },
+        FileNameCase { "inBothFirstWins", { "a/de.lng", "b/de.lng" }, { "a/", "b/" }, "a/de.lng" },
+        FileNameCase { "noneGivesLastCandidate", { "a/fr.lng" }, { "a/", "b/" }, "b/de.lng" },
+        FileNameCase { "folderNamedLikeFileIsSkipped", { "a/de.lng/", "b/de.lng" }, { "a/", "b/" }, "b/de.lng" },
+        FileNameCase { "emptyPathList", { "a/de.lng" }, {}, "" }),
     [](const ::testing::TestParamInfo<FileNameCase> &param) { return std::string(param.param.name); });
 
 TEST_F(TranslatorTest, shouldJoinGivenFolderAndUseCurrentLanguageWhenNoneGiven)
 {
     translator.SetLanguage(QStringLiteral("pt-br"));
     EXPECT_EQ(translator.GetFileName(QString(), QStringLiteral("/opt/lng/")), QStringLiteral("/opt/lng/pt-br.lng"));
-    EXPECT_EQ(translator.GetFileName(QStringLiteral("de"), QStringLiteral("/opt/lng/")),
-              QStringLiteral("/opt/lng/de.lng"));
+    EXPECT_EQ(
+        translator.GetFileName(QStringLiteral("de"), QStringLiteral("/opt/lng/")), QStringLiteral("/opt/lng/de.lng"));
     EXPECT_EQ(translator.GetFileName(), folder() + QStringLiteral("pt-br.lng"));
     EXPECT_EQ(translator.GetPathToWrite(), folder());
     EXPECT_EQ(TTolvaneTranslator(QStringLiteral("Cardimex")).GetPathToWrite(), QString());
@@ -302,13 +297,13 @@ TEST_F(TranslatorTest, shouldJoinGivenFolderAndUseCurrentLanguageWhenNoneGiven)
 TEST_F(TranslatorTest, shouldLoadRawLinesOrLeaveListUntouched)
 {
     addLanguage(QStringLiteral("de"), "\xEF\xBB\xBF[TfmUpdateCheck]\r\n64001=Suchen\r\n");
-    QStringList lines{QStringLiteral("kept")};
+    QStringList lines { QStringLiteral("kept") };
 
     translator.GetLanguageFile(QStringLiteral("fr"), lines);
-    EXPECT_EQ(lines, QStringList({QStringLiteral("kept")}));
+    EXPECT_EQ(lines, QStringList({ QStringLiteral("kept") }));
 
     translator.GetLanguageFile(QStringLiteral("de"), lines);
-    EXPECT_EQ(lines, QStringList({QStringLiteral("[TfmUpdateCheck]"), QStringLiteral("64001=Suchen")}));
+    EXPECT_EQ(lines, QStringList({ QStringLiteral("[TfmUpdateCheck]"), QStringLiteral("64001=Suchen") }));
 }
 
 TEST(TranslatorResourceNames, shouldUpperCaseAndReplaceDash)
@@ -316,7 +311,7 @@ TEST(TranslatorResourceNames, shouldUpperCaseAndReplaceDash)
     EXPECT_EQ(TTolvaneTranslator::GetResourceLanguageName(QStringLiteral("pt-br")), QStringLiteral("PT_BR"));
     EXPECT_EQ(TTolvaneTranslator::GetResourceLanguageFileName(QStringLiteral("de")), QStringLiteral("LNG_DE"));
     EXPECT_EQ(TTolvaneTranslator::GetResourceLanguageFileName(QStringLiteral("zh-Hant-tw")),
-              QStringLiteral("LNG_ZH_HANT_TW"));
+        QStringLiteral("LNG_ZH_HANT_TW"));
 }
 
 // The fixture resource file holds ":/LNG_XX_YY" (see tests/fixtures/localization/resource).
@@ -328,10 +323,7 @@ protected:
         TranslatorTest::SetUp();
         ASSERT_TRUE(QResource::registerResource(fixturePath(QStringLiteral("language-resource.rcc"))));
     }
-    void TearDown() override
-    {
-        QResource::unregisterResource(fixturePath(QStringLiteral("language-resource.rcc")));
-    }
+    void TearDown() override { QResource::unregisterResource(fixturePath(QStringLiteral("language-resource.rcc"))); }
 };
 
 TEST_F(TranslatorResourceTest, shouldTellWhereTranslationComesFrom)
