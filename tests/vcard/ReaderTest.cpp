@@ -1,0 +1,530 @@
+// The vCard reader: property mapping, the syntax it has to survive (folding, groups,
+// quoted parameters, quoted-printable in several character sets, escapes), text
+// decoding of whole files, photos and failures.
+#include "CardimexError.h"
+#include "TestConfig.h"
+#include "vCard.h"
+#include "vCardReader.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QLocale>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString fixture(const char *name)
+{
+    return QStringLiteral(CARDIMEX_FIXTURES_DIR "/vcard/") + QString::fromLatin1(name);
+}
+
+QByteArray readFixture(const char *name)
+{
+    QFile file(fixture(name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+    return file.readAll();
+}
+
+// Cards given as lines of text (joined with CR LF).
+class Cards
+{
+public:
+    explicit Cards(const QByteArray &text) { m_card.InsertFromBytes(text); }
+    int count() const { return m_card.vContacts().Count(); }
+    const TvContact &operator[](int i) const { return *m_card.vContacts().at(i); }
+    const TvContact &only() const
+    {
+        EXPECT_EQ(count(), 1);
+        return *m_card.vContacts().at(0);
+    }
+
+private:
+    TvCard m_card;
+};
+
+// One card's contact, kept alive with the TvCard that owns it.
+class One
+{
+public:
+    explicit One(const QByteArray &text) : m_card(std::make_unique<TvCard>())
+    {
+        m_card->InsertFromBytes(text);
+        EXPECT_EQ(m_card->vContacts().Count(), 1);
+    }
+    const TvContact *operator->() const { return m_card->vContacts().at(0); }
+
+private:
+    std::unique_ptr<TvCard> m_card;
+};
+
+QByteArray card(const char *body, const char *version = "3.0")
+{
+    return QByteArray("BEGIN:VCARD\r\nVERSION:") + version + "\r\n" + body + "END:VCARD\r\n";
+}
+
+// --- cards -------------------------------------------------------------------------------
+
+TEST(ReaderCards, emptyInputsAddNoContact)
+{
+    for (const char *text : {"", "\xEF\xBB\xBF", "\r\n\r\n", "N:Doe;John\r\nFN:Outside\r\n", "END:VCARD\r\n"})
+        EXPECT_EQ(Cards(text).count(), 0) << text;
+}
+
+TEST(ReaderCards, beginAndEndIgnoreCaseAndSpaces)
+{
+    const Cards cards("begin:vcard\r\nFN:One\r\nend:vcard\r\nBEGIN : VCARD\r\nFN:Two\r\nEND : VCARD\r\n"
+                      "FN:Outside\r\n");
+    ASSERT_EQ(cards.count(), 2);
+    EXPECT_EQ(cards[0].FullName, QStringLiteral("One"));
+    EXPECT_EQ(cards[1].FullName, QStringLiteral("Two"));
+}
+
+TEST(ReaderCards, cardWithoutEndClosesAtNextBeginAndNestedCardIsItsOwn)
+{
+    const Cards cards("BEGIN:VCARD\r\nFN:Open\r\nBEGIN:VCARD\r\nFN:Inner\r\nEND:VCARD\r\nFN:Ignored\r\n"
+                      "END:VCARD\r\nBEGIN:VCARD\r\nFN:Last\r\n");
+    ASSERT_EQ(cards.count(), 3);
+    EXPECT_EQ(cards[0].FullName, QStringLiteral("Open"));
+    EXPECT_EQ(cards[1].FullName, QStringLiteral("Inner"));
+    EXPECT_EQ(cards[2].FullName, QStringLiteral("Last"));
+}
+
+TEST(ReaderCards, versionWords)
+{
+    const struct
+    {
+        const char *line;
+        TvCardVersion expected;
+    } cases[] = {{"VERSION:2.1\r\n", vv21}, {"VERSION:3.0\r\n", vv30}, {"VERSION:4.0\r\n", vv40},
+                 {"VERSION:5.0\r\n", vv21}, {"", vv30}};
+    for (const auto &c : cases)
+        EXPECT_EQ(Cards(QByteArray("BEGIN:VCARD\r\n") + c.line + "END:VCARD\r\n").only().vCardVersion, c.expected)
+            << c.line;
+}
+
+TEST(ReaderCards, lineEndingsAndNulAndMissingFinalBreak)
+{
+    EXPECT_EQ(Cards("BEGIN:VCARD\rFN:Mac\rEND:VCARD").only().FullName, QStringLiteral("Mac"));
+    EXPECT_EQ(Cards("BEGIN:VCARD\nFN:Unix\nEND:VCARD\n").only().FullName, QStringLiteral("Unix"));
+    const Cards cut(QByteArray("BEGIN:VCARD\r\nFN:Before\r\nEND:VCARD\r\n\0BEGIN:VCARD\r\nEND:VCARD\r\n", 57));
+    EXPECT_EQ(cut.count(), 1) << "a NUL ends the text";
+}
+
+// --- names and text ----------------------------------------------------------------------
+
+TEST(ReaderText, nameComponents)
+{
+    const struct
+    {
+        const char *line;
+        const char *last, *first, *middle;
+    } cases[] = {
+        {"N:Doe;John;;;", "Doe", "John", ""},
+        {"N:Doe;John", "Doe", "John", ""}, // 2.1 leaves out trailing components
+        {"N:Doe;John;Rezerev;Dr.;Jr.", "Doe", "John", "Rezerev"},
+        {"N;CHARSET=UTF-8:M\xC3\xBCller;J\xC3\xBCrgen;;;", "M\xC3\xBCller", "J\xC3\xBCrgen", ""},
+        {"N:O\\;Brien;Pat\\, Jr;;", "O;Brien", "Pat, Jr", ""},
+        {"item1.N:Grouped;Name", "Grouped", "Name", ""},
+        {"n:lower;case", "lower", "case", ""},
+    };
+    for (const auto &c : cases) {
+        const One contact(card((QByteArray(c.line) + "\r\n").constData()));
+        EXPECT_EQ(contact->LastName, QString::fromUtf8(c.last)) << c.line;
+        EXPECT_EQ(contact->FirstName, QString::fromUtf8(c.first)) << c.line;
+        EXPECT_EQ(contact->MiddleName, QString::fromUtf8(c.middle)) << c.line;
+        EXPECT_TRUE(contact->NamePrefix.isEmpty() && contact->NameSuffix.isEmpty()) << c.line;
+    }
+}
+
+TEST(ReaderText, unstructuredTextIsUnescapedAndNeverCut)
+{
+    const One c(card("FN:First\r\nFN:Doe\\, John\r\nNICKNAME:a;b\r\nTITLE:\"Chief\" of R&D\r\n"
+                                    "ROLE:  padded  \r\nSOURCE:http\\://example.com/a.vcf\r\n"
+                                    "URL:https://example.com/?a=1;b=2\r\nSORT-STRING:Doe\r\n"
+                                    "ORG:Tyrell\\; Corp;Sales\r\nUID:urn:uuid:abc-123\r\nPRODID:-//Test//EN\r\n"));
+    EXPECT_EQ(c->FullName, QStringLiteral("Doe, John"));
+    EXPECT_EQ(c->NickName, QStringLiteral("a;b"));
+    EXPECT_EQ(c->JobTitle, QStringLiteral("\"Chief\" of R&D"));
+    EXPECT_EQ(c->Profession, QStringLiteral("padded"));
+    EXPECT_EQ(c->Source, QStringLiteral("http://example.com/a.vcf"));
+    EXPECT_EQ(c->WebsiteURL, QStringLiteral("https://example.com/?a=1;b=2"));
+    EXPECT_EQ(c->SortString, QStringLiteral("Doe"));
+    EXPECT_EQ(c->Company, QStringLiteral("Tyrell; Corp"));
+    EXPECT_EQ(c->ID, QStringLiteral("abc-123"));
+    EXPECT_EQ(c->ProdID, QStringLiteral("-//Test//EN"));
+}
+
+TEST(ReaderText, notesAndCategories)
+{
+    const One c(card("NOTE:first\\nsecond;third\\, end\\n\r\nCATEGORIES:Work,Best Friends, VIP ,,"
+                                    "Golf\\,Club\r\n"));
+    EXPECT_EQ(c->Note, (QStringList{"first", "second;third, end"}));
+    EXPECT_EQ(c->Categories, (QStringList{"Work", "Best Friends", "VIP", "Golf,Club"}));
+}
+
+TEST(ReaderText, timeZoneFromTzAndTimezone)
+{
+    EXPECT_EQ(Cards(card("TZ:-05:00\r\n")).only().TimeZone, QStringLiteral("-05:00"));
+    EXPECT_EQ(Cards(card("TIMEZONE:Europe/Berlin\r\n")).only().TimeZone, QStringLiteral("Europe/Berlin"));
+}
+
+TEST(ReaderText, foldedLinesAreJoined)
+{
+    const One c(card("NOTE:This note was fol\r\n ded by a space\r\n\tand a tab\r\n"
+                                    "FN:Jo\r\n hn\r\nEMAIL;TYPE=\r\n WORK:j@example.com\r\n"));
+    EXPECT_EQ(c->Note, QStringList{"This note was folded by a spaceand a tab"});
+    EXPECT_EQ(c->FullName, QStringLiteral("John"));
+    ASSERT_EQ(c->Emails().Count(), 1);
+    EXPECT_EQ(c->Emails()[0]->EmailType, ftWork) << "a header folded inside its parameters";
+}
+
+// --- e-mails, phones, addresses ---------------------------------------------------------
+
+struct PhoneCase
+{
+    const char *line;
+    const char *number;
+    uint8_t types;
+    TvFieldType field;
+    bool preferred;
+};
+
+void PrintTo(const PhoneCase &c, std::ostream *os)
+{
+    *os << c.line;
+}
+
+class ReaderPhones : public ::testing::TestWithParam<PhoneCase>
+{
+};
+
+TEST_P(ReaderPhones, numberKindsAndPlace)
+{
+    const PhoneCase &c = GetParam();
+    const One contact(card((QByteArray(c.line) + "\r\n").constData(), "4.0"));
+    ASSERT_EQ(contact->PhoneNumbers().Count(), 1);
+    const TvPhone &phone = *contact->PhoneNumbers()[0];
+    EXPECT_EQ(phone.PhoneNumber, QString::fromUtf8(c.number));
+    EXPECT_EQ(phone.PhoneType.bits(), c.types);
+    EXPECT_EQ(phone.FieldType, c.field);
+    EXPECT_EQ(phone.Preferred, c.preferred);
+}
+
+constexpr uint8_t bit(TvPhoneType t)
+{
+    return static_cast<uint8_t>(1u << t);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReaderPhones,
+    ::testing::Values(PhoneCase{"TEL;TYPE=HOME,VOICE,PREF:+1 555 0100", "+1 555 0100", bit(ptVoice), ftHome, true},
+                      PhoneCase{"TEL:123", "123", 0, ftOther, false},
+                      PhoneCase{"TEL;TYPE=TEXTPHONE:1", "1", bit(ptText) | bit(ptTextPhone), ftOther, false},
+                      PhoneCase{"TEL;CELL;WORK:2", "2", bit(ptCell), ftWork, false},
+                      PhoneCase{"tel;type=fax;type=home:3", "3", bit(ptFax), ftHome, false},
+                      PhoneCase{"TEL;VALUE=uri;TYPE=\"work,voice\";PREF=1:tel:+1-555-0100", "+1-555-0100",
+                                bit(ptVoice), ftWork, true},
+                      PhoneCase{"item2.TEL;type=pager:4", "4", bit(ptPager), ftOther, false},
+                      PhoneCase{"TEL;TYPE=video,text:5", "5", bit(ptVideo) | bit(ptText), ftOther, false}));
+
+TEST(ReaderItems, emailsInFileOrderWithTheirKinds)
+{
+    const One c(card("EMAIL;TYPE=INTERNET,WORK:w@example.com\r\n"
+                                    "EMAIL;TYPE=HOME;TYPE=WORK:both@example.com\r\n"
+                                    "EMAIL:plain@example.com\r\n"
+                                    "item1.EMAIL;type=INTERNET;type=pref:grouped@example.com\r\n"
+                                    "item1.X-ABLabel:_$!<Other>!$_\r\n"
+                                    "EMAIL;PREF=1:mailto:uri@example.com\r\n"));
+    const struct
+    {
+        const char *address;
+        TvFieldType type;
+        bool preferred;
+    } expected[] = {{"w@example.com", ftWork, false},
+                    {"both@example.com", ftHome, false},
+                    {"plain@example.com", ftOther, false},
+                    {"grouped@example.com", ftOther, true},
+                    {"uri@example.com", ftOther, true}};
+    ASSERT_EQ(c->Emails().Count(), 5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(c->Emails()[i]->EmailAddress, QString::fromLatin1(expected[i].address));
+        EXPECT_EQ(c->Emails()[i]->EmailType, expected[i].type) << i;
+        EXPECT_EQ(c->Emails()[i]->Preferred, expected[i].preferred) << i;
+    }
+}
+
+TEST(ReaderItems, addressComponents)
+{
+    const Cards cards(card("item1.ADR;type=HOME;type=pref:;;1 Main St;Springfield;IL;62701;USA\r\n"
+                           "ADR:;;2 Side St;Shelbyville\r\n"
+                           "ADR;WORK:PO 5;Suite 7;3 Elm St\\, Apt 4;Town\\;ship;;;Land;extra\r\n"));
+    const TvContact &c = cards.only();
+    ASSERT_EQ(c.Addresses().Count(), 3);
+    const TvAddress &a = *c.Addresses()[0];
+    EXPECT_EQ(a.Street, QStringLiteral("1 Main St"));
+    EXPECT_EQ(a.City, QStringLiteral("Springfield"));
+    EXPECT_EQ(a.Region, QStringLiteral("IL"));
+    EXPECT_EQ(a.PostCode, QStringLiteral("62701"));
+    EXPECT_EQ(a.Country, QStringLiteral("USA"));
+    EXPECT_EQ(a.AddressType, ftHome);
+    EXPECT_TRUE(a.Preferred);
+    EXPECT_EQ(c.Addresses()[1]->City, QStringLiteral("Shelbyville"));
+    EXPECT_EQ(c.Addresses()[1]->AddressType, ftOther);
+    const TvAddress &w = *c.Addresses()[2];
+    EXPECT_EQ(w.POBox, QStringLiteral("PO 5"));
+    EXPECT_EQ(w.Number, QStringLiteral("Suite 7"));
+    EXPECT_EQ(w.Street, QStringLiteral("3 Elm St, Apt 4"));
+    EXPECT_EQ(w.City, QStringLiteral("Town;ship"));
+    EXPECT_EQ(w.Country, QStringLiteral("Land"));
+    EXPECT_EQ(w.AddressType, ftWork);
+}
+
+TEST(ReaderItems, mailingLabels)
+{
+    const Cards cards("BEGIN:VCARD\r\nVERSION:2.1\r\nADR;HOME:;;1 Main St;Town;;;\r\n"
+                      "LABEL;HOME;ENCODING=QUOTED-PRINTABLE:1 Main St=0D=0ATown\r\n"
+                      "LABEL:second label changes nothing\r\nEND:VCARD\r\n"
+                      "BEGIN:VCARD\r\nVERSION:2.1\r\nLABEL:no address here\r\nEND:VCARD\r\n"
+                      "BEGIN:VCARD\r\nVERSION:4.0\r\n"
+                      "ADR;TYPE=home;LABEL=\"Home Farm: back door\\n12 Lane\":;;12 Lane;Village;;;\r\n"
+                      "LABEL:a 4.0 label line is ignored\r\nEND:VCARD\r\n");
+    ASSERT_EQ(cards.count(), 3);
+    EXPECT_EQ(cards[0].Addresses()[0]->MailingLabel, (QStringList{"1 Main St", "Town"}));
+    EXPECT_TRUE(cards[1].Addresses().isEmpty());
+    const TvAddress &v4 = *cards[2].Addresses()[0];
+    EXPECT_EQ(v4.MailingLabel, (QStringList{"Home Farm: back door", "12 Lane"}));
+    EXPECT_EQ(v4.Street, QStringLiteral("12 Lane")) << "the ':' inside the quoted label is not the value's start";
+    EXPECT_EQ(v4.City, QStringLiteral("Village"));
+    EXPECT_EQ(v4.AddressType, ftHome);
+}
+
+TEST(ReaderItems, socialProfiles)
+{
+    const One c(card("X-SOCIALPROFILE;TYPE=twitter;X-USER=jdoe:https://twitter.com/jdoe\r\n"));
+    ASSERT_EQ(c->SocialProfile().Count(), 1);
+    EXPECT_EQ(c->SocialProfile()[0]->Service, QStringLiteral("twitter"));
+    EXPECT_EQ(c->SocialProfile()[0]->User, QStringLiteral("jdoe"));
+    EXPECT_EQ(c->SocialProfile()[0]->URI, QStringLiteral("https://twitter.com/jdoe"));
+}
+
+// --- dates and position ------------------------------------------------------------------
+
+TEST(ReaderValues, birthDays)
+{
+    const struct
+    {
+        const char *lines;
+        QDate expected; // null: no birthday
+    } cases[] = {
+        {"BDAY:19800517\r\n", QDate(1980, 5, 17)},
+        {"BDAY:1980-05-17\r\n", QDate(1980, 5, 17)},
+        {"BDAY;VALUE=date:1980-05-17T00:00:00Z\r\n", QDate(1980, 5, 17)},
+        {"BDAY:--0517\r\n", QDate()},
+        {"BDAY;X-APPLE-OMIT-YEAR=1604:1604-05-17\r\n", QDate()},
+        {"BDAY;X-APPLE-OMIT-YEAR=1604:1975-05-17\r\n", QDate(1975, 5, 17)},
+        {"BDAY:19800517\r\nBDAY:circa 1800\r\n", QDate(1980, 5, 17)},
+        {"BDAY:19800231\r\n", QDate()},
+    };
+    for (const auto &c : cases) {
+        const One contact(card(c.lines));
+        if (c.expected.isNull())
+            EXPECT_EQ(contact->BirthDay, 0.0) << c.lines;
+        else
+            EXPECT_EQ(DateTime::toDate(contact->BirthDay), c.expected) << c.lines;
+    }
+}
+
+TEST(ReaderValues, invalidRevisionAndPositionAreIgnoredAndLoadingGoesOn)
+{
+    const Cards cards(card("REV:2014-11-19T04:45:29Z\r\nREV:not a date\r\nGEO:1.5;2.5\r\nGEO:north;south\r\n"
+                           "GEO:1.5\r\n") +
+                      card("FN:Next\r\n"));
+    ASSERT_EQ(cards.count(), 2);
+    EXPECT_EQ(DateTime::toDateTime(cards[0].Updated), QDateTime(QDate(2014, 11, 19), QTime(4, 45, 29)));
+    EXPECT_EQ(cards[0].GeoLocation().Latitude, 1.5);
+    EXPECT_EQ(cards[0].GeoLocation().Longitude, 2.5);
+    EXPECT_EQ(cards[1].FullName, QStringLiteral("Next"));
+}
+
+TEST(ReaderValues, positionInEveryVersionAndLocale)
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const char *cards[] = {"BEGIN:VCARD\r\nVERSION:3.0\r\nGEO:37.386013;-122.082932\r\nEND:VCARD\r\n",
+                           "BEGIN:VCARD\r\nVERSION:4.0\r\nGEO:geo:37.386013,-122.082932\r\nEND:VCARD\r\n",
+                           "BEGIN:VCARD\r\nVERSION:4.0\r\nGEO:GEO:37.386013,-122.082932;u=20\r\nEND:VCARD\r\n",
+                           "BEGIN:VCARD\r\nVERSION:2.1\r\nGEO:37.386013,-122.082932\r\nEND:VCARD\r\n"};
+    for (const char *text : cards) {
+        const One c(text);
+        EXPECT_DOUBLE_EQ(c->GeoLocation().Latitude, 37.386013) << text;
+        EXPECT_DOUBLE_EQ(c->GeoLocation().Longitude, -122.082932) << text;
+    }
+    QLocale::setDefault(QLocale::c());
+}
+
+// --- quoted-printable and character sets ------------------------------------------------
+
+TEST(ReaderQuotedPrintable, decodedInTheCharsetItNames)
+{
+    const One c(readFixture("qp-charsets.vcf"));
+    EXPECT_EQ(c->LastName, QStringLiteral(u"山田"));
+    EXPECT_EQ(c->FirstName, QStringLiteral(u"太郎"));
+    EXPECT_EQ(c->FullName, QStringLiteral(u"Renée Lévesque"));
+    EXPECT_EQ(c->Note, (QStringList{QStringLiteral(u"Grüße aus Köln, eine lange Notiz über mehrere Zeilen"),
+                                   QStringLiteral(u"zweite Zeile")}));
+    EXPECT_EQ(c->JobTitle, QStringLiteral("E=3Dmc2")) << "a line that is not quoted-printable is not decoded";
+    EXPECT_EQ(c->Company, QStringLiteral(u"Straße=1")) << "no CHARSET in a UTF-8 file: UTF-8";
+}
+
+TEST(ReaderQuotedPrintable, softBreakFollowedByFoldedLineAndNoCharsetInLegacyFile)
+{
+    // "=" ends the first physical line; the next is indented by its writer.
+    const One a("BEGIN:VCARD\r\nVERSION:2.1\r\nNOTE;ENCODING=QUOTED-PRINTABLE:abc=\r\n =C3=A9\r\nEND:VCARD\r\n");
+    EXPECT_EQ(a->Note, QStringList{QStringLiteral(u"abcé")});
+    // A file that is not UTF-8 (the 0xE9 in FN) reads CHARSET-less QP in the legacy code page.
+    const One b("BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Ren\xE9" "e\r\n"
+                               "NOTE;QUOTED-PRINTABLE:caf=E9\r\nEND:VCARD\r\n");
+    EXPECT_EQ(b->FullName, QStringLiteral(u"Renée"));
+    EXPECT_EQ(b->Note, QStringList{QStringLiteral(u"café")});
+}
+
+TEST(ReaderQuotedPrintable, legacyFileHonoursCharsetOfPlainValues)
+{
+    const QByteArray text = QByteArray("BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=SHIFT_JIS:") +
+                            QByteArray("\x8E\x52\x93\x63;\x91\xBE\x98\x59", 9) + "\r\nEND:VCARD\r\n";
+    const One c(text);
+    EXPECT_EQ(c->LastName, QStringLiteral(u"山田"));
+    EXPECT_EQ(c->FirstName, QStringLiteral(u"太郎"));
+}
+
+// --- photos ------------------------------------------------------------------------------
+
+TEST(ReaderPhotos, inlineDataEveryWayItIsWritten)
+{
+    const QByteArray png = readFixture("red-4x3.png");
+    TvCard card;
+    card.LoadFromFile(fixture("photos.vcf"));
+    ASSERT_EQ(card.vContacts().Count(), 5);
+    const TvContact &unindented = *card.vContacts()[0];
+    EXPECT_EQ(unindented.Photo().data(), png);
+    EXPECT_EQ(unindented.PhotoType, itPNG);
+    EXPECT_EQ(unindented.PhotoEncoding, feInternalBase64);
+    ASSERT_EQ(unindented.PhoneNumbers().Count(), 1) << "X-ABUID:123 is a property, not photo data";
+    EXPECT_EQ(unindented.Photo().image().size(), QSize(4, 3));
+
+    const TvContact &folded = *card.vContacts()[1];
+    EXPECT_EQ(folded.Photo().data(), png);
+    EXPECT_EQ(folded.PhotoType, itJPEG) << "the type the PHOTO line names";
+    EXPECT_EQ(folded.Emails().Count(), 1);
+
+    const TvContact &dataUri = *card.vContacts()[2];
+    EXPECT_EQ(dataUri.Photo().data(), png);
+    EXPECT_EQ(dataUri.PhotoType, itPNG);
+
+    const TvContact &broken = *card.vContacts()[3];
+    EXPECT_TRUE(broken.Photo().isEmpty());
+    EXPECT_TRUE(broken.PhotoStr().startsWith(QStringLiteral("bm90IGFu"))) << "kept for writing";
+    EXPECT_EQ(broken.PhotoType, itGIF);
+
+    const TvContact &url = *card.vContacts()[4];
+    EXPECT_EQ(url.PhotoEncoding, feExternalURL);
+    EXPECT_EQ(url.PhotoURL, QStringLiteral("https://example.com/a.jpg"));
+    EXPECT_EQ(url.PhotoType, itJPEG) << "a URL leaves the type as it was";
+    EXPECT_TRUE(url.Photo().isEmpty());
+}
+
+// --- whole files -------------------------------------------------------------------------
+
+TEST(ReaderFiles, everyEncodingGivesTheSameContact)
+{
+    for (const char *name : {"utf8-bom.vcf", "cp1252-accents.vcf", "utf16le-bom.vcf", "utf16be-bom.vcf",
+                             "utf16le-no-bom.vcf"}) {
+        TvCard card;
+        card.LoadFromFile(fixture(name));
+        ASSERT_EQ(card.vContacts().Count(), 1) << name;
+        const TvContact &c = *card.vContacts()[0];
+        EXPECT_EQ(c.LastName, QStringLiteral(u"Müller")) << name;
+        EXPECT_EQ(c.FirstName, QStringLiteral(u"Jürgen")) << name;
+        EXPECT_EQ(c.Company, QStringLiteral(u"Café €")) << name;
+        EXPECT_EQ(DecodeVCardFileText(readFixture(name)), DecodeVCardFileText(readFixture("utf8-bom.vcf"))) << name;
+    }
+}
+
+TEST(ReaderFiles, encodingDetection)
+{
+    EXPECT_EQ(DetectVCardTextEncoding(readFixture("utf16le-no-bom.vcf")), VCardTextEncoding::Utf16LE);
+    EXPECT_EQ(DetectVCardTextEncoding(readFixture("utf16be-bom.vcf")), VCardTextEncoding::Utf16BE);
+    EXPECT_EQ(DetectVCardTextEncoding(readFixture("cp1252-accents.vcf")), VCardTextEncoding::CodePage);
+    EXPECT_EQ(DetectVCardTextEncoding(readFixture("qp-charsets.vcf")), VCardTextEncoding::Utf8);
+    EXPECT_EQ(DetectVCardTextEncoding(QByteArray("BEGIN:VCARD\r\n").toUpper().append(QByteArray(3, '\0'))),
+              VCardTextEncoding::Utf8);
+}
+
+TEST(ReaderFiles, errorsNameTheFileAndTheReason)
+{
+    TvCard card;
+    const QString missing = fixture("no-such-file.vcf");
+    try {
+        card.LoadFromFile(missing);
+        FAIL() << "no error for a missing file";
+    } catch (const EvCardError &error) {
+        EXPECT_TRUE(error.message().contains(missing)) << error.message().toStdString();
+    }
+    const QString invalid = fixture("utf8-bom-invalid.vcf");
+    try {
+        card.LoadFromFile(invalid);
+        FAIL() << "no error for a UTF-8 marked file that is not UTF-8";
+    } catch (const EvCardError &error) {
+        EXPECT_TRUE(error.message().contains(invalid)) << error.message().toStdString();
+        EXPECT_TRUE(error.message().contains(QStringLiteral("UTF-8"))) << error.message().toStdString();
+    }
+    EXPECT_EQ(card.vContacts().Count(), 0);
+}
+
+TEST(ReaderFiles, insertAppendsAndLoadReplaces)
+{
+    TvCard card;
+    card.InsertFromFile(fixture("photos.vcf"));
+    card.InsertFromFile(fixture("utf8-bom.vcf"));
+    ASSERT_EQ(card.vContacts().Count(), 6);
+    EXPECT_EQ(card.vContacts()[0]->LastName, QStringLiteral("Photo"));
+    EXPECT_EQ(card.vContacts()[5]->LastName, QStringLiteral(u"Müller"));
+    card.LoadFromFile(fixture("utf8-bom.vcf"));
+    ASSERT_EQ(card.vContacts().Count(), 1);
+    EXPECT_EQ(card.vContacts()[0]->LastName, QStringLiteral(u"Müller"));
+}
+
+TEST(ReaderFiles, streamsReadFromTheirPosition)
+{
+    QByteArray bytes = "FN:skipped\r\n" + card("FN:Streamed\r\n");
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    buffer.seek(0);
+    TvCard card;
+    card.InsertFromStream(buffer);
+    buffer.seek(bytes.indexOf("BEGIN"));
+    card.LoadFromStream(buffer);
+    ASSERT_EQ(card.vContacts().Count(), 1);
+    EXPECT_EQ(card.vContacts()[0]->FullName, QStringLiteral("Streamed"));
+    QBuffer closed;
+    EXPECT_THROW(card.InsertFromStream(closed), EvCardError);
+}
+
+TEST(FileStringList, readsAndWritesLikeAFile)
+{
+    TFileStringList list;
+    list.Write(QStringLiteral("BEGIN"));
+    list.Write(QStringLiteral(":"));
+    list.WriteLn(QStringLiteral("VCARD"));
+    list.WriteLn(QStringLiteral("END:VCARD"));
+    EXPECT_EQ(list, (QStringList{"BEGIN:VCARD", "END:VCARD"}));
+    QString line;
+    list.Reset();
+    EXPECT_FALSE(list.Eof());
+    list.ReadLn(line);
+    EXPECT_EQ(line, QStringLiteral("BEGIN:VCARD"));
+    list.ReadLn(line);
+    EXPECT_EQ(line, QStringLiteral("END:VCARD"));
+    EXPECT_TRUE(list.Eof());
+}
+
+} // namespace
