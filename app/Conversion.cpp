@@ -1,0 +1,244 @@
+// The conversion core. See Conversion.h.
+#include "Conversion.h"
+
+#include "CodePage.h"
+#include "ExcelFile.h"
+#include "utils_csv.h"
+#include "vCard.h"
+
+#include <QCollator>
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+// Rows between two progress calls: often enough for a live progress line and for the
+// window to paint, rare enough to cost nothing.
+constexpr qsizetype ProgressStep = 4096;
+
+QString nativePath(const QString &fileName)
+{
+    return QDir::toNativeSeparators(fileName);
+}
+
+[[noreturn]] void failWrite(const QString &fileName, const QString &reason)
+{
+    throw EConversionError(QStringLiteral("Cannot write \"%1\": %2").arg(nativePath(fileName), reason));
+}
+
+void checkTarget(const QString &fileName, bool overwrite)
+{
+    if (fileName.isEmpty())
+        throw EConversionError(QStringLiteral("No output file name was given."));
+    const QFileInfo info(fileName);
+    if (info.isDir())
+        failWrite(fileName, QStringLiteral("it is a folder"));
+    if (!overwrite && info.exists())
+        failWrite(fileName, QStringLiteral("the file already exists"));
+}
+
+} // namespace
+
+namespace Conversion {
+
+QString writeFailureText()
+{
+    return QStringLiteral("Cannot write to this file. Please try another file name or folder");
+}
+
+QString writeFailureMessage(const QString &reason)
+{
+    // The fixed sentence alone sends the user after the wrong cause (a full disk, a
+    // locked file and the XLS row limit all look the same): the reason goes under it.
+    if (reason.isEmpty())
+        return writeFailureText();
+    return writeFailureText() + u'\n' + reason;
+}
+
+QList<const TvContact *> contactsByDisplayName(const TvCard &card, const TFormatSettings &settings)
+{
+    QList<const TvContact *> contacts;
+    contacts.reserve(card.vContacts().Count());
+    for (const TvContact *contact : card.vContacts())
+        contacts.append(contact);
+    sortByDisplayName(contacts, settings);
+    return contacts;
+}
+
+void sortByDisplayName(QList<const TvContact *> &contacts, const TFormatSettings &settings)
+{
+    std::vector<qsizetype> order(static_cast<size_t>(contacts.size()));
+    std::iota(order.begin(), order.end(), 0);
+    if (settings.locale.language() == QLocale::C) {
+        // The C locale collates by code point, ignoring the case sensitivity asked for,
+        // and would put "bob" after "Zoe": compare case-folded names instead.
+        std::vector<QString> folded;
+        folded.reserve(order.size());
+        for (const TvContact *contact : contacts)
+            folded.push_back(GetvCardName(*contact).toCaseFolded());
+        std::stable_sort(order.begin(), order.end(),
+                         [&folded](qsizetype a, qsizetype b) { return folded[size_t(a)] < folded[size_t(b)]; });
+    } else {
+        QCollator collator(settings.locale);
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        // One sort key per contact: comparing keys is a byte compare, where comparing
+        // the names runs the collation in each of the n log n comparisons.
+        std::vector<QCollatorSortKey> keys;
+        keys.reserve(order.size());
+        for (const TvContact *contact : contacts)
+            keys.push_back(collator.sortKey(GetvCardName(*contact)));
+        std::stable_sort(order.begin(), order.end(), [&keys](qsizetype a, qsizetype b) {
+            return keys[size_t(a)].compare(keys[size_t(b)]) < 0;
+        });
+    }
+    QList<const TvContact *> sorted;
+    sorted.reserve(contacts.size());
+    for (qsizetype index : order)
+        sorted.append(contacts.at(index));
+    contacts.swap(sorted);
+}
+
+QList<bool> textColumns(const TFieldChoices &choices)
+{
+    QList<bool> result;
+    for (const TFieldChoiceInfo &info : FieldChoices()) {
+        if (!choices.contains(info.choice))
+            continue;
+        switch (info.choice) {
+        case fcPhoneHome:
+        case fcPhoneCell:
+        case fcPhoneWork:
+            result.append(true);
+            break;
+        case fcHomeAddress:
+        case fcWorkAddress:
+            result << false << false << true << false; // street, city, postcode, country
+            break;
+        default:
+            for (int i = 0; i < info.columnCount; ++i)
+                result.append(false);
+        }
+    }
+    return result;
+}
+
+QStringList tableLines(const QList<const TvContact *> &contacts, const TFieldChoices &choices, QChar separator,
+                       const TFormatSettings &settings)
+{
+    QStringList lines;
+    lines.reserve(contacts.size() + 1);
+    QStringList cells;
+    QString line;
+    auto addLine = [&] {
+        line.clear();
+        for (qsizetype i = 0; i < cells.size(); ++i) {
+            if (i > 0)
+                line.append(separator);
+            AppendCSVField(line, cells.at(i), separator);
+        }
+        lines.append(QString(line.constData(), line.size()));
+    };
+    ContactToLine(cells, nullptr, choices, settings);
+    addLine();
+    for (const TvContact *contact : contacts) {
+        if (!contact)
+            continue;
+        ContactToLine(cells, contact, choices, settings);
+        addLine();
+    }
+    return lines;
+}
+
+QString linesText(const QStringList &lines)
+{
+    qsizetype size = 0;
+    for (const QString &line : lines)
+        size += line.size() + 2;
+    QString text;
+    text.reserve(size);
+    for (const QString &line : lines) {
+        text.append(line);
+        text.append(QLatin1String("\r\n"));
+    }
+    return text;
+}
+
+QByteArray csvBytes(const QStringList &lines, int codePage)
+{
+    return CodePage::fromUnicode(linesText(lines), codePage);
+}
+
+void writeFile(const QString &fileName, const QByteArray &bytes, bool overwrite)
+{
+    checkTarget(fileName, overwrite);
+    QSaveFile file(fileName);
+    // Without this a read-only folder would make QSaveFile write the target in place.
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly))
+        failWrite(fileName, file.errorString());
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        failWrite(fileName, reason);
+    }
+    if (!file.commit())
+        failWrite(fileName, file.errorString());
+}
+
+void saveCsvFile(const QString &fileName, const QList<const TvContact *> &contacts, const TFieldChoices &choices,
+                 QChar separator, bool overwrite, const TFormatSettings &settings, int codePage)
+{
+    checkTarget(fileName, overwrite);
+    writeFile(fileName, csvBytes(tableLines(contacts, choices, separator, settings), codePage), overwrite);
+}
+
+void fillWorkbook(TXlsFile &workbook, const QList<const TvContact *> &contacts, const TFieldChoices &choices,
+                  const TFormatSettings &settings, const ProgressCallback &progress)
+{
+    workbook.StartNewFile(1, 0);
+    const QList<bool> asText = textColumns(choices);
+    QStringList cells;
+    ContactToLine(cells, nullptr, choices, settings);
+    for (qsizetype i = 0; i < cells.size(); ++i)
+        workbook.SetCellFromText(1, static_cast<int>(i + 1), cells.at(i));
+    int row = 2;
+    qsizetype done = 0;
+    for (const TvContact *contact : contacts) {
+        if (!contact)
+            continue;
+        ContactToLine(cells, contact, choices, settings);
+        for (qsizetype i = 0; i < cells.size(); ++i) {
+            // "+49 30 1234567" and "0049301234567" would lose their "+" or leading
+            // zeros as numbers, postcodes like "01067" too: these go in as text.
+            if (asText.at(i))
+                workbook.SetCellValue(row, static_cast<int>(i + 1), cells.at(i));
+            else
+                workbook.SetCellFromText(row, static_cast<int>(i + 1), cells.at(i));
+        }
+        ++row;
+        if (progress && ++done % ProgressStep == 0)
+            progress(done, contacts.size());
+    }
+    if (progress)
+        progress(contacts.size(), contacts.size());
+}
+
+void saveWorkbook(const QString &fileName, const QList<const TvContact *> &contacts, const TFieldChoices &choices,
+                  bool overwrite, const TFormatSettings &settings, const ProgressCallback &progress)
+{
+    checkTarget(fileName, overwrite);
+    TXlsFile workbook;
+    fillWorkbook(workbook, contacts, choices, settings, progress);
+    workbook.SetAllowOverwritingFiles(overwrite);
+    try {
+        workbook.SaveToFile(fileName);
+    } catch (const CardimexError &e) {
+        failWrite(fileName, e.message());
+    }
+}
+
+} // namespace Conversion

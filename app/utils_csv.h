@@ -1,0 +1,29 @@
+// Text form of the export table: one cell quoted as it goes into a line of a CSV file or
+// of the clipboard text, and a line joined from its cells.
+#pragma once
+
+#include <QChar>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// A routine applied to each cell before joining (QuoteCSVField bound to a separator).
+using TCSVFieldRoutine = std::function<QString(const QString &)>;
+
+// The cell as it goes into a line: every double quote doubled, and the whole cell put in
+// double quotes when it holds a line feed, a carriage return, a double quote or the
+// separator, or is 12 or more of the digits 0-9 alone. Only characters up to U+00FF
+// are special or digits. The empty text stays empty.
+QString QuoteCSVField(const QString &s, QChar separator);
+// The same with the list separator of the regional settings in force.
+QString QuoteCSVField(const QString &s);
+
+// The cells in order, each passed through routine when one is given, with separator
+// between neighbours (none before the first or after the last).
+QString JoinCSVFields(const QString &separator, const QStringList &cells,
+                      const TCSVFieldRoutine &routine = TCSVFieldRoutine());
+
+// Appends cell to out as QuoteCSVField would give it, without a temporary string: the
+// hot path of a large conversion.
+void AppendCSVField(QString &out, const QString &s, QChar separator);

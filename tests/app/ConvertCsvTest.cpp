@@ -1,0 +1,394 @@
+// The text outputs of the conversion: CSV quoting and joining, the table as lines, the
+// exact bytes of a CSV file in the legacy code page, the clipboard text, and writing
+// through a temporary file so that a failed write leaves an existing file intact.
+#include "Conversion.h"
+#include "TestConfig.h"
+#include "utils_csv.h"
+#include "vCard.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+// Readable failures: gtest would print a QString as its UTF-16 code units.
+static void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+struct QuoteCase
+{
+    const char *name;
+    QString cell;
+    QChar separator;
+    QString expected;
+};
+
+void PrintTo(const QuoteCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class QuoteCSVFieldTest : public ::testing::TestWithParam<QuoteCase>
+{
+};
+
+TEST_P(QuoteCSVFieldTest, writesCellAsItGoesIntoALine)
+{
+    const QuoteCase &c = GetParam();
+    EXPECT_EQ(QuoteCSVField(c.cell, c.separator), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, QuoteCSVFieldTest,
+    ::testing::Values(
+        QuoteCase{ "empty", QString(), u',', QString() },
+        QuoteCase{ "plain", u"Smith"_qs, u',', u"Smith"_qs },
+        QuoteCase{ "quotedWord", u"say \"hi\" now"_qs, u',', u"\"say \"\"hi\"\" now\""_qs },
+        QuoteCase{ "loneQuote", u"\""_qs, u';', u"\"\"\"\""_qs },
+        QuoteCase{ "commaWithSemicolon", u"Main St, 5"_qs, u';', u"Main St, 5"_qs },
+        QuoteCase{ "commaWithComma", u"Main St, 5"_qs, u',', u"\"Main St, 5\""_qs },
+        QuoteCase{ "semicolonWithSemicolon", u"a;b"_qs, u';', u"\"a;b\""_qs },
+        QuoteCase{ "tabSeparator", u"a\tb"_qs, u'\t', u"\"a\tb\""_qs },
+        QuoteCase{ "elevenDigits", u"12345678901"_qs, u',', u"12345678901"_qs },
+        QuoteCase{ "twelveDigits", u"123456789012"_qs, u',', u"\"123456789012\""_qs },
+        QuoteCase{ "leadingZeroDigits", u"004915112345678"_qs, u',', u"\"004915112345678\""_qs },
+        QuoteCase{ "plusTwelveDigits", u"+123456789012"_qs, u',', u"+123456789012"_qs },
+        QuoteCase{ "twelveDigitsWithSpace", u"123456 789012"_qs, u',', u"123456 789012"_qs },
+        QuoteCase{ "lineFeedKept", u"Line 1\nLine 2"_qs, u',', u"\"Line 1\nLine 2\""_qs },
+        QuoteCase{ "carriageReturn", u"a\rb"_qs, u',', u"\"a\rb\""_qs },
+        // Arabic-Indic digits are digits only to Unicode: above U+00FF nothing counts.
+        QuoteCase{ "wideDigits", u"١٢٣٤٥٦٧٨٩٠١٢"_qs, u',', u"١٢٣٤٥٦٧٨٩٠١٢"_qs },
+        QuoteCase{ "fullwidthQuote", u"a＂b"_qs, u',', u"a＂b"_qs },
+        // A separator above U+00FF still splits a line when read back, so it quotes too.
+        QuoteCase{ "wideSeparator", u"a؛b"_qs, u'؛', u"\"a؛b\""_qs }),
+    [](const ::testing::TestParamInfo<QuoteCase> &param) { return std::string(param.param.name); });
+
+TEST(QuoteCSVFieldTest, usesTheRegionalListSeparatorByDefault)
+{
+    const TFormatSettings saved = RegionalSettings::current();
+    TFormatSettings settings = saved;
+    settings.listSeparator = u';';
+    RegionalSettings::set(settings);
+    const QString semicolonCell = QuoteCSVField(u"a;b"_qs);
+    const QString commaCell = QuoteCSVField(u"a,b"_qs);
+    RegionalSettings::set(saved);
+    EXPECT_EQ(semicolonCell, u"\"a;b\""_qs);
+    EXPECT_EQ(commaCell, u"a,b"_qs);
+}
+
+TEST(AppendCSVFieldTest, appendsWhatQuoteCSVFieldGives)
+{
+    const QStringList cells{ u"plain"_qs, u"x\"y"_qs, u"123456789012"_qs, QString(), u"a,b"_qs };
+    for (const QString &cell : cells) {
+        QString out = u">"_qs;
+        AppendCSVField(out, cell, u',');
+        EXPECT_EQ(out, u">"_qs + QuoteCSVField(cell, u',')) << cell.toStdString();
+    }
+}
+
+TEST(JoinCSVFieldsTest, putsSeparatorOnlyBetweenNeighbours)
+{
+    const struct
+    {
+        QString separator;
+        QStringList cells;
+        bool quote;
+        QString expected;
+    } cases[] = {
+        { u","_qs, {}, false, QString() },
+        { u","_qs, { u"one"_qs }, false, u"one"_qs },
+        { u","_qs, { QString(), QString() }, false, u","_qs },
+        { u";"_qs, { u"a"_qs, u"b,c"_qs, u"d"_qs }, false, u"a;b,c;d"_qs },
+        { u"; "_qs, { u"a"_qs, u"b"_qs }, false, u"a; b"_qs },
+        { u","_qs, { u"a,b"_qs, u"c\"d"_qs }, true, u"\"a,b\",\"c\"\"d\""_qs },
+        { u","_qs, { u"a,b"_qs, u"c"_qs }, false, u"a,b,c"_qs },
+    };
+    for (const auto &c : cases) {
+        const TCSVFieldRoutine routine = c.quote ? TCSVFieldRoutine([](const QString &s) {
+            return QuoteCSVField(s, u',');
+        })
+                                                 : TCSVFieldRoutine();
+        EXPECT_EQ(JoinCSVFields(c.separator, c.cells, routine), c.expected) << c.expected.toStdString();
+    }
+}
+
+// Three contacts added in an order that is not the display order; settings of a
+// German-style system (";" list separator, day.month.year).
+class ConvertTableTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_settings.listSeparator = u';';
+        m_settings.shortDateFormat = u"dd.MM.yyyy"_qs;
+        m_settings.locale = QLocale::c();
+
+        TvContact *zoe = m_card.vContacts().Add();
+        zoe->FullName = u"Zoë Novák"_qs;
+        zoe->BirthDay = DateTime::fromDate(QDate(1980, 5, 17));
+        addEmail(zoe, u"zoe@example.com"_qs, ftHome);
+        addPhone(zoe, u"+420 601 123 456"_qs, ptCell);
+        addAddress(zoe, u"Main St; 5"_qs, u"Köln, €"_qs, u"110 00"_qs, u"Česko"_qs);
+
+        TvContact *oleg = m_card.vContacts().Add();
+        oleg->FullName = u"Бойко Олег"_qs;
+        addPhone(oleg, u"12345678901"_qs, ptCell);
+        addAddress(oleg, u"Line 1\nLine 2"_qs, QString(), QString(), u"Ελλάδα"_qs);
+
+        TvContact *anna = m_card.vContacts().Add();
+        anna->FullName = u"anna \"Annie\" Smith"_qs;
+        addEmail(anna, u"anna@work.example"_qs, ftWork); // not a chosen column
+        addPhone(anna, u"004915112345678"_qs, ptCell);
+
+        for (TFieldChoice c : { fcFullName, fcEmailHome, fcPhoneCell, fcBirthdate, fcHomeAddress })
+            m_choices.set(c);
+    }
+
+    static void addEmail(TvContact *v, const QString &address, TvFieldType type)
+    {
+        TvEmail *email = v->Emails().Add();
+        email->EmailAddress = address;
+        email->EmailType = type;
+    }
+    static void addPhone(TvContact *v, const QString &number, TvPhoneType type)
+    {
+        TvPhone *phone = v->PhoneNumbers().Add();
+        phone->PhoneNumber = number;
+        phone->PhoneType = TvPhoneTypes{ type };
+        phone->FieldType = ftOther;
+    }
+    static void addAddress(TvContact *v, const QString &street, const QString &city, const QString &postCode,
+                           const QString &country)
+    {
+        TvAddress *address = v->Addresses().Add();
+        address->Street = street;
+        address->City = city;
+        address->PostCode = postCode;
+        address->Country = country;
+        address->AddressType = ftHome;
+    }
+
+    QList<const TvContact *> sortedContacts() const
+    {
+        return Conversion::contactsByDisplayName(m_card, m_settings);
+    }
+
+    static QByteArray fixture(const char *name)
+    {
+        QFile file(QStringLiteral(CARDIMEX_FIXTURES_DIR "/convert/") + QLatin1String(name));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        return file.readAll();
+    }
+
+    TvCard m_card;
+    TFormatSettings m_settings;
+    TFieldChoices m_choices;
+};
+
+TEST_F(ConvertTableTest, sortsContactsByDisplayNameIgnoringCase)
+{
+    QStringList names;
+    for (const TvContact *v : sortedContacts())
+        names << GetvCardName(*v);
+    EXPECT_EQ(names, (QStringList{ u"anna \"Annie\" Smith"_qs, u"Zoë Novák"_qs, u"Бойко Олег"_qs }));
+}
+
+TEST_F(ConvertTableTest, sortKeepsTheOrderOfEqualNames)
+{
+    TvCard card;
+    const QStringList companies{ u"B"_qs, u"A"_qs, u"C"_qs };
+    for (const QString &company : companies) {
+        TvContact *v = card.vContacts().Add();
+        v->FullName = u"Same Name"_qs;
+        v->Company = company;
+    }
+    QStringList order;
+    for (const TvContact *v : Conversion::contactsByDisplayName(card, m_settings))
+        order << v->Company;
+    EXPECT_EQ(order, companies);
+}
+
+TEST(ConvertSortTest, ordersByTheCollationOfTheRegionalLocale)
+{
+    const struct
+    {
+        QLocale locale;
+        QStringList expected;
+    } cases[] = {
+        // C: case-folded code points, so accented capitals come after "z".
+        { QLocale::c(), { u"anna"_qs, u"bob"_qs, u"Zoe"_qs, u"Émile"_qs } },
+        { QLocale(QLocale::German, QLocale::Germany), { u"anna"_qs, u"bob"_qs, u"Émile"_qs, u"Zoe"_qs } },
+    };
+    for (const auto &c : cases) {
+        TvCard card;
+        for (const QString &name : { u"Zoe"_qs, u"bob"_qs, u"Émile"_qs, u"anna"_qs })
+            card.vContacts().Add()->FullName = name;
+        TFormatSettings settings;
+        settings.locale = c.locale;
+        QStringList names;
+        for (const TvContact *v : Conversion::contactsByDisplayName(card, settings))
+            names << v->FullName;
+        EXPECT_EQ(names, c.expected) << c.locale.name().toStdString();
+    }
+}
+
+TEST_F(ConvertTableTest, csvBytesAreTheTableInTheCodePageWithCrLf)
+{
+    const QStringList lines = Conversion::tableLines(sortedContacts(), m_choices, u';', m_settings);
+    EXPECT_EQ(Conversion::csvBytes(lines, 1252), fixture("small-1252-semicolon.csv"));
+}
+
+TEST_F(ConvertTableTest, clipboardTextKeepsEveryLetter)
+{
+    const QStringList lines = Conversion::tableLines(sortedContacts(), m_choices, u';', m_settings);
+    EXPECT_EQ(Conversion::linesText(lines),
+              u"Full Name;Personal Email;Cell Phone;Birth Date;Home Street;Home City;Home PostCode;Home Country\r\n"
+              "\"anna \"\"Annie\"\" Smith\";;\"004915112345678\";;;;;\r\n"
+              "Zoë Novák;zoe@example.com;+420 601 123 456;17.05.1980;\"Main St; 5\";Köln, €;110 00;Česko\r\n"
+              "Бойко Олег;;12345678901;;\"Line 1\nLine 2\";;;Ελλάδα\r\n"_qs);
+}
+
+TEST_F(ConvertTableTest, noContactAndNoFieldGiveOneEmptyLine)
+{
+    const QStringList lines = Conversion::tableLines({}, TFieldChoices::none(), u',', m_settings);
+    EXPECT_EQ(lines, QStringList{ QString() });
+    EXPECT_EQ(Conversion::csvBytes(lines, 1252), QByteArray("\r\n"));
+    EXPECT_EQ(Conversion::linesText(lines), u"\r\n"_qs);
+}
+
+TEST_F(ConvertTableTest, noContactGivesTheHeaderAlone)
+{
+    const QStringList lines
+        = Conversion::tableLines({}, TFieldChoices::fromBits(1u << fcHomeAddress), u',', m_settings);
+    EXPECT_EQ(Conversion::linesText(lines), u"Home Street,Home City,Home PostCode,Home Country\r\n"_qs);
+}
+
+TEST_F(ConvertTableTest, savedCsvFileHoldsTheSameBytes)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString target = dir.filePath(u"out.csv"_qs);
+    Conversion::saveCsvFile(target, sortedContacts(), m_choices, u';', false, m_settings, 1252);
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), fixture("small-1252-semicolon.csv"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{ u"out.csv"_qs });
+}
+
+TEST(ConvertTextColumnsTest, marksTelephonesAndPostcodes)
+{
+    EXPECT_EQ(Conversion::textColumns(TFieldChoices::all()),
+              (QList<bool>{ false, false, false, false, false, false, true, true, true, false, false, false, false,
+                            false, false, false, true, false, false, false, true, false }));
+    EXPECT_EQ(Conversion::textColumns(TFieldChoices::fromBits((1u << fcWorkAddress) | (1u << fcPhoneWork))),
+              (QList<bool>{ true, false, false, true, false }));
+    EXPECT_TRUE(Conversion::textColumns(TFieldChoices::none()).isEmpty());
+}
+
+TEST(ConvertFailureMessageTest, putsTheReasonOnASecondLine)
+{
+    EXPECT_EQ(Conversion::writeFailureMessage(u"Disk full"_qs),
+              u"Cannot write to this file. Please try another file name or folder\nDisk full"_qs);
+    EXPECT_EQ(Conversion::writeFailureMessage(QString()),
+              u"Cannot write to this file. Please try another file name or folder"_qs);
+}
+
+// Limits the size of files this process writes, so that a write fails part-way even
+// for root (which no permission stops). The signal would end the process; ignored,
+// the write reports EFBIG instead.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_savedHandler);
+    }
+
+private:
+    rlimit m_saved{};
+    void (*m_savedHandler)(int) = nullptr;
+};
+
+class ConvertWriteFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_target = m_dir.filePath(u"contacts.csv"_qs);
+        QFile file(m_target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(m_old);
+    }
+
+    QByteArray targetBytes() const
+    {
+        QFile file(m_target);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+    QStringList filesInFolder() const { return QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden); }
+
+    QTemporaryDir m_dir;
+    QString m_target;
+    const QByteArray m_old = "old content\r\n";
+};
+
+TEST_F(ConvertWriteFileTest, replacesAnExistingFileOnlyWhenAllowed)
+{
+    EXPECT_THROW(Conversion::writeFile(m_target, "new\r\n", false), EConversionError);
+    EXPECT_EQ(targetBytes(), m_old);
+    Conversion::writeFile(m_target, "new\r\n", true);
+    EXPECT_EQ(targetBytes(), QByteArray("new\r\n"));
+    EXPECT_EQ(filesInFolder(), QStringList{ u"contacts.csv"_qs });
+}
+
+TEST_F(ConvertWriteFileTest, failedWriteLeavesTheExistingFileAndNoTemporaryFile)
+{
+    const QByteArray big(64 * 1024, 'x');
+    QString message;
+    {
+        FileSizeLimit limit(4096);
+        try {
+            Conversion::writeFile(m_target, big, true);
+        } catch (const EConversionError &e) {
+            message = e.message();
+        }
+    }
+    EXPECT_TRUE(message.contains(QDir::toNativeSeparators(m_target))) << message.toStdString();
+    EXPECT_FALSE(message.endsWith(u": "_qs)) << "no reason given: " << message.toStdString();
+    EXPECT_EQ(targetBytes(), m_old);
+    EXPECT_EQ(filesInFolder(), QStringList{ u"contacts.csv"_qs });
+}
+
+TEST_F(ConvertWriteFileTest, failsOnAMissingFolderOrAFolderName)
+{
+    const QString targets[] = { m_dir.filePath(u"no-such-folder/out.csv"_qs), m_dir.path() };
+    for (const QString &target : targets) {
+        try {
+            Conversion::writeFile(target, "x", true);
+            ADD_FAILURE() << "no error for " << target.toStdString();
+        } catch (const EConversionError &e) {
+            EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(target))) << e.message().toStdString();
+        }
+    }
+    EXPECT_EQ(targetBytes(), m_old);
+}
+
+} // namespace
