@@ -35,7 +35,7 @@ namespace {
 enum class Escaping {
     Text,     // backslash, comma, semicolon, line breaks
     TextList, // the same but commas stay: they separate the items (NICKNAME)
-    Uri,      // a URI is written as it is; only line breaks are made harmless
+    AsIs,     // URIs and identifiers: written as they are, only line breaks made harmless
 };
 
 constexpr int maxLineOctets = 75;
@@ -77,8 +77,8 @@ static void appendEscaped(QString &out, QStringView text, Escaping escaping, boo
     qsizetype runStart = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
-        const bool special = (c == u'\\' && escaping != Escaping::Uri) || (c == u',' && escaping == Escaping::Text) ||
-                             (c == u';' && escaping != Escaping::Uri) || ((c == u'\r' || c == u'\n') && lineBreaks);
+        const bool special = (c == u'\\' && escaping != Escaping::AsIs) || (c == u',' && escaping == Escaping::Text) ||
+                             (c == u';' && escaping != Escaping::AsIs) || ((c == u'\r' || c == u'\n') && lineBreaks);
         if (!special)
             continue;
         out += text.sliced(runStart, i - runStart);
@@ -150,8 +150,7 @@ static QString labelParamValue(const QStringList &lines)
     return value;
 }
 
-// The photo's base64 text: made from the picture, or the text kept from reading when the
-// picture could not be decoded. White space is dropped so it cannot break a line.
+// Base64 text without white space, which would break the photo's lines.
 static QString withoutWhiteSpace(const QString &text)
 {
     const auto isSpace = [](QChar c) { return c.unicode() <= 0x20; };
@@ -162,6 +161,8 @@ static QString withoutWhiteSpace(const QString &text)
     return result;
 }
 
+// The photo's base64 text: made from the picture, or the text kept from reading when the
+// picture could not be decoded.
 static QString photoBase64(const TvContact &contact)
 {
     return contact.Photo().isEmpty() ? withoutWhiteSpace(contact.PhotoStr()) : Base64Encode(contact.Photo().data());
@@ -181,7 +182,7 @@ namespace {
 class CardBuilder
 {
 public:
-    explicit CardBuilder(TvCardVersion version) : m_version(version), m_params(version == vvNone ? vv30 : version)
+    explicit CardBuilder(TvCardVersion version) : m_params(version == vvNone ? vv30 : version)
     {
         m_text.reserve(1024);
     }
@@ -189,7 +190,6 @@ public:
     bool is21() const { return m_params == vv21; }
     bool is40() const { return m_params == vv40; }
     TvCardVersion params() const { return m_params; }
-    TvCardVersion version() const { return m_version; }
 
     // A line whose value is written as given (already escaped), folded at 75 octets.
     void line(QStringView nameAndParams, QStringView value)
@@ -308,7 +308,6 @@ private:
         m_text += u'\n';
     }
 
-    TvCardVersion m_version;
     TvCardVersion m_params; // the dialect of the parameters: vvNone is written as 3.0
     QString m_text;
     QString m_line;
@@ -332,7 +331,7 @@ static void writeName(CardBuilder &card, const TvContact &contact)
 static void writeSimpleProperties(CardBuilder &card, const TvContact &contact, const QString &prodId)
 {
     if (!contact.ID.isEmpty())
-        card.text(QStringLiteral("UID"), contact.ID, Escaping::Uri);
+        card.text(QStringLiteral("UID"), contact.ID, Escaping::AsIs);
     if (!contact.NickName.isEmpty())
         card.text(QStringLiteral("NICKNAME"), contact.NickName, Escaping::TextList);
     if (!contact.Company.isEmpty())
@@ -342,7 +341,7 @@ static void writeSimpleProperties(CardBuilder &card, const TvContact &contact, c
     if (!contact.Profession.isEmpty())
         card.text(QStringLiteral("ROLE"), contact.Profession);
     if (!contact.WebsiteURL.isEmpty())
-        card.text(QStringLiteral("URL;WORK"), contact.WebsiteURL, Escaping::Uri);
+        card.text(QStringLiteral("URL;WORK"), contact.WebsiteURL, Escaping::AsIs);
     if (!contact.Source.isEmpty())
         card.text(QStringLiteral("SOURCE"), contact.Source);
     if (!contact.TimeZone.isEmpty())
@@ -351,7 +350,7 @@ static void writeSimpleProperties(CardBuilder &card, const TvContact &contact, c
         card.line(u"BDAY", DateTovCardStr(contact.BirthDay));
     card.line(u"REV", DateTimeTovCardStr(contact.Updated != 0 ? contact.Updated : DateTime::now()));
     if (!prodId.isEmpty())
-        card.text(QStringLiteral("PRODID"), prodId);
+        card.text(QStringLiteral("PRODID"), prodId, Escaping::AsIs);
 }
 
 // Categories are one list value: items joined by "," with their own commas escaped.
@@ -461,7 +460,7 @@ static void writeSocialItem(CardBuilder &card, const TvSocialItem &item)
 {
     card.text(QStringLiteral("X-SOCIALPROFILE;type=") + paramValue(item.Service) + QStringLiteral(";x-user=") +
                   paramValue(item.User),
-              item.URI, Escaping::Uri);
+              item.URI, Escaping::AsIs);
 }
 
 // A photo given by reference is written as its URI; otherwise the base64 text follows the
@@ -477,7 +476,7 @@ static void writePhoto(CardBuilder &card, const TvContact &contact, const QStrin
             head = QStringLiteral("PHOTO;MEDIATYPE=image/") + word.toLower();
         else
             head = QStringLiteral("PHOTO;TYPE=") + word + QStringLiteral(";VALUE=URI");
-        card.text(head, contact.PhotoURL, Escaping::Uri);
+        card.text(head, contact.PhotoURL, Escaping::AsIs);
         return;
     }
     if (base64.isEmpty())
