@@ -58,7 +58,14 @@ bool convert(const char *from, const char *to, const char *input, size_t length,
         memcpy(out, replacement.constData(), static_cast<size_t>(replacement.size()));
         out += replacement.size();
         outLeft -= static_cast<size_t>(replacement.size());
-        const size_t skip = std::min(inLeft, inputUnit);
+        // A character outside the BMP is two UTF-16 units: one replacement, not two.
+        size_t skip = std::min(inLeft, inputUnit);
+        if (inputUnit == 2 && inLeft >= 4) {
+            const auto *units = reinterpret_cast<const unsigned char *>(in);
+            const unsigned first = units[0] | (units[1] << 8), second = units[2] | (units[3] << 8);
+            if (first >= 0xD800 && first < 0xDC00 && second >= 0xDC00 && second < 0xE000)
+                skip = 4;
+        }
         in += skip;
         inLeft -= skip;
     }

@@ -1,0 +1,51 @@
+// Every vCard file of the shared corpus (files written by phones, address books and
+// other libraries) loads without a failure, and each file that holds a card gives
+// contacts.
+#include "CardimexError.h"
+#include "TestConfig.h"
+#include "vCard.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The bytes hold "BEGIN:VCARD" in any case, in 8-bit or in UTF-16 text.
+bool holdsCard(const QByteArray &bytes)
+{
+    QByteArray narrow = bytes;
+    narrow.replace('\0', QByteArray());
+    return narrow.toUpper().contains("BEGIN:VCARD");
+}
+
+TEST(Corpus, everyFileLoadsAndFilesWithCardsGiveContacts)
+{
+    const QString root = QStringLiteral(CARDIMEX_SHARED_DIR "/corpus/vcards");
+    if (!QFile::exists(root))
+        GTEST_SKIP() << "no corpus at " << root.toStdString();
+    int files = 0;
+    QDirIterator it(root, {QStringLiteral("*.vcf"), QStringLiteral("*.VCF")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        const QByteArray bytes = file.readAll();
+        ++files;
+        TvCard card;
+        try {
+            card.LoadFromFile(path);
+        } catch (const CardimexError &error) {
+            ADD_FAILURE() << path.toStdString() << ": " << error.message().toStdString();
+            continue;
+        }
+        if (holdsCard(bytes))
+            EXPECT_GT(card.vContacts().Count(), 0) << path.toStdString();
+        else
+            EXPECT_EQ(card.vContacts().Count(), 0) << path.toStdString();
+    }
+    EXPECT_GT(files, 0);
+}
+
+} // namespace
