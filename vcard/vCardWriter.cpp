@@ -33,16 +33,16 @@ namespace {
 
 // How a value's special characters are written.
 enum class Escaping {
-    Text,     // backslash, comma, semicolon, line breaks
+    Text, // backslash, comma, semicolon, line breaks
     TextList, // the same but commas stay: they separate the items (NICKNAME)
-    AsIs,     // URIs and identifiers: written as they are, only line breaks made harmless
+    AsIs, // URIs and identifiers: written as they are, only line breaks made harmless
 };
 
 constexpr int maxLineOctets = 75;
 constexpr int photoLineLength = 74;
 
-const char *const phoneTypeWords[] = {"TEXT", "VOICE", "FAX", "CELL", "VIDEO", "PAGER", "TEXTPHONE"};
-const char *const imageWords[] = {"GIF", "JPEG", "PNG"};
+const char *const phoneTypeWords[] = { "TEXT", "VOICE", "FAX", "CELL", "VIDEO", "PAGER", "TEXTPHONE" };
+const char *const imageWords[] = { "GIF", "JPEG", "PNG" };
 
 } // namespace
 
@@ -77,8 +77,8 @@ static void appendEscaped(QString &out, QStringView text, Escaping escaping, boo
     qsizetype runStart = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
-        const bool special = (c == u'\\' && escaping != Escaping::AsIs) || (c == u',' && escaping == Escaping::Text) ||
-                             (c == u';' && escaping != Escaping::AsIs) || ((c == u'\r' || c == u'\n') && lineBreaks);
+        const bool special = (c == u'\\' && escaping != Escaping::AsIs) || (c == u',' && escaping == Escaping::Text)
+            || (c == u';' && escaping != Escaping::AsIs) || ((c == u'\r' || c == u'\n') && lineBreaks);
         if (!special)
             continue;
         out += text.sliced(runStart, i - runStart);
@@ -182,7 +182,8 @@ namespace {
 class CardBuilder
 {
 public:
-    explicit CardBuilder(TvCardVersion version) : m_params(version == vvNone ? vv30 : version)
+    explicit CardBuilder(TvCardVersion version)
+        : m_params(version == vvNone ? vv30 : version)
     {
         m_text.reserve(1024);
     }
@@ -320,10 +321,10 @@ static void writeName(CardBuilder &card, const TvContact &contact)
     QString head = QStringLiteral("N");
     if (card.is40() && !contact.SortString.isEmpty())
         head += QLatin1String(";SORT-STRING=") + paramValue(contact.SortString);
-    card.structured(head, {&contact.LastName, &contact.FirstName, &contact.MiddleName, &contact.NamePrefix,
-                           &contact.NameSuffix});
-    const QString fullName = contact.FullName.trimmed().isEmpty() ? contact.FirstName + u' ' + contact.LastName
-                                                                  : contact.FullName;
+    card.structured(
+        head, { &contact.LastName, &contact.FirstName, &contact.MiddleName, &contact.NamePrefix, &contact.NameSuffix });
+    const QString fullName
+        = contact.FullName.trimmed().isEmpty() ? contact.FirstName + u' ' + contact.LastName : contact.FullName;
     card.text(QStringLiteral("FN"), fullName);
 }
 
@@ -379,8 +380,7 @@ static void writeNote(CardBuilder &card, const QStringList &note)
     if (note.isEmpty())
         return;
     if (card.is21()) {
-        card.quotedPrintable(QStringLiteral("NOTE"),
-                             escapeValue(StringListText::text(note), Escaping::Text, false));
+        card.quotedPrintable(QStringLiteral("NOTE"), escapeValue(StringListText::text(note), Escaping::Text, false));
         return;
     }
     QString value;
@@ -397,7 +397,8 @@ static void writeGeo(CardBuilder &card, const TvGeoLocation &geo)
     if (geo.Latitude == 0 || geo.Longitude == 0)
         return;
     if (card.is40())
-        card.line(u"GEO", QStringLiteral("geo:") + FloatTovCardStr(geo.Latitude) + u',' + FloatTovCardStr(geo.Longitude));
+        card.line(
+            u"GEO", QStringLiteral("geo:") + FloatTovCardStr(geo.Latitude) + u',' + FloatTovCardStr(geo.Longitude));
     else
         card.line(u"GEO", FloatTovCardStr(geo.Latitude) + u';' + FloatTovCardStr(geo.Longitude));
 }
@@ -414,21 +415,22 @@ static void writeSortString(CardBuilder &card, const TvContact &contact)
 // In 4.0 the label is the ADR's LABEL parameter; before 4.0 a LABEL line follows the ADR.
 static void writeAddress(CardBuilder &card, const TvAddress &address)
 {
-    QString head = QStringLiteral("ADR") + GetPrefParam(address.Preferred, card.params()) +
-                   GetTypeParam(address.AddressType, card.params());
+    QString head = QStringLiteral("ADR") + GetPrefParam(address.Preferred, card.params())
+        + GetTypeParam(address.AddressType, card.params());
     const bool hasLabel = !address.MailingLabel.isEmpty();
     if (card.is40() && hasLabel)
         head += QLatin1String(";LABEL=\"") + labelParamValue(address.MailingLabel) + u'"';
-    card.structured(head, {&address.POBox, &address.Number, &address.Street, &address.City, &address.Region,
-                           &address.PostCode, &address.Country});
+    card.structured(head,
+        { &address.POBox, &address.Number, &address.Street, &address.City, &address.Region, &address.PostCode,
+            &address.Country });
     if (card.is40() || !hasLabel)
         return;
     if (card.is21()) {
-        card.quotedPrintable(QStringLiteral("LABEL"),
-                             escapeValue(StringListText::text(address.MailingLabel), Escaping::Text, false));
+        card.quotedPrintable(
+            QStringLiteral("LABEL"), escapeValue(StringListText::text(address.MailingLabel), Escaping::Text, false));
     } else {
         card.line(QString(QStringLiteral("LABEL") + GetTypeParam(address.AddressType, card.params())),
-                  escapeValue(address.MailingLabel.join(u'\n'), Escaping::Text, true));
+            escapeValue(address.MailingLabel.join(u'\n'), Escaping::Text, true));
     }
 }
 
@@ -451,16 +453,16 @@ static void writePhone(CardBuilder &card, const TvPhone &phone)
 
 static void writeEmail(CardBuilder &card, const TvEmail &email)
 {
-    const QString head = (card.is21() ? QStringLiteral("EMAIL;INTERNET") : QStringLiteral("EMAIL;TYPE=INTERNET")) +
-                         GetPrefParam(email.Preferred, card.params()) + GetTypeParam(email.EmailType, card.params());
+    const QString head = (card.is21() ? QStringLiteral("EMAIL;INTERNET") : QStringLiteral("EMAIL;TYPE=INTERNET"))
+        + GetPrefParam(email.Preferred, card.params()) + GetTypeParam(email.EmailType, card.params());
     card.text(head, email.EmailAddress);
 }
 
 static void writeSocialItem(CardBuilder &card, const TvSocialItem &item)
 {
-    card.text(QStringLiteral("X-SOCIALPROFILE;type=") + paramValue(item.Service) + QStringLiteral(";x-user=") +
-                  paramValue(item.User),
-              item.URI, Escaping::AsIs);
+    card.text(QStringLiteral("X-SOCIALPROFILE;type=") + paramValue(item.Service) + QStringLiteral(";x-user=")
+            + paramValue(item.User),
+        item.URI, Escaping::AsIs);
 }
 
 // A photo given by reference is written as its URI; otherwise the base64 text follows the
@@ -481,7 +483,8 @@ static void writePhoto(CardBuilder &card, const TvContact &contact, const QStrin
     }
     if (base64.isEmpty())
         return;
-    QString text = (card.is21() ? QStringLiteral("PHOTO;ENCODING=b;TYPE=") : QStringLiteral("PHOTO;ENCODING=BASE64;TYPE="));
+    QString text
+        = (card.is21() ? QStringLiteral("PHOTO;ENCODING=b;TYPE=") : QStringLiteral("PHOTO;ENCODING=BASE64;TYPE="));
     text += word;
     text += QLatin1String(":\r\n");
     const qsizetype lines = (base64.size() + photoLineLength - 1) / photoLineLength;
@@ -494,8 +497,7 @@ static void writePhoto(CardBuilder &card, const TvContact &contact, const QStrin
     card.raw(text);
 }
 
-static QString contactText(const TvContact &contact, TvCardVersion version, const QString &prodId,
-                           const QString &photo)
+static QString contactText(const TvContact &contact, TvCardVersion version, const QString &prodId, const QString &photo)
 {
     CardBuilder card(version);
     card.raw(QStringLiteral("BEGIN:VCARD\n"));
@@ -570,21 +572,21 @@ struct WriteFailure
 static void writeBytes(QIODevice &device, const QByteArray &bytes)
 {
     if (device.write(bytes) != bytes.size())
-        throw WriteFailure{device.errorString()};
+        throw WriteFailure { device.errorString() };
 }
 
 // Writes the cards, each followed by CR LF, as UTF-8 without a byte-order mark, a megabyte
 // at a time (a 100,000-contact file is never held whole). With encoded true the contacts'
 // photo texts are already fresh (EncodePhoto has run).
 static void writeCards(QIODevice &device, const QList<const TvContact *> &contacts,
-                       std::optional<TvCardVersion> version, const QString &prodId, bool encoded)
+    std::optional<TvCardVersion> version, const QString &prodId, bool encoded)
 {
     constexpr qsizetype chunkSize = 1 << 20;
     QByteArray chunk;
     chunk.reserve(chunkSize + 64 * 1024);
     for (const TvContact *contact : contacts) {
         const QString text = contactText(*contact, version.value_or(contact->vCardVersion), prodId,
-                                         encoded ? keptPhotoBase64(*contact) : photoBase64(*contact));
+            encoded ? keptPhotoBase64(*contact) : photoBase64(*contact));
         chunk += text.toUtf8();
         chunk += "\r\n";
         if (chunk.size() >= chunkSize) {
@@ -616,7 +618,7 @@ static void writeAtomically(const QString &fileName, const std::function<void(QI
 }
 
 void SaveContactsToFile(const QList<const TvContact *> &contacts, const QString &fileName,
-                        std::optional<TvCardVersion> version, const QString &prodId)
+    std::optional<TvCardVersion> version, const QString &prodId)
 {
     writeAtomically(fileName, [&](QIODevice &file) { writeCards(file, contacts, version, prodId, false); });
 }
@@ -674,5 +676,5 @@ void TvCard::SaveToFile(const QString &fileName, TvContact *vContact)
     if (!vContact)
         throw EvCardError(QStringLiteral("No contact to write to the vCard file \"%1\"").arg(fileName));
     vContact->EncodePhoto();
-    writeAtomically(fileName, [&](QIODevice &file) { writeCards(file, {vContact}, std::nullopt, ProdID, true); });
+    writeAtomically(fileName, [&](QIODevice &file) { writeCards(file, { vContact }, std::nullopt, ProdID, true); });
 }

@@ -26,4 +26,4 @@ QString ContactToString(const TvContact &contact, TvCardVersion version, const Q
 // in the given dialect or, without one, in each contact's own. The file is replaced only
 // once it has been written completely. Throws EvCardError naming the file on failure.
 void SaveContactsToFile(const QList<const TvContact *> &contacts, const QString &fileName,
-                        std::optional<TvCardVersion> version = std::nullopt, const QString &prodId = QString());
+    std::optional<TvCardVersion> version = std::nullopt, const QString &prodId = QString());

@@ -24,8 +24,7 @@ namespace {
 const QString rootName = QStringLiteral("webdavcollection");
 
 // A field element's name and how its text sets the field of a new item.
-template <typename Item>
-struct FieldReader
+template <typename Item> struct FieldReader
 {
     const char *name;
     std::function<void(Item &, const QString &)> set;
@@ -78,8 +77,8 @@ static QString fieldTypeToText(TvFieldType type)
 // A new document holding the root and the (empty) list element, which it returns.
 static QDomElement startDocument(QDomDocument &document, const QString &listName)
 {
-    document.appendChild(document.createProcessingInstruction(QStringLiteral("xml"),
-                                                              QStringLiteral("version=\"1.0\"")));
+    document.appendChild(
+        document.createProcessingInstruction(QStringLiteral("xml"), QStringLiteral("version=\"1.0\"")));
     QDomElement root = document.createElement(rootName);
     document.appendChild(root);
     QDomElement list = document.createElement(listName);
@@ -113,8 +112,10 @@ static QDomDocument parseDocument(const QString &xmlData)
     int line = 0;
     int column = 0;
     if (!document.setContent(xmlData, false, &message, &line, &column))
-        throw EvCardError(
-            QStringLiteral("The XML data is not well-formed (line %1, column %2): %3").arg(line).arg(column).arg(message));
+        throw EvCardError(QStringLiteral("The XML data is not well-formed (line %1, column %2): %3")
+                              .arg(line)
+                              .arg(column)
+                              .arg(message));
     return document;
 }
 
@@ -123,7 +124,7 @@ static QDomDocument parseDocument(const QString &xmlData)
 // read before it stays.
 template <typename Collection, typename Item>
 static void readItems(Collection &collection, const QString &xmlData, const char *listName, const char *itemName,
-                      std::span<const FieldReader<Item>> fields)
+    std::span<const FieldReader<Item>> fields)
 {
     collection.Clear();
     if (xmlData.isEmpty())
@@ -157,9 +158,9 @@ static void readItems(Collection &collection, const QString &xmlData, const char
 // E-mails
 
 static const FieldReader<TvEmail> emailFields[] = {
-    {"emailaddress", [](TvEmail &e, const QString &v) { e.EmailAddress = v; }},
-    {"emailtype", [](TvEmail &e, const QString &v) { e.EmailType = textToFieldType(v); }},
-    {"preferred", [](TvEmail &e, const QString &v) { e.Preferred = textToBool(v); }},
+    { "emailaddress", [](TvEmail &e, const QString &v) { e.EmailAddress = v; } },
+    { "emailtype", [](TvEmail &e, const QString &v) { e.EmailType = textToFieldType(v); } },
+    { "preferred", [](TvEmail &e, const QString &v) { e.Preferred = textToBool(v); } },
 };
 
 QString TvEmailCollection::ToXml() const
@@ -185,8 +186,8 @@ void TvEmailCollection::LoadFromXml(const QString &xmlData)
 // Telephones
 
 // The kind-of-line elements, in the order of TvPhoneType (ptText first).
-static const char *const phoneKindNames[] = {"istext", "isvoice", "isfax", "iscell", "isvideo", "ispager",
-                                             "istextphone"};
+static const char *const phoneKindNames[]
+    = { "istext", "isvoice", "isfax", "iscell", "isvideo", "ispager", "istextphone" };
 
 static void setPhoneKind(TvPhone &phone, TvPhoneType kind, const QString &value)
 {
@@ -197,16 +198,16 @@ static void setPhoneKind(TvPhone &phone, TvPhoneType kind, const QString &value)
 }
 
 static const FieldReader<TvPhone> phoneFields[] = {
-    {"phonenumber", [](TvPhone &p, const QString &v) { p.PhoneNumber = v; }},
-    {"preferred", [](TvPhone &p, const QString &v) { p.Preferred = textToBool(v); }},
-    {"fieldtype", [](TvPhone &p, const QString &v) { p.FieldType = textToFieldType(v); }},
-    {"istext", [](TvPhone &p, const QString &v) { setPhoneKind(p, ptText, v); }},
-    {"isvoice", [](TvPhone &p, const QString &v) { setPhoneKind(p, ptVoice, v); }},
-    {"isfax", [](TvPhone &p, const QString &v) { setPhoneKind(p, ptFax, v); }},
-    {"iscell", [](TvPhone &p, const QString &v) { setPhoneKind(p, ptCell, v); }},
-    {"isvideo", [](TvPhone &p, const QString &v) { setPhoneKind(p, ptVideo, v); }},
-    {"ispager", [](TvPhone &p, const QString &v) { setPhoneKind(p, ptPager, v); }},
-    {"istextphone", [](TvPhone &p, const QString &v) { setPhoneKind(p, ptTextPhone, v); }},
+    { "phonenumber", [](TvPhone &p, const QString &v) { p.PhoneNumber = v; } },
+    { "preferred", [](TvPhone &p, const QString &v) { p.Preferred = textToBool(v); } },
+    { "fieldtype", [](TvPhone &p, const QString &v) { p.FieldType = textToFieldType(v); } },
+    { "istext", [](TvPhone &p, const QString &v) { setPhoneKind(p, ptText, v); } },
+    { "isvoice", [](TvPhone &p, const QString &v) { setPhoneKind(p, ptVoice, v); } },
+    { "isfax", [](TvPhone &p, const QString &v) { setPhoneKind(p, ptFax, v); } },
+    { "iscell", [](TvPhone &p, const QString &v) { setPhoneKind(p, ptCell, v); } },
+    { "isvideo", [](TvPhone &p, const QString &v) { setPhoneKind(p, ptVideo, v); } },
+    { "ispager", [](TvPhone &p, const QString &v) { setPhoneKind(p, ptPager, v); } },
+    { "istextphone", [](TvPhone &p, const QString &v) { setPhoneKind(p, ptTextPhone, v); } },
 };
 
 QString TvPhoneCollection::ToXml() const
@@ -220,7 +221,7 @@ QString TvPhoneCollection::ToXml() const
         appendField(document, item, "fieldtype", fieldTypeToText(phone->FieldType));
         for (int kind = ptText; kind <= ptTextPhone; ++kind)
             appendField(document, item, phoneKindNames[kind],
-                        boolToText(phone->PhoneType.contains(static_cast<TvPhoneType>(kind))));
+                boolToText(phone->PhoneType.contains(static_cast<TvPhoneType>(kind))));
         list.appendChild(item);
     }
     return documentText(document);
@@ -235,16 +236,16 @@ void TvPhoneCollection::LoadFromXml(const QString &xmlData)
 // Addresses
 
 static const FieldReader<TvAddress> addressFields[] = {
-    {"street", [](TvAddress &a, const QString &v) { a.Street = v; }},
-    {"country", [](TvAddress &a, const QString &v) { a.Country = v; }},
-    {"number", [](TvAddress &a, const QString &v) { a.Number = v; }},
-    {"postcode", [](TvAddress &a, const QString &v) { a.PostCode = v; }},
-    {"city", [](TvAddress &a, const QString &v) { a.City = v; }},
-    {"pobox", [](TvAddress &a, const QString &v) { a.POBox = v; }},
-    {"region", [](TvAddress &a, const QString &v) { a.Region = v; }},
-    {"addresstype", [](TvAddress &a, const QString &v) { a.AddressType = textToFieldType(v); }},
-    {"mailinglabel", [](TvAddress &a, const QString &v) { a.MailingLabel = StringListText::fromText(v); }},
-    {"preferred", [](TvAddress &a, const QString &v) { a.Preferred = textToBool(v); }},
+    { "street", [](TvAddress &a, const QString &v) { a.Street = v; } },
+    { "country", [](TvAddress &a, const QString &v) { a.Country = v; } },
+    { "number", [](TvAddress &a, const QString &v) { a.Number = v; } },
+    { "postcode", [](TvAddress &a, const QString &v) { a.PostCode = v; } },
+    { "city", [](TvAddress &a, const QString &v) { a.City = v; } },
+    { "pobox", [](TvAddress &a, const QString &v) { a.POBox = v; } },
+    { "region", [](TvAddress &a, const QString &v) { a.Region = v; } },
+    { "addresstype", [](TvAddress &a, const QString &v) { a.AddressType = textToFieldType(v); } },
+    { "mailinglabel", [](TvAddress &a, const QString &v) { a.MailingLabel = StringListText::fromText(v); } },
+    { "preferred", [](TvAddress &a, const QString &v) { a.Preferred = textToBool(v); } },
 };
 
 QString TvAddressCollection::ToXml() const

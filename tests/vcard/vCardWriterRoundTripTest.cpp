@@ -31,9 +31,9 @@ void fillEveryField(TvContact &c)
     c.BirthDay = DateTime::fromDate(QDate(1980, 5, 17));
     c.Profession = QStringLiteral("Chemist, \"senior\"");
     c.WebsiteURL = QStringLiteral("https://example.org/~zoe?a=1&b=2,3;4");
-    c.Categories = {QStringLiteral("Work"), QStringLiteral("Best Friends"), QStringLiteral("a,b;c"),
-                    QString::fromUtf8("Семья")};
-    c.Note = {QStringLiteral("first; line, with \\ backslash"), QString(), QString::fromUtf8("dritte Zeile: ä=ö")};
+    c.Categories = { QStringLiteral("Work"), QStringLiteral("Best Friends"), QStringLiteral("a,b;c"),
+        QString::fromUtf8("Семья") };
+    c.Note = { QStringLiteral("first; line, with \\ backslash"), QString(), QString::fromUtf8("dritte Zeile: ä=ö") };
     c.Updated = DateTime::fromDateAndTime(QDate(2014, 11, 19), QTime(4, 45, 29));
     c.Source = QStringLiteral("ldap://ldap.example.org/cn=Zoe,o=Acme");
     c.SortString = QStringLiteral("Obrien");
@@ -54,16 +54,16 @@ void fillEveryField(TvContact &c)
 
     TvPhone *p1 = c.PhoneNumbers().Add();
     p1->PhoneNumber = QStringLiteral("+1 555 0100");
-    p1->PhoneType = {ptVoice, ptCell};
+    p1->PhoneType = { ptVoice, ptCell };
     p1->FieldType = ftHome;
     p1->Preferred = true;
     TvPhone *p2 = c.PhoneNumbers().Add();
     p2->PhoneNumber = QStringLiteral("+44 20 7946 0000 ext. 5");
-    p2->PhoneType = {ptFax, ptPager, ptVideo};
+    p2->PhoneType = { ptFax, ptPager, ptVideo };
     p2->FieldType = ftWork;
     TvPhone *p3 = c.PhoneNumbers().Add();
     p3->PhoneNumber = QStringLiteral("112");
-    p3->PhoneType = {ptText, ptTextPhone};
+    p3->PhoneType = { ptText, ptTextPhone };
     p3->FieldType = ftOther;
 
     TvAddress *a1 = c.Addresses().Add();
@@ -76,8 +76,8 @@ void fillEveryField(TvContact &c)
     a1->Country = QStringLiteral("Germany");
     a1->AddressType = ftHome;
     a1->Preferred = true;
-    a1->MailingLabel = {QString::fromUtf8("Attn: Zoë, Hauptstraße 1, Hof; \"rear\" ^door"),
-                       QStringLiteral("50667 Köln")};
+    a1->MailingLabel
+        = { QString::fromUtf8("Attn: Zoë, Hauptstraße 1, Hof; \"rear\" ^door"), QStringLiteral("50667 Köln") };
     TvAddress *a2 = c.Addresses().Add();
     a2->Street = QStringLiteral("1 Infinite Loop");
     a2->City = QStringLiteral("Cupertino");
@@ -166,8 +166,8 @@ TEST_P(RoundTrip, keepsEveryFieldTheReaderReads)
         SCOPED_TRACE(i);
         const TvAddress &x = *c.Addresses()[i];
         const TvAddress &y = *r.Addresses()[i];
-        EXPECT_EQ(QStringList({y.POBox, y.Number, y.Street, y.City, y.Region, y.PostCode, y.Country}),
-                  QStringList({x.POBox, x.Number, x.Street, x.City, x.Region, x.PostCode, x.Country}));
+        EXPECT_EQ(QStringList({ y.POBox, y.Number, y.Street, y.City, y.Region, y.PostCode, y.Country }),
+            QStringList({ x.POBox, x.Number, x.Street, x.City, x.Region, x.PostCode, x.Country }));
         EXPECT_EQ(y.AddressType, x.AddressType);
         EXPECT_EQ(y.Preferred, x.Preferred);
         EXPECT_EQ(y.MailingLabel, x.MailingLabel);
@@ -204,23 +204,23 @@ TEST_P(RoundTrip, keepsAPhotoGivenByReference)
 TEST_P(RoundTrip, keepsSeveralContactsApartAndInOrder)
 {
     TvCard card;
-    const QStringList names = {QStringLiteral("One"), QString::fromUtf8("Два"), QStringLiteral("Three")};
+    const QStringList names = { QStringLiteral("One"), QString::fromUtf8("Два"), QStringLiteral("Three") };
     for (const QString &name : names) {
         TvContact &c = *card.vContacts().Add();
         c.vCardVersion = GetParam();
         c.FullName = name;
-        c.Note = {name + QStringLiteral(" note")};
+        c.Note = { name + QStringLiteral(" note") };
     }
     TvCard back;
     writeAndRead(card, back);
     ASSERT_EQ(back.vContacts().Count(), names.size());
     for (int i = 0; i < names.size(); ++i) {
         EXPECT_EQ(back.vContacts()[i]->FullName, names[i]);
-        EXPECT_EQ(back.vContacts()[i]->Note, QStringList{names[i] + QStringLiteral(" note")});
+        EXPECT_EQ(back.vContacts()[i]->Note, QStringList { names[i] + QStringLiteral(" note") });
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Dialects, RoundTrip, ::testing::Values(vv21, vv30, vv40),
-                         [](const ::testing::TestParamInfo<TvCardVersion> &info) {
-                             return info.param == vv21 ? "v21" : info.param == vv30 ? "v30" : "v40";
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Dialects, RoundTrip, ::testing::Values(vv21, vv30, vv40), [](const ::testing::TestParamInfo<TvCardVersion> &info) {
+        return info.param == vv21 ? "v21" : info.param == vv30 ? "v30" : "v40";
+    });

@@ -1,11 +1,11 @@
 // The vCard writer on its own: parameter helpers, the exact lines of each dialect,
 // escaping, folding, quoted-printable, photos, line ends and the file outputs.
+#include "vCardWriter.h"
 #include "CardimexError.h"
 #include "DateTime.h"
 #include "TestConfig.h"
 #include "vCard.h"
 #include "vCardEncodings.h"
-#include "vCardWriter.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -79,9 +79,13 @@ TEST(WriterParams, prefParamPerDialect)
         TvCardVersion version;
         const char *expected;
     } cases[] = {
-        {false, vv21, ""},   {false, vv30, ""},           {false, vv40, ""},
-        {true, vv21, ";PREF"}, {true, vv30, ";TYPE=PREF"}, {true, vv40, ";TYPE=PREF"},
-        {true, vvNone, ";TYPE=PREF"},
+        { false, vv21, "" },
+        { false, vv30, "" },
+        { false, vv40, "" },
+        { true, vv21, ";PREF" },
+        { true, vv30, ";TYPE=PREF" },
+        { true, vv40, ";TYPE=PREF" },
+        { true, vvNone, ";TYPE=PREF" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(::testing::Message() << c.preferred << " " << int(c.version));
@@ -97,10 +101,18 @@ TEST(WriterParams, typeParamPerDialect)
         TvCardVersion version;
         const char *expected;
     } cases[] = {
-        {ftHome, vv21, ";HOME"},       {ftWork, vv21, ";WORK"},       {ftOther, vv21, ""},
-        {ftHome, vv30, ";TYPE=HOME"},  {ftWork, vv30, ";TYPE=WORK"},  {ftOther, vv30, ""},
-        {ftHome, vv40, ";TYPE=HOME"},  {ftWork, vv40, ";TYPE=WORK"},  {ftOther, vv40, ""},
-        {ftHome, vvNone, "HOME"},      {ftWork, vvNone, "WORK"},      {ftOther, vvNone, "OTHER"},
+        { ftHome, vv21, ";HOME" },
+        { ftWork, vv21, ";WORK" },
+        { ftOther, vv21, "" },
+        { ftHome, vv30, ";TYPE=HOME" },
+        { ftWork, vv30, ";TYPE=WORK" },
+        { ftOther, vv30, "" },
+        { ftHome, vv40, ";TYPE=HOME" },
+        { ftWork, vv40, ";TYPE=WORK" },
+        { ftOther, vv40, "" },
+        { ftHome, vvNone, "HOME" },
+        { ftWork, vvNone, "WORK" },
+        { ftOther, vvNone, "OTHER" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(::testing::Message() << int(c.type) << " " << int(c.version));
@@ -112,7 +124,7 @@ TEST_F(WriterTest, aNewContactGivesTheMinimalCard)
 {
     TvContact contact;
     EXPECT_EQ(ContactToString(contact),
-              QStringLiteral("BEGIN:VCARD\nVERSION:3.0\nN:;;;;\nFN: \nREV:2015-01-05T07:08:09Z\nEND:VCARD"));
+        QStringLiteral("BEGIN:VCARD\nVERSION:3.0\nN:;;;;\nFN: \nREV:2015-01-05T07:08:09Z\nEND:VCARD"));
 }
 
 namespace {
@@ -123,7 +135,7 @@ struct LineCase
     TvCardVersion version;
     std::function<void(TvContact &)> fill;
     QStringList present; // content lines that must be in the card
-    QStringList absent;  // property names (with their parameters) that must not start a line
+    QStringList absent; // property names (with their parameters) that must not start a line
 };
 
 void PrintTo(const LineCase &c, std::ostream *os)
@@ -160,7 +172,7 @@ TvAddress *addLabelledAddress(TvContact &c)
     a->Street = QStringLiteral("1 Main St");
     a->City = QStringLiteral("Town");
     a->AddressType = ftHome;
-    a->MailingLabel = {QStringLiteral("1 Main St"), QStringLiteral("Town")};
+    a->MailingLabel = { QStringLiteral("1 Main St"), QStringLiteral("Town") };
     return a;
 }
 
@@ -314,12 +326,12 @@ TEST_F(WriterTest, foldsLongLinesWithoutSplittingACharacter)
 {
     // 1-, 2-, 3- and 4-octet characters, so that a fold would fall inside one of them.
     const QString name = QString::fromUtf8("Ann ÆØÅ 東京都 😀 ").repeated(12);
-    for (TvCardVersion version : {vv30, vv40}) {
+    for (TvCardVersion version : { vv30, vv40 }) {
         SCOPED_TRACE(int(version));
         TvContact contact;
         contact.vCardVersion = version;
         contact.FullName = name;
-        contact.Note = QStringList{name, QStringLiteral("x").repeated(300)};
+        contact.Note = QStringList { name, QStringLiteral("x").repeated(300) };
         const QString card = ContactToString(contact);
         for (const QString &line : physicalLines(card)) {
             const QByteArray bytes = line.toUtf8();
@@ -337,7 +349,7 @@ TEST_F(WriterTest, quotedPrintableLinesUseSoftBreaks)
     TvContact contact;
     contact.vCardVersion = vv21;
     const QString note = QString::fromUtf8("Grüße aus Köln = Cologne; ").repeated(10);
-    contact.Note = QStringList{note, QStringLiteral("second")};
+    contact.Note = QStringList { note, QStringLiteral("second") };
     const QString card = ContactToString(contact);
     const QStringList lines = physicalLines(card);
     const qsizetype start = lines.indexOf(QRegularExpression(QStringLiteral("^NOTE;.*")));
@@ -356,7 +368,7 @@ TEST_F(WriterTest, quotedPrintableLinesUseSoftBreaks)
     EXPECT_GT(i, start) << "a long note is spread over several lines";
     const QByteArray value = joined.mid(joined.indexOf(':') + 1);
     EXPECT_EQ(QString::fromUtf8(DecodeQuotedPrintableBytes(value)),
-              QString(note).replace(u';', QLatin1String("\\;")) + QLatin1String("\r\nsecond\r\n"));
+        QString(note).replace(u';', QLatin1String("\\;")) + QLatin1String("\r\nsecond\r\n"));
 }
 
 TEST_F(WriterTest, inlinePhotoLinesHold74CharactersAndEndWithCrLf)
@@ -365,7 +377,7 @@ TEST_F(WriterTest, inlinePhotoLinesHold74CharactersAndEndWithCrLf)
     {
         int length;
         QStringList dataLengths;
-    } cases[] = {{148, {"74", "74"}}, {149, {"74", "74", "1"}}, {10, {"10"}}};
+    } cases[] = { { 148, { "74", "74" } }, { 149, { "74", "74", "1" } }, { 10, { "10" } } };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.length);
         TvContact contact;
@@ -395,9 +407,8 @@ TEST_F(WriterTest, photoTextComesFromThePictureInEveryDialect)
     {
         TvCardVersion version;
         const char *header;
-    } cases[] = {{vv21, "PHOTO;ENCODING=b;TYPE=PNG:"},
-                 {vv30, "PHOTO;ENCODING=BASE64;TYPE=PNG:"},
-                 {vv40, "PHOTO;ENCODING=BASE64;TYPE=PNG:"}};
+    } cases[] = { { vv21, "PHOTO;ENCODING=b;TYPE=PNG:" }, { vv30, "PHOTO;ENCODING=BASE64;TYPE=PNG:" },
+        { vv40, "PHOTO;ENCODING=BASE64;TYPE=PNG:" } };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.header);
         TvContact contact;
@@ -415,7 +426,8 @@ TEST_F(WriterTest, referencedPhotoWithoutAddressFallsBackToThePicture)
     TvContact contact;
     contact.PhotoEncoding = feExternalURL;
     contact.SetPhotoStr(QStringLiteral("QUJD"));
-    EXPECT_TRUE(contentLines(ContactToString(contact)).contains(QStringLiteral("PHOTO;ENCODING=BASE64;TYPE=JPEG:QUJD")));
+    EXPECT_TRUE(
+        contentLines(ContactToString(contact)).contains(QStringLiteral("PHOTO;ENCODING=BASE64;TYPE=JPEG:QUJD")));
 }
 
 TEST_F(WriterTest, saveToStringEndsEachCardWithLf)
@@ -440,8 +452,8 @@ TEST_F(WriterTest, saveToStreamReplacesTheStreamWithUtf8CardsEndedByCrLf)
     ASSERT_TRUE(buffer.open(QIODevice::ReadWrite));
     buffer.seek(100);
     card.SaveToStream(buffer);
-    const QByteArray expected = (ContactToString(*card.vContacts().GetvContact(0)) + QLatin1String("\r\n") +
-                                 ContactToString(*card.vContacts().GetvContact(1)) + QLatin1String("\r\n"))
+    const QByteArray expected = (ContactToString(*card.vContacts().GetvContact(0)) + QLatin1String("\r\n")
+        + ContactToString(*card.vContacts().GetvContact(1)) + QLatin1String("\r\n"))
                                     .toUtf8();
     EXPECT_EQ(buffer.data(), expected);
     EXPECT_FALSE(buffer.data().startsWith("\xEF\xBB\xBF"));
@@ -477,10 +489,11 @@ TEST_F(WriterTest, filesHoldWhatTheStreamGets)
 
     // The converter's entry: chosen contacts, one dialect for all.
     const QString chosen = dir.filePath(QStringLiteral("chosen.vcf"));
-    SaveContactsToFile({card.vContacts().GetvContact(1), first}, chosen, vv21);
+    SaveContactsToFile({ card.vContacts().GetvContact(1), first }, chosen, vv21);
     const QString text = QString::fromUtf8(readFile(chosen));
-    EXPECT_EQ(text, ContactToString(*card.vContacts().GetvContact(1), vv21) + QLatin1String("\r\n") +
-                        ContactToString(*first, vv21) + QLatin1String("\r\n"));
+    EXPECT_EQ(text,
+        ContactToString(*card.vContacts().GetvContact(1), vv21) + QLatin1String("\r\n") + ContactToString(*first, vv21)
+            + QLatin1String("\r\n"));
     EXPECT_EQ(text.count(QLatin1String("VERSION:2.1")), 2);
 }
 
@@ -495,9 +508,9 @@ TEST_F(WriterTest, aFileThatCannotBeCreatedIsReportedWithItsName)
     const std::function<void(const QString &)> writers[] = {
         [&](const QString &f) { card.SaveToFile(f); },
         [&](const QString &f) { card.SaveToFile(f, contact); },
-        [&](const QString &f) { SaveContactsToFile({contact}, f); },
+        [&](const QString &f) { SaveContactsToFile({ contact }, f); },
     };
-    for (const QString &target : {missingFolder, aFolder}) {
+    for (const QString &target : { missingFolder, aFolder }) {
         for (const auto &write : writers) {
             SCOPED_TRACE(target.toStdString());
             try {

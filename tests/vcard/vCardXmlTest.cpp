@@ -37,11 +37,11 @@ TEST_F(XmlTest, emailsSurviveARoundTrip)
         TvFieldType type;
         bool preferred;
     } cases[] = {
-        {"ann@example.org", ftHome, true},
-        {"bob+tag@example.com", ftWork, false},
-        {"<odd> & \"quoted\" 'mail'@example.net", ftOther, true},
-        {"", ftOther, false},
-        {"zoë@exämple.de", ftWork, true},
+        { "ann@example.org", ftHome, true },
+        { "bob+tag@example.com", ftWork, false },
+        { "<odd> & \"quoted\" 'mail'@example.net", ftOther, true },
+        { "", ftOther, false },
+        { "zoë@exämple.de", ftWork, true },
     };
     for (const auto &c : cases) {
         TvEmail *email = emails.Add();
@@ -103,7 +103,7 @@ TEST_F(XmlTest, addressesSurviveARoundTripWithLabelAndPostOfficeBox)
     a->PostCode = QStringLiteral("62701");
     a->Country = QStringLiteral("Україна");
     a->AddressType = ftWork;
-    a->MailingLabel = {QStringLiteral("1 Main St"), QStringLiteral(""), QStringLiteral("Springfield IL")};
+    a->MailingLabel = { QStringLiteral("1 Main St"), QStringLiteral(""), QStringLiteral("Springfield IL") };
     a->Preferred = true;
     TvAddress *b = addresses.Add();
     b->City = QStringLiteral("Town");
@@ -133,7 +133,7 @@ TEST_F(XmlTest, writesTheFieldElementsInTheirOrderWithTheirTexts)
 {
     TvPhone *phone = phones.Add();
     phone->PhoneNumber = QStringLiteral("123");
-    phone->PhoneType = {ptVoice, ptCell};
+    phone->PhoneType = { ptVoice, ptCell };
     phone->FieldType = ftOther;
     phone->Preferred = true;
 
@@ -146,8 +146,9 @@ TEST_F(XmlTest, writesTheFieldElementsInTheirOrderWithTheirTexts)
     QStringList fields;
     for (QDomElement e = item.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
         fields << e.tagName() + u'=' + e.text();
-    EXPECT_EQ(fields, QStringList({"phonenumber=123", "preferred=-1", "fieldtype=OTHER", "istext=0", "isvoice=-1",
-                                   "isfax=0", "iscell=-1", "isvideo=0", "ispager=0", "istextphone=0"}));
+    EXPECT_EQ(fields,
+        QStringList({ "phonenumber=123", "preferred=-1", "fieldtype=OTHER", "istext=0", "isvoice=-1", "isfax=0",
+            "iscell=-1", "isvideo=0", "ispager=0", "istextphone=0" }));
 }
 
 TEST_F(XmlTest, anEmptyCollectionGivesARootWithOneEmptyList)
@@ -157,9 +158,9 @@ TEST_F(XmlTest, anEmptyCollectionGivesARootWithOneEmptyList)
         QString xml;
         const char *list;
     } cases[] = {
-        {emails.ToXml(), "emails"},
-        {phones.ToXml(), "phones"},
-        {addresses.ToXml(), "addresses"},
+        { emails.ToXml(), "emails" },
+        { phones.ToXml(), "phones" },
+        { addresses.ToXml(), "addresses" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.list);
@@ -180,8 +181,15 @@ TEST_F(XmlTest, readsPreferredAsANumberOrTrueOrFalse)
         const char *text;
         bool expected;
     } cases[] = {
-        {"1", true}, {"-1", true}, {"2.5", true}, {"True", true}, {"TRUE", true}, {"true", true},
-        {"0", false}, {"False", false}, {"fAlSe", false},
+        { "1", true },
+        { "-1", true },
+        { "2.5", true },
+        { "True", true },
+        { "TRUE", true },
+        { "true", true },
+        { "0", false },
+        { "False", false },
+        { "fAlSe", false },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
@@ -193,7 +201,7 @@ TEST_F(XmlTest, readsPreferredAsANumberOrTrueOrFalse)
 
 TEST_F(XmlTest, rejectsABooleanThatIsNeither)
 {
-    for (const char *text : {"yes", "no", "", "on", "1x"}) {
+    for (const char *text : { "yes", "no", "", "on", "1x" }) {
         SCOPED_TRACE(text);
         try {
             emails.LoadFromXml(wrap("emails", emailItem(QStringLiteral("<preferred>%1</preferred>").arg(text))));
@@ -206,15 +214,16 @@ TEST_F(XmlTest, rejectsABooleanThatIsNeither)
 
 TEST_F(XmlTest, aBadBooleanKeepsWhatWasReadBeforeItAndStops)
 {
-    const QString xml = wrap("phones", "<phone><phonenumber>1</phonenumber><iscell>-1</iscell></phone>"
-                                       "<phone><phonenumber>2</phonenumber><isfax>1</isfax><iscell>maybe</iscell>"
-                                       "<isvoice>1</isvoice></phone>"
-                                       "<phone><phonenumber>3</phonenumber></phone>");
+    const QString xml = wrap("phones",
+        "<phone><phonenumber>1</phonenumber><iscell>-1</iscell></phone>"
+        "<phone><phonenumber>2</phonenumber><isfax>1</isfax><iscell>maybe</iscell>"
+        "<isvoice>1</isvoice></phone>"
+        "<phone><phonenumber>3</phonenumber></phone>");
     EXPECT_THROW(phones.LoadFromXml(xml), EvCardError);
     ASSERT_EQ(phones.Count(), 2);
-    EXPECT_EQ(phones.GetItem(0)->PhoneType, TvPhoneTypes({ptCell}));
+    EXPECT_EQ(phones.GetItem(0)->PhoneType, TvPhoneTypes({ ptCell }));
     EXPECT_EQ(phones.GetItem(1)->PhoneNumber, QStringLiteral("2"));
-    EXPECT_EQ(phones.GetItem(1)->PhoneType, TvPhoneTypes({ptFax}));
+    EXPECT_EQ(phones.GetItem(1)->PhoneType, TvPhoneTypes({ ptFax }));
 }
 
 TEST_F(XmlTest, readsTheFieldTypeFromHomeOrWorkAnywhereInAnyCase)
@@ -224,8 +233,14 @@ TEST_F(XmlTest, readsTheFieldTypeFromHomeOrWorkAnywhereInAnyCase)
         const char *text;
         TvFieldType expected;
     } cases[] = {
-        {"work", ftWork}, {"HOME", ftHome}, {"Home", ftHome}, {"private", ftOther},
-        {"OTHER", ftOther}, {"", ftOther}, {"homework", ftHome}, {"x-WORKplace", ftWork},
+        { "work", ftWork },
+        { "HOME", ftHome },
+        { "Home", ftHome },
+        { "private", ftOther },
+        { "OTHER", ftOther },
+        { "", ftOther },
+        { "homework", ftHome },
+        { "x-WORKplace", ftWork },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
@@ -244,20 +259,23 @@ TEST_F(XmlTest, namesAreComparedExactlyOnTheLocalName)
         int count;
         const char *address;
     } cases[] = {
-        {"other case of the item", wrap("emails", "<Email><emailaddress>a@x</emailaddress></Email>"), 0, ""},
-        {"other case of the list", wrap("Emails", emailItem("<emailaddress>a@x</emailaddress>")), 0, ""},
-        {"other case of a field", wrap("emails", emailItem("<EmailAddress>a@x</EmailAddress>")), 1, ""},
-        {"another root", wrap("emails", emailItem("<emailaddress>a@x</emailaddress>"), "addressbook"), 1, "a@x"},
-        {"namespace prefixes",
-         "<d:webdavcollection xmlns:d=\"urn:x\"><d:emails><d:email><d:emailaddress>a@x</d:emailaddress>"
-         "</d:email></d:emails></d:webdavcollection>",
-         1, "a@x"},
-        {"unknown elements and text between",
-         wrap("emails", "text<note/>" + emailItem("<x>1</x><emailaddress>a@x</emailaddress>") + "<phone/>"), 1,
-         "a@x"},
-        {"a repeated field: the later wins",
-         wrap("emails", emailItem("<emailaddress>a@x</emailaddress><emailaddress>b@x</emailaddress>")), 1, "b@x"},
-        {"two lists", wrap("emails", emailItem("")) .replace("</webdavcollection>", "<emails><email/></emails></webdavcollection>"), 2, ""},
+        { "other case of the item", wrap("emails", "<Email><emailaddress>a@x</emailaddress></Email>"), 0, "" },
+        { "other case of the list", wrap("Emails", emailItem("<emailaddress>a@x</emailaddress>")), 0, "" },
+        { "other case of a field", wrap("emails", emailItem("<EmailAddress>a@x</EmailAddress>")), 1, "" },
+        { "another root", wrap("emails", emailItem("<emailaddress>a@x</emailaddress>"), "addressbook"), 1, "a@x" },
+        { "namespace prefixes",
+            "<d:webdavcollection xmlns:d=\"urn:x\"><d:emails><d:email><d:emailaddress>a@x</d:emailaddress>"
+            "</d:email></d:emails></d:webdavcollection>",
+            1, "a@x" },
+        { "unknown elements and text between",
+            wrap("emails", "text<note/>" + emailItem("<x>1</x><emailaddress>a@x</emailaddress>") + "<phone/>"), 1,
+            "a@x" },
+        { "a repeated field: the later wins",
+            wrap("emails", emailItem("<emailaddress>a@x</emailaddress><emailaddress>b@x</emailaddress>")), 1, "b@x" },
+        { "two lists",
+            wrap("emails", emailItem(""))
+                .replace("</webdavcollection>", "<emails><email/></emails></webdavcollection>"),
+            2, "" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -295,7 +313,7 @@ TEST_F(XmlTest, loadingClearsTheCollectionFirst)
 
 TEST_F(XmlTest, malformedXmlRaisesAndLeavesTheCollectionEmpty)
 {
-    for (const char *xml : {"<webdavcollection><emails>", "not xml at all", "<a><b></a></b>", "<a/><b/>"}) {
+    for (const char *xml : { "<webdavcollection><emails>", "not xml at all", "<a><b></a></b>", "<a/><b/>" }) {
         SCOPED_TRACE(xml);
         addresses.Add()->City = QStringLiteral("before");
         EXPECT_THROW(addresses.LoadFromXml(QString::fromLatin1(xml)), EvCardError);
