@@ -125,10 +125,17 @@ void TfmCardimex::LoadVCFFile(const QString &aFileName)
     // Whatever the reader managed before a failure is what the list must show: its items
     // refer to contacts, and a reader that cleared the collection has freed them.
     try {
-        if (CheckBox1->isChecked())
+        // The bytes read for the "Source" page are the file: reading it a second time
+        // would hold two copies of a large file at the peak of the load.
+        if (!m_sourceBytes.isNull() && edFilename->text() == QDir::toNativeSeparators(QFileInfo(aFileName).absoluteFilePath())) {
+            if (CheckBox1->isChecked())
+                m_vCard->vContacts().Clear();
+            m_vCard->InsertFromBytes(m_sourceBytes, aFileName);
+        } else if (CheckBox1->isChecked()) {
             m_vCard->LoadFromFile(aFileName);
-        else
+        } else {
             m_vCard->InsertFromFile(aFileName);
+        }
     } catch (...) {
         RefreshView();
         throw;

@@ -1,0 +1,232 @@
+// The export table's columns, the pickers and the display name.
+#include "ColumnModel.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TvEmail *addEmail(TvContact &c, const QString &address, TvFieldType type)
+{
+    TvEmail *e = c.Emails().Add();
+    e->EmailAddress = address;
+    e->EmailType = type;
+    return e;
+}
+
+TvPhone *addPhone(TvContact &c, const QString &number, TvFieldType field, TvPhoneTypes types = {})
+{
+    TvPhone *p = c.PhoneNumbers().Add();
+    p->PhoneNumber = number;
+    p->FieldType = field;
+    p->PhoneType = types;
+    return p;
+}
+
+TvAddress *addAddress(TvContact &c, const QString &street, TvFieldType type)
+{
+    TvAddress *a = c.Addresses().Add();
+    a->Street = street;
+    a->City = street + QStringLiteral(" City");
+    a->PostCode = QStringLiteral("12345");
+    a->Country = QStringLiteral("Land");
+    a->AddressType = type;
+    return a;
+}
+
+TFormatSettings germanSettings()
+{
+    return TFormatSettings::fromLocale(QLocale(QLocale::German, QLocale::Germany));
+}
+
+QStringList only(TFieldChoice choice, const TvContact *v)
+{
+    TFieldChoices choices;
+    choices.set(choice);
+    return ContactToLine(v, choices, germanSettings());
+}
+
+} // namespace
+
+TEST(ColumnModel, headerWithAllChoicesHasTheTwentyTwoLabelsInTableOrder)
+{
+    const QStringList expected = {
+        "Full Name",   "First Name", "Last Name",   "Nickname",   "Personal Email", "Work Email",
+        "Home Phone",  "Cell Phone", "Work Phone",  "Company",    "Job Title",      "Profession",
+        "Birth Date",  "Website",    "Home Street", "Home City",  "Home PostCode",  "Home Country",
+        "Work Street", "Work City",  "Work PostCode", "Work Country",
+    };
+    EXPECT_EQ(ContactToLine(nullptr, TFieldChoices::all()), expected);
+    EXPECT_EQ(TFieldChoices::all().columnCount(), MaxColumnCount);
+}
+
+TEST(ColumnModel, everyBoxClearedGivesEmptyHeaderAndEmptyRows)
+{
+    TvContact c;
+    c.FullName = QStringLiteral("Someone");
+    QStringList line{ QStringLiteral("left over") };
+    ContactToLine(line, nullptr, TFieldChoices::none());
+    EXPECT_TRUE(line.isEmpty());
+    line = QStringList{ QStringLiteral("left over") };
+    ContactToLine(line, &c, TFieldChoices::none());
+    EXPECT_TRUE(line.isEmpty());
+}
+
+TEST(ColumnModel, onlyHomeAddressGivesFourLabelsAndFourEmptyCellsWithoutOne)
+{
+    TvContact c;
+    addAddress(c, QStringLiteral("Work Road"), ftWork);
+    EXPECT_EQ(only(fcHomeAddress, nullptr),
+              QStringList({ "Home Street", "Home City", "Home PostCode", "Home Country" }));
+    EXPECT_EQ(only(fcHomeAddress, &c), QStringList({ "", "", "", "" }));
+    EXPECT_EQ(only(fcWorkAddress, &c), QStringList({ "Work Road", "Work Road City", "12345", "Land" }));
+}
+
+TEST(ColumnModel, checkBoxCaptionsAndObjectNames)
+{
+    struct Case { TFieldChoice choice; const char *box; const char *caption; };
+    const Case cases[] = {
+        { fcEmailHome, "ckEmailHome", "Personal email" }, { fcEmailWork, "ckEmailWork", "Work email" },
+        { fcPhoneHome, "ckPhoneHome", "Personal phone" }, { fcPhoneCell, "ckPhoneCell", "Cell phone" },
+        { fcPhoneWork, "ckPhoneWork", "Work phone" },     { fcBirthdate, "ckBirthdate", "Birth date" },
+        { fcHomeAddress, "ckHomeAddress", "Home Address" }, { fcNickname, "ckNickname", "Nickname" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.box);
+        EXPECT_STREQ(FieldChoiceInfo(c.choice).checkBoxName, c.box);
+        EXPECT_STREQ(FieldChoiceInfo(c.choice).caption, c.caption);
+    }
+}
+
+// Each column's cell for one contact that has two candidates of every kind.
+TEST(ColumnModel, cellsTakeTheFirstMatchAndNeverAnUnclassifiedItem)
+{
+    TvContact c;
+    c.FullName = QStringLiteral("Full");
+    c.FirstName = QStringLiteral("First");
+    c.LastName = QStringLiteral("Last");
+    c.NickName = QStringLiteral("Nick");
+    c.Company = QStringLiteral("Firm");
+    c.JobTitle = QStringLiteral("Boss");
+    c.Profession = QStringLiteral("Baker");
+    c.WebsiteURL = QStringLiteral("https://example.org");
+    addEmail(c, QStringLiteral("other@x"), ftOther);
+    addEmail(c, QStringLiteral("home1@x"), ftHome);
+    addEmail(c, QStringLiteral("home2@x"), ftHome);
+    addPhone(c, QStringLiteral("other"), ftOther);
+    addPhone(c, QStringLiteral("work-cell"), ftWork, { ptCell });
+    addPhone(c, QStringLiteral("work2"), ftWork);
+    addPhone(c, QStringLiteral("home"), ftHome, { ptVoice });
+
+    struct Case { TFieldChoice choice; const char *cell; };
+    const Case cases[] = {
+        { fcFullName, "Full" },        { fcFirstName, "First" },   { fcLastName, "Last" },
+        { fcNickname, "Nick" },        { fcEmailHome, "home1@x" }, { fcEmailWork, "" },
+        { fcPhoneHome, "home" },       { fcPhoneCell, "work-cell" }, { fcPhoneWork, "work-cell" },
+        { fcCompany, "Firm" },         { fcJobTitle, "Boss" },     { fcProfession, "Baker" },
+        { fcWebsite, "https://example.org" }, { fcBirthdate, "" },
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(FieldChoiceInfo(k.choice).shortName);
+        EXPECT_EQ(only(k.choice, &c), QStringList{ QString::fromUtf8(k.cell) });
+    }
+}
+
+TEST(ColumnModel, onlyUnclassifiedEmailExportsNoEmail)
+{
+    TvContact c;
+    addEmail(c, QStringLiteral("who@x"), ftOther);
+    EXPECT_EQ(GetEmail(c, ftHome), QString());
+    EXPECT_EQ(GetEmail(c, ftWork), QString());
+}
+
+TEST(ColumnModel, anEmptyFirstMatchStillWins)
+{
+    TvContact c;
+    addEmail(c, QString(), ftWork);
+    addEmail(c, QStringLiteral("later@x"), ftWork);
+    addPhone(c, QString(), ftHome);
+    addPhone(c, QStringLiteral("555"), ftHome);
+    EXPECT_EQ(GetEmail(c, ftWork), QString());
+    EXPECT_EQ(GetPhoneByType(c, ftHome), QString());
+}
+
+TEST(ColumnModel, homeCellPhoneFillsHomeAndCellColumns)
+{
+    TvContact c;
+    addPhone(c, QStringLiteral("+1 555"), ftHome, { ptCell, ptVoice });
+    TFieldChoices choices;
+    choices.set(fcPhoneHome);
+    choices.set(fcPhoneCell);
+    choices.set(fcPhoneWork);
+    EXPECT_EQ(ContactToLine(&c, choices), QStringList({ "+1 555", "+1 555", "" }));
+}
+
+TEST(ColumnModel, getAddressReturnsTheFirstOfItsType)
+{
+    TvContact c;
+    addAddress(c, QStringLiteral("Other"), ftOther);
+    const TvAddress *first = addAddress(c, QStringLiteral("One"), ftWork);
+    addAddress(c, QStringLiteral("Two"), ftWork);
+    EXPECT_EQ(GetAddress(c, ftWork), first);
+    EXPECT_EQ(GetAddress(c, ftHome), nullptr);
+}
+
+TEST(ColumnModel, birthDateInTheShortDateFormatOrEmptyForZero)
+{
+    struct Case { TDateTime value; const char *german; const char *us; };
+    const Case cases[] = {
+        { 0, "", "" },
+        { -1, "29.12.1899", "12/29/1899" },           // before the epoch: still written
+        { DateTime::fromDate(QDate(1985, 4, 12)) + 0.75, "12.04.1985", "4/12/1985" }, // time dropped
+    };
+    const TFormatSettings us = TFormatSettings::fromLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.value);
+        TvContact c;
+        c.BirthDay = k.value;
+        TFieldChoices choices;
+        choices.set(fcBirthdate);
+        EXPECT_EQ(ContactToLine(&c, choices, germanSettings()), QStringList{ QString::fromLatin1(k.german) });
+        EXPECT_EQ(ContactToLine(&c, choices, us), QStringList{ QString::fromLatin1(k.us) });
+    }
+}
+
+TEST(ColumnModel, displayNameRules)
+{
+    struct Case { const char *label; const char *fullName; const char *company; QStringList emails; QStringList phones; const char *expected; };
+    const Case cases[] = {
+        { "full name first", "Ann", "Firm", { "a@x" }, { "1" }, "Ann" },
+        { "then company", "", "Firm", { "a@x" }, { "1" }, "Firm" },
+        { "then first non-empty e-mail", "", "", { "", "second@x" }, { "1" }, "second@x" },
+        { "then first non-empty phone", "", "", { "" }, { "", "555" }, "555" },
+        { "else empty", "", "", {}, {}, "" },
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.label);
+        TvContact c;
+        c.FullName = QString::fromUtf8(k.fullName);
+        c.Company = QString::fromUtf8(k.company);
+        for (const QString &e : k.emails)
+            addEmail(c, e, ftOther);
+        for (const QString &p : k.phones)
+            addPhone(c, p, ftOther);
+        EXPECT_EQ(GetvCardName(c), QString::fromUtf8(k.expected));
+    }
+}
+
+TEST(ColumnModel, shortNamesPickColumnsInTableOrder)
+{
+    QString unknown;
+    const auto choices = TFieldChoices::fromShortNames(QStringLiteral("work-address, full-name,EMAIL-HOME"), &unknown);
+    ASSERT_TRUE(choices.has_value());
+    EXPECT_EQ(ContactToLine(nullptr, *choices),
+              QStringList({ "Full Name", "Personal Email", "Work Street", "Work City", "Work PostCode", "Work Country" }));
+
+    EXPECT_FALSE(TFieldChoices::fromShortNames(QStringLiteral("full-name,fax"), &unknown).has_value());
+    EXPECT_EQ(unknown, QStringLiteral("fax"));
+    EXPECT_FALSE(TFieldChoices::fromShortNames(QString(), &unknown).has_value());
+
+    // Every short name is distinct and finds its own choice.
+    for (const TFieldChoiceInfo &info : FieldChoices())
+        EXPECT_EQ(FieldChoiceByShortName(QLatin1String(info.shortName)), info.choice) << info.shortName;
+}

@@ -1,0 +1,330 @@
+// The real main window, offscreen, with the desktop services replaced: opening files,
+// the contact list, the detail form, the field boxes, settings and start-up.
+#include "AppSettings.h"
+#include "DateTime.h"
+#include "FakeUiServices.h"
+#include "RegionalSettings.h"
+#include "SettingsPaths.h"
+#include "TestConfig.h"
+#include "mainform.h"
+#include "mainform_contactlist.h"
+#include "mainform_widgets.h"
+#include "vCard.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString fixture(const char *name)
+{
+    return QDir(QStringLiteral(CARDIMEX_FIXTURES_DIR "/app")).absoluteFilePath(QLatin1String(name));
+}
+
+class MainWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_config.isValid());
+        m_savedConfigHome = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
+        RegionalSettings::set(TFormatSettings::fromLocale(QLocale(QLocale::English, QLocale::UnitedStates)));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        qputenv("XDG_CONFIG_HOME", m_savedConfigHome);
+        RegionalSettings::reload();
+        DateTime::setClock({});
+    }
+
+    TfmCardimex &create()
+    {
+        window = std::make_unique<TfmCardimex>();
+        return *window;
+    }
+
+    QStringList listedNames() const
+    {
+        QStringList names;
+        for (int i = 0; i < window->ContactList().count(); ++i)
+            names.append(window->ContactList().name(i));
+        return names;
+    }
+
+    bool allChecked() const
+    {
+        for (int i = 0; i < window->ContactList().count(); ++i) {
+            if (!window->ContactList().isChecked(i))
+                return false;
+        }
+        return true;
+    }
+
+    // Shows one contact built in memory as the only contact of the window.
+    TvContact &showOnly()
+    {
+        window->vCard().vContacts().Clear();
+        return *window->vCard().vContacts().Add();
+    }
+
+    FakeUiServices ui;
+    std::unique_ptr<TfmCardimex> window;
+
+private:
+    QTemporaryDir m_config;
+    QByteArray m_savedConfigHome;
+};
+
+} // namespace
+
+TEST_F(MainWindow, theAutomaticOpenDialogLoadsTheChosenFileSortedCheckedFirstShown)
+{
+    ui.answers = { fixture("four-contacts.vcf") };
+    create().show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->ContactList().count() > 0; }, 5000));
+
+    ASSERT_EQ(ui.shownDialogs.size(), 1);
+    EXPECT_EQ(ui.shownDialogs.first().Filter, QStringLiteral("(VCF Files)|*.VCF;*.VCR|All Files (*.*)|*.*"));
+    EXPECT_EQ(ui.shownDialogs.first().DefaultExt, QStringLiteral("vcf"));
+    // Sorted ignoring case: "Bob Adams" and "bob Stone" sit together between A and Z.
+    EXPECT_EQ(listedNames(), QStringList({ "Alice Archer", "Bob Adams", "bob Stone", "Zoe Quinn" }));
+    EXPECT_TRUE(allChecked());
+    EXPECT_EQ(window->lvContacts->currentIndex().row(), 0);
+    EXPECT_EQ(window->edFullName->text(), QStringLiteral("Alice Archer"));
+    EXPECT_EQ(window->edEmailWork->text(), QStringLiteral("alice@work.example"));
+    EXPECT_EQ(window->edBirthdate->text(), QStringLiteral("4/12/1985"));
+    EXPECT_EQ(window->edFilename->text(), QDir::toNativeSeparators(fixture("four-contacts.vcf")));
+    EXPECT_EQ(ui.busyDepth, 0);
+
+    // The dialog shows by itself only once per run.
+    window->hide();
+    window->show();
+    QTest::qWait(20);
+    EXPECT_EQ(ui.shownDialogs.size(), 1);
+}
+
+TEST_F(MainWindow, selectingAnotherItemShowsThatContact)
+{
+    create().OpenVCFFile(fixture("four-contacts.vcf"));
+    const int row = static_cast<int>(listedNames().indexOf(QStringLiteral("Zoe Quinn")));
+    window->lvContacts->setCurrentIndex(window->ContactList().index(row));
+    EXPECT_EQ(window->edFullName->text(), QStringLiteral("Zoe Quinn"));
+    EXPECT_EQ(window->edPhoneCell->text(), QStringLiteral("+1 555 0199"));
+    EXPECT_EQ(window->edEmailWork->text(), QString()); // the previous contact's box is emptied
+}
+
+TEST_F(MainWindow, detailFormShowsTheLastMatchFallsBackOnUnclassifiedAndKeepsCellPhonesApart)
+{
+    create();
+    struct Case
+    {
+        const char *label;
+        std::function<void(TvContact &)> fill;
+        QLineEdit *TfmCardimex::*box;
+        const char *shown;
+    };
+    auto email = [](TvContact &c, const char *a, TvFieldType t) {
+        TvEmail *e = c.Emails().Add();
+        e->EmailAddress = QString::fromLatin1(a);
+        e->EmailType = t;
+    };
+    auto phone = [](TvContact &c, const char *n, TvFieldType t, TvPhoneTypes types = {}) {
+        TvPhone *p = c.PhoneNumbers().Add();
+        p->PhoneNumber = QString::fromLatin1(n);
+        p->FieldType = t;
+        p->PhoneType = types;
+    };
+    auto address = [](TvContact &c, const char *street, TvFieldType t) {
+        TvAddress *a = c.Addresses().Add();
+        a->Street = QString::fromLatin1(street);
+        a->AddressType = t;
+    };
+    const Case cases[] = {
+        { "second home e-mail wins", [&](TvContact &c) { email(c, "h1@x", ftHome); email(c, "h2@x", ftHome); },
+          &TfmCardimex::edEmailHome, "h2@x" },
+        { "unclassified e-mail as home", [&](TvContact &c) { email(c, "o@x", ftOther); },
+          &TfmCardimex::edEmailHome, "o@x" },
+        { "unclassified e-mail does not replace home", [&](TvContact &c) { email(c, "h@x", ftHome); email(c, "o@x", ftOther); },
+          &TfmCardimex::edEmailHome, "h@x" },
+        { "home cell phone only in the cell box", [&](TvContact &c) { phone(c, "555", ftHome, { ptCell }); },
+          &TfmCardimex::edPhoneHome, "" },
+        { "home cell phone in the cell box", [&](TvContact &c) { phone(c, "555", ftHome, { ptCell }); },
+          &TfmCardimex::edPhoneCell, "555" },
+        { "last work phone", [&](TvContact &c) { phone(c, "w1", ftWork); phone(c, "w2", ftWork, { ptVoice }); },
+          &TfmCardimex::edPhoneWork, "w2" },
+        { "unclassified phone only while home is empty", [&](TvContact &c) { phone(c, "o1", ftOther); phone(c, "o2", ftOther); },
+          &TfmCardimex::edPhoneHome, "o1" },
+        { "unclassified address as home", [&](TvContact &c) { address(c, "Other St", ftOther); },
+          &TfmCardimex::edStreetHome, "Other St" },
+        { "home address beats a later unclassified one", [&](TvContact &c) { address(c, "Home St", ftHome); address(c, "Other St", ftOther); },
+          &TfmCardimex::edStreetHome, "Home St" },
+        { "last work address", [&](TvContact &c) { address(c, "W1", ftWork); address(c, "W2", ftWork); },
+          &TfmCardimex::edStreetWork, "W2" },
+        { "birthday before 1899-12-30 shows empty", [](TvContact &c) { c.BirthDay = -1; },
+          &TfmCardimex::edBirthdate, "" },
+        { "birthday", [](TvContact &c) { c.BirthDay = DateTime::fromDate(QDate(2001, 2, 3)); },
+          &TfmCardimex::edBirthdate, "2/3/2001" },
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.label);
+        k.fill(showOnly());
+        window->RefreshView();
+        EXPECT_EQ((window.get()->*k.box)->text(), QString::fromLatin1(k.shown));
+    }
+}
+
+TEST_F(MainWindow, fieldBoxesChooseTheExportColumns)
+{
+    create();
+    QStringList line;
+    window->ContactToLine(line, nullptr);
+    EXPECT_EQ(line.size(), 22);
+
+    for (const TFieldChoiceInfo &info : FieldChoices()) {
+        auto *box = window->findChild<QCheckBox *>(QLatin1String(info.checkBoxName));
+        ASSERT_NE(box, nullptr) << info.checkBoxName;
+        EXPECT_EQ(box->text(), QLatin1String(info.caption));
+        box->setChecked(info.choice == fcEmailWork || info.choice == fcHomeAddress);
+    }
+    window->ContactToLine(line, nullptr);
+    EXPECT_EQ(line, QStringList({ "Work Email", "Home Street", "Home City", "Home PostCode", "Home Country" }));
+
+    window->FieldCheckBox(fcEmailWork)->setChecked(false);
+    window->FieldCheckBox(fcHomeAddress)->setChecked(false);
+    window->ContactToLine(line, nullptr);
+    EXPECT_TRUE(line.isEmpty());
+}
+
+TEST_F(MainWindow, controlsCarryTheirNames)
+{
+    create();
+    for (const char *name : { "paTop", "edFilename", "CheckBox1", "btBrowse", "pcMain", "tsContacts", "lvContacts",
+                              "paRight", "rgOutput", "btSave", "tsSource", "meSource", "ckPhoto", "edZipWork",
+                              "edCountryHome", "edBirthdate" })
+        EXPECT_NE(window->findChild<QWidget *>(QLatin1String(name)), nullptr) << name;
+    EXPECT_TRUE(window->CheckBox1->isChecked());
+    EXPECT_EQ(window->rgOutput->ItemIndex(), 0);
+    EXPECT_EQ(window->rgOutput->Count(), 4);
+    EXPECT_FALSE(window->ckPhoto->isVisibleTo(window.get()));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Cardimex (%1)").arg(TfmCardimex::ProgramVersionText()));
+}
+
+TEST_F(MainWindow, clearBeforeLoadReplacesOrAdds)
+{
+    create().OpenVCFFile(fixture("four-contacts.vcf"));
+    window->ContactList().setChecked(0, false);
+    window->CheckBox1->setChecked(false);
+    window->OpenVCFFile(fixture("one-contact.vcf"));
+    EXPECT_EQ(window->ContactList().count(), 5);
+    EXPECT_TRUE(allChecked()); // a new load lists everything checked again
+
+    window->CheckBox1->setChecked(true);
+    window->OpenVCFFile(fixture("one-contact.vcf"));
+    EXPECT_EQ(listedNames(), QStringList{ "Second File" });
+    EXPECT_EQ(window->edFullName->text(), QStringLiteral("Second File"));
+}
+
+TEST_F(MainWindow, aFileWithoutContactsEmptiesListAndDetailForm)
+{
+    create().OpenVCFFile(fixture("four-contacts.vcf"));
+    ASSERT_FALSE(window->edFullName->text().isEmpty());
+    window->OpenVCFFile(fixture("no-contacts.vcf"));
+    EXPECT_EQ(window->ContactList().count(), 0);
+    EXPECT_EQ(window->edFullName->text(), QString());
+    EXPECT_EQ(window->edEmailWork->text(), QString());
+}
+
+TEST_F(MainWindow, sourcePageShowsUtf8WithoutMarkAsUtf8)
+{
+    create().OpenVCFFile(fixture("utf8-no-bom.vcf"));
+    window->pcMain->setCurrentWidget(window->tsSource);
+    EXPECT_TRUE(window->meSource->toPlainText().contains(QStringLiteral("J\u00fcrgen M\u00fcller")))
+        << window->meSource->toPlainText().toStdString();
+}
+
+TEST_F(MainWindow, aFileThatCannotBeOpenedIsReportedAndKeepsTheContacts)
+{
+    create().OpenVCFFile(fixture("four-contacts.vcf"));
+    ui.answers = { fixture("does-not-exist.vcf") };
+    window->btBrowse->click();
+    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_TRUE(ui.messages.first().contains(QStringLiteral("does-not-exist.vcf"))) << ui.messages.first().toStdString();
+    EXPECT_EQ(window->ContactList().count(), 4);
+    EXPECT_EQ(ui.busyDepth, 0);
+}
+
+TEST_F(MainWindow, settingsWrittenAtCloseAreReadAtTheNextStart)
+{
+    DateTime::setClock([] { return QDateTime(QDate(2024, 3, 1), QTime(18, 30)); });
+    create();
+    EXPECT_EQ(window->Storage().ReadString(QStringLiteral("installed")), QStringLiteral("45352"));
+    QTemporaryDir work;
+    const QString saved = work.filePath(QStringLiteral("out.csv"));
+    QFile(saved).open(QIODevice::WriteOnly);
+    window->OpenFromCommandLine({ fixture("four-contacts.vcf") });
+    window->SaveDialog1.FileName = saved;
+    window->show();
+    window->setGeometry(40, 50, 700, 560);
+    QTest::qWait(10);
+    window->close();
+
+    TAppSettings ini(SettingsPaths::iniFilePath());
+    EXPECT_EQ(ini.ReadString(QStringLiteral("loadpath")), QDir::toNativeSeparators(fixture("four-contacts.vcf")));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("savepath")), saved);
+    EXPECT_FALSE(ini.ReadString(QStringLiteral("fmMain\\NormPos")).isEmpty());
+
+    DateTime::setClock([] { return QDateTime(QDate(2024, 5, 1), QTime(9, 0)); });
+    create();
+    EXPECT_EQ(window->Storage().ReadString(QStringLiteral("installed")), QStringLiteral("45352")); // once only
+    EXPECT_EQ(window->OpenDialog1.InitialDir, QDir::toNativeSeparators(QStringLiteral(CARDIMEX_FIXTURES_DIR "/app")));
+    EXPECT_EQ(window->OpenDialog1.FileName, QStringLiteral("four-contacts.vcf"));
+    EXPECT_EQ(window->SaveDialog1.FileName, QStringLiteral("out.csv"));
+    window->show();
+    EXPECT_EQ(window->size(), QSize(700, 560));
+}
+
+TEST_F(MainWindow, aCancelledRunStoresTheBareNameAndTheNextStartLeavesTheDialogUnseeded)
+{
+    {
+        TAppSettings ini(SettingsPaths::iniFilePath());
+        ini.WriteString(QStringLiteral("loadpath"), fixture("four-contacts.vcf"));
+    }
+    create().close();
+    EXPECT_EQ(TAppSettings(SettingsPaths::iniFilePath()).ReadString(QStringLiteral("loadpath")),
+              QStringLiteral("four-contacts.vcf"));
+    create();
+    EXPECT_EQ(window->OpenDialog1.InitialDir, QString());
+    EXPECT_EQ(window->OpenDialog1.FileName, QString());
+}
+
+TEST_F(MainWindow, oneFileArgumentOpensItInsteadOfTheDialog)
+{
+    create().OpenFromCommandLine({ fixture("one-contact.vcf") });
+    window->show();
+    QTest::qWait(20);
+    EXPECT_TRUE(ui.shownDialogs.isEmpty());
+    EXPECT_EQ(listedNames(), QStringList{ "Second File" });
+}
+
+TEST_F(MainWindow, otherArgumentsLeaveTheAutomaticDialog)
+{
+    const QStringList cases[] = { {}, { fixture("missing.vcf") }, { fixture("one-contact.vcf"), QStringLiteral("x") } };
+    for (const QStringList &arguments : cases) {
+        SCOPED_TRACE(arguments.join(u' ').toStdString());
+        ui.shownDialogs.clear();
+        create().OpenFromCommandLine(arguments);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ui.shownDialogs.size() == 1; }, 2000));
+        EXPECT_EQ(window->ContactList().count(), 0);
+    }
+}

@@ -1,0 +1,60 @@
+// Start modes of the program: which argument lists start quietly, and the quiet start
+// itself run as the real program.
+#include "TestConfig.h"
+#include "mainform.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+TEST(StartMode, threeOrMoreArgumentsAreQuietUnlessTheHandOffFailed)
+{
+    struct Case { QStringList arguments; bool handOffFailed; bool quiet; };
+    const Case cases[] = {
+        { {}, false, false },
+        { { "file.vcf" }, false, false },
+        { { "setup", "C:/old.exe" }, false, false },
+        { { "a", "b", "c" }, false, true },
+        { { "a", "b", "c", "d" }, false, true },
+        { { "a", "b", "c" }, true, false },
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.arguments.join(u' ').toStdString());
+        EXPECT_EQ(TfmCardimex::isCommandLineQuiet(k.arguments, k.handOffFailed), k.quiet);
+    }
+}
+
+// Runs the built program; a window would keep it running until the time-out.
+static int runProgram(const QStringList &arguments, const QString &configHome, bool *finished)
+{
+    const QString program = QStringLiteral(CARDIMEX_BINARY_DIR "/app/cardimex");
+    EXPECT_TRUE(QFileInfo(program).isExecutable()) << "build the cardimex target first";
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(env);
+    process.start(program, arguments);
+    *finished = process.waitForFinished(20000);
+    if (!*finished) {
+        process.kill();
+        process.waitForFinished();
+    }
+    return process.exitCode();
+}
+
+TEST(StartMode, quietStartRecordsTheFirstStartAndEndsWithoutAWindow)
+{
+    QTemporaryDir config;
+    bool finished = false;
+    EXPECT_EQ(runProgram({ "one", "two", "three" }, config.path(), &finished), 0);
+    ASSERT_TRUE(finished) << "the quiet start kept running (a window was shown)";
+
+    QFile ini(config.filePath(QStringLiteral("cardimex/cardimex.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QByteArray text = ini.readAll();
+    EXPECT_TRUE(text.contains("[main]\ninstalled=")) << text.constData();
+    EXPECT_FALSE(text.contains("loadpath")) << "FormCloseQuery must not run in the quiet start";
+}
