@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -217,6 +218,79 @@ TEST_P(RoundTrip, keepsSeveralContactsApartAndInOrder)
     for (int i = 0; i < names.size(); ++i) {
         EXPECT_EQ(back.vContacts()[i]->FullName, names[i]);
         EXPECT_EQ(back.vContacts()[i]->Note, QStringList { names[i] + QStringLiteral(" note") });
+    }
+}
+
+// A 2.1 quoted-printable value spread over several lines keeps every space and tab,
+// wherever the soft line breaks fall.
+TEST(RoundTrip21, keepsBlanksAtEverySoftBreak)
+{
+    TvCard card;
+    for (int shift = 0; shift < 80; ++shift) {
+        TvContact &c = *card.vContacts().Add();
+        c.vCardVersion = vv21;
+        c.JobTitle = QStringLiteral("x").repeated(shift) + QString::fromUtf8("é a  b\tc ").repeated(12) + u'z';
+    }
+    TvCard back;
+    writeAndRead(card, back);
+    ASSERT_EQ(back.vContacts().Count(), card.vContacts().Count());
+    for (int i = 0; i < card.vContacts().Count(); ++i)
+        EXPECT_EQ(back.vContacts()[i]->JobTitle, card.vContacts()[i]->JobTitle) << "shift " << i;
+}
+
+// The 50 contacts of the sample file, written in one dialect and read again.
+TEST_P(RoundTrip, keepsTheSampleContacts)
+{
+    TvCard card;
+    card.LoadFromFile(QStringLiteral(CARDIMEX_SOURCE_DIR "/examples/contacts.vcf"));
+    ASSERT_GT(card.vContacts().Count(), 0);
+    QList<const TvContact *> contacts;
+    for (const TvContact *contact : card.vContacts())
+        contacts.append(contact);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fileName = dir.filePath(QStringLiteral("sample.vcf"));
+    SaveContactsToFile(contacts, fileName, GetParam());
+    TvCard back;
+    back.LoadFromFile(fileName);
+    ASSERT_EQ(back.vContacts().Count(), card.vContacts().Count());
+    for (int i = 0; i < card.vContacts().Count(); ++i) {
+        const TvContact &c = *card.vContacts()[i];
+        const TvContact &r = *back.vContacts()[i];
+        SCOPED_TRACE(c.FullName.toStdString());
+        EXPECT_EQ(QStringList({ r.LastName, r.FirstName, r.MiddleName, r.NickName, r.Company, r.JobTitle, r.Profession,
+                      r.WebsiteURL, r.ID }),
+            QStringList({ c.LastName, c.FirstName, c.MiddleName, c.NickName, c.Company, c.JobTitle, c.Profession,
+                c.WebsiteURL, c.ID }));
+        if (!c.FullName.trimmed().isEmpty())
+            EXPECT_EQ(r.FullName, c.FullName);
+        EXPECT_EQ(r.BirthDay, c.BirthDay);
+        EXPECT_EQ(r.Note, c.Note);
+        EXPECT_EQ(r.Categories, c.Categories);
+        ASSERT_EQ(r.Emails().Count(), c.Emails().Count());
+        for (int k = 0; k < c.Emails().Count(); ++k) {
+            EXPECT_EQ(r.Emails()[k]->EmailAddress, c.Emails()[k]->EmailAddress);
+            EXPECT_EQ(r.Emails()[k]->EmailType, c.Emails()[k]->EmailType);
+            EXPECT_EQ(r.Emails()[k]->Preferred, c.Emails()[k]->Preferred);
+        }
+        ASSERT_EQ(r.PhoneNumbers().Count(), c.PhoneNumbers().Count());
+        for (int k = 0; k < c.PhoneNumbers().Count(); ++k) {
+            EXPECT_EQ(r.PhoneNumbers()[k]->PhoneNumber, c.PhoneNumbers()[k]->PhoneNumber);
+            EXPECT_EQ(r.PhoneNumbers()[k]->PhoneType.bits(), c.PhoneNumbers()[k]->PhoneType.bits());
+            EXPECT_EQ(r.PhoneNumbers()[k]->FieldType, c.PhoneNumbers()[k]->FieldType);
+            EXPECT_EQ(r.PhoneNumbers()[k]->Preferred, c.PhoneNumbers()[k]->Preferred);
+        }
+        ASSERT_EQ(r.Addresses().Count(), c.Addresses().Count());
+        for (int k = 0; k < c.Addresses().Count(); ++k) {
+            const TvAddress &x = *c.Addresses()[k];
+            const TvAddress &y = *r.Addresses()[k];
+            EXPECT_EQ(QStringList({ y.POBox, y.Number, y.Street, y.City, y.Region, y.PostCode, y.Country }),
+                QStringList({ x.POBox, x.Number, x.Street, x.City, x.Region, x.PostCode, x.Country }));
+            EXPECT_EQ(y.AddressType, x.AddressType);
+            EXPECT_EQ(y.MailingLabel, x.MailingLabel);
+        }
+        EXPECT_EQ(r.Photo().data(), c.Photo().data());
+        EXPECT_EQ(r.PhotoURL, c.PhotoURL);
     }
 }
 
