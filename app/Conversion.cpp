@@ -25,6 +25,119 @@ QString nativePath(const QString &fileName)
     return QDir::toNativeSeparators(fileName);
 }
 
+// Text to bytes in a single-byte code page through a table made from the code page's
+// own decoding of the 256 bytes. iconv reports each character the code page lacks as an
+// error and restarts, and glibc re-converts its whole chunk on every such restart: a
+// table of 100,000 contacts with Greek, Cyrillic and CJK names took seconds that way.
+class SingleByteEncoder
+{
+public:
+    // False when codePage is not a single-byte code page (932, 936, 949, 950, ...).
+    bool load(int codePage)
+    {
+        m_table.assign(0x10000, '?');
+        // Byte by byte: a whole run would let a stateful decoder combine neighbours.
+        for (int i = 255; i >= 0; --i) {
+            const QString c = CodePage::toUnicode(QByteArray(1, static_cast<char>(i)), codePage);
+            if (c.size() != 1)
+                return false;
+            if (c.at(0).unicode() != 0xFFFD)
+                m_table[c.at(0).unicode()] = static_cast<char>(i);
+        }
+        return true;
+    }
+
+    QByteArray encode(const QString &text) const
+    {
+        QByteArray out(text.size(), Qt::Uninitialized);
+        char *to = out.data();
+        for (QChar c : text) {
+            const char16_t u = c.unicode();
+            *to++ = u < 0x80 ? static_cast<char>(u) : m_table[u];
+        }
+        return out;
+    }
+
+private:
+    std::vector<char> m_table; // one byte per UTF-16 code unit; '?' where there is none
+};
+
+// Code pages whose every character is one byte. Not the CJK code pages, and not 1255 and
+// 1258, where iconv writes precomposed letters ("ấ", "שׁ") as a base and combining marks.
+bool isSingleByte(int codePage)
+{
+    return codePage == 874 || (codePage >= 1250 && codePage <= 1254) || codePage == 1256 || codePage == 1257
+        || codePage == 28591;
+}
+
+// One line of the table: the cells quoted and joined with the separator.
+void appendLine(QString &out, const QStringList &cells, QChar separator)
+{
+    for (qsizetype i = 0; i < cells.size(); ++i) {
+        if (i > 0)
+            out.append(separator);
+        AppendCSVField(out, cells.at(i), separator);
+    }
+}
+
+// The table's text written line by line into one growing buffer: each line is copied
+// once, with no string per cell or per line (2.2 million cells for 100,000 contacts).
+class TextBuffer
+{
+public:
+    // Appends the cells quoted and joined with the separator, then CR LF.
+    void appendLine(const QStringList &cells, QChar separator)
+    {
+        // At most every character doubled plus two quotes per cell, the separators, CR LF.
+        qsizetype room = cells.size() + 2;
+        for (const QString &cell : cells)
+            room += 2 * cell.size() + 2;
+        char16_t *out = reserve(room);
+        for (qsizetype i = 0; i < cells.size(); ++i) {
+            if (i > 0)
+                *out++ = separator.unicode();
+            out = writeField(out, cells.at(i), separator);
+        }
+        *out++ = u'\r';
+        *out++ = u'\n';
+        m_used = out - reinterpret_cast<char16_t *>(m_text.data());
+    }
+
+    QString take()
+    {
+        m_text.resize(m_used);
+        return std::move(m_text);
+    }
+
+private:
+    char16_t *reserve(qsizetype room)
+    {
+        if (m_text.size() - m_used < room)
+            m_text.resize(std::max(m_text.size() * 2, m_used + room) + 4096);
+        return reinterpret_cast<char16_t *>(m_text.data()) + m_used;
+    }
+
+    static char16_t *writeField(char16_t *out, const QString &cell, QChar separator)
+    {
+        const char16_t *from = reinterpret_cast<const char16_t *>(cell.constData());
+        if (!CSVFieldNeedsQuotes(cell, separator)) {
+            std::copy(from, from + cell.size(), out);
+            return out + cell.size();
+        }
+        *out++ = u'"';
+        for (qsizetype i = 0; i < cell.size(); ++i) {
+            *out++ = from[i];
+            if (from[i] == u'"')
+                *out++ = u'"';
+        }
+        *out++ = u'"';
+        return out;
+    }
+
+    QString m_text;
+    qsizetype m_used = 0;
+};
+
 [[noreturn]] void failWrite(const QString &fileName, const QString &reason)
 {
     throw EConversionError(QStringLiteral("Cannot write \"%1\": %2").arg(nativePath(fileName), reason));
@@ -135,11 +248,7 @@ QStringList tableLines(const QList<const TvContact *> &contacts, const TFieldCho
     QString line;
     auto addLine = [&] {
         line.clear();
-        for (qsizetype i = 0; i < cells.size(); ++i) {
-            if (i > 0)
-                line.append(separator);
-            AppendCSVField(line, cells.at(i), separator);
-        }
+        appendLine(line, cells, separator);
         lines.append(QString(line.constData(), line.size()));
     };
     ContactToLine(cells, nullptr, choices, settings);
@@ -151,6 +260,22 @@ QStringList tableLines(const QList<const TvContact *> &contacts, const TFieldCho
         addLine();
     }
     return lines;
+}
+
+QString tableText(const QList<const TvContact *> &contacts, const TFieldChoices &choices, QChar separator,
+                  const TFormatSettings &settings)
+{
+    TextBuffer text;
+    QStringList cells;
+    ContactToLine(cells, nullptr, choices, settings);
+    text.appendLine(cells, separator);
+    for (const TvContact *contact : contacts) {
+        if (!contact)
+            continue;
+        ContactToLine(cells, contact, choices, settings);
+        text.appendLine(cells, separator);
+    }
+    return text.take();
 }
 
 QString linesText(const QStringList &lines)
@@ -167,9 +292,19 @@ QString linesText(const QStringList &lines)
     return text;
 }
 
+QByteArray encodeText(const QString &text, int codePage)
+{
+    if (!codePage)
+        codePage = CodePage::ansiCodePage();
+    SingleByteEncoder encoder;
+    if (isSingleByte(codePage) && encoder.load(codePage))
+        return encoder.encode(text);
+    return CodePage::fromUnicode(text, codePage);
+}
+
 QByteArray csvBytes(const QStringList &lines, int codePage)
 {
-    return CodePage::fromUnicode(linesText(lines), codePage);
+    return encodeText(linesText(lines), codePage);
 }
 
 void writeFile(const QString &fileName, const QByteArray &bytes, bool overwrite)
@@ -193,7 +328,7 @@ void saveCsvFile(const QString &fileName, const QList<const TvContact *> &contac
                  QChar separator, bool overwrite, const TFormatSettings &settings, int codePage)
 {
     checkTarget(fileName, overwrite);
-    writeFile(fileName, csvBytes(tableLines(contacts, choices, separator, settings), codePage), overwrite);
+    writeFile(fileName, encodeText(tableText(contacts, choices, separator, settings), codePage), overwrite);
 }
 
 void fillWorkbook(TXlsFile &workbook, const QList<const TvContact *> &contacts, const TFieldChoices &choices,

@@ -56,11 +56,17 @@ QList<bool> textColumns(const TFieldChoices &choices);
 // passed through QuoteCSVField and joined with separator. A line with no cells is empty.
 QStringList tableLines(const QList<const TvContact *> &contacts, const TFieldChoices &choices, QChar separator,
                        const TFormatSettings &settings = RegionalSettings::current());
+// The same table as one text, each line followed by CR LF: what tableLines and linesText
+// give, without a string per line (the large conversions of the command-line converter).
+QString tableText(const QList<const TvContact *> &contacts, const TFieldChoices &choices, QChar separator,
+                  const TFormatSettings &settings = RegionalSettings::current());
 // The lines, each followed by CR LF (the last one too): the clipboard text.
 QString linesText(const QStringList &lines);
 // The CSV file's bytes: linesText in the code page (0: the legacy code page in force),
 // no byte-order mark; a character the code page lacks becomes its replacement character.
 QByteArray csvBytes(const QStringList &lines, int codePage = 0);
+// Text in the code page (0: the legacy code page in force), as csvBytes encodes it.
+QByteArray encodeText(const QString &text, int codePage = 0);
 
 // Writes bytes to fileName through a temporary file beside it. An existing file is
 // replaced only when overwrite is set. Throws EConversionError naming file and reason.

@@ -48,6 +48,12 @@ void appendQuoted(QString &out, const QString &s, bool quote)
 
 } // namespace
 
+bool CSVFieldNeedsQuotes(const QString &s, QChar separator)
+{
+    qsizetype quoteCount = 0;
+    return needsQuotes(s, separator, quoteCount);
+}
+
 QString QuoteCSVField(const QString &s, QChar separator)
 {
     qsizetype quoteCount = 0;

@@ -24,6 +24,9 @@ QString QuoteCSVField(const QString &s);
 QString JoinCSVFields(const QString &separator, const QStringList &cells,
                       const TCSVFieldRoutine &routine = TCSVFieldRoutine());
 
+// Whether QuoteCSVField puts the cell in double quotes (any double quote inside does).
+bool CSVFieldNeedsQuotes(const QString &s, QChar separator);
+
 // Appends cell to out as QuoteCSVField would give it, without a temporary string: the
 // hot path of a large conversion.
 void AppendCSVField(QString &out, const QString &s, QChar separator);

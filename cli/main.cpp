@@ -1,5 +1,382 @@
-// cardimex-convert: converts vCard files to CSV, TXT, XLSX or XLS from the command line.
-int main()
+// cardimex-convert: converts vCard files to CSV, TXT, XLSX, XLS or vCard from the command
+// line, producing the same table as the window's Convert command.
+//
+//   cardimex-convert INPUT.vcf [INPUT...] -o OUTPUT [--columns LIST] [--separator CHAR]
+//                    [--vcard-version 2.1|3.0|4.0] [--overwrite] [--quiet]
+//
+// Exit codes: 0 done, 1 an input could not be read or the output not written, 2 bad
+// arguments. Every failure is one line on standard error naming the file and the reason.
+#include "CardimexError.h"
+#include "ColumnModel.h"
+#include "Conversion.h"
+#include "RegionalSettings.h"
+#include "vCard.h"
+#include "vCardWriter.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <optional>
+#include <unistd.h>
+
+namespace {
+
+constexpr int ExitOk = 0;
+constexpr int ExitFailure = 1;
+constexpr int ExitUsage = 2;
+
+const char *const ProgramName = "cardimex-convert";
+
+// A bad command line: exit code 2.
+struct UsageError
 {
-    return 2;
+    QString message;
+};
+
+// A file that cannot be read or written: exit code 1.
+struct FileError
+{
+    QString message;
+};
+
+enum class OutputKind { Csv, Workbook, VCard };
+
+struct Options
+{
+    QStringList inputs;
+    QString output;
+    TFieldChoices choices = TFieldChoices::all();
+    bool columnsGiven = false;
+    std::optional<QChar> separator;
+    std::optional<TvCardVersion> vCardVersion;
+    bool overwrite = false;
+    bool quiet = false;
+    bool help = false;
+};
+
+void printLine(FILE *stream, const QString &text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
+}
+
+// One line on standard error: the program's name, then the message with any line
+// breaks of a library's message folded into the line.
+void printError(QString message)
+{
+    message.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(u'\n', u' ').replace(u'\r', u' ');
+    printLine(stderr, QLatin1String(ProgramName) + QLatin1String(": ") + message);
+}
+
+QString quoted(const QString &fileName)
+{
+    return u'"' + QDir::toNativeSeparators(fileName) + u'"';
+}
+
+QString helpText()
+{
+    QString columns;
+    for (const TFieldChoiceInfo &info : FieldChoices()) {
+        QStringList headers;
+        for (int i = 0; i < info.columnCount; ++i)
+            headers << QLatin1String(info.headers[static_cast<size_t>(i)]);
+        columns += QStringLiteral("  %1%2\n").arg(QLatin1String(info.shortName), -16).arg(headers.join(u", "_qs));
+    }
+    return QStringLiteral(
+               "Usage: %1 INPUT.vcf [INPUT...] -o OUTPUT [options]\n"
+               "\n"
+               "Converts the contacts of one or more vCard files (2.1, 3.0, 4.0) into one table:\n"
+               "a header row of column labels, then one row per contact, the contacts of all\n"
+               "inputs together in display-name order.\n"
+               "\n"
+               "The output format follows the extension of OUTPUT:\n"
+               "  .csv    cells joined with the list separator of the regional settings, CR LF\n"
+               "          line ends, in the legacy 8-bit code page\n"
+               "  .txt    tab-separated UTF-8 text with a byte-order mark\n"
+               "  .xlsx   Excel workbook\n"
+               "  .xls    Excel 97-2003 workbook (also for any other extension)\n"
+               "  .vcf    the contacts themselves, written as a vCard file\n"
+               "In the workbooks and the .txt file, telephone numbers and postcodes are stored as\n"
+               "text; numbers, dates and booleans become typed cells.\n"
+               "\n"
+               "Options:\n"
+               "  -o, --output FILE        the file to write (required)\n"
+               "  --columns LIST           the field choices to export, separated by commas; the\n"
+               "                           columns always come in table order (default: all)\n"
+               "  --separator CHAR         the cell separator of a .csv file, one character or\n"
+               "                           \"tab\" (default: the regional list separator)\n"
+               "  --vcard-version VERSION  2.1, 3.0 or 4.0 for a .vcf output (default: each\n"
+               "                           contact's own)\n"
+               "  --overwrite              replace OUTPUT if it exists (else it is left alone)\n"
+               "  -q, --quiet              no progress line\n"
+               "  -h, --help               show this text\n"
+               "\n"
+               "Field choices for --columns, in table order, with their column labels:\n"
+               "%2"
+               "\n"
+               "Exit status: 0 done; 1 an input could not be read or the output could not be\n"
+               "written; 2 bad arguments.\n")
+        .arg(QLatin1String(ProgramName), columns);
+}
+
+OutputKind outputKind(const QString &fileName)
+{
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    if (suffix == u"csv")
+        return OutputKind::Csv;
+    if (suffix == u"vcf")
+        return OutputKind::VCard;
+    return OutputKind::Workbook;
+}
+
+QChar parseSeparator(const QString &value)
+{
+    if (value.compare(u"tab"_qs, Qt::CaseInsensitive) == 0 || value == u"\\t")
+        return u'\t';
+    if (value.size() != 1)
+        throw UsageError{ QStringLiteral("--separator takes one character, not \"%1\"").arg(value) };
+    const QChar c = value.at(0);
+    if (c == u'"' || c == u'\r' || c == u'\n')
+        throw UsageError{ QStringLiteral("--separator cannot be a double quote or a line break") };
+    return c;
+}
+
+TvCardVersion parseVCardVersion(const QString &value)
+{
+    if (value == u"2.1")
+        return vv21;
+    if (value == u"3.0")
+        return vv30;
+    if (value == u"4.0")
+        return vv40;
+    throw UsageError{ QStringLiteral("--vcard-version takes 2.1, 3.0 or 4.0, not \"%1\"").arg(value) };
+}
+
+TFieldChoices parseColumns(const QString &value)
+{
+    QString unknown;
+    const std::optional<TFieldChoices> choices = TFieldChoices::fromShortNames(value, &unknown);
+    if (!choices)
+        throw UsageError{ unknown.isEmpty()
+                              ? QStringLiteral("--columns names no field choice (see --help)")
+                              : QStringLiteral("unknown column \"%1\" in --columns (see --help)").arg(unknown) };
+    return *choices;
+}
+
+// Splits "--name=value" and takes the value of "--name value" from the next argument.
+class ArgumentReader
+{
+public:
+    explicit ArgumentReader(QStringList arguments) : m_arguments(std::move(arguments)) {}
+
+    bool atEnd() const { return m_next >= m_arguments.size(); }
+    QString next() { return m_arguments.at(m_next++); }
+    QString valueOf(const QString &name, std::optional<QString> &inlineValue)
+    {
+        if (inlineValue)
+            return *std::exchange(inlineValue, std::nullopt);
+        if (atEnd())
+            throw UsageError{ QStringLiteral("%1 needs a value").arg(name) };
+        return next();
+    }
+
+private:
+    QStringList m_arguments;
+    qsizetype m_next = 0;
+};
+
+void checkCombination(const Options &options)
+{
+    if (options.help)
+        return;
+    if (options.inputs.isEmpty())
+        throw UsageError{ QStringLiteral("no input file given (see --help)") };
+    if (options.output.isEmpty())
+        throw UsageError{ QStringLiteral("no output file given: use -o OUTPUT (see --help)") };
+    const OutputKind kind = outputKind(options.output);
+    if (options.separator && kind != OutputKind::Csv)
+        throw UsageError{ QStringLiteral("--separator applies only to a .csv output") };
+    if (options.vCardVersion && kind != OutputKind::VCard)
+        throw UsageError{ QStringLiteral("--vcard-version applies only to a .vcf output") };
+    if (options.columnsGiven && kind == OutputKind::VCard)
+        throw UsageError{ QStringLiteral("--columns does not apply to a .vcf output, which holds whole contacts") };
+}
+
+Options parseArguments(const QStringList &arguments)
+{
+    Options options;
+    ArgumentReader reader(arguments);
+    bool optionsEnded = false;
+    while (!reader.atEnd()) {
+        const QString argument = reader.next();
+        if (optionsEnded || argument == u"-" || !argument.startsWith(u'-')) {
+            options.inputs.append(argument);
+            continue;
+        }
+        QString name = argument;
+        std::optional<QString> inlineValue;
+        const qsizetype equals = argument.indexOf(u'=');
+        if (argument.startsWith(u"--") && equals > 0) {
+            name = argument.left(equals);
+            inlineValue = argument.mid(equals + 1);
+        }
+        if (name == u"--") {
+            optionsEnded = true;
+        } else if (name == u"-h" || name == u"--help") {
+            options.help = true;
+        } else if (name == u"-o" || name == u"--output") {
+            if (!options.output.isEmpty())
+                throw UsageError{ QStringLiteral("only one output file can be given") };
+            options.output = reader.valueOf(name, inlineValue);
+            if (options.output.isEmpty())
+                throw UsageError{ QStringLiteral("%1 needs a file name").arg(name) };
+        } else if (name == u"--columns") {
+            options.choices = parseColumns(reader.valueOf(name, inlineValue));
+            options.columnsGiven = true;
+        } else if (name == u"--separator") {
+            options.separator = parseSeparator(reader.valueOf(name, inlineValue));
+        } else if (name == u"--vcard-version") {
+            options.vCardVersion = parseVCardVersion(reader.valueOf(name, inlineValue));
+        } else if (name == u"--overwrite") {
+            options.overwrite = true;
+        } else if (name == u"-q" || name == u"--quiet") {
+            options.quiet = true;
+        } else {
+            throw UsageError{ QStringLiteral("unknown option \"%1\" (see --help)").arg(argument) };
+        }
+        if (inlineValue)
+            throw UsageError{ QStringLiteral("%1 takes no value").arg(name) };
+    }
+    checkCombination(options);
+    return options;
+}
+
+// The progress line: drawn over itself with a carriage return, only on a terminal.
+class Progress
+{
+public:
+    explicit Progress(bool enabled) : m_enabled(enabled) {}
+    ~Progress() { clear(); }
+
+    void show(const QString &text)
+    {
+        if (!m_enabled)
+            return;
+        const QByteArray bytes = text.toLocal8Bit();
+        std::fprintf(stderr, "\r%s\033[K", bytes.constData());
+        std::fflush(stderr);
+        m_shown = true;
+    }
+    void clear()
+    {
+        if (m_shown)
+            std::fputs("\r\033[K", stderr);
+        m_shown = false;
+    }
+
+private:
+    bool m_enabled;
+    bool m_shown = false;
+};
+
+void readInputs(TvCard &card, const QStringList &inputs, Progress &progress)
+{
+    for (qsizetype i = 0; i < inputs.size(); ++i) {
+        const QString &input = inputs.at(i);
+        const QFileInfo info(input);
+        if (!info.exists())
+            throw FileError{ QStringLiteral("cannot read %1: no such file").arg(quoted(input)) };
+        if (info.isDir())
+            throw FileError{ QStringLiteral("cannot read %1: it is a folder").arg(quoted(input)) };
+        progress.show(QStringLiteral("Reading %1 (%2 of %3)...").arg(info.fileName()).arg(i + 1).arg(inputs.size()));
+        try {
+            card.InsertFromFile(input);
+        } catch (const CardimexError &e) {
+            // The reader's messages name the file; say which one when a message does not.
+            const QString message = e.message();
+            throw FileError{ message.contains(info.fileName()) ? message
+                                                              : QStringLiteral("cannot read %1: %2")
+                                                                    .arg(quoted(input), message) };
+        }
+    }
+}
+
+void writeOutput(const Options &options, const QList<const TvContact *> &contacts, Progress &progress)
+{
+    const QString name = QFileInfo(options.output).fileName();
+    progress.show(QStringLiteral("Writing %1...").arg(name));
+    const TFormatSettings &settings = RegionalSettings::current();
+    try {
+        switch (outputKind(options.output)) {
+        case OutputKind::Csv: {
+            const QChar listSeparator = settings.listSeparator.isNull() ? QChar(u',') : settings.listSeparator;
+            Conversion::saveCsvFile(options.output, contacts, options.choices,
+                                    options.separator.value_or(listSeparator), options.overwrite, settings);
+            break;
+        }
+        case OutputKind::Workbook:
+            Conversion::saveWorkbook(options.output, contacts, options.choices, options.overwrite, settings,
+                                     [&](qsizetype done, qsizetype total) {
+                                         progress.show(QStringLiteral("Writing %1: %2 of %3 contacts")
+                                                           .arg(name)
+                                                           .arg(done)
+                                                           .arg(total));
+                                     });
+            break;
+        case OutputKind::VCard:
+            if (!options.overwrite && QFileInfo::exists(options.output))
+                throw FileError{ QStringLiteral("Cannot write %1: the file already exists").arg(quoted(options.output)) };
+            SaveContactsToFile(contacts, options.output, options.vCardVersion);
+            break;
+        }
+    } catch (const CardimexError &e) {
+        throw FileError{ e.message() };
+    }
+}
+
+int run(const QStringList &arguments)
+{
+    const Options options = parseArguments(arguments);
+    if (options.help) {
+        std::fputs(helpText().toLocal8Bit().constData(), stdout);
+        return ExitOk;
+    }
+    // Refuse before reading: a large input takes a while, and the answer is known now.
+    if (!options.overwrite && QFileInfo::exists(options.output))
+        throw FileError{ QStringLiteral("Cannot write %1: the file already exists (use --overwrite to replace it)")
+                             .arg(quoted(options.output)) };
+    Progress progress(!options.quiet && isatty(STDERR_FILENO));
+    // The contacts stay until the process ends: freeing 100,000 of them one item at a
+    // time only delays the exit. A static keeps them reachable, so no leak is reported.
+    static TvCard *card = new TvCard;
+    readInputs(*card, options.inputs, progress);
+    const QList<const TvContact *> contacts = Conversion::contactsByDisplayName(*card);
+    writeOutput(options, contacts, progress);
+    progress.clear();
+    if (!options.quiet && isatty(STDERR_FILENO))
+        printLine(stderr, QStringLiteral("%1 contacts written to %2").arg(contacts.size()).arg(options.output));
+    return ExitOk;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    try {
+        return run(app.arguments().mid(1));
+    } catch (const UsageError &e) {
+        printError(e.message);
+        return ExitUsage;
+    } catch (const FileError &e) {
+        printError(e.message);
+        return ExitFailure;
+    } catch (const std::exception &e) {
+        printError(QString::fromLocal8Bit(e.what()));
+        return ExitFailure;
+    }
 }

@@ -1,6 +1,7 @@
 // The text outputs of the conversion: CSV quoting and joining, the table as lines, the
 // exact bytes of a CSV file in the legacy code page, the clipboard text, and writing
 // through a temporary file so that a failed write leaves an existing file intact.
+#include "CodePage.h"
 #include "Conversion.h"
 #include "TestConfig.h"
 #include "utils_csv.h"
@@ -244,6 +245,7 @@ TEST_F(ConvertTableTest, csvBytesAreTheTableInTheCodePageWithCrLf)
 {
     const QStringList lines = Conversion::tableLines(sortedContacts(), m_choices, u';', m_settings);
     EXPECT_EQ(Conversion::csvBytes(lines, 1252), fixture("small-1252-semicolon.csv"));
+    EXPECT_EQ(Conversion::tableText(sortedContacts(), m_choices, u';', m_settings), Conversion::linesText(lines));
 }
 
 TEST_F(ConvertTableTest, clipboardTextKeepsEveryLetter)
@@ -262,6 +264,7 @@ TEST_F(ConvertTableTest, noContactAndNoFieldGiveOneEmptyLine)
     EXPECT_EQ(lines, QStringList{ QString() });
     EXPECT_EQ(Conversion::csvBytes(lines, 1252), QByteArray("\r\n"));
     EXPECT_EQ(Conversion::linesText(lines), u"\r\n"_qs);
+    EXPECT_EQ(Conversion::tableText({}, TFieldChoices::none(), u',', m_settings), u"\r\n"_qs);
 }
 
 TEST_F(ConvertTableTest, noContactGivesTheHeaderAlone)
@@ -281,6 +284,41 @@ TEST_F(ConvertTableTest, savedCsvFileHoldsTheSameBytes)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), fixture("small-1252-semicolon.csv"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{ u"out.csv"_qs });
+}
+
+// The CSV encoder maps single-byte code pages through a table; it must give the bytes
+// the code-page layer gives, replacement characters included.
+TEST(ConvertCsvBytesTest, tableEncodingMatchesTheCodePageLayer)
+{
+    QString text;
+    for (char16_t c = 0x20; c < 0x2200; ++c)
+        text.append(QChar(c));
+    text += u"€‰™‹›•–—"_qs;
+    const QString line = text + u"\r\n"_qs;
+    for (int codePage : { 874, 1250, 1251, 1252, 1253, 1254, 1256, 1257 }) {
+        const QByteArray expected = CodePage::fromUnicode(line, codePage);
+        EXPECT_EQ(Conversion::csvBytes({ text }, codePage), expected) << "code page " << codePage;
+    }
+}
+
+TEST(ConvertCsvBytesTest, otherCodePagesKeepWhatTheyCanWrite)
+{
+    const struct
+    {
+        int codePage;
+        QString text;
+        QByteArray expected;
+    } cases[] = {
+        { 932, u"山田 太郎"_qs, QByteArray("\x8e\x52\x93\x63 \x91\xbe\x98\x59\r\n") },
+        { 1258, u"Đ"_qs, QByteArray("\xd0\r\n") },
+        { 1251, u"Ωmega"_qs, QByteArray("?mega\r\n") },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Conversion::csvBytes({ c.text }, c.codePage), c.expected) << c.codePage;
+    // Vietnamese letters with a tone mark are a base letter and a combining mark in 1258.
+    const QByteArray vietnamese = Conversion::csvBytes({ u"ấ"_qs }, 1258);
+    EXPECT_EQ(vietnamese.size(), 4);
+    EXPECT_FALSE(vietnamese.contains('?'));
 }
 
 TEST(ConvertTextColumnsTest, marksTelephonesAndPostcodes)
