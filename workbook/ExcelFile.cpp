@@ -259,9 +259,11 @@ void TExcelFile::SetCellFromText(int row, int col, const QString &text)
         cell.number = value.number;
         // A format that already shows the text as typed stays; otherwise the separators
         // in the text choose one.
+        // (General shows the serial as a number, never a date text: no need to format it.)
         const int current = cell.format >= 0 && cell.format < int(m_model.cellFormats.size()) ? cell.format : 0;
-        const QString currentFormat = m_model.numberFormats.text(m_model.cellFormats[size_t(current)].numberFormat);
-        if (TypeDetection::formatNumber(value.number, currentFormat, settings) != text)
+        const int currentId = m_model.cellFormats[size_t(current)].numberFormat;
+        if (currentId == 0
+            || TypeDetection::formatNumber(value.number, m_model.numberFormats.text(currentId), settings) != text)
             cell.format = cellFormatWith(cell.format, TypeDetection::dateFormatId(text, settings));
         return;
     }

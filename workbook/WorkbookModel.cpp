@@ -243,17 +243,54 @@ int TNumberFormats::findOrAdd(const QString &formatText)
 
 // ---------------------------------------------------------------- TSST
 
+quint32 TSST::hashOf(QStringView text)
+{
+    const size_t h = qHash(text, 0);
+    return quint32(h ^ (quint64(h) >> 32));
+}
+
+size_t TSST::slotOf(QStringView text, quint32 hash) const
+{
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Slot &slot = m_slots[i];
+        if (slot.entryPlusOne == 0)
+            return i;
+        if (slot.hash == hash && m_entries[slot.entryPlusOne - 1].text == text)
+            return i;
+    }
+}
+
+void TSST::grow()
+{
+    std::vector<Slot> old = std::move(m_slots);
+    m_slots.assign(old.empty() ? 1024 : old.size() * 2, Slot());
+    const size_t mask = m_slots.size() - 1;
+    for (const Slot &slot : old) {
+        if (slot.entryPlusOne == 0)
+            continue;
+        size_t i = slot.hash & mask;
+        while (m_slots[i].entryPlusOne != 0)
+            i = (i + 1) & mask;
+        m_slots[i] = slot;
+    }
+}
+
 quint32 TSST::AddReference(const QString &text)
 {
     ++m_totalReferences;
-    const auto it = m_index.constFind(text);
-    if (it != m_index.constEnd()) {
-        ++m_entries[it.value()].count;
-        return it.value();
+    if ((m_entries.size() + 1) * 2 > m_slots.size())
+        grow();
+    const quint32 hash = hashOf(text);
+    Slot &slot = m_slots[slotOf(text, hash)];
+    if (slot.entryPlusOne != 0) {
+        ++m_entries[slot.entryPlusOne - 1].count;
+        return slot.entryPlusOne - 1;
     }
     const auto index = static_cast<quint32>(m_entries.size());
     m_entries.push_back(TSSTEntry { text, 1 });
-    m_index.insert(text, index);
+    slot.hash = hash;
+    slot.entryPlusOne = index + 1;
     return index;
 }
 
@@ -277,29 +314,37 @@ std::vector<qint64> TSST::Pack()
     }
     std::vector<TSSTEntry> kept;
     kept.reserve(m_entries.size());
-    m_index.clear();
     for (size_t i = 0; i < m_entries.size(); ++i) {
         if (m_entries[i].count == 0)
             continue;
         map[i] = static_cast<qint64>(kept.size());
-        m_index.insert(m_entries[i].text, static_cast<quint32>(kept.size()));
         kept.push_back(std::move(m_entries[i]));
     }
     m_entries = std::move(kept);
+    // Entries moved: index them again.
+    m_slots.assign(m_slots.size(), Slot());
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        const quint32 hash = hashOf(m_entries[i].text);
+        Slot &slot = m_slots[slotOf(m_entries[i].text, hash)];
+        slot.hash = hash;
+        slot.entryPlusOne = quint32(i + 1);
+    }
     return map;
 }
 
 void TSST::Clear()
 {
     m_entries.clear();
-    m_index.clear();
+    m_slots.clear();
     m_totalReferences = 0;
 }
 
 qint64 TSST::Find(const QString &text) const
 {
-    const auto it = m_index.constFind(text);
-    return it == m_index.constEnd() ? -1 : static_cast<qint64>(it.value());
+    if (m_slots.empty())
+        return -1;
+    const Slot &slot = m_slots[slotOf(text, hashOf(text))];
+    return slot.entryPlusOne == 0 ? -1 : static_cast<qint64>(slot.entryPlusOne - 1);
 }
 
 // ---------------------------------------------------------------- rows and sheets
@@ -334,9 +379,12 @@ TRow &TSheet::ensureRow(int index)
 {
     // The converter fills rows top to bottom: appending is the common case.
     if (rows.empty() || rows.back().index < index) {
+        // Rows of a table are as wide as the one before: one allocation for the cells.
+        const size_t width = rows.empty() ? 0 : rows.back().cells.size();
         rows.emplace_back();
         rows.back().index = index;
         rows.back().height = defaultRowHeight;
+        rows.back().cells.reserve(width);
         return rows.back();
     }
     const auto it = std::lower_bound(rows.begin(), rows.end(), index,

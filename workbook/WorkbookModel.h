@@ -312,8 +312,19 @@ public:
     qint64 Find(const QString &text) const;
 
 private:
+    // Open addressing over (hash, entry): a probe reads the stored hash first and touches
+    // an entry's characters only when the hashes agree.
+    struct Slot
+    {
+        quint32 hash = 0;
+        quint32 entryPlusOne = 0; // 0 = empty slot
+    };
+    static quint32 hashOf(QStringView text);
+    size_t slotOf(QStringView text, quint32 hash) const; // the slot holding text, or the empty one to use
+    void grow();
+
     std::vector<TSSTEntry> m_entries;
-    QHash<QString, quint32> m_index;
+    std::vector<Slot> m_slots; // size is a power of two, at most half full
     quint64 m_totalReferences = 0;
 };
 
