@@ -20,9 +20,11 @@ constexpr int Columns = 22;
 // birth dates, postcodes, empty cells.
 QString cellText(int row, int col)
 {
-    static const QStringList names = {QStringLiteral("Anna"), QStringLiteral("Jos\u00e9"), QStringLiteral("\u0416\u0430\u043d\u043d\u0430"),
-                                      QStringLiteral("\u7530\u4e2d"), QStringLiteral("Zo\u00eb"), QStringLiteral("Li")};
-    static const QStringList cities = {QStringLiteral("Berlin"), QStringLiteral("S\u00e3o Paulo"), QStringLiteral("Paris"), QStringLiteral("Kyiv")};
+    static const QStringList names
+        = { QStringLiteral("Anna"), QStringLiteral("Jos\u00e9"), QStringLiteral("\u0416\u0430\u043d\u043d\u0430"),
+              QStringLiteral("\u7530\u4e2d"), QStringLiteral("Zo\u00eb"), QStringLiteral("Li") };
+    static const QStringList cities = { QStringLiteral("Berlin"), QStringLiteral("S\u00e3o Paulo"),
+        QStringLiteral("Paris"), QStringLiteral("Kyiv") };
     const QString &name = names.at(row % names.size());
     switch (col) {
     case 1:

@@ -129,8 +129,8 @@ quint8 attributeBits(const TApplyFlags &apply, bool style)
 {
     // A style XF marks the parts it does not include; a cell XF the parts it sets itself.
     const auto bit = [style](bool applied, quint8 mask) -> quint8 { return applied != style ? mask : 0; };
-    return bit(apply.numberFormat, 0x04) | bit(apply.font, 0x08) | bit(apply.alignment, 0x10) |
-           bit(apply.border, 0x20) | bit(apply.fill, 0x40) | bit(apply.protection, 0x80);
+    return bit(apply.numberFormat, 0x04) | bit(apply.font, 0x08) | bit(apply.alignment, 0x10) | bit(apply.border, 0x20)
+        | bit(apply.fill, 0x40) | bit(apply.protection, 0x80);
 }
 
 quint32 lineColor(const TBorderLine &line)
@@ -141,23 +141,21 @@ quint32 lineColor(const TBorderLine &line)
 void writeXf(BiffStream &out, const TWorkbookModel &model, const TXFormat &format, bool style, quint16 parent)
 {
     const TCellAlignment &alignment = format.alignment;
-    const TBorder border = size_t(format.border) < model.borders.size() ? model.borders[size_t(format.border)]
-                                                                       : TBorder();
+    const TBorder border
+        = size_t(format.border) < model.borders.size() ? model.borders[size_t(format.border)] : TBorder();
     const TFill fill = size_t(format.fill) < model.fills.size() ? model.fills[size_t(format.fill)] : TFill();
 
-    quint16 flags = (format.protection.locked ? 0x0001 : 0) | (format.protection.hidden ? 0x0002 : 0) |
-                    (style ? 0x0004 : 0) | (format.quotePrefix ? 0x0008 : 0) | quint16(parent << 4);
-    const quint8 align = quint8(alignment.horizontal) | (alignment.wrapText ? 0x08 : 0) |
-                         quint8(quint8(alignment.vertical) << 4) | (alignment.justifyLastLine ? 0x80 : 0);
-    const quint8 indent = quint8(alignment.indent & 0x0F) | (alignment.shrinkToFit ? 0x10 : 0) |
-                          quint8((alignment.readingOrder & 0x3) << 6);
-    const quint32 lines = quint32(border.left.style) | quint32(border.right.style) << 4 |
-                          quint32(border.top.style) << 8 | quint32(border.bottom.style) << 12 |
-                          lineColor(border.left) << 16 | lineColor(border.right) << 23 |
-                          quint32(border.diagonalDown ? 1 : 0) << 30 | quint32(border.diagonalUp ? 1 : 0) << 31;
-    const quint32 moreLines = lineColor(border.top) | lineColor(border.bottom) << 7 |
-                              lineColor(border.diagonal) << 14 | quint32(border.diagonal.style) << 21 |
-                              quint32(fill.pattern) << 26;
+    quint16 flags = (format.protection.locked ? 0x0001 : 0) | (format.protection.hidden ? 0x0002 : 0)
+        | (style ? 0x0004 : 0) | (format.quotePrefix ? 0x0008 : 0) | quint16(parent << 4);
+    const quint8 align = quint8(alignment.horizontal) | (alignment.wrapText ? 0x08 : 0)
+        | quint8(quint8(alignment.vertical) << 4) | (alignment.justifyLastLine ? 0x80 : 0);
+    const quint8 indent = quint8(alignment.indent & 0x0F) | (alignment.shrinkToFit ? 0x10 : 0)
+        | quint8((alignment.readingOrder & 0x3) << 6);
+    const quint32 lines = quint32(border.left.style) | quint32(border.right.style) << 4 | quint32(border.top.style) << 8
+        | quint32(border.bottom.style) << 12 | lineColor(border.left) << 16 | lineColor(border.right) << 23
+        | quint32(border.diagonalDown ? 1 : 0) << 30 | quint32(border.diagonalUp ? 1 : 0) << 31;
+    const quint32 moreLines = lineColor(border.top) | lineColor(border.bottom) << 7 | lineColor(border.diagonal) << 14
+        | quint32(border.diagonal.style) << 21 | quint32(fill.pattern) << 26;
     const quint16 pattern = (colorIndex(fill.foreground, 64) & 0x7F) | (colorIndex(fill.background, 65) & 0x7F) << 7;
 
     out.beginRecord(rtXf);
@@ -197,11 +195,11 @@ void writeFillerXf(BiffStream &out)
 void writeXfs(BiffStream &out, const TWorkbookModel &model, const XfNumbering &numbering)
 {
     // Written in BIFF index order; the numbering already says which model format goes where.
-    std::vector<std::pair<int, int>> order(numbering.count, {-1, -1}); // (kind: 0 style, 1 cell; model index)
+    std::vector<std::pair<int, int>> order(numbering.count, { -1, -1 }); // (kind: 0 style, 1 cell; model index)
     for (size_t i = 0; i < numbering.style.size(); ++i)
-        order[numbering.style[i]] = {0, int(i)};
+        order[numbering.style[i]] = { 0, int(i) };
     for (size_t i = 0; i < numbering.cell.size(); ++i)
-        order[numbering.cell[i]] = {1, int(i)};
+        order[numbering.cell[i]] = { 1, int(i) };
     for (const auto &[kind, index] : order) {
         if (kind < 0) {
             writeFillerXf(out);
@@ -209,9 +207,8 @@ void writeXfs(BiffStream &out, const TWorkbookModel &model, const XfNumbering &n
             writeXf(out, model, model.styleFormats[size_t(index)], true, NoParent);
         } else {
             const TXFormat &format = model.cellFormats[size_t(index)];
-            const quint16 parent = size_t(format.parentStyle) < numbering.style.size()
-                ? numbering.style[size_t(format.parentStyle)]
-                : 0;
+            const quint16 parent
+                = size_t(format.parentStyle) < numbering.style.size() ? numbering.style[size_t(format.parentStyle)] : 0;
             writeXf(out, model, format, false, parent);
         }
     }
@@ -220,9 +217,8 @@ void writeXfs(BiffStream &out, const TWorkbookModel &model, const XfNumbering &n
 void writeStyles(BiffStream &out, const TWorkbookModel &model, const XfNumbering &numbering)
 {
     for (const TNamedStyle &named : model.namedStyles) {
-        const quint16 xf = size_t(named.styleFormat) < numbering.style.size()
-            ? numbering.style[size_t(named.styleFormat)]
-            : 0;
+        const quint16 xf
+            = size_t(named.styleFormat) < numbering.style.size() ? numbering.style[size_t(named.styleFormat)] : 0;
         out.beginRecord(rtStyle);
         if (named.isBuiltin()) {
             out.u16(0x8000 | xf);
@@ -291,8 +287,8 @@ void writeBof(BiffStream &out, quint16 substream)
     out.beginRecord(rtBof);
     out.u16(biff8Version);
     out.u16(substream);
-    out.u16(0x0DBB);     // build
-    out.u16(0x07CC);     // year
+    out.u16(0x0DBB); // build
+    out.u16(0x07CC); // year
     out.u32(0x000100C1); // file history flags
     out.u32(0x00000406); // lowest version that can read the file: BIFF8
     out.endRecord();

@@ -23,8 +23,8 @@ namespace Biff {
 struct XfNumbering
 {
     std::vector<quint16> style; // per model style format
-    std::vector<quint16> cell;  // per model cell format
-    size_t count = 0;           // XF records written, fillers included
+    std::vector<quint16> cell; // per model cell format
+    size_t count = 0; // XF records written, fillers included
 
     quint16 cellXf(int format) const
     {
@@ -43,7 +43,7 @@ struct GlobalsLayout
 {
     XfNumbering xf;
     std::vector<qint64> sheetOffsetFields; // stream positions of the BOUNDSHEET offset fields
-    std::vector<quint32> sstIndex;         // model entry -> written entry; empty = unchanged
+    std::vector<quint32> sstIndex; // model entry -> written entry; empty = unchanged
 };
 
 GlobalsLayout writeGlobals(BiffStream &out, const TWorkbookModel &model);

@@ -168,10 +168,7 @@ public:
         m_out.beginRecord(rtContinue);
     }
     void finish() { m_out.endRecord(); }
-    SstPosition here() const
-    {
-        return {quint32(m_out.position()), quint16(4 + m_out.recordDataSize())};
-    }
+    SstPosition here() const { return { quint32(m_out.position()), quint16(4 + m_out.recordDataSize()) }; }
 
     // One string: count and option byte together in one record (the caller leaves at least
     // 32 bytes), the characters in as many pieces as needed, each with its option byte.

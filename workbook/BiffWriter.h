@@ -13,7 +13,6 @@
 #include <optional>
 #include <vector>
 
-
 namespace Biff {
 
 // Record types.
@@ -111,8 +110,7 @@ class BiffStream
 public:
     explicit BiffStream(QByteArray &bytes)
         : m_bytes(bytes)
-    {
-    }
+    { }
 
     qint64 position() const { return m_bytes.size(); }
     QByteArray &bytes() { return m_bytes; }

@@ -16,7 +16,7 @@ namespace {
 constexpr int DirectoryEntrySize = 128;
 constexpr int FatEntriesPerSector = SectorSize / 4;
 constexpr int DifatEntriesPerSector = FatEntriesPerSector - 1; // last slot links to the next DIFAT sector
-constexpr int MaxNameLength = 31;                               // 32 UTF-16 units with the terminator
+constexpr int MaxNameLength = 31; // 32 UTF-16 units with the terminator
 
 quint32 sectorsFor(qint64 bytes, int unit)
 {
@@ -28,7 +28,7 @@ struct Layout
 {
     QList<quint32> streamStart; // per stream: first regular sector or first mini sector
     QList<bool> inMiniStream;
-    qint64 miniStreamSize = 0;  // bytes, a multiple of the mini sector size
+    qint64 miniStreamSize = 0; // bytes, a multiple of the mini sector size
     quint32 miniStreamStart = EndOfChain;
     quint32 miniStreamSectors = 0;
     quint32 miniFatStart = EndOfChain;
@@ -103,8 +103,7 @@ class SectorOutput
 public:
     explicit SectorOutput(QIODevice &out)
         : m_out(out)
-    {
-    }
+    { }
 
     void write(const char *data, qint64 size)
     {
@@ -147,14 +146,14 @@ void put64(QByteArray &bytes, int offset, quint64 value)
 QByteArray header(const Layout &layout)
 {
     QByteArray bytes(SectorSize, '\0');
-    static const unsigned char signature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    static const unsigned char signature[8] = { 0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1 };
     std::copy(signature, signature + 8, bytes.begin());
     put16(bytes, 24, 0x003E); // minor version
     put16(bytes, 26, 0x0003); // major version 3: 512-byte sectors
     put16(bytes, 28, 0xFFFE); // little-endian byte order mark
-    put16(bytes, 30, 9);      // sector shift: 2^9 = 512
-    put16(bytes, 32, 6);      // mini sector shift: 2^6 = 64
-    put32(bytes, 40, 0);      // directory sector count: always 0 in version 3
+    put16(bytes, 30, 9); // sector shift: 2^9 = 512
+    put16(bytes, 32, 6); // mini sector shift: 2^6 = 64
+    put32(bytes, 40, 0); // directory sector count: always 0 in version 3
     put32(bytes, 44, layout.fatSectors);
     put32(bytes, 48, layout.directoryStart);
     put32(bytes, 56, MiniStreamCutoff);
@@ -191,8 +190,8 @@ QByteArray directory(const CfbDocument &document, const Layout &layout)
     QByteArray bytes;
     bytes.reserve(int(layout.directorySectors) * SectorSize);
 
-    QByteArray root = directoryEntry(QStringLiteral("Root Entry"), rootType, layout.miniStreamStart,
-                                     quint64(layout.miniStreamSize));
+    QByteArray root = directoryEntry(
+        QStringLiteral("Root Entry"), rootType, layout.miniStreamStart, quint64(layout.miniStreamSize));
     root[67] = 1; // black
     put32(root, 76, document.rootChild);
     if (document.rootClassId.size() == 16)
@@ -202,8 +201,8 @@ QByteArray directory(const CfbDocument &document, const Layout &layout)
 
     for (int i = 0; i < document.streams.size(); ++i) {
         const CfbStream &stream = document.streams.at(i);
-        QByteArray entry = directoryEntry(stream.name, streamType, layout.streamStart.at(i),
-                                          quint64(stream.data.size()));
+        QByteArray entry
+            = directoryEntry(stream.name, streamType, layout.streamStart.at(i), quint64(stream.data.size()));
         entry[67] = stream.black ? 1 : 0;
         put32(entry, 68, stream.leftSibling);
         put32(entry, 72, stream.rightSibling);
@@ -260,12 +259,12 @@ QList<quint32> difat(const Layout &layout)
     QList<quint32> table(qsizetype(layout.difatSectors) * FatEntriesPerSector, FreeSector);
     for (quint32 k = HeaderDifatSlots; k < layout.fatSectors; ++k) {
         const quint32 index = k - HeaderDifatSlots;
-        table[int(index / DifatEntriesPerSector * FatEntriesPerSector + index % DifatEntriesPerSector)] =
-            layout.fatStart + k;
+        table[int(index / DifatEntriesPerSector * FatEntriesPerSector + index % DifatEntriesPerSector)]
+            = layout.fatStart + k;
     }
     for (quint32 s = 0; s < layout.difatSectors; ++s)
-        table[int(s * FatEntriesPerSector + DifatEntriesPerSector)] =
-            s + 1 < layout.difatSectors ? layout.difatStart + s + 1 : EndOfChain;
+        table[int(s * FatEntriesPerSector + DifatEntriesPerSector)]
+            = s + 1 < layout.difatSectors ? layout.difatStart + s + 1 : EndOfChain;
     return table;
 }
 

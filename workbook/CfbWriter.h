@@ -17,10 +17,10 @@ class QIODevice;
 
 namespace Cfb {
 
-constexpr quint32 NoStream = 0xFFFFFFFF;   // empty sibling/child link
+constexpr quint32 NoStream = 0xFFFFFFFF; // empty sibling/child link
 constexpr quint32 FreeSector = 0xFFFFFFFF; // FAT entry of an unused sector
 constexpr quint32 EndOfChain = 0xFFFFFFFE; // FAT entry of a chain's last sector
-constexpr quint32 FatSector = 0xFFFFFFFD;  // FAT entry of a sector holding the FAT
+constexpr quint32 FatSector = 0xFFFFFFFD; // FAT entry of a sector holding the FAT
 constexpr quint32 DifatSector = 0xFFFFFFFC;
 constexpr int SectorSize = 512;
 constexpr int MiniSectorSize = 64;

@@ -139,7 +139,7 @@ QByteArray write(const QString &formatId, const QList<Property> &properties, int
     out.u16(0); // version
     out.u32(systemIdentifier);
     out.raw(QByteArray(16, '\0')); // class id
-    out.u32(1);                    // one section
+    out.u32(1); // one section
     out.raw(Cfb::classIdBytes(formatId));
     out.u32(48); // the section follows this header
     out.raw(section(properties));
@@ -162,12 +162,9 @@ QByteArray templateSummaryInformation()
     const quint64 saved = fileTime(2004, 5, 16);
     // The values take 160 bytes; the stream keeps the 168-byte size it always had.
     return write(QString::fromLatin1(SummaryInformationId),
-                 {{CodePageId, Int16{SectionCodePage}},
-                  {AppNameId, Text{QStringLiteral("Microsoft Excel")}},
-                  {CreatedId, FileTime{saved}},
-                  {LastSavedId, FileTime{saved}},
-                  {SecurityId, Int32{0}}},
-                 168);
+        { { CodePageId, Int16 { SectionCodePage } }, { AppNameId, Text { QStringLiteral("Microsoft Excel") } },
+            { CreatedId, FileTime { saved } }, { LastSavedId, FileTime { saved } }, { SecurityId, Int32 { 0 } } },
+        168);
 }
 
 QByteArray templateDocumentSummaryInformation()
@@ -184,15 +181,12 @@ QByteArray templateDocumentSummaryInformation()
     };
     // A regular (non-mini) stream: 4096 bytes, zero after the values.
     return write(QString::fromLatin1(DocumentSummaryInformationId),
-                 {{CodePageId, Int16{SectionCodePage}},
-                  {CompanyId, Text{QString()}},
-                  {ScaleId, Boolean{false}},
-                  {LinksDirtyId, Boolean{false}},
-                  {SharedId, Boolean{false}},
-                  {HyperlinksChangedId, Boolean{false}},
-                  {HeadingPairsId, VariantVector{{Text{QStringLiteral("Worksheets")}, Int32{1}}}},
-                  {PartsId, TextVector{{QStringLiteral("Sheet1")}}}},
-                 4096);
+        { { CodePageId, Int16 { SectionCodePage } }, { CompanyId, Text { QString() } }, { ScaleId, Boolean { false } },
+            { LinksDirtyId, Boolean { false } }, { SharedId, Boolean { false } },
+            { HyperlinksChangedId, Boolean { false } },
+            { HeadingPairsId, VariantVector { { Text { QStringLiteral("Worksheets") }, Int32 { 1 } } } },
+            { PartsId, TextVector { { QStringLiteral("Sheet1") } } } },
+        4096);
 }
 
 } // namespace PropertySet

@@ -18,17 +18,38 @@
 namespace PropertySet {
 
 // Format ids of the two standard sections.
-extern const char *const SummaryInformationId;         // "F29F85E0-4FF9-1068-AB91-08002B27B3D9"
+extern const char *const SummaryInformationId; // "F29F85E0-4FF9-1068-AB91-08002B27B3D9"
 extern const char *const DocumentSummaryInformationId; // "D5CDD502-2E9C-101B-9397-08002B2CF9AE"
 
-struct Int16 { qint16 value; };
-struct Int32 { qint32 value; };
-struct Boolean { bool value; };
-struct Text { QString value; };          // code-page string
-struct FileTime { quint64 value; };      // 100-ns intervals since 1 January 1601 UTC
-struct TextVector { QStringList value; }; // vector of code-page strings
+struct Int16
+{
+    qint16 value;
+};
+struct Int32
+{
+    qint32 value;
+};
+struct Boolean
+{
+    bool value;
+};
+struct Text
+{
+    QString value;
+}; // code-page string
+struct FileTime
+{
+    quint64 value;
+}; // 100-ns intervals since 1 January 1601 UTC
+struct TextVector
+{
+    QStringList value;
+}; // vector of code-page strings
 using Variant = std::variant<Text, Int32>;
-struct VariantVector { QList<Variant> value; }; // vector of variants (heading pairs)
+struct VariantVector
+{
+    QList<Variant> value;
+}; // vector of variants (heading pairs)
 
 using Value = std::variant<Int16, Int32, Boolean, Text, FileTime, TextVector, VariantVector>;
 

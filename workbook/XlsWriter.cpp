@@ -32,10 +32,10 @@ Cfb::CfbDocument xlsDocument(const QByteArray &workbook)
     document.rootClassId = Cfb::classIdBytes(QStringLiteral("00020820-0000-0000-C000-000000000046"));
     document.rootChild = SummaryEntry;
     document.streams = {
-        {QStringLiteral("Workbook"), workbook},
-        {QStringLiteral("\005SummaryInformation"), PropertySet::templateSummaryInformation(), WorkbookEntry,
-         DocumentSummaryEntry},
-        {QStringLiteral("\005DocumentSummaryInformation"), PropertySet::templateDocumentSummaryInformation()},
+        { QStringLiteral("Workbook"), workbook },
+        { QStringLiteral("\005SummaryInformation"), PropertySet::templateSummaryInformation(), WorkbookEntry,
+            DocumentSummaryEntry },
+        { QStringLiteral("\005DocumentSummaryInformation"), PropertySet::templateDocumentSummaryInformation() },
     };
     return document;
 }

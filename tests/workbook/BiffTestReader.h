@@ -54,9 +54,9 @@ struct SstTestPiece
 struct SstTestString
 {
     QString text;
-    int record = 0;            // index of the SST (0) or CONTINUE (1, 2, ...) record holding its start
+    int record = 0; // index of the SST (0) or CONTINUE (1, 2, ...) record holding its start
     qint64 streamPosition = 0; // of its character count
-    int recordOffset = 0;      // from the start of its record, header included
+    int recordOffset = 0; // from the start of its record, header included
     QList<SstTestPiece> pieces;
 };
 
@@ -112,10 +112,11 @@ inline SstTestTable readSst(const QList<BiffTestRecord> &records, qsizetype firs
                 return table;
             }
             for (int i = 0; i < count; ++i) {
-                string.text += wide ? QChar(parts.at(part)->u16(at + i * 2)) : QChar(quint8(parts.at(part)->data.at(at + i)));
+                string.text
+                    += wide ? QChar(parts.at(part)->u16(at + i * 2)) : QChar(quint8(parts.at(part)->data.at(at + i)));
             }
             at += wide ? count * 2 : count;
-            string.pieces << SstTestPiece{wide, count};
+            string.pieces << SstTestPiece { wide, count };
             if (string.text.size() == length)
                 break;
             if (++part >= parts.size()) {

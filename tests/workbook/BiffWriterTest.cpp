@@ -1,5 +1,5 @@
-#include "BiffTestReader.h"
 #include "BiffWriter.h"
+#include "BiffTestReader.h"
 
 #include "CardimexError.h"
 
@@ -25,7 +25,7 @@ QString repeated(QChar c, int count)
 }
 
 const QChar cyrillic(0x0416); // Ж: needs 16 bits
-const QChar eAcute(0x00E9);   // é: fits in 8 bits
+const QChar eAcute(0x00E9); // é: fits in 8 bits
 
 } // namespace
 
@@ -53,24 +53,19 @@ TEST_P(RkForms, choosesTheFormReadersDecodeToTheSameNumber)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Numbers, RkForms,
-    testing::Values(RkCase{"zero", 0.0, 0x2u}, RkCase{"wholeNumber", 12345.0, (12345u << 2) | 2u},
-                    RkCase{"negativeWhole", -7.0, quint32(-7 * 4) | 2u},
-                    RkCase{"smallestInteger", -536870912.0, quint32(-536870912 * 4) | 2u},
-                    RkCase{"largestInteger", 536870911.0, quint32(536870911u << 2) | 2u},
-                    // 2^29 is outside the integer range but its double has a zero low part
-                    RkCase{"powerOfTwoBeyondIntegers", 536870912.0, 0x41C00000u},
-                    RkCase{"half", 0.5, 0x3FE00000u},
-                    RkCase{"dateWithHalfDay", 44197.5, 0x40E594B0u},
-                    RkCase{"cents", 12.34, (1234u << 2) | 3u},
-                    RkCase{"percentage", 0.12, (12u << 2) | 3u},
-                    RkCase{"phoneNumber", 15551234567.0, std::nullopt},
-                    RkCase{"oneTenthMore", 1.1, std::nullopt},
-                    RkCase{"pi", 3.14159, std::nullopt},
-                    // ×100 gives a whole number, but 74910657 / 100 is another double
-                    RkCase{"centsThatDoNotReadBack", 749106.5700000001, std::nullopt},
-                    RkCase{"infinity", std::numeric_limits<double>::infinity(), std::nullopt}),
+INSTANTIATE_TEST_SUITE_P(Numbers, RkForms,
+    testing::Values(RkCase { "zero", 0.0, 0x2u }, RkCase { "wholeNumber", 12345.0, (12345u << 2) | 2u },
+        RkCase { "negativeWhole", -7.0, quint32(-7 * 4) | 2u },
+        RkCase { "smallestInteger", -536870912.0, quint32(-536870912 * 4) | 2u },
+        RkCase { "largestInteger", 536870911.0, quint32(536870911u << 2) | 2u },
+        // 2^29 is outside the integer range but its double has a zero low part
+        RkCase { "powerOfTwoBeyondIntegers", 536870912.0, 0x41C00000u }, RkCase { "half", 0.5, 0x3FE00000u },
+        RkCase { "dateWithHalfDay", 44197.5, 0x40E594B0u }, RkCase { "cents", 12.34, (1234u << 2) | 3u },
+        RkCase { "percentage", 0.12, (12u << 2) | 3u }, RkCase { "phoneNumber", 15551234567.0, std::nullopt },
+        RkCase { "oneTenthMore", 1.1, std::nullopt }, RkCase { "pi", 3.14159, std::nullopt },
+        // ×100 gives a whole number, but 74910657 / 100 is another double
+        RkCase { "centsThatDoNotReadBack", 749106.5700000001, std::nullopt },
+        RkCase { "infinity", std::numeric_limits<double>::infinity(), std::nullopt }),
     [](const testing::TestParamInfo<RkCase> &info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- strings in records
@@ -81,7 +76,9 @@ TEST(BiffStream, unicodeStringsAreCompressedOnlyWhenEveryCharacterFitsInOneByte)
     Biff::BiffStream out(bytes);
     out.unicodeString(QStringLiteral("Caf") + eAcute);
     out.shortUnicodeString(QStringLiteral("\u20ac1"));
-    EXPECT_EQ(bytes.toHex(), QByteArray("040000436166e9" "0201ac203100"));
+    EXPECT_EQ(bytes.toHex(),
+        QByteArray("040000436166e9"
+                   "0201ac203100"));
 }
 
 TEST(BiffStream, recordLengthIsPatchedWhenTheRecordEnds)
@@ -93,7 +90,9 @@ TEST(BiffStream, recordLengthIsPatchedWhenTheRecordEnds)
     out.u32(0x01020304);
     out.endRecord();
     out.record16(0x0042, 1200);
-    EXPECT_EQ(bytes.toHex(), QByteArray("31000600c800040302014200" "0200b004"));
+    EXPECT_EQ(bytes.toHex(),
+        QByteArray("31000600c800040302014200"
+                   "0200b004"));
 }
 
 // ---------------------------------------------------------------- SST and CONTINUE
@@ -114,7 +113,7 @@ class SstSplitting : public testing::TestWithParam<SstSplitCase>
 TEST_P(SstSplitting, cutsLongStringsIntoPiecesWithTheirOwnOptionByte)
 {
     const SstSplitCase &param = GetParam();
-    const QList<BiffTestRecord> records = sstRecords({param.text, QStringLiteral("next")});
+    const QList<BiffTestRecord> records = sstRecords({ param.text, QStringLiteral("next") });
     ASSERT_EQ(records.first().type, 0x00FC);
     const SstTestTable table = readSst(records, 0);
     ASSERT_TRUE(table.errors.isEmpty()) << table.errors.join('\n').toStdString();
@@ -126,26 +125,26 @@ TEST_P(SstSplitting, cutsLongStringsIntoPiecesWithTheirOwnOptionByte)
         EXPECT_LE(size, 8223);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Strings, SstSplitting,
-    testing::Values(
-        SstSplitCase{"latinFitsWhole", repeated(eAcute, 8000), {{false, 8000}}},
-        SstSplitCase{"latinStaysEightBitAcrossContinue", repeated(eAcute, 9000), {{false, 8212}, {false, 788}}},
-        SstSplitCase{"latinLongestString", repeated(QLatin1Char('a'), 32767),
-                     {{false, 8212}, {false, 8222}, {false, 8222}, {false, 8111}}},
-        SstSplitCase{"otherLettersSixteenBit", repeated(cyrillic, 9000), {{true, 4106}, {true, 4111}, {true, 783}}},
-        SstSplitCase{"oneWideLetterMakesAShortStringWide", QStringLiteral("a") + cyrillic, {{true, 2}}},
+INSTANTIATE_TEST_SUITE_P(Strings, SstSplitting,
+    testing::Values(SstSplitCase { "latinFitsWhole", repeated(eAcute, 8000), { { false, 8000 } } },
+        SstSplitCase {
+            "latinStaysEightBitAcrossContinue", repeated(eAcute, 9000), { { false, 8212 }, { false, 788 } } },
+        SstSplitCase { "latinLongestString", repeated(QLatin1Char('a'), 32767),
+            { { false, 8212 }, { false, 8222 }, { false, 8222 }, { false, 8111 } } },
+        SstSplitCase {
+            "otherLettersSixteenBit", repeated(cyrillic, 9000), { { true, 4106 }, { true, 4111 }, { true, 783 } } },
+        SstSplitCase { "oneWideLetterMakesAShortStringWide", QStringLiteral("a") + cyrillic, { { true, 2 } } },
         // A piece starting with enough one-byte characters is written 8-bit, up to the first
         // wide character; the rest continues in the next record.
-        SstSplitCase{"latinRunThenWide", repeated(QLatin1Char('a'), 5000) + repeated(cyrillic, 5000),
-                     {{false, 5000}, {true, 4111}, {true, 889}}},
+        SstSplitCase { "latinRunThenWide", repeated(QLatin1Char('a'), 5000) + repeated(cyrillic, 5000),
+            { { false, 5000 }, { true, 4111 }, { true, 889 } } },
         // A piece starting with a wide character is 16-bit; a later piece of one-byte
         // characters goes back to 8 bits.
-        SstSplitCase{"wideThenLatinRun", cyrillic + repeated(QLatin1Char('a'), 9000),
-                     {{true, 4106}, {false, 4895}}},
+        SstSplitCase {
+            "wideThenLatinRun", cyrillic + repeated(QLatin1Char('a'), 9000), { { true, 4106 }, { false, 4895 } } },
         // Too short a run of one-byte characters: 16-bit from the piece's start.
-        SstSplitCase{"shortLatinRunThenWide", repeated(QLatin1Char('a'), 100) + repeated(cyrillic, 9000),
-                     {{true, 4106}, {true, 4111}, {true, 883}}}),
+        SstSplitCase { "shortLatinRunThenWide", repeated(QLatin1Char('a'), 100) + repeated(cyrillic, 9000),
+            { { true, 4106 }, { true, 4111 }, { true, 883 } } }),
     [](const testing::TestParamInfo<SstSplitCase> &info) { return std::string(info.param.name); });
 
 // Before each string at least 32 bytes must be left, else the string starts a CONTINUE.
@@ -164,21 +163,21 @@ class SstStringStart : public testing::TestWithParam<SstBoundaryCase>
 TEST_P(SstStringStart, countAndOptionByteAreNeverSplit)
 {
     const SstBoundaryCase &param = GetParam();
-    const QList<BiffTestRecord> records = sstRecords({repeated(QLatin1Char('x'), param.firstLength), QStringLiteral("abc")});
+    const QList<BiffTestRecord> records
+        = sstRecords({ repeated(QLatin1Char('x'), param.firstLength), QStringLiteral("abc") });
     const SstTestTable table = readSst(records, 0);
     ASSERT_TRUE(table.errors.isEmpty()) << table.errors.join('\n').toStdString();
     ASSERT_EQ(table.strings.size(), 2);
     EXPECT_EQ(table.strings.at(1).record, param.secondRecord);
     EXPECT_EQ(table.strings.at(1).recordOffset, param.secondOffset);
-    EXPECT_EQ(table.strings.at(1).pieces, (QList<SstTestPiece>{{false, 3}}));
+    EXPECT_EQ(table.strings.at(1).pieces, (QList<SstTestPiece> { { false, 3 } }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Boundaries, SstStringStart,
-                         testing::Values(SstBoundaryCase{"thirtyTwoLeft", 8180, 0, 4 + 8 + 3 + 8180},
-                                         SstBoundaryCase{"thirtyOneLeft", 8181, 1, 4},
-                                         SstBoundaryCase{"recordExactlyFull", 8212, 1, 4},
-                                         SstBoundaryCase{"threeBytesLeft", 8209, 1, 4}),
-                         [](const testing::TestParamInfo<SstBoundaryCase> &info) { return std::string(info.param.name); });
+    testing::Values(SstBoundaryCase { "thirtyTwoLeft", 8180, 0, 4 + 8 + 3 + 8180 },
+        SstBoundaryCase { "thirtyOneLeft", 8181, 1, 4 }, SstBoundaryCase { "recordExactlyFull", 8212, 1, 4 },
+        SstBoundaryCase { "threeBytesLeft", 8209, 1, 4 }),
+    [](const testing::TestParamInfo<SstBoundaryCase> &info) { return std::string(info.param.name); });
 
 TEST(Sst, manyStringsCrossingRecordsKeepTheirHeadersWhole)
 {
@@ -202,11 +201,12 @@ TEST(Sst, stringOverTheLimitStopsTheSave)
     Biff::BiffStream out(bytes);
     const QString text = repeated(QLatin1Char('z'), 32768);
     try {
-        Biff::writeSst(out, {&text}, 1);
+        Biff::writeSst(out, { &text }, 1);
         FAIL() << "no error";
     } catch (const EXlsError &error) {
         EXPECT_TRUE(error.message().startsWith(QStringLiteral("The string \"zzz")));
-        EXPECT_TRUE(error.message().endsWith(QStringLiteral("\" is longer than the maximum allowed by Excel (32767 characters)")));
+        EXPECT_TRUE(error.message().endsWith(
+            QStringLiteral("\" is longer than the maximum allowed by Excel (32767 characters)")));
     }
 }
 
@@ -248,9 +248,8 @@ TEST_P(ExtSstIndex, pointsAtTheFirstStringOfEveryBucket)
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, ExtSstIndex,
-                         testing::Values(ExtSstCase{"empty", 0, 8, 0}, ExtSstCase{"one", 1, 8, 1},
-                                         ExtSstCase{"oneFullBucket", 8, 8, 1}, ExtSstCase{"nine", 9, 8, 2},
-                                         ExtSstCase{"largestWithEight", 1023, 8, 128},
-                                         ExtSstCase{"bucketsOfNine", 1024, 9, 114},
-                                         ExtSstCase{"bucketsOfSixteen", 2000, 16, 125}),
-                         [](const testing::TestParamInfo<ExtSstCase> &info) { return std::string(info.param.name); });
+    testing::Values(ExtSstCase { "empty", 0, 8, 0 }, ExtSstCase { "one", 1, 8, 1 },
+        ExtSstCase { "oneFullBucket", 8, 8, 1 }, ExtSstCase { "nine", 9, 8, 2 },
+        ExtSstCase { "largestWithEight", 1023, 8, 128 }, ExtSstCase { "bucketsOfNine", 1024, 9, 114 },
+        ExtSstCase { "bucketsOfSixteen", 2000, 16, 125 }),
+    [](const testing::TestParamInfo<ExtSstCase> &info) { return std::string(info.param.name); });

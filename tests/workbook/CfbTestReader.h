@@ -52,9 +52,18 @@ private:
     static constexpr quint32 fatMark = 0xFFFFFFFD;
     static constexpr quint32 difatMark = 0xFFFFFFFC;
 
-    quint16 u16(const QByteArray &bytes, qsizetype at) const { return qFromLittleEndian<quint16>(bytes.constData() + at); }
-    quint32 u32(const QByteArray &bytes, qsizetype at) const { return qFromLittleEndian<quint32>(bytes.constData() + at); }
-    quint64 u64(const QByteArray &bytes, qsizetype at) const { return qFromLittleEndian<quint64>(bytes.constData() + at); }
+    quint16 u16(const QByteArray &bytes, qsizetype at) const
+    {
+        return qFromLittleEndian<quint16>(bytes.constData() + at);
+    }
+    quint32 u32(const QByteArray &bytes, qsizetype at) const
+    {
+        return qFromLittleEndian<quint32>(bytes.constData() + at);
+    }
+    quint64 u64(const QByteArray &bytes, qsizetype at) const
+    {
+        return qFromLittleEndian<quint64>(bytes.constData() + at);
+    }
 
     qsizetype sectorCount() const { return (m_file.size() - 512) / 512; }
     QByteArray sector(quint32 number) const
@@ -71,7 +80,8 @@ private:
         QSet<quint32> &used = mini ? m_usedMini : m_used;
         for (quint32 s = start; s != endOfChain;) {
             if (qsizetype(s) >= table.size()) {
-                errors << QStringLiteral("chain runs to sector %1 outside the %2").arg(s).arg(mini ? "mini FAT" : "FAT");
+                errors
+                    << QStringLiteral("chain runs to sector %1 outside the %2").arg(s).arg(mini ? "mini FAT" : "FAT");
                 break;
             }
             if (used.contains(s)) {
@@ -126,7 +136,9 @@ private:
             s = u32(bytes, 127 * 4);
         }
         if (quint32(difatChain.size()) != difatSectors)
-            errors << QStringLiteral("DIFAT chain has %1 sectors, header says %2").arg(difatChain.size()).arg(difatSectors);
+            errors << QStringLiteral("DIFAT chain has %1 sectors, header says %2")
+                          .arg(difatChain.size())
+                          .arg(difatSectors);
         QList<quint32> fat;
         for (quint32 s : fatSectorNumbers) {
             const QByteArray bytes = sector(s);
@@ -180,9 +192,12 @@ private:
         if (quint64(miniStream.size()) < root.size)
             errors << QStringLiteral("mini stream shorter than the root's size");
         QList<quint32> miniFat;
-        const QList<quint32> miniFatChain = miniFatStart == endOfChain ? QList<quint32>() : followChain(miniFatStart, fat, false);
+        const QList<quint32> miniFatChain
+            = miniFatStart == endOfChain ? QList<quint32>() : followChain(miniFatStart, fat, false);
         if (quint32(miniFatChain.size()) != miniFatSectors)
-            errors << QStringLiteral("mini FAT chain has %1 sectors, header says %2").arg(miniFatChain.size()).arg(miniFatSectors);
+            errors << QStringLiteral("mini FAT chain has %1 sectors, header says %2")
+                          .arg(miniFatChain.size())
+                          .arg(miniFatSectors);
         for (quint32 s : miniFatChain) {
             const QByteArray bytes = sector(s);
             for (int i = 0; i < 128; ++i)
@@ -203,20 +218,29 @@ private:
                 for (quint32 s : chain)
                     data += miniStream.mid(qsizetype(s) * 64, 64);
                 if (quint64(chain.size()) != (entry.size + 63) / 64)
-                    errors << QStringLiteral("stream %1: %2 mini sectors for %3 bytes").arg(entry.name).arg(chain.size()).arg(entry.size);
+                    errors << QStringLiteral("stream %1: %2 mini sectors for %3 bytes")
+                                  .arg(entry.name)
+                                  .arg(chain.size())
+                                  .arg(entry.size);
             } else {
                 const QList<quint32> chain = followChain(entry.start, fat, false);
                 for (quint32 s : chain)
                     data += sector(s);
                 if (quint64(chain.size()) != (entry.size + 511) / 512)
-                    errors << QStringLiteral("stream %1: %2 sectors for %3 bytes").arg(entry.name).arg(chain.size()).arg(entry.size);
+                    errors << QStringLiteral("stream %1: %2 sectors for %3 bytes")
+                                  .arg(entry.name)
+                                  .arg(chain.size())
+                                  .arg(entry.size);
             }
             entry.data = data.left(qsizetype(entry.size));
         }
         for (qsizetype s = 0; s < sectorCount(); ++s) {
             const bool marked = s < fat.size() && fat.at(s) != freeSector;
             if (marked != m_used.contains(quint32(s)))
-                errors << QStringLiteral("sector %1 is %2 in the FAT but %3").arg(s).arg(marked ? "used" : "free").arg(marked ? "unreached" : "reached");
+                errors << QStringLiteral("sector %1 is %2 in the FAT but %3")
+                              .arg(s)
+                              .arg(marked ? "used" : "free")
+                              .arg(marked ? "unreached" : "reached");
         }
     }
 

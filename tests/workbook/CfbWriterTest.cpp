@@ -1,5 +1,5 @@
-#include "CfbTestReader.h"
 #include "CfbWriter.h"
+#include "CfbTestReader.h"
 
 #include "CardimexError.h"
 
@@ -32,9 +32,9 @@ Cfb::CfbDocument workbookLikeDocument(qsizetype workbookSize)
     document.rootClassId = Cfb::classIdBytes(QStringLiteral("00020820-0000-0000-C000-000000000046"));
     document.rootChild = 2;
     document.streams = {
-        {QStringLiteral("Workbook"), pattern(workbookSize, 1)},
-        {QStringLiteral("\005SummaryInformation"), pattern(168, 2), 1, 3},
-        {QStringLiteral("\005DocumentSummaryInformation"), pattern(4096, 3)},
+        { QStringLiteral("Workbook"), pattern(workbookSize, 1) },
+        { QStringLiteral("\005SummaryInformation"), pattern(168, 2), 1, 3 },
+        { QStringLiteral("\005DocumentSummaryInformation"), pattern(4096, 3) },
     };
     return document;
 }
@@ -95,8 +95,8 @@ TEST_P(CfbStreamSizes, streamsRoundTripAndTheFatCoversEverySector)
     const StreamSizeCase &param = GetParam();
     Cfb::CfbDocument document;
     document.rootChild = 1;
-    document.streams = {{QStringLiteral("Big"), pattern(param.size, 5), Cfb::NoStream, 2},
-                        {QStringLiteral("Small"), pattern(100, 6)}};
+    document.streams = { { QStringLiteral("Big"), pattern(param.size, 5), Cfb::NoStream, 2 },
+        { QStringLiteral("Small"), pattern(100, 6) } };
     const QByteArray file = writeToBytes(document);
     CfbTestReader reader(file);
     ASSERT_TRUE(reader.errors.isEmpty()) << reader.errors.mid(0, 5).join('\n').toStdString();
@@ -110,14 +110,13 @@ TEST_P(CfbStreamSizes, streamsRoundTripAndTheFatCoversEverySector)
     EXPECT_EQ(reader.fatSectors, (sectors + 127) / 128);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, CfbStreamSizes,
-    testing::Values(StreamSizeCase{"empty", 0, 0}, StreamSizeCase{"belowCutoff", 4095, 0},
-                    StreamSizeCase{"atCutoff", 4096, 0}, StreamSizeCase{"oneByteOver", 4097, 0},
-                    StreamSizeCase{"fullFatSector", 126 * 512, 0},
-                    StreamSizeCase{"lastWithoutDifat", (109 * 128 - 120) * 512, 0},
-                    StreamSizeCase{"firstWithDifat", (109 * 128) * 512, 1},
-                    StreamSizeCase{"secondDifatSector", qsizetype(109 + 128) * 128 * 512, 2}),
+INSTANTIATE_TEST_SUITE_P(Sizes, CfbStreamSizes,
+    testing::Values(StreamSizeCase { "empty", 0, 0 }, StreamSizeCase { "belowCutoff", 4095, 0 },
+        StreamSizeCase { "atCutoff", 4096, 0 }, StreamSizeCase { "oneByteOver", 4097, 0 },
+        StreamSizeCase { "fullFatSector", 126 * 512, 0 },
+        StreamSizeCase { "lastWithoutDifat", (109 * 128 - 120) * 512, 0 },
+        StreamSizeCase { "firstWithDifat", (109 * 128) * 512, 1 },
+        StreamSizeCase { "secondDifatSector", qsizetype(109 + 128) * 128 * 512, 2 }),
     [](const testing::TestParamInfo<StreamSizeCase> &info) { return std::string(info.param.name); });
 
 TEST(CfbWriter, failedDeviceWriteIsReported)
@@ -130,7 +129,7 @@ TEST(CfbWriter, failedDeviceWriteIsReported)
 TEST(CfbWriter, rejectsNamesTheDirectoryCannotHold)
 {
     Cfb::CfbDocument document;
-    document.streams = {{QString(32, QLatin1Char('n')), QByteArray("x")}};
+    document.streams = { { QString(32, QLatin1Char('n')), QByteArray("x") } };
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     EXPECT_THROW(Cfb::write(document, buffer), EXlsError);

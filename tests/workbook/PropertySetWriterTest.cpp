@@ -88,29 +88,29 @@ class PropertyValues : public testing::TestWithParam<ValueCase>
 
 TEST_P(PropertyValues, encodesTypeDataAndPadding)
 {
-    const QByteArray stream = PropertySet::write(QString::fromLatin1(PropertySet::SummaryInformationId),
-                                                 {{7, GetParam().value}});
+    const QByteArray stream
+        = PropertySet::write(QString::fromLatin1(PropertySet::SummaryInformationId), { { 7, GetParam().value } });
     const ParsedSection parsed = parse(stream);
     EXPECT_EQ(parsed.values.value(7).toHex(), QByteArray(GetParam().hex));
     EXPECT_EQ(qsizetype(48 + parsed.sectionSize), stream.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Types, PropertyValues,
-    testing::Values(ValueCase{"int16", PropertySet::Int16{1252}, "02000000e4040000"},
-                    ValueCase{"int32", PropertySet::Int32{-2}, "03000000feffffff"},
-                    ValueCase{"true", PropertySet::Boolean{true}, "0b000000ffff0000"},
-                    ValueCase{"false", PropertySet::Boolean{false}, "0b00000000000000"},
-                    ValueCase{"emptyText", PropertySet::Text{QString()}, "1e0000000100000000000000"},
-                    ValueCase{"textFillingFour", PropertySet::Text{QStringLiteral("abc")}, "1e0000000400000061626300"},
-                    ValueCase{"textPadded", PropertySet::Text{QStringLiteral("abcd")}, "1e000000050000006162636400000000"},
-                    ValueCase{"cp1252Text", PropertySet::Text{QStringLiteral("\u00e9\u20ac")}, "1e00000003000000e9800000"},
-                    ValueCase{"fileTime", PropertySet::FileTime{0x0102030405060708ULL}, "400000000807060504030201"},
-                    ValueCase{"textVector", PropertySet::TextVector{{QStringLiteral("ab"), QStringLiteral("c")}},
-                              "1e1000000200000003000000616200000200000063000000"},
-                    ValueCase{"variantVector",
-                              PropertySet::VariantVector{{PropertySet::Text{QStringLiteral("ab")}, PropertySet::Int32{1}}},
-                              "0c100000020000001e000000030000006162000003000000" "01000000"}),
+INSTANTIATE_TEST_SUITE_P(Types, PropertyValues,
+    testing::Values(ValueCase { "int16", PropertySet::Int16 { 1252 }, "02000000e4040000" },
+        ValueCase { "int32", PropertySet::Int32 { -2 }, "03000000feffffff" },
+        ValueCase { "true", PropertySet::Boolean { true }, "0b000000ffff0000" },
+        ValueCase { "false", PropertySet::Boolean { false }, "0b00000000000000" },
+        ValueCase { "emptyText", PropertySet::Text { QString() }, "1e0000000100000000000000" },
+        ValueCase { "textFillingFour", PropertySet::Text { QStringLiteral("abc") }, "1e0000000400000061626300" },
+        ValueCase { "textPadded", PropertySet::Text { QStringLiteral("abcd") }, "1e000000050000006162636400000000" },
+        ValueCase { "cp1252Text", PropertySet::Text { QStringLiteral("\u00e9\u20ac") }, "1e00000003000000e9800000" },
+        ValueCase { "fileTime", PropertySet::FileTime { 0x0102030405060708ULL }, "400000000807060504030201" },
+        ValueCase { "textVector", PropertySet::TextVector { { QStringLiteral("ab"), QStringLiteral("c") } },
+            "1e1000000200000003000000616200000200000063000000" },
+        ValueCase { "variantVector",
+            PropertySet::VariantVector { { PropertySet::Text { QStringLiteral("ab") }, PropertySet::Int32 { 1 } } },
+            "0c100000020000001e000000030000006162000003000000"
+            "01000000" }),
     [](const testing::TestParamInfo<ValueCase> &info) { return std::string(info.param.name); });
 
 TEST(PropertySetWriter, summaryStreamHoldsTheWorkbookProperties)
@@ -120,7 +120,7 @@ TEST(PropertySetWriter, summaryStreamHoldsTheWorkbookProperties)
     const ParsedSection parsed = parse(stream);
     // The format id as a GUID is stored with its first three fields little-endian.
     EXPECT_EQ(parsed.formatId.toHex(), QByteArray("e0859ff2f94f6810ab9108002b27b3d9"));
-    EXPECT_EQ(parsed.order, (QList<quint32>{1, 0x12, 0x0C, 0x0D, 0x13}));
+    EXPECT_EQ(parsed.order, (QList<quint32> { 1, 0x12, 0x0C, 0x0D, 0x13 }));
     EXPECT_EQ(parsed.values.value(1).toHex(), QByteArray("02000000e4040000"));
     EXPECT_EQ(parsed.values.value(0x12), lpstr("Microsoft Excel"));
     const quint64 may2004 = PropertySet::fileTime(2004, 5, 16);
@@ -141,10 +141,10 @@ TEST(PropertySetWriter, documentSummaryStreamNamesOneWorksheet)
     EXPECT_EQ(parsed.formatId.toHex(), QByteArray("02d5cdd59c2e1b10939708002b2cf9ae"));
     EXPECT_EQ(parsed.values.value(1).toHex(), QByteArray("02000000e4040000"));
     EXPECT_EQ(parsed.values.value(0x0F), lpstr(""));
-    for (quint32 flag : {0x0Bu, 0x10u, 0x13u, 0x16u})
+    for (quint32 flag : { 0x0Bu, 0x10u, 0x13u, 0x16u })
         EXPECT_EQ(parsed.values.value(flag).toHex(), QByteArray("0b00000000000000")) << flag;
     EXPECT_EQ(parsed.values.value(0x0C),
-              QByteArray::fromHex("0c10000002000000") + lpstr("Worksheets") + QByteArray::fromHex("0300000001000000"));
+        QByteArray::fromHex("0c10000002000000") + lpstr("Worksheets") + QByteArray::fromHex("0300000001000000"));
     EXPECT_EQ(parsed.values.value(0x0D), QByteArray::fromHex("1e10000001000000") + lpstr("Sheet1").mid(4));
     EXPECT_EQ(stream.mid(48 + parsed.sectionSize), QByteArray(4096 - 48 - int(parsed.sectionSize), '\0'));
 }

@@ -21,7 +21,7 @@ QString readersMissing()
     if (!QFile::exists(toolsDir + QStringLiteral("/xls_dump.py")))
         return QStringLiteral("xls_dump.py not found in ") + toolsDir;
     QProcess probe;
-    probe.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import xlrd, olefile")});
+    probe.start(QStringLiteral("/usr/bin/python3"), { QStringLiteral("-c"), QStringLiteral("import xlrd, olefile") });
     if (!probe.waitForFinished(30000) || probe.exitCode() != 0)
         return QStringLiteral("python3-xlrd or python3-olefile is not installed");
     return {};
@@ -37,7 +37,7 @@ struct DumpResult
 DumpResult xlsDump(const QString &path)
 {
     QProcess dump;
-    dump.start(toolsDir + QStringLiteral("/xls_dump.py"), {QStringLiteral("--strict"), path});
+    dump.start(toolsDir + QStringLiteral("/xls_dump.py"), { QStringLiteral("--strict"), path });
     DumpResult result;
     if (!dump.waitForFinished(300000))
         return result;
@@ -64,27 +64,27 @@ QList<InteropCase> interopCases()
     for (int i = 0; longMixed.size() < 20000; ++i)
         longMixed += i % 50 == 49 ? QStringLiteral("\u0416\u0430\u043d\u043d\u0430 ") : QStringLiteral("plain words ");
     return {
-        {QStringLiteral("Zo\u00eb \u00c5str\u00f6m"), QStringLiteral("Zo\u00eb \u00c5str\u00f6m")},
-        {QStringLiteral("\u0416\u0430\u043d\u043d\u0430 \u041f\u0435\u0442\u0440\u043e\u0432\u0430"),
-         QStringLiteral("\u0416\u0430\u043d\u043d\u0430 \u041f\u0435\u0442\u0440\u043e\u0432\u0430")},
-        {QStringLiteral("\u6771\u4eac\u90fd \U0001F600"), QStringLiteral("\u6771\u4eac\u90fd \U0001F600")},
-        {QStringLiteral("line one\nline two"), QStringLiteral("line one\\nline two")},
-        {QStringLiteral("street\r\ncity"), QStringLiteral("street\\r\\ncity")},
-        {QStringLiteral("tab\there"), QStringLiteral("tab\\there")},
-        {long8bit, long8bit},
-        {longMixed, longMixed},
-        {QStringLiteral("12345"), QStringLiteral("12345")},
-        {QStringLiteral("+15551234567"), QStringLiteral("15551234567")},
-        {QStringLiteral("+1 555 0100"), QStringLiteral("+1 555 0100"), false},
-        {QStringLiteral("12.5%"), QStringLiteral("0.125")},
-        {QStringLiteral("1e3"), QStringLiteral("1000")},
-        {QStringLiteral("-0.25"), QStringLiteral("-0.25")},
-        {QStringLiteral("1234.56"), QStringLiteral("1234.56")},
-        {QStringLiteral("03/05/2024"), QStringLiteral("2024-03-05")},
-        {QStringLiteral("03/05/2024 13:45"), QStringLiteral("2024-03-05 13:45:00")},
-        {QStringLiteral("8:30 AM"), QStringLiteral("08:30:00")},
-        {QStringLiteral("TRUE"), QStringLiteral("TRUE")},
-        {QStringLiteral("false"), QStringLiteral("FALSE")},
+        { QStringLiteral("Zo\u00eb \u00c5str\u00f6m"), QStringLiteral("Zo\u00eb \u00c5str\u00f6m") },
+        { QStringLiteral("\u0416\u0430\u043d\u043d\u0430 \u041f\u0435\u0442\u0440\u043e\u0432\u0430"),
+            QStringLiteral("\u0416\u0430\u043d\u043d\u0430 \u041f\u0435\u0442\u0440\u043e\u0432\u0430") },
+        { QStringLiteral("\u6771\u4eac\u90fd \U0001F600"), QStringLiteral("\u6771\u4eac\u90fd \U0001F600") },
+        { QStringLiteral("line one\nline two"), QStringLiteral("line one\\nline two") },
+        { QStringLiteral("street\r\ncity"), QStringLiteral("street\\r\\ncity") },
+        { QStringLiteral("tab\there"), QStringLiteral("tab\\there") },
+        { long8bit, long8bit },
+        { longMixed, longMixed },
+        { QStringLiteral("12345"), QStringLiteral("12345") },
+        { QStringLiteral("+15551234567"), QStringLiteral("15551234567") },
+        { QStringLiteral("+1 555 0100"), QStringLiteral("+1 555 0100"), false },
+        { QStringLiteral("12.5%"), QStringLiteral("0.125") },
+        { QStringLiteral("1e3"), QStringLiteral("1000") },
+        { QStringLiteral("-0.25"), QStringLiteral("-0.25") },
+        { QStringLiteral("1234.56"), QStringLiteral("1234.56") },
+        { QStringLiteral("03/05/2024"), QStringLiteral("2024-03-05") },
+        { QStringLiteral("03/05/2024 13:45"), QStringLiteral("2024-03-05 13:45:00") },
+        { QStringLiteral("8:30 AM"), QStringLiteral("08:30:00") },
+        { QStringLiteral("TRUE"), QStringLiteral("TRUE") },
+        { QStringLiteral("false"), QStringLiteral("FALSE") },
     };
 }
 
@@ -143,7 +143,8 @@ TEST_F(XlsInterop, converterTableWithManyStringsAndSeveralSheetsReadsBack)
     for (int row = 1; row <= 1500; ++row) {
         QStringList line;
         for (int col = 1; col <= 6; ++col) {
-            const QString text = col == 6 ? QString::number(row * 7) : QStringLiteral("r%1 c%2 \u00e9\u0416").arg(row).arg(col);
+            const QString text
+                = col == 6 ? QString::number(row * 7) : QStringLiteral("r%1 c%2 \u00e9\u0416").arg(row).arg(col);
             book.SetCellFromText(row, col, text);
             line << text;
         }
@@ -156,8 +157,8 @@ TEST_F(XlsInterop, converterTableWithManyStringsAndSeveralSheetsReadsBack)
     // The second (empty) sheet is there and readable too.
     QProcess second;
     second.start(toolsDir + QStringLiteral("/xls_dump.py"),
-                 {QStringLiteral("--strict"), QStringLiteral("--sheet"), QStringLiteral("Sheet2"),
-                  dir.filePath(QStringLiteral("table.xls"))});
+        { QStringLiteral("--strict"), QStringLiteral("--sheet"), QStringLiteral("Sheet2"),
+            dir.filePath(QStringLiteral("table.xls")) });
     ASSERT_TRUE(second.waitForFinished(120000));
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().constData();
 }
@@ -168,7 +169,8 @@ TEST_F(XlsInterop, fileNeedingDifatOpensInTheReaders)
     // 9 MB in some 1100 CONTINUE records, more than 109 FAT sectors can map.
     QStringList texts;
     for (int row = 1; row <= 240; ++row) {
-        const QString unit = row % 2 ? QStringLiteral("%1 abc\u00e9 ").arg(row) : QStringLiteral("%1 \u0416\u0436 ").arg(row);
+        const QString unit
+            = row % 2 ? QStringLiteral("%1 abc\u00e9 ").arg(row) : QStringLiteral("%1 \u0416\u0436 ").arg(row);
         QString text = unit.repeated(25000 / int(unit.size()) + 1).left(25000);
         book.SetCellFromText(row, 1, text);
         texts << text;
@@ -188,7 +190,7 @@ TEST_F(XlsInterop, libreOfficeOpensTheFile)
     book.SetCellFromText(2, 2, QStringLiteral("TRUE"));
     const QString path = save(QStringLiteral("office.xls"));
     QProcess convert;
-    convert.start(toolsDir + QStringLiteral("/lo_convert.sh"), {path, dir.filePath(QStringLiteral("lo"))});
+    convert.start(toolsDir + QStringLiteral("/lo_convert.sh"), { path, dir.filePath(QStringLiteral("lo")) });
     ASSERT_TRUE(convert.waitForFinished(180000));
     if (convert.exitCode() == 77)
         GTEST_SKIP() << "LibreOffice is not installed";
@@ -197,6 +199,7 @@ TEST_F(XlsInterop, libreOfficeOpensTheFile)
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(csv.readAll());
     // LibreOffice shows booleans from BOOLERR records as 1 or TRUE depending on the version.
-    EXPECT_TRUE(text.startsWith(QStringLiteral("Zo\u00eb \u0416\u0430\u043d\u043d\u0430,\"line one\nline two\"\n12345,")))
+    EXPECT_TRUE(
+        text.startsWith(QStringLiteral("Zo\u00eb \u0416\u0430\u043d\u043d\u0430,\"line one\nline two\"\n12345,")))
         << text.toStdString();
 }

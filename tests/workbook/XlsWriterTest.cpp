@@ -11,9 +11,22 @@
 namespace {
 
 enum : quint16 {
-    Bof = 0x0809, Eof = 0x000A, Font = 0x0031, Format = 0x041E, Xf = 0x00E0, Style = 0x0293,
-    BoundSheet = 0x0085, Sst = 0x00FC, ExtSst = 0x00FF, Dimensions = 0x0200, Row = 0x0208,
-    LabelSst = 0x00FD, Rk = 0x027E, Number = 0x0203, BoolErr = 0x0205, Blank = 0x0201,
+    Bof = 0x0809,
+    Eof = 0x000A,
+    Font = 0x0031,
+    Format = 0x041E,
+    Xf = 0x00E0,
+    Style = 0x0293,
+    BoundSheet = 0x0085,
+    Sst = 0x00FC,
+    ExtSst = 0x00FF,
+    Dimensions = 0x0200,
+    Row = 0x0208,
+    LabelSst = 0x00FD,
+    Rk = 0x027E,
+    Number = 0x0203,
+    BoolErr = 0x0205,
+    Blank = 0x0201,
     Window2 = 0x023E,
 };
 
@@ -41,33 +54,67 @@ QList<BiffTestRecord> ofType(const QList<BiffTestRecord> &records, quint16 type)
 TEST_F(XlsWriterTest, emptyWorkbookHasTheTemplateRecordsInOrder)
 {
     const QList<BiffTestRecord> records = workbookRecords(saveXlsBytes(book));
-    QList<quint16> expected = {Bof, 0x00E1, 0x00C1, 0x00E2, 0x005C, 0x0042, 0x0161, 0x01C0, 0x013D, 0x009C,
-                               0x0019, 0x0012, 0x0013, 0x01AF, 0x01BC, 0x003D, 0x0040, 0x008D, 0x0022, 0x000E,
-                               0x01B7, 0x00DA};
+    QList<quint16> expected = { Bof, 0x00E1, 0x00C1, 0x00E2, 0x005C, 0x0042, 0x0161, 0x01C0, 0x013D, 0x009C, 0x0019,
+        0x0012, 0x0013, 0x01AF, 0x01BC, 0x003D, 0x0040, 0x008D, 0x0022, 0x000E, 0x01B7, 0x00DA };
     expected << QList<quint16>(4, Font) << QList<quint16>(8, Format) << QList<quint16>(35, Xf)
              << QList<quint16>(6, Style);
-    expected << QList<quint16>{0x0160, BoundSheet, 0x008C, 0x01C1, Sst, ExtSst, Eof};
+    expected << QList<quint16> { 0x0160, BoundSheet, 0x008C, 0x01C1, Sst, ExtSst, Eof };
     // The sheet: calculation, sheet and page settings, no rows, window records.
-    expected << QList<quint16>{Bof,    0x000D, 0x000C, 0x000F, 0x0011, 0x0010, 0x005F, 0x002A, 0x002B,
-                               0x0082, 0x0080, 0x0225, 0x0081, 0x0014, 0x0015, 0x0083, 0x0084, 0x00A1,
-                               0x0055, Dimensions, Window2, 0x001D, 0x00EF, Eof};
+    expected << QList<quint16> { Bof, 0x000D, 0x000C, 0x000F, 0x0011, 0x0010, 0x005F, 0x002A, 0x002B, 0x0082, 0x0080,
+        0x0225, 0x0081, 0x0014, 0x0015, 0x0083, 0x0084, 0x00A1, 0x0055, Dimensions, Window2, 0x001D, 0x00EF, Eof };
     EXPECT_EQ(recordTypes(records), expected);
 
     const auto data = [&](quint16 type) { return records.at(indexOfRecord(records, type)).data.toHex(); };
     EXPECT_EQ(data(Bof).left(8), QByteArray("00060500"));
     // WINDOW1: 480, 135, 19980, 12660 twips, flags 0x38, sheet 0 active and first, 1 selected, ratio 600
-    EXPECT_EQ(data(0x003D), QByteArray("e001" "8700" "0c4e" "7431" "3800" "0000" "0000" "0100" "5802"));
-    EXPECT_EQ(data(0x01C1), QByteArray("c101000060690100"));     // RECALCID 92512
-    EXPECT_EQ(data(0x008C), QByteArray("22002200"));             // COUNTRY 34, 34
-    EXPECT_EQ(data(0x0042), QByteArray("b004"));                 // CODEPAGE 1200
+    EXPECT_EQ(data(0x003D),
+        QByteArray("e001"
+                   "8700"
+                   "0c4e"
+                   "7431"
+                   "3800"
+                   "0000"
+                   "0000"
+                   "0100"
+                   "5802"));
+    EXPECT_EQ(data(0x01C1), QByteArray("c101000060690100")); // RECALCID 92512
+    EXPECT_EQ(data(0x008C), QByteArray("22002200")); // COUNTRY 34, 34
+    EXPECT_EQ(data(0x0042), QByteArray("b004")); // CODEPAGE 1200
     EXPECT_EQ(data(Sst), QByteArray("0000000000000000"));
     EXPECT_EQ(data(ExtSst), QByteArray("0800"));
     EXPECT_EQ(data(Dimensions), QByteArray(28, '0'));
-    EXPECT_EQ(data(Window2), QByteArray("b606" "0000" "0000" "4000" "0000" "0000" "0000" "00000000"));
-    EXPECT_EQ(data(0x001D), QByteArray("03" "0000" "0000" "0000" "0100" "0000" "0000" "00" "00"));
+    EXPECT_EQ(data(Window2),
+        QByteArray("b606"
+                   "0000"
+                   "0000"
+                   "4000"
+                   "0000"
+                   "0000"
+                   "0000"
+                   "00000000"));
+    EXPECT_EQ(data(0x001D),
+        QByteArray("03"
+                   "0000"
+                   "0000"
+                   "0000"
+                   "0100"
+                   "0000"
+                   "0000"
+                   "00"
+                   "00"));
     EXPECT_EQ(data(0x00EF), QByteArray("000037000000"));
-    EXPECT_EQ(data(0x00A1), QByteArray("0000" "ff00" "0100" "0100" "0100" "0400" "0000" "0000" "0000000000000000"
-                                       "0000000000000000" "0000"));
+    EXPECT_EQ(data(0x00A1),
+        QByteArray("0000"
+                   "ff00"
+                   "0100"
+                   "0100"
+                   "0100"
+                   "0400"
+                   "0000"
+                   "0000"
+                   "0000000000000000"
+                   "0000000000000000"
+                   "0000"));
 
     const QByteArray writeAccess = records.at(indexOfRecord(records, 0x005C)).data;
     EXPECT_EQ(writeAccess.size(), 112);
@@ -76,8 +123,19 @@ TEST_F(XlsWriterTest, emptyWorkbookHasTheTemplateRecordsInOrder)
 
     const QList<BiffTestRecord> fonts = ofType(records, Font);
     for (const BiffTestRecord &font : fonts)
-        EXPECT_EQ(font.data.toHex(), QByteArray("c800" "0000" "ff7f" "9001" "0000" "00" "00" "00" "00" "05" "00"
-                                                "417269616c"));
+        EXPECT_EQ(font.data.toHex(),
+            QByteArray("c800"
+                       "0000"
+                       "ff7f"
+                       "9001"
+                       "0000"
+                       "00"
+                       "00"
+                       "00"
+                       "00"
+                       "05"
+                       "00"
+                       "417269616c"));
 }
 
 TEST_F(XlsWriterTest, numberFormatsAreWrittenByAscendingIdWithTheirEuroSigns)
@@ -86,7 +144,7 @@ TEST_F(XlsWriterTest, numberFormatsAreWrittenByAscendingIdWithTheirEuroSigns)
     QList<int> ids;
     for (const BiffTestRecord &format : formats)
         ids << format.u16(0);
-    EXPECT_EQ(ids, (QList<int>{5, 6, 7, 8, 41, 42, 43, 44}));
+    EXPECT_EQ(ids, (QList<int> { 5, 6, 7, 8, 41, 42, 43, 44 }));
     // id 5: #,##0\ "€";\-#,##0\ "€" in 16-bit characters (the euro sign needs them)
     const QString expected = QStringLiteral("#,##0\\ \"\u20ac\";\\-#,##0\\ \"\u20ac\"");
     const BiffTestRecord &first = formats.first();
@@ -108,7 +166,17 @@ TEST_F(XlsWriterTest, xfNumberingPutsFillersBeforeTheCellFormatsAndStylesAfter)
 
     const auto isStyle = [&](int i) { return (xfs.at(i).u16(4) & 0x0004) != 0; };
     const auto parent = [&](int i) { return xfs.at(i).u16(4) >> 4; };
-    EXPECT_EQ(xfs.at(0).data.toHex(), QByteArray("0000" "0000" "f5ff" "20" "00" "00" "00" "00000000" "00000000" "c020"));
+    EXPECT_EQ(xfs.at(0).data.toHex(),
+        QByteArray("0000"
+                   "0000"
+                   "f5ff"
+                   "20"
+                   "00"
+                   "00"
+                   "00"
+                   "00000000"
+                   "00000000"
+                   "c020"));
     for (int i = 1; i <= 14; ++i)
         EXPECT_EQ(xfs.at(i).data.toHex(), QByteArray("00000000f5ff200000f40000000000000000c020")) << i;
     EXPECT_FALSE(isStyle(15));
@@ -139,7 +207,7 @@ TEST_F(XlsWriterTest, xfNumberingPutsFillersBeforeTheCellFormatsAndStylesAfter)
     QList<QByteArray> styles;
     for (const BiffTestRecord &style : ofType(records, Style))
         styles << style.data.toHex();
-    EXPECT_EQ(styles, (QList<QByteArray>{"1e8003ff", "1f8006ff", "208004ff", "218007ff", "008000ff", "228005ff"}));
+    EXPECT_EQ(styles, (QList<QByteArray> { "1e8003ff", "1f8006ff", "208004ff", "218007ff", "008000ff", "228005ff" }));
 }
 
 // What one text becomes in the sheet.
@@ -168,18 +236,14 @@ TEST_P(XlsCellRecords, textBecomesTheMatchingRecord)
     EXPECT_EQ(cell.data.mid(6).toHex(), QByteArray(GetParam().valueHex));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, XlsCellRecords,
-    testing::Values(CellCase{"text", "Hello", LabelSst, "00000000"},
-                    CellCase{"wholeNumber", "12345", Rk, "e6c00000"},
-                    CellCase{"phoneNumber", "+15551234567", Number, "0000381068f70c42"},
-                    CellCase{"percentage", "12.5%", Rk, "0000c03f"},
-                    CellCase{"quarter", "-0.25", Rk, "0000d0bf"},
-                    CellCase{"exponent", "1e3", Rk, "a20f0000"},
-                    CellCase{"booleanTrue", "true", BoolErr, "0100"},
-                    CellCase{"booleanFalse", "FALSE", BoolErr, "0000"},
-                    CellCase{"date", "03/05/2024", Rk, "b2c40200"},
-                    CellCase{"cents", "1234.56", Rk, "03890700"}),
+INSTANTIATE_TEST_SUITE_P(Values, XlsCellRecords,
+    testing::Values(CellCase { "text", "Hello", LabelSst, "00000000" },
+        CellCase { "wholeNumber", "12345", Rk, "e6c00000" },
+        CellCase { "phoneNumber", "+15551234567", Number, "0000381068f70c42" },
+        CellCase { "percentage", "12.5%", Rk, "0000c03f" }, CellCase { "quarter", "-0.25", Rk, "0000d0bf" },
+        CellCase { "exponent", "1e3", Rk, "a20f0000" }, CellCase { "booleanTrue", "true", BoolErr, "0100" },
+        CellCase { "booleanFalse", "FALSE", BoolErr, "0000" }, CellCase { "date", "03/05/2024", Rk, "b2c40200" },
+        CellCase { "cents", "1234.56", Rk, "03890700" }),
     [](const testing::TestParamInfo<CellCase> &info) { return std::string(info.param.name); });
 
 TEST_F(XlsWriterTest, thirtyThreeRowsMakeTwoBlocksEachWithItsRowRecordsFirst)
@@ -198,8 +262,17 @@ TEST_F(XlsWriterTest, thirtyThreeRowsMakeTwoBlocksEachWithItsRowRecordsFirst)
     for (int row = 0; row < 32; ++row) {
         const BiffTestRecord &record = sheet.at(first + row);
         // row, first column 0, end column 3, height 255, two reserved words, flags 0x100, XF 15
-        EXPECT_EQ(record.data.toHex(), QByteArray::number(row, 16).rightJustified(2, '0') +
-                                           "00" "0000" "0300" "ff00" "0000" "0000" "0001" "0f00") << row;
+        EXPECT_EQ(record.data.toHex(),
+            QByteArray::number(row, 16).rightJustified(2, '0')
+                + "00"
+                  "0000"
+                  "0300"
+                  "ff00"
+                  "0000"
+                  "0000"
+                  "0001"
+                  "0f00")
+            << row;
     }
     EXPECT_EQ(sheet.at(first + 32 + 64).u16(0), 32);
     const BiffTestRecord &dimensions = sheet.at(indexOfRecord(sheet, Dimensions));
@@ -213,7 +286,7 @@ TEST_F(XlsWriterTest, sparseRowsAndEmptyRowsKeepTheirBlocks)
     book.SetCellFromText(71, 256, QStringLiteral("7"));
     const QList<BiffTestRecord> sheet = firstSheetRecords(workbookRecords(saveXlsBytes(book)));
     const qsizetype first = indexOfRecord(sheet, Row);
-    EXPECT_EQ(recordTypes(sheet, first, first + 6), (QList<quint16>{Row, LabelSst, Row, Row, Rk, Window2}));
+    EXPECT_EQ(recordTypes(sheet, first, first + 6), (QList<quint16> { Row, LabelSst, Row, Row, Rk, Window2 }));
     EXPECT_EQ(sheet.at(first + 2).data.toHex().left(12), QByteArray("280000000000"));
     EXPECT_EQ(sheet.at(first + 3).data.toHex().left(12), QByteArray("4600ff000001"));
     EXPECT_EQ(sheet.at(indexOfRecord(sheet, Dimensions)).data.toHex(), QByteArray("0100000047000000010000010000"));
@@ -258,7 +331,7 @@ TEST_F(XlsWriterTest, fileCarriesTheTemplatePropertyStreamsAndDirectory)
         EXPECT_EQ(entry.color, 1) << entry.name.toStdString();
     EXPECT_EQ(reader.find(QStringLiteral("\005SummaryInformation"))->data, PropertySet::templateSummaryInformation());
     EXPECT_EQ(reader.find(QStringLiteral("\005DocumentSummaryInformation"))->data,
-              PropertySet::templateDocumentSummaryInformation());
+        PropertySet::templateDocumentSummaryInformation());
     const CfbTestEntry *workbook = reader.find(QStringLiteral("Workbook"));
     ASSERT_NE(workbook, nullptr);
     EXPECT_EQ(workbook->size, 4096u); // padded: short streams would land in the mini stream
@@ -279,7 +352,8 @@ TEST_F(XlsWriterTest, longSheetNeedsDifatAndKeepsEveryCell)
     const CfbTestReader reader(file);
     ASSERT_TRUE(reader.errors.isEmpty()) << reader.errors.mid(0, 5).join('\n').toStdString();
     EXPECT_GE(reader.difatSectors, 1u);
-    const QList<BiffTestRecord> sheet = firstSheetRecords(readBiffRecords(reader.find(QStringLiteral("Workbook"))->data));
+    const QList<BiffTestRecord> sheet
+        = firstSheetRecords(readBiffRecords(reader.find(QStringLiteral("Workbook"))->data));
     const QList<BiffTestRecord> numbers = ofType(sheet, Number);
     ASSERT_EQ(numbers.size(), 65536 * 6); // columns 3 and 6 hold whole numbers: RK records
     EXPECT_EQ(ofType(sheet, Rk).size(), 65536 * 2);
@@ -320,29 +394,28 @@ TEST_P(XlsLimits, saveBeyondTheLimitFailsAndLeavesNoFile)
         book.SaveToFile(path);
         FAIL() << "saved without an error";
     } catch (const EXlsError &error) {
-        EXPECT_TRUE(error.message().startsWith(QString::fromUtf8(param.message))) << error.message().left(120).toStdString();
+        EXPECT_TRUE(error.message().startsWith(QString::fromUtf8(param.message)))
+            << error.message().left(120).toStdString();
     }
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Limits, XlsLimits,
-    testing::Values(
-        LimitCase{"lastRow", 65536, 1, 1, ""}, LimitCase{"lastColumn", 1, 256, 1, ""},
-        LimitCase{"longestString", 2, 1, 32767, ""},
-        LimitCase{"rowBeyond", 65537, 1, 1,
-                  "Too many rows (65537): The maximum number of rows supported by this file format is 65536."},
-        LimitCase{"columnBeyond", 5, 257, 1,
-                  "Too many columns (257): The maximum number of columns supported by this file format is 256."},
-        LimitCase{"stringBeyond", 2, 1, 32768, "The string \"wwww"}),
+INSTANTIATE_TEST_SUITE_P(Limits, XlsLimits,
+    testing::Values(LimitCase { "lastRow", 65536, 1, 1, "" }, LimitCase { "lastColumn", 1, 256, 1, "" },
+        LimitCase { "longestString", 2, 1, 32767, "" },
+        LimitCase { "rowBeyond", 65537, 1, 1,
+            "Too many rows (65537): The maximum number of rows supported by this file format is 65536." },
+        LimitCase { "columnBeyond", 5, 257, 1,
+            "Too many columns (257): The maximum number of columns supported by this file format is 256." },
+        LimitCase { "stringBeyond", 2, 1, 32768, "The string \"wwww" }),
     [](const testing::TestParamInfo<LimitCase> &info) { return std::string(info.param.name); });
 
 TEST_F(XlsWriterTest, namesWithOtherOrNoExtensionAreSavedAsXls)
 {
     book.SetCellFromText(1, 1, QStringLiteral("x"));
     QTemporaryDir dir;
-    for (const QString name : {QStringLiteral("contacts"), QStringLiteral("contacts.dat"), QStringLiteral("c.XLS")}) {
+    for (const QString name : { QStringLiteral("contacts"), QStringLiteral("contacts.dat"), QStringLiteral("c.XLS") }) {
         const QString path = dir.filePath(name);
         book.SaveToFile(path);
         QFile file(path);
