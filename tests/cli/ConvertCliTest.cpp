@@ -1,0 +1,285 @@
+// cardimex-convert end to end: the built program is run on small vCard fixtures and its
+// outputs, messages and exit codes are checked (CSV bytes, tab-separated text,
+// workbooks read back by the independent dumpers, vCard output, argument and file errors).
+#include "ColumnModel.h"
+#include "TestConfig.h"
+#include "vCard.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+static void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+const QString Program = QStringLiteral(CARDIMEX_BINARY_DIR "/cli/cardimex-convert");
+const QString Fixtures = QStringLiteral(CARDIMEX_FIXTURES_DIR "/convert/");
+const QString TwoPeople = Fixtures + u"two-people-3.0.vcf"_qs;
+const QString OnePerson = Fixtures + u"one-person-2.1.vcf"_qs;
+
+struct RunResult
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+class ConvertCliTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    // Runs the converter with the locale and code page pinned (a C locale gives "," as
+    // the list separator and "17 May 1980" as the short date).
+    RunResult run(const QStringList &arguments) const
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"LC_ALL"_qs, u"C.UTF-8"_qs);
+        environment.insert(u"LANG"_qs, u"C.UTF-8"_qs);
+        environment.insert(u"CARDIMEX_CODEPAGE"_qs, u"1252"_qs);
+        environment.insert(u"XDG_CONFIG_HOME"_qs, m_dir.path());
+        process.setProcessEnvironment(environment);
+        process.start(Program, arguments);
+        RunResult result;
+        if (!process.waitForFinished(60000)) {
+            ADD_FAILURE() << "cardimex-convert did not finish: " << process.errorString().toStdString();
+            process.kill();
+            process.waitForFinished();
+            return result;
+        }
+        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        result.out = process.readAllStandardOutput();
+        result.err = process.readAllStandardError();
+        return result;
+    }
+
+    static QByteArray readFile(const QString &fileName)
+    {
+        QFile file(fileName);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+    static void writeFile(const QString &fileName, const QByteArray &bytes)
+    {
+        QFile file(fileName);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    // Runs a dumper of ../shared/tools on a workbook; empty when it is not installed.
+    static std::optional<QString> dump(const QString &tool, const QString &fileName)
+    {
+        QProcess process;
+        process.start(QStringLiteral(CARDIMEX_SHARED_DIR "/tools/") + tool, { u"--strict"_qs, u"-q"_qs, fileName });
+        if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
+            return std::nullopt;
+        if (process.exitCode() != 0) {
+            ADD_FAILURE() << tool.toStdString() << " rejected the file: " << process.readAllStandardError().toStdString();
+            return QString();
+        }
+        return QString::fromUtf8(process.readAllStandardOutput());
+    }
+
+    QTemporaryDir m_dir;
+};
+
+// The contacts of both files together in display-name order, ignoring case ("anna"
+// before "Zoë"); twelve digits or more in quotes; Cyrillic replaced in code page 1252.
+TEST_F(ConvertCliTest, csvHoldsTheTableInTheCodePageWithTheListSeparator)
+{
+    const QString out = path(u"contacts.csv"_qs);
+    const RunResult result = run({ TwoPeople, OnePerson, u"-o"_qs, out, u"--columns"_qs,
+                                   u"full-name,phone-home,phone-cell,home-address,birth-date,email-work,nickname"_qs });
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(result.err, QByteArray()) << "no progress line when standard error is not a terminal";
+    EXPECT_EQ(result.out, QByteArray());
+    EXPECT_EQ(readFile(out),
+              QByteArray("Full Name,Nickname,Work Email,Home Phone,Cell Phone,Birth Date,Home Street,Home City,"
+                         "Home PostCode,Home Country\r\n"
+                         "anna Smith,,anna@work.example,,,,,,,\r\n"
+                         "Zo\xeb Nov\xe1k,007,,\"0049301234567\",+420 601 123 456,17 May 1980,\"Main St, 5\",Dresden,"
+                         "01067,Germany\r\n"
+                         "????? ????,,,,,,,,,\r\n"));
+}
+
+TEST_F(ConvertCliTest, separatorOptionJoinsTheCsvCells)
+{
+    const struct
+    {
+        const char *argument;
+        QByteArray zoeLine;
+    } cases[] = {
+        { ";", "Zo\xeb Nov\xe1k;\"0049301234567\";Main St, 5;Dresden;01067;Germany\r\n" },
+        { "tab", "Zo\xeb Nov\xe1k\t\"0049301234567\"\tMain St, 5\tDresden\t01067\tGermany\r\n" },
+        { "|", "Zo\xeb Nov\xe1k|\"0049301234567\"|Main St, 5|Dresden|01067|Germany\r\n" },
+    };
+    for (const auto &c : cases) {
+        const QString out = path(u"sep.csv"_qs);
+        const RunResult result = run({ TwoPeople, u"-o"_qs, out, u"--overwrite"_qs, u"--separator"_qs,
+                                       QString::fromLatin1(c.argument), u"--columns=full-name,phone-home,home-address"_qs });
+        ASSERT_EQ(result.exitCode, 0) << c.argument << ": " << result.err.toStdString();
+        const QList<QByteArray> lines = readFile(out).split('\n');
+        ASSERT_EQ(lines.size(), 4) << c.argument; // header, two contacts, nothing after the last CR LF
+        EXPECT_EQ(lines.at(1) + '\n', c.zoeLine) << c.argument;
+    }
+}
+
+// The tab-separated text goes through the workbook: a nickname "007" becomes the number
+// 7, while the telephone and postcode keep their leading zeros as text.
+TEST_F(ConvertCliTest, txtIsTheWorkbooksTabSeparatedUtf8)
+{
+    const QString out = path(u"contacts.txt"_qs);
+    const RunResult result = run({ TwoPeople, OnePerson, u"-o"_qs, out, u"--columns"_qs,
+                                   u"full-name,nickname,phone-home,home-address"_qs });
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(readFile(out),
+              "\xEF\xBB\xBF"
+                  + u"Full Name\tNickname\tHome Phone\tHome Street\tHome City\tHome PostCode\tHome Country\r\n"
+              "anna Smith\t\t\t\t\t\t\r\n"
+              "Zoë Novák\t7\t0049301234567\tMain St, 5\tDresden\t01067\tGermany\r\n"
+              "Бойко Олег\t\t\t\t\t\t\r\n"_qs.toUtf8());
+}
+
+TEST_F(ConvertCliTest, workbooksKeepTelephonesAndPostcodesAsText)
+{
+    const struct
+    {
+        const char *name;
+        const char *dumper;
+    } cases[] = { { "contacts.xlsx", "xlsx_dump.py" }, { "contacts.xls", "xls_dump.py" } };
+    for (const auto &c : cases) {
+        const QString out = path(QLatin1String(c.name));
+        const RunResult result = run({ TwoPeople, OnePerson, u"-o"_qs, out, u"--columns"_qs,
+                                       u"full-name,nickname,phone-home,home-address"_qs });
+        ASSERT_EQ(result.exitCode, 0) << c.name << ": " << result.err.toStdString();
+        const std::optional<QString> table = dump(QLatin1String(c.dumper), out);
+        if (!table)
+            GTEST_SKIP() << c.dumper << " is not available";
+        EXPECT_EQ(*table,
+                  u"Full Name\tNickname\tHome Phone\tHome Street\tHome City\tHome PostCode\tHome Country\n"
+                  "anna Smith\t\t\t\t\t\t\n"
+                  "Zoë Novák\t7\t0049301234567\tMain St, 5\tDresden\t01067\tGermany\n"
+                  "Бойко Олег\t\t\t\t\t\t\n"_qs)
+            << c.name;
+    }
+}
+
+TEST_F(ConvertCliTest, vcfOutputWritesTheContactsInDisplayNameOrder)
+{
+    const QString out = path(u"all.vcf"_qs);
+    const RunResult result = run({ TwoPeople, OnePerson, u"-o"_qs, out, u"--vcard-version"_qs, u"4.0"_qs });
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(readFile(out)).count(u"\nVERSION:4.0"_qs), 3);
+    TvCard card;
+    card.LoadFromFile(out);
+    QStringList names;
+    for (const TvContact *v : card.vContacts())
+        names << v->FullName;
+    EXPECT_EQ(names, (QStringList{ u"anna Smith"_qs, u"Zoë Novák"_qs, u"Бойко Олег"_qs }));
+}
+
+TEST_F(ConvertCliTest, helpNamesEveryFieldChoice)
+{
+    const RunResult result = run({ u"--help"_qs });
+    EXPECT_EQ(result.exitCode, 0);
+    const QString help = QString::fromUtf8(result.out);
+    for (const TFieldChoiceInfo &info : FieldChoices())
+        EXPECT_TRUE(help.contains(QLatin1String(info.shortName))) << info.shortName;
+    for (const char *option : { "--output", "--columns", "--separator", "--overwrite", "--quiet", "--vcard-version" })
+        EXPECT_TRUE(help.contains(QLatin1String(option))) << option;
+}
+
+struct FailureCase
+{
+    const char *name;
+    QStringList arguments; // "OUT" stands for a file in the test's folder
+    int exitCode;
+    QString mentioned; // a text the one-line message must hold
+};
+
+class ConvertCliFailureTest : public ConvertCliTest, public ::testing::WithParamInterface<FailureCase>
+{
+};
+
+TEST_P(ConvertCliFailureTest, endsWithOneLineAndItsExitCode)
+{
+    const FailureCase &c = GetParam();
+    QStringList arguments;
+    for (const QString &argument : c.arguments)
+        arguments << (argument == u"OUT" ? path(u"out.csv"_qs) : argument);
+    const RunResult result = run(arguments);
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    const QString message = QString::fromLocal8Bit(result.err);
+    EXPECT_TRUE(message.startsWith(u"cardimex-convert: "_qs)) << message.toStdString();
+    EXPECT_EQ(message.count(u'\n'), 1) << message.toStdString();
+    EXPECT_TRUE(message.contains(c.mentioned)) << message.toStdString() << " should mention "
+                                               << c.mentioned.toStdString();
+    EXPECT_FALSE(QFile::exists(path(u"out.csv"_qs)));
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, ConvertCliFailureTest,
+    ::testing::Values(
+        FailureCase{ "noArguments", {}, 2, u"no input file"_qs },
+        FailureCase{ "noOutput", { TwoPeople }, 2, u"-o OUTPUT"_qs },
+        FailureCase{ "outputWithoutValue", { TwoPeople, u"-o"_qs }, 2, u"-o needs a value"_qs },
+        FailureCase{ "twoOutputs", { TwoPeople, u"-o"_qs, u"OUT"_qs, u"-o"_qs, u"OUT"_qs }, 2, u"one output"_qs },
+        FailureCase{ "unknownOption", { TwoPeople, u"-o"_qs, u"OUT"_qs, u"--fast"_qs }, 2, u"--fast"_qs },
+        FailureCase{ "unknownColumn", { TwoPeople, u"-o"_qs, u"OUT"_qs, u"--columns"_qs, u"full-name,shoe-size"_qs },
+                     2, u"shoe-size"_qs },
+        FailureCase{ "longSeparator", { TwoPeople, u"-o"_qs, u"OUT"_qs, u"--separator"_qs, u";;"_qs }, 2,
+                     u"one character"_qs },
+        FailureCase{ "quoteSeparator", { TwoPeople, u"-o"_qs, u"OUT"_qs, u"--separator=\""_qs }, 2,
+                     u"double quote"_qs },
+        FailureCase{ "separatorForWorkbook", { TwoPeople, u"-o"_qs, u"out.xlsx"_qs, u"--separator"_qs, u";"_qs }, 2,
+                     u".csv"_qs },
+        FailureCase{ "badVCardVersion", { TwoPeople, u"-o"_qs, u"out.vcf"_qs, u"--vcard-version"_qs, u"5.0"_qs }, 2,
+                     u"5.0"_qs },
+        FailureCase{ "flagWithValue", { TwoPeople, u"-o"_qs, u"OUT"_qs, u"--overwrite=yes"_qs }, 2,
+                     u"takes no value"_qs }),
+    [](const ::testing::TestParamInfo<FailureCase> &param) { return std::string(param.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ConvertCliFailureTest,
+    ::testing::Values(
+        FailureCase{ "missingInput", { Fixtures + u"no-such-file.vcf"_qs, u"-o"_qs, u"OUT"_qs }, 1,
+                     u"no-such-file.vcf"_qs },
+        FailureCase{ "folderInput", { Fixtures, u"-o"_qs, u"OUT"_qs }, 1, u"folder"_qs },
+        FailureCase{ "invalidUtf8Input", { TwoPeople, Fixtures + u"bad-utf8-after-bom.vcf"_qs, u"-o"_qs, u"OUT"_qs },
+                     1, u"bad-utf8-after-bom.vcf"_qs },
+        FailureCase{ "csvInMissingFolder", { TwoPeople, u"-o"_qs, u"/nonexistent-cardimex-dir/out.csv"_qs }, 1,
+                     u"/nonexistent-cardimex-dir/out.csv"_qs },
+        FailureCase{ "xlsxInMissingFolder", { TwoPeople, u"-o"_qs, u"/nonexistent-cardimex-dir/out.xlsx"_qs }, 1,
+                     u"/nonexistent-cardimex-dir/out.xlsx"_qs }),
+    [](const ::testing::TestParamInfo<FailureCase> &param) { return std::string(param.param.name); });
+
+TEST_F(ConvertCliTest, existingOutputIsReplacedOnlyWithOverwrite)
+{
+    const QByteArray old = "keep me\r\n";
+    for (const char *name : { "kept.csv", "kept.txt", "kept.xlsx", "kept.vcf" }) {
+        const QString out = path(QLatin1String(name));
+        writeFile(out, old);
+        const RunResult refused = run({ TwoPeople, u"-o"_qs, out });
+        EXPECT_EQ(refused.exitCode, 1) << name;
+        EXPECT_TRUE(QString::fromLocal8Bit(refused.err).contains(out)) << refused.err.toStdString();
+        EXPECT_TRUE(refused.err.contains("--overwrite")) << refused.err.toStdString();
+        EXPECT_EQ(readFile(out), old) << name;
+
+        const RunResult replaced = run({ TwoPeople, u"-o"_qs, out, u"--overwrite"_qs });
+        EXPECT_EQ(replaced.exitCode, 0) << name << ": " << replaced.err.toStdString();
+        EXPECT_NE(readFile(out), old) << name;
+    }
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 4) << "no temporary file left";
+}
+
+} // namespace
