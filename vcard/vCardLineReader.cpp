@@ -3,6 +3,7 @@
 #include "vCardLineReader.h"
 #include "vCardEncodings.h"
 
+#include <algorithm>
 #include <cstring>
 
 static inline char upperAscii(char c)
@@ -61,11 +62,6 @@ static QByteArrayView unquoted(QByteArrayView value)
 // ---------------------------------------------------------------------------------------
 // VCardProperty
 
-bool VCardProperty::nameIs(QByteArrayView upperName) const
-{
-    return equalsNoCase(name, upperName);
-}
-
 QByteArrayView VCardProperty::parameter(QByteArrayView upperName) const
 {
     for (const VCardParameter &p : parameters)
@@ -98,6 +94,11 @@ QByteArray VCardProperty::valueBytes() const
     QByteArray result;
     if (valuePieces.size() == 1 && !quotedPrintable)
         return valuePieces.front().toByteArray();
+    // A folded photo is hundreds of pieces: one allocation, not one per piece.
+    qsizetype total = 0;
+    for (QByteArrayView piece : valuePieces)
+        total += piece.size();
+    result.reserve(total);
     for (QByteArrayView piece : valuePieces) {
         // Each piece is decoded on its own: its final "=" is a soft line break.
         if (quotedPrintable)
@@ -113,6 +114,15 @@ QByteArray VCardProperty::valueBytes() const
 
 VCardLineReader::VCardLineReader(QByteArrayView text) : m_text(text) {}
 
+void VCardLineReader::setEnd(qsizetype end)
+{
+    m_text = m_text.first(std::clamp<qsizetype>(end, m_pos, m_text.size()));
+    if (m_nextLf >= m_text.size())
+        m_nextLf = -1;
+    if (m_nextCr >= m_text.size())
+        m_nextCr = -1;
+}
+
 // The next physical line, without its CR LF, LF or CR.
 bool VCardLineReader::readPhysical(QByteArrayView &line)
 {
@@ -124,12 +134,16 @@ bool VCardLineReader::readPhysical(QByteArrayView &line)
         const void *lf = std::memchr(data + m_pos, '\n', static_cast<size_t>(n - m_pos));
         m_nextLf = lf ? static_cast<const char *>(lf) - data : -1;
     }
+    // A CR ends the line too (old Mac files use CR alone). Its position is kept like the
+    // LF's: a file without any CR is searched for one once, not once per line.
+    if (m_nextCr != -1 && m_nextCr < m_pos) {
+        const void *cr = std::memchr(data + m_pos, '\r', static_cast<size_t>(n - m_pos));
+        m_nextCr = cr ? static_cast<const char *>(cr) - data : -1;
+    }
     const qsizetype limit = m_nextLf >= 0 ? m_nextLf : n;
-    // A CR before the LF ends the line too (old Mac files use CR alone).
-    const void *cr = std::memchr(data + m_pos, '\r', static_cast<size_t>(limit - m_pos));
     qsizetype end, after;
-    if (cr) {
-        end = static_cast<const char *>(cr) - data;
+    if (m_nextCr >= 0 && m_nextCr < limit) {
+        end = m_nextCr;
         after = (end + 1 < n && data[end + 1] == '\n') ? end + 2 : end + 1;
     } else {
         end = limit;

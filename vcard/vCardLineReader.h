@@ -12,6 +12,12 @@
 #include <QByteArrayView>
 #include <QVarLengthArray>
 
+// Case-insensitive (ASCII) comparison helpers used by both halves of the reader.
+bool equalsNoCase(QByteArrayView text, QByteArrayView upper);
+bool containsNoCase(QByteArrayView text, QByteArrayView upper);
+bool startsWithNoCase(QByteArrayView text, QByteArrayView upper);
+QByteArrayView trimmedView(QByteArrayView text);
+
 // One parameter: NAME=VALUE, or a bare 2.1 word (name empty, the word as value).
 // Surrounding double quotes are removed from the value.
 struct VCardParameter
@@ -33,7 +39,10 @@ struct VCardProperty
     int lineNumber = 0; // 1-based, of the property's first physical line
 
     // The name equals upperName, ignoring the case of the file.
-    bool nameIs(QByteArrayView upperName) const;
+    bool nameIs(QByteArrayView upperName) const
+    {
+        return name.size() == upperName.size() && equalsNoCase(name, upperName);
+    }
     // The value of the first parameter with this name (ignoring case); null if none.
     QByteArrayView parameter(QByteArrayView upperName) const;
     // Whether any parameter (name or value, "LABEL" values excepted) contains the word,
@@ -56,6 +65,9 @@ public:
     bool next(VCardProperty &property);
     // Offset of the next line in the text.
     qsizetype position() const { return m_pos; }
+    // Makes the text end at `end` (a NUL found ahead of the reading); at or after position().
+    void setEnd(qsizetype end);
+    qsizetype end() const { return m_text.size(); }
 
 private:
     bool readPhysical(QByteArrayView &line);
@@ -67,12 +79,8 @@ private:
     QByteArrayView m_text;
     qsizetype m_pos = 0;
     qsizetype m_nextLf = -2; // position of the next LF at or after m_pos; -1 if none
+    qsizetype m_nextCr = -2; // the same for CR
     int m_lineNumber = 0;
     QByteArray m_scratch; // a header spread over folded lines, joined
 };
 
-// Case-insensitive (ASCII) comparison helpers used by both halves of the reader.
-bool equalsNoCase(QByteArrayView text, QByteArrayView upper);
-bool containsNoCase(QByteArrayView text, QByteArrayView upper);
-bool startsWithNoCase(QByteArrayView text, QByteArrayView upper);
-QByteArrayView trimmedView(QByteArrayView text);

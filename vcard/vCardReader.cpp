@@ -19,6 +19,11 @@
 #include <QFileDevice>
 #include <QStringDecoder>
 
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
 #if defined(Q_OS_LINUX)
 #include <sys/mman.h>
 #include <unistd.h>
@@ -128,35 +133,105 @@ QString DecodeVCardFileText(const QByteArray &bytes)
 
 namespace {
 
+// How far the text must be checked before it is read.
+enum class Utf8Check {
+    None,     // converted from UTF-16: UTF-8 by construction
+    OrLegacy, // no mark: UTF-8 when every byte says so, else the legacy code page
+    Strict,   // after a UTF-8 byte-order mark: invalid bytes are an error
+};
+
 // The text the line reader walks: UTF-8 bytes, or bytes in the legacy code page.
 struct SourceText
 {
     QByteArray storage;
     QByteArrayView text;
-    bool utf8 = true;
+    Utf8Check check = Utf8Check::OrLegacy;
 };
 
-SourceText prepareSource(const QByteArray &bytes, const QString &sourceName)
+// Only the marks and the UTF-16 test here: whether the text is valid UTF-8 is learned
+// while reading (LookAhead), not by a pass over the whole file before it.
+SourceText prepareSource(const QByteArray &bytes)
 {
     SourceText source;
     source.storage = bytes;
-    const VCardTextEncoding encoding = DetectVCardTextEncoding(bytes);
+    source.text = source.storage;
+    VCardTextEncoding encoding = VCardTextEncoding::Utf8;
+    if (hasMark(bytes, "\xFF\xFE"))
+        encoding = VCardTextEncoding::Utf16LE;
+    else if (hasMark(bytes, "\xFE\xFF"))
+        encoding = VCardTextEncoding::Utf16BE;
+    else if (!hasMark(bytes, "\xEF\xBB\xBF"))
+        encoding = detectUtf16WithoutMark(bytes);
     if (encoding == VCardTextEncoding::Utf16LE || encoding == VCardTextEncoding::Utf16BE) {
         source.storage = decodeUtf16(bytes, encoding).toUtf8();
-    } else if (encoding == VCardTextEncoding::CodePage) {
-        source.utf8 = false;
-    } else if (hasMark(bytes, "\xEF\xBB\xBF")) {
-        if (!QByteArrayView(bytes).sliced(3).isValidUtf8())
-            throw EvCardError(invalidUtf8Message(sourceName));
-        source.text = QByteArrayView(source.storage).sliced(3);
-    }
-    if (source.text.isNull())
         source.text = source.storage;
-    const qsizetype nul = source.text.indexOf('\0');
-    if (nul >= 0)
-        source.text = source.text.first(nul);
+        source.check = Utf8Check::None;
+    } else if (hasMark(bytes, "\xEF\xBB\xBF")) {
+        source.text = QByteArrayView(source.storage).sliced(3);
+        source.check = Utf8Check::Strict;
+    }
     return source;
 }
+
+// Looks at the text a little ahead of the line reader, in chunks that end after a line
+// feed (never inside a UTF-8 sequence): finds the first NUL, where the text ends as a
+// string list's text ends, and checks that the bytes are UTF-8. One pass that runs just
+// ahead of the reading, on bytes about to be read anyway, rather than a pass over the
+// whole file before the reading. Every byte is checked, also those after a NUL.
+class LookAhead
+{
+public:
+    LookAhead(QByteArrayView text, bool checkUtf8) : m_text(text), m_checkUtf8(checkUtf8) {}
+
+    // Looks at least s_ahead bytes beyond position (or to the end); false once a chunk is
+    // not valid UTF-8.
+    bool reach(qsizetype position)
+    {
+        while (m_valid && m_checked < m_text.size() && m_checked < position + s_ahead)
+            checkChunk();
+        return m_valid;
+    }
+    // Looks at the rest of the text.
+    bool finish() { return reach(m_text.size()); }
+    // Offset of the first NUL seen so far; -1 if none.
+    qsizetype nul() const { return m_nul; }
+
+private:
+    static constexpr qsizetype s_ahead = 256 << 10;
+    static constexpr qsizetype s_chunk = 512 << 10;
+
+    void checkChunk()
+    {
+        const qsizetype size = m_text.size();
+        const char *data = m_text.data();
+        qsizetype end = std::min(size, m_checked + s_chunk);
+        if (end < size) {
+            const void *lf = std::memchr(data + end, '\n', static_cast<size_t>(size - end));
+            end = lf ? static_cast<const char *>(lf) - data + 1 : size;
+        }
+        const QByteArrayView chunk = m_text.sliced(m_checked, end - m_checked);
+        if (m_nul < 0) {
+            if (const void *nul = std::memchr(chunk.data(), 0, static_cast<size_t>(chunk.size())))
+                m_nul = static_cast<const char *>(nul) - data;
+        }
+        if (m_checkUtf8 && !chunk.isValidUtf8())
+            m_valid = false;
+        m_checked = end;
+    }
+
+    QByteArrayView m_text;
+    bool m_checkUtf8;
+    bool m_valid = true;
+    qsizetype m_checked = 0;
+    qsizetype m_nul = -1;
+};
+
+// How a reading pass ended.
+enum class ReadOutcome {
+    Done,
+    NotUtf8,  // the bytes are not UTF-8: read again in the legacy code page (or fail)
+    NulPassed // a property ran over a NUL found late: read again, the text cut there
+};
 
 // ---------------------------------------------------------------------------------------
 // Property lines to contact fields
@@ -221,13 +296,97 @@ private:
     const char *m_end;
 };
 
+// Short values already made into text, keyed by their bytes in the file: first names,
+// companies, cities and countries repeat from card to card, and one shared string each
+// saves both memory and time on a large address book. An open-addressing table whose
+// keys sit together in one buffer: a lookup compares a stored hash first and touches
+// the key's bytes only when that matches.
+class SharedTexts
+{
+public:
+    static constexpr qsizetype s_maxLength = 48;
+    static constexpr qsizetype s_maxCount = 65536;
+
+    QString get(QByteArrayView utf8)
+    {
+        if (utf8.size() > s_maxLength || utf8.isEmpty())
+            return QString::fromUtf8(utf8);
+        if (m_slots.empty())
+            m_slots.resize(4096);
+        const quint64 hash = hashOf(utf8);
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
+            Slot &slot = m_slots[i];
+            if (slot.sizePlusOne == 0) {
+                QString text = QString::fromUtf8(utf8);
+                if (m_count < s_maxCount) {
+                    // The key is copied: pages of the file already read may be given back.
+                    slot = {hash, static_cast<quint32>(m_keys.size()), static_cast<quint32>(utf8.size() + 1), text};
+                    m_keys.append(utf8.data(), static_cast<size_t>(utf8.size()));
+                    if (++m_count * 2 > static_cast<qsizetype>(m_slots.size()))
+                        grow();
+                }
+                return text;
+            }
+            if (slot.hash == hash && slot.sizePlusOne == static_cast<quint32>(utf8.size() + 1)
+                && std::memcmp(m_keys.data() + slot.offset, utf8.data(), static_cast<size_t>(utf8.size())) == 0)
+                return slot.text;
+        }
+    }
+
+private:
+    struct Slot
+    {
+        quint64 hash = 0;
+        quint32 offset = 0;
+        quint32 sizePlusOne = 0; // 0: a free slot
+        QString text;
+    };
+
+    static quint64 hashOf(QByteArrayView bytes)
+    {
+        quint64 h = 0x9E3779B97F4A7C15ull ^ static_cast<quint64>(bytes.size());
+        const char *p = bytes.data();
+        qsizetype n = bytes.size();
+        for (; n >= 8; p += 8, n -= 8) {
+            quint64 word;
+            std::memcpy(&word, p, 8);
+            h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+            h ^= h >> 32;
+        }
+        quint64 last = 0;
+        std::memcpy(&last, p, static_cast<size_t>(n));
+        h = (h ^ last) * 0xC4CEB9FE1A85EC53ull;
+        return h ^ (h >> 29);
+    }
+
+    void grow()
+    {
+        std::vector<Slot> old(m_slots.size() * 2);
+        old.swap(m_slots);
+        const size_t mask = m_slots.size() - 1;
+        for (Slot &slot : old) {
+            if (slot.sizePlusOne == 0)
+                continue;
+            size_t i = static_cast<size_t>(slot.hash) & mask;
+            while (m_slots[i].sizePlusOne != 0)
+                i = (i + 1) & mask;
+            m_slots[i] = std::move(slot);
+        }
+    }
+
+    std::vector<Slot> m_slots;
+    std::string m_keys;
+    qsizetype m_count = 0;
+};
+
 class ContactReader
 {
 public:
     ContactReader(TvCard &card, bool utf8) : m_card(card), m_utf8(utf8) {}
     bool utf8() const { return m_utf8; }
 
-    void read(QByteArrayView text, PageReleaser *releaser = nullptr);
+    ReadOutcome read(QByteArrayView text, LookAhead &ahead, PageReleaser *releaser = nullptr);
 
     // Value helpers for the property functions.
     QString shared(QByteArrayView utf8);
@@ -235,7 +394,7 @@ public:
     QString rawText(const VCardProperty &p) const;
     QString text(const VCardProperty &p) const;
     QString plainText(const VCardProperty &p) const;
-    QStringList components(const VCardProperty &p);
+    void components(const VCardProperty &p, QString *const *fields, qsizetype count);
     QString parameterText(const VCardProperty &p, QByteArrayView name) const;
 
     TvContact *contact = nullptr;
@@ -247,10 +406,7 @@ private:
 
     TvCard &m_card;
     bool m_utf8;
-    // Short values already made into text, keyed by their bytes in the file: first
-    // names, companies, cities and countries repeat from card to card, and one shared
-    // string each saves both memory and time on a large address book.
-    QHash<QByteArray, QString> m_shared;
+    SharedTexts m_shared;
 };
 
 // Bytes of a value to text: a quoted-printable value in its CHARSET (phones write
@@ -295,21 +451,9 @@ QString ContactReader::text(const VCardProperty &p) const
     return result;
 }
 
-constexpr qsizetype s_sharedMaxLength = 48;
-constexpr qsizetype s_sharedMaxCount = 65536;
-
 QString ContactReader::shared(QByteArrayView utf8)
 {
-    if (utf8.size() > s_sharedMaxLength)
-        return QString::fromUtf8(utf8);
-    // The key is copied: pages of the file already read may be given back (PageReleaser).
-    const auto found = m_shared.constFind(QByteArray::fromRawData(utf8.data(), utf8.size()));
-    if (found != m_shared.constEnd())
-        return found.value();
-    QString text = QString::fromUtf8(utf8);
-    if (m_shared.size() < s_sharedMaxCount)
-        m_shared.insert(utf8.toByteArray(), text);
-    return text;
+    return m_shared.get(utf8);
 }
 
 // A text value (as text()) that is likely to repeat across cards.
@@ -321,29 +465,36 @@ QString ContactReader::sharedText(const VCardProperty &p)
     return shared(trimmedView(plain));
 }
 
-// A structured value split at its unescaped ";", each part unescaped.
-QStringList ContactReader::components(const VCardProperty &p)
+// A structured value split at its unescaped ";", each part unescaped, into the first
+// `count` fields; a field beyond the value's parts is set empty, parts beyond the fields
+// are dropped.
+void ContactReader::components(const VCardProperty &p, QString *const *fields, qsizetype count)
 {
     const QByteArrayView plain = p.plainValue();
-    if (plain.isNull() || !m_utf8)
-        return SplitStructured(rawText(p));
-    QStringList parts;
-    qsizetype start = 0;
+    if (plain.isNull() || !m_utf8) {
+        const QStringList parts = SplitStructured(rawText(p));
+        for (qsizetype i = 0; i < count; ++i)
+            *fields[i] = parts.value(i);
+        return;
+    }
+    qsizetype taken = 0, start = 0;
     bool escaped = false;
     auto take = [&](qsizetype end) {
         const QByteArrayView part = plain.sliced(start, end - start);
-        parts.append(escaped ? UnescapeText(QString::fromUtf8(part)) : shared(part));
+        *fields[taken++] = escaped ? UnescapeText(QString::fromUtf8(part)) : shared(part);
         start = end + 1;
         escaped = false;
     };
-    for (qsizetype i = 0; i < plain.size(); ++i) {
+    for (qsizetype i = 0; i < plain.size() && taken < count; ++i) {
         if (plain[i] == '\\')
             escaped = true, ++i;
         else if (plain[i] == ';')
             take(i);
     }
-    take(plain.size());
-    return parts;
+    if (taken < count)
+        take(std::min(plain.size(), std::max(start, plain.size())));
+    for (; taken < count; ++taken)
+        fields[taken]->clear();
 }
 
 QString ContactReader::parameterText(const VCardProperty &p, QByteArrayView name) const
@@ -403,13 +554,21 @@ QStringList labelLines(const QString &value)
 
 void readVersion(ContactReader &r, const VCardProperty &p)
 {
-    const QByteArray value = p.valueBytes();
+    const QByteArrayView plain = p.plainValue();
+    const QByteArray joined = plain.isNull() ? p.valueBytes() : QByteArray();
+    const QByteArrayView value = plain.isNull() ? QByteArrayView(joined) : plain;
     r.contact->vCardVersion = value.contains("3.0") ? vv30 : value.contains("4.0") ? vv40 : vv21;
 }
 
 // UID:urn:uuid:abc gives "abc".
 void readUid(ContactReader &r, const VCardProperty &p)
 {
+    const QByteArrayView plain = p.plainValue();
+    if (!plain.isNull() && r.utf8()) {
+        // ":" is one byte in UTF-8: cut before decoding, one string instead of two.
+        r.contact->ID = QString::fromUtf8(plain.sliced(plain.lastIndexOf(':') + 1));
+        return;
+    }
     QString value = r.rawText(p);
     const qsizetype colon = value.lastIndexOf(u':');
     r.contact->ID = colon >= 0 ? value.sliced(colon + 1) : value;
@@ -424,10 +583,9 @@ void readProdId(ContactReader &r, const VCardProperty &p)
 // N: family; given; additional; prefixes; suffixes (the last two are not read).
 void readName(ContactReader &r, const VCardProperty &p)
 {
-    const QStringList parts = r.components(p);
-    r.contact->LastName = parts.value(0);
-    r.contact->FirstName = parts.value(1);
-    r.contact->MiddleName = parts.value(2);
+    TvContact &c = *r.contact;
+    QString *const fields[] = {&c.LastName, &c.FirstName, &c.MiddleName};
+    r.components(p, fields, 3);
 }
 
 void readFullName(ContactReader &r, const VCardProperty &p) { r.contact->FullName = r.text(p); }
@@ -442,7 +600,9 @@ void readUrl(ContactReader &r, const VCardProperty &p) { r.contact->WebsiteURL =
 // ORG: the organisation name, without its units.
 void readOrganization(ContactReader &r, const VCardProperty &p)
 {
-    QString company = r.components(p).value(0);
+    QString company;
+    QString *const fields[] = {&company};
+    r.components(p, fields, 1);
     trimControls(company);
     r.contact->Company = company;
 }
@@ -538,11 +698,9 @@ void readAddress(ContactReader &r, const VCardProperty &p)
     address->AddressType = fieldType(p);
     if (r.contact->vCardVersion == vv40 && !p.parameter("LABEL").isNull())
         address->MailingLabel = labelLines(r.parameterText(p, "LABEL"));
-    const QStringList parts = r.components(p);
-    QString *fields[] = {&address->POBox, &address->Number,   &address->Street, &address->City,
-                         &address->Region, &address->PostCode, &address->Country};
-    for (qsizetype i = 0; i < 7 && i < parts.size(); ++i)
-        *fields[i] = parts[i];
+    QString *const fields[] = {&address->POBox, &address->Number,   &address->Street, &address->City,
+                               &address->Region, &address->PostCode, &address->Country};
+    r.components(p, fields, 7);
     r.rememberedAddress = address;
 }
 
@@ -596,7 +754,8 @@ void readPhoto(ContactReader &r, const VCardProperty &p)
     for (const VCardParameter &parameter : p.parameters)
         if (!equalsNoCase(parameter.name, "ENCODING"))
             photoTypeFrom(parameter.value, contact);
-    const QByteArray value = trimmedView(p.valueBytes()).toByteArray();
+    const QByteArray joined = p.valueBytes();
+    const QByteArrayView value = trimmedView(joined);
     const bool dataUri = startsWithNoCase(value, "DATA:");
     if (!dataUri && (equalsNoCase(p.parameter("VALUE"), "URI") || value.contains(':'))) {
         contact.PhotoEncoding = feExternalURL;
@@ -659,6 +818,20 @@ bool isCardMarker(const VCardProperty &p, QByteArrayView upperName)
 {
     if (!p.nameIs(upperName))
         return false;
+    if (!p.quotedPrintable) {
+        // The pieces with their spaces skipped, compared as they go: no copy.
+        QByteArrayView rest = "VCARD";
+        for (QByteArrayView piece : p.valuePieces) {
+            for (char c : piece) {
+                if (c == ' ')
+                    continue;
+                if (rest.isEmpty() || (c >= 'a' && c <= 'z' ? c - 32 : c) != rest.front())
+                    return false;
+                rest = rest.sliced(1);
+            }
+        }
+        return rest.isEmpty();
+    }
     QByteArray value = p.valueBytes();
     value.replace(' ', "");
     return equalsNoCase(value, "VCARD");
@@ -686,16 +859,54 @@ void ContactReader::handle(const VCardProperty &p)
     }
 }
 
-void ContactReader::read(QByteArrayView text, PageReleaser *releaser)
+ReadOutcome ContactReader::read(QByteArrayView text, LookAhead &ahead, PageReleaser *releaser)
 {
     VCardLineReader lines(text);
     VCardProperty property;
     for (;;) {
+        const qsizetype position = lines.position();
+        if (!ahead.reach(position))
+            return ReadOutcome::NotUtf8;
+        if (ahead.nul() >= 0 && ahead.nul() < lines.end()) {
+            // Found only now when the last property was longer than the look-ahead.
+            if (ahead.nul() <= position)
+                return ReadOutcome::NulPassed;
+            lines.setEnd(ahead.nul());
+        }
         if (releaser)
-            releaser->releaseBefore(text.data() + lines.position());
+            releaser->releaseBefore(text.data() + position);
         if (!lines.next(property))
             break;
         handle(property);
+    }
+    return ahead.finish() ? ReadOutcome::Done : ReadOutcome::NotUtf8;
+}
+
+// Reads the source into the card. A pass that learns that the text is not UTF-8, or
+// that must stop earlier at a NUL, takes back the contacts it added and reads again.
+void readCards(TvCard &card, const SourceText &source, const QString &sourceName, bool releasePages)
+{
+    const int before = card.vContacts().Count();
+    QByteArrayView text = source.text;
+    bool utf8 = true;
+    for (;;) {
+        ContactReader reader(card, utf8);
+        LookAhead ahead(source.text, utf8 && source.check != Utf8Check::None);
+        PageReleaser passed(text.data(), text.size());
+        const ReadOutcome outcome = reader.read(text, ahead, releasePages ? &passed : nullptr);
+        if (releasePages)
+            passed.releaseAll(); // the look-ahead touched the pages after the last card
+        if (outcome == ReadOutcome::Done)
+            return;
+        while (card.vContacts().Count() > before)
+            card.vContacts().Delete(card.vContacts().Count() - 1);
+        if (outcome == ReadOutcome::NotUtf8) {
+            if (source.check == Utf8Check::Strict)
+                throw EvCardError(invalidUtf8Message(sourceName));
+            utf8 = false;
+        } else {
+            text = text.first(ahead.nul());
+        }
     }
 }
 
@@ -706,9 +917,7 @@ void ContactReader::read(QByteArrayView text, PageReleaser *releaser)
 
 void TvCard::InsertFromBytes(const QByteArray &bytes, const QString &sourceName)
 {
-    const SourceText source = prepareSource(bytes, sourceName);
-    ContactReader reader(*this, source.utf8);
-    reader.read(source.text);
+    readCards(*this, prepareSource(bytes), sourceName, false);
 }
 
 void TvCard::InsertFromStream(QIODevice &stream)
@@ -736,17 +945,10 @@ void TvCard::InsertFromFile(const QString &fileName)
     if (uchar *mapped = size > 0 ? file.map(0, size) : nullptr) {
         const auto unmap = qScopeGuard([&] { file.unmap(mapped); });
         const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), size);
-        const SourceText source = prepareSource(bytes, fileName);
-        ContactReader reader(*this, source.utf8);
-        if (source.text.data() < bytes.constData() || source.text.data() >= bytes.constData() + size) {
-            reader.read(source.text); // converted from UTF-16: not the mapping
-            return;
-        }
-        // Detecting the encoding touched every page; the reading pass touches them again.
-        PageReleaser releaser(bytes.constData(), size);
-        releaser.releaseAll();
-        PageReleaser passed(bytes.constData(), size);
-        reader.read(source.text, &passed);
+        const SourceText source = prepareSource(bytes);
+        // Text converted from UTF-16 is not the mapping: no pages to give back.
+        const bool mappedText = source.text.data() >= bytes.constData() && source.text.data() < bytes.constData() + size;
+        readCards(*this, source, fileName, mappedText);
         return;
     }
     const QByteArray bytes = file.readAll();
