@@ -3,7 +3,9 @@
 // birth dates in the regional short form) through SetCellFromText. Target: at most 1 s.
 //
 // The texts of each block of rows are built outside the timed part, so only the cell
-// setting (detection, shared strings, formats, rows) is measured.
+// setting (detection, shared strings, formats, rows) is measured. The time reported is the
+// thread's CPU time of those parts (the figure that does not depend on what else runs on a
+// shared machine); wallSeconds gives the elapsed time of the same parts.
 //
 //   bench_set_cells [--benchmark_repetitions=3]
 #include "ExcelFile.h"
@@ -12,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -35,6 +38,13 @@ const char16_t *postcodes[] = { u"62701", u"NW1 6XE", u"80331", u"75001", u"1250
                                 u"1100-048" };
 const char16_t *countries[] = { u"USA", u"United Kingdom", u"Deutschland", u"France", u"Россия", u"Ελλάδα",
                                 u"中国", u"España" };
+
+double threadSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
 
 template <size_t N>
 QString pick(const char16_t *(&pool)[N], quint64 n)
@@ -108,18 +118,22 @@ void setCellsFromText(benchmark::State &state)
         book.StartNewFile();
         quint64 random = 0x9E3779B97F4A7C15ull;
         double seconds = 0;
+        double wallSeconds = 0;
         for (int base = 0; base < contactCount; base += blockRows) {
             for (int i = 0; i < blockRows; ++i)
                 contactRow(base + i, random, block[size_t(i)]);
             const auto start = std::chrono::steady_clock::now();
+            const double cpuStart = threadSeconds();
             for (int i = 0; i < blockRows; ++i) {
                 const std::vector<QString> &row = block[size_t(i)];
                 for (int col = 0; col < columnCount; ++col)
                     book.SetCellFromText(base + i + 2, col + 1, row[size_t(col)]);
             }
-            seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            seconds += threadSeconds() - cpuStart;
+            wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         }
         state.SetIterationTime(seconds);
+        state.counters["wallSeconds"] = wallSeconds;
         state.counters["uniqueStrings"] = book.Model().sst.Count();
         state.counters["cellFormats"] = double(book.Model().cellFormats.size());
     }

@@ -5,8 +5,42 @@
 #include <QHashFunctions>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 // ---------------------------------------------------------------- static helpers
+
+// Offers the 2 MB-aligned interior of a large buffer to the kernel for huge pages. The
+// shared-string entries and the row list grow to tens of megabytes; touching them page by
+// page cost more than the table work itself.
+static void adviseLargePages(const void *data, size_t bytes)
+{
+#ifdef __linux__
+    constexpr quintptr hugePage = quintptr(2) << 20;
+    const quintptr begin = (quintptr(data) + hugePage - 1) & ~(hugePage - 1);
+    const quintptr end = (quintptr(data) + bytes) & ~(hugePage - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(data);
+    Q_UNUSED(bytes);
+#endif
+}
+
+// Grows a vector that is about to be full by doubling, with large pages for big buffers.
+template <typename T>
+static void reserveForAppend(std::vector<T> &items)
+{
+    if (items.size() < items.capacity())
+        return;
+    items.reserve(std::max<size_t>(64, items.capacity() * 2));
+    adviseLargePages(items.data(), items.capacity() * sizeof(T));
+}
 
 static const TXFormat &emptyFormat()
 {
@@ -249,9 +283,59 @@ quint32 TSST::hashOf(QStringView text)
     return quint32(h ^ (quint64(h) >> 32));
 }
 
+TSST::SlotStorage::SlotStorage(size_t count) : size(count)
+{
+    // Large tables are aligned to 2 MB and offered to the kernel for huge pages.
+    constexpr size_t hugePage = size_t(2) << 20;
+    const size_t bytes = count * sizeof(Slot);
+    const bool large = bytes >= hugePage;
+    const size_t rounded = large ? (bytes + hugePage - 1) / hugePage * hugePage : bytes;
+    data = static_cast<Slot *>(large ? std::aligned_alloc(hugePage, rounded) : std::malloc(rounded));
+    if (!data)
+        throw std::bad_alloc();
+#ifdef __linux__
+    if (large)
+        madvise(data, rounded, MADV_HUGEPAGE);
+#endif
+    std::memset(static_cast<void *>(data), 0, bytes);
+}
+
+TSST::SlotStorage::SlotStorage(SlotStorage &&other) noexcept
+    : data(std::exchange(other.data, nullptr)), size(std::exchange(other.size, 0))
+{
+}
+
+TSST::SlotStorage &TSST::SlotStorage::operator=(SlotStorage &&other) noexcept
+{
+    if (this != &other) {
+        std::free(data);
+        data = std::exchange(other.data, nullptr);
+        size = std::exchange(other.size, 0);
+    }
+    return *this;
+}
+
+TSST::SlotStorage::SlotStorage(const SlotStorage &other) : SlotStorage(other.size)
+{
+    if (size)
+        std::memcpy(static_cast<void *>(data), other.data, size * sizeof(Slot));
+}
+
+TSST::SlotStorage &TSST::SlotStorage::operator=(const SlotStorage &other)
+{
+    if (this != &other)
+        *this = SlotStorage(other);
+    return *this;
+}
+
+TSST::SlotStorage::~SlotStorage()
+{
+    std::free(data);
+}
+
 size_t TSST::slotOf(QStringView text, quint32 hash) const
 {
-    const size_t mask = m_slots.size() - 1;
+    const size_t mask = m_slots.size - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
         const Slot &slot = m_slots[i];
         if (slot.entryPlusOne == 0)
@@ -263,10 +347,11 @@ size_t TSST::slotOf(QStringView text, quint32 hash) const
 
 void TSST::grow()
 {
-    std::vector<Slot> old = std::move(m_slots);
-    m_slots.assign(old.empty() ? 1024 : old.size() * 2, Slot());
-    const size_t mask = m_slots.size() - 1;
-    for (const Slot &slot : old) {
+    const SlotStorage old = std::move(m_slots);
+    m_slots = SlotStorage(old.empty() ? 1024 : old.size * 2);
+    const size_t mask = m_slots.size - 1;
+    for (size_t k = 0; k < old.size; ++k) {
+        const Slot &slot = old[k];
         if (slot.entryPlusOne == 0)
             continue;
         size_t i = slot.hash & mask;
@@ -279,7 +364,7 @@ void TSST::grow()
 quint32 TSST::AddReference(const QString &text)
 {
     ++m_totalReferences;
-    if ((m_entries.size() + 1) * 2 > m_slots.size())
+    if ((m_entries.size() + 1) * 2 > m_slots.size)
         grow();
     const quint32 hash = hashOf(text);
     Slot &slot = m_slots[slotOf(text, hash)];
@@ -288,6 +373,7 @@ quint32 TSST::AddReference(const QString &text)
         return slot.entryPlusOne - 1;
     }
     const auto index = static_cast<quint32>(m_entries.size());
+    reserveForAppend(m_entries);
     m_entries.push_back(TSSTEntry { text, 1 });
     slot.hash = hash;
     slot.entryPlusOne = index + 1;
@@ -322,7 +408,7 @@ std::vector<qint64> TSST::Pack()
     }
     m_entries = std::move(kept);
     // Entries moved: index them again.
-    m_slots.assign(m_slots.size(), Slot());
+    m_slots = SlotStorage(m_slots.size);
     for (size_t i = 0; i < m_entries.size(); ++i) {
         const quint32 hash = hashOf(m_entries[i].text);
         Slot &slot = m_slots[slotOf(m_entries[i].text, hash)];
@@ -335,7 +421,7 @@ std::vector<qint64> TSST::Pack()
 void TSST::Clear()
 {
     m_entries.clear();
-    m_slots.clear();
+    m_slots = SlotStorage();
     m_totalReferences = 0;
 }
 
@@ -381,6 +467,7 @@ TRow &TSheet::ensureRow(int index)
     if (rows.empty() || rows.back().index < index) {
         // Rows of a table are as wide as the one before: one allocation for the cells.
         const size_t width = rows.empty() ? 0 : rows.back().cells.size();
+        reserveForAppend(rows);
         rows.emplace_back();
         rows.back().index = index;
         rows.back().height = defaultRowHeight;

@@ -323,8 +323,27 @@ private:
     size_t slotOf(QStringView text, quint32 hash) const; // the slot holding text, or the empty one to use
     void grow();
 
+    // Slot storage in large pages where the system offers them: the table is read at
+    // random, and with small pages nearly every probe of a big table missed the TLB.
+    struct SlotStorage
+    {
+        Slot *data = nullptr;
+        size_t size = 0;
+
+        SlotStorage() = default;
+        explicit SlotStorage(size_t count);
+        SlotStorage(SlotStorage &&other) noexcept;
+        SlotStorage &operator=(SlotStorage &&other) noexcept;
+        SlotStorage(const SlotStorage &other);
+        SlotStorage &operator=(const SlotStorage &other);
+        ~SlotStorage();
+        Slot &operator[](size_t i) { return data[i]; }
+        const Slot &operator[](size_t i) const { return data[i]; }
+        bool empty() const { return size == 0; }
+    };
+
     std::vector<TSSTEntry> m_entries;
-    std::vector<Slot> m_slots; // size is a power of two, at most half full
+    SlotStorage m_slots; // size is a power of two, at most half full
     quint64 m_totalReferences = 0;
 };
 
