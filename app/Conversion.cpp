@@ -6,6 +6,7 @@
 #include "utils_csv.h"
 #include "vCard.h"
 
+#include <QBuffer>
 #include <QCollator>
 #include <QDir>
 #include <QFileInfo>
@@ -313,10 +314,16 @@ void writeFile(const QString &fileName, const QByteArray &bytes, bool overwrite)
     QSaveFile file(fileName);
     // Without this a read-only folder would make QSaveFile write the target in place.
     file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered, so that write() reports a short write: a buffered QSaveFile flushes a
+    // write cut short by a full disk or a size limit and commits the truncated file.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         failWrite(fileName, file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
+    const qint64 written = file.write(bytes);
+    if (written != bytes.size()) {
+        const QString reason = written < 0 ? file.errorString()
+                                           : QStringLiteral("only %1 of %2 bytes could be written (is the disk full?)")
+                                                 .arg(written)
+                                                 .arg(bytes.size());
         file.cancelWriting();
         failWrite(fileName, reason);
     }
@@ -368,12 +375,22 @@ void saveWorkbook(const QString &fileName, const QList<const TvContact *> &conta
     checkTarget(fileName, overwrite);
     TXlsFile workbook;
     fillWorkbook(workbook, contacts, choices, settings, progress);
-    workbook.SetAllowOverwritingFiles(overwrite);
+    // The workbook is written into memory and the bytes through writeFile: a file
+    // written straight through a buffered QSaveFile is committed even when the disk
+    // fills up during the last flush, truncated.
+    const QString extension = QFileInfo(fileName).suffix().toLower();
+    if (extension == u"xlt" || extension == u"xltx" || extension == u"xltm")
+        workbook.SetIsTemplate(true);
+    else if (extension == u"xls" || extension == u"xlsx" || extension == u"xlsm")
+        workbook.SetIsTemplate(false);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
     try {
-        workbook.SaveToFile(fileName);
+        workbook.SaveToStream(buffer, TExcelFile::FormatForFileName(fileName));
     } catch (const CardimexError &e) {
         failWrite(fileName, e.message());
     }
+    writeFile(fileName, buffer.data(), overwrite);
 }
 
 } // namespace Conversion

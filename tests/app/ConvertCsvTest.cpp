@@ -3,6 +3,7 @@
 // through a temporary file so that a failed write leaves an existing file intact.
 #include "CodePage.h"
 #include "Conversion.h"
+#include "ConvertTestSupport.h"
 #include "TestConfig.h"
 #include "utils_csv.h"
 #include "vCard.h"
@@ -13,14 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
-
-// Readable failures: gtest would print a QString as its UTF-16 code units.
-static void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 
@@ -338,31 +331,6 @@ TEST(ConvertFailureMessageTest, putsTheReasonOnASecondLine)
     EXPECT_EQ(Conversion::writeFailureMessage(QString()),
               u"Cannot write to this file. Please try another file name or folder"_qs);
 }
-
-// Limits the size of files this process writes, so that a write fails part-way even
-// for root (which no permission stops). The signal would end the process; ignored,
-// the write reports EFBIG instead.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_savedHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_savedHandler);
-    }
-
-private:
-    rlimit m_saved{};
-    void (*m_savedHandler)(int) = nullptr;
-};
 
 class ConvertWriteFileTest : public ::testing::Test
 {

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 static void PrintTo(const QString &s, std::ostream *os)
 {
     *os << '"' << s.toStdString() << '"';
@@ -40,9 +43,19 @@ protected:
 
     // Runs the converter with the locale and code page pinned (a C locale gives "," as
     // the list separator and "17 May 1980" as the short date).
-    RunResult run(const QStringList &arguments) const
+    RunResult run(const QStringList &arguments, rlim_t fileSizeLimit = RLIM_INFINITY) const
     {
         QProcess process;
+        if (fileSizeLimit != RLIM_INFINITY) {
+            // Files the converter writes stop growing there: a full disk, even for root.
+            process.setChildProcessModifier([fileSizeLimit] {
+                std::signal(SIGXFSZ, SIG_IGN);
+                rlimit limit{};
+                getrlimit(RLIMIT_FSIZE, &limit);
+                limit.rlim_cur = fileSizeLimit;
+                setrlimit(RLIMIT_FSIZE, &limit);
+            });
+        }
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(u"LC_ALL"_qs, u"C.UTF-8"_qs);
         environment.insert(u"LANG"_qs, u"C.UTF-8"_qs);
@@ -278,6 +291,20 @@ TEST_F(ConvertCliTest, existingOutputIsReplacedOnlyWithOverwrite)
         const RunResult replaced = run({ TwoPeople, u"-o"_qs, out, u"--overwrite"_qs });
         EXPECT_EQ(replaced.exitCode, 0) << name << ": " << replaced.err.toStdString();
         EXPECT_NE(readFile(out), old) << name;
+    }
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 4) << "no temporary file left";
+}
+
+TEST_F(ConvertCliTest, writeCutShortLeavesTheExistingOutputAndNoPartialFile)
+{
+    const QByteArray old(100, 'x');
+    for (const char *name : { "full.csv", "full.txt", "full.xlsx", "full.xls" }) {
+        const QString out = path(QLatin1String(name));
+        writeFile(out, old);
+        const RunResult result = run({ TwoPeople, OnePerson, u"-o"_qs, out, u"--overwrite"_qs }, 200);
+        EXPECT_EQ(result.exitCode, 1) << name;
+        EXPECT_TRUE(QString::fromLocal8Bit(result.err).contains(out)) << result.err.toStdString();
+        EXPECT_EQ(readFile(out), old) << name;
     }
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 4) << "no temporary file left";
 }
