@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <pty.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 static void PrintTo(const QString &s, std::ostream *os)
 {
@@ -293,6 +295,37 @@ TEST_F(ConvertCliTest, existingOutputIsReplacedOnlyWithOverwrite)
         EXPECT_NE(readFile(out), old) << name;
     }
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 4) << "no temporary file left";
+}
+
+// Standard error on a terminal (a pseudo-terminal here) gets the progress line and a
+// closing summary; --quiet, like a pipe, gets nothing.
+TEST_F(ConvertCliTest, progressGoesToATerminalOnly)
+{
+    for (bool quiet : { false, true }) {
+        int master = -1;
+        int slave = -1;
+        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        QProcess process;
+        process.setChildProcessModifier([slave] { dup2(slave, STDERR_FILENO); });
+        QStringList arguments{ TwoPeople, OnePerson, u"-o"_qs, path(u"tty.csv"_qs), u"--overwrite"_qs };
+        if (quiet)
+            arguments << u"--quiet"_qs;
+        process.start(Program, arguments);
+        ASSERT_TRUE(process.waitForFinished(60000));
+        ::close(slave);
+        QByteArray terminal;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
+            terminal.append(buffer, n);
+        ::close(master);
+        EXPECT_EQ(process.exitCode(), 0);
+        if (quiet) {
+            EXPECT_EQ(terminal, QByteArray());
+        } else {
+            EXPECT_TRUE(terminal.contains("Reading two-people-3.0.vcf (1 of 2)")) << terminal.toStdString();
+            EXPECT_TRUE(terminal.contains("3 contacts written to")) << terminal.toStdString();
+        }
+    }
 }
 
 TEST_F(ConvertCliTest, writeCutShortLeavesTheExistingOutputAndNoPartialFile)
