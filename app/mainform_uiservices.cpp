@@ -25,7 +25,8 @@ bool TQtUiServices::ExecuteFileDialog(TFileDialog &dialog, QObject *parent)
     QFileDialog box(qobject_cast<QWidget *>(parent));
     box.setAcceptMode(dialog.kind == TFileDialog::dkOpen ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     box.setFileMode(dialog.kind == TFileDialog::dkOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    box.setOption(QFileDialog::DontConfirmOverwrite);
+    // A save dialog asks before replacing an existing file (Qt's own prompt): once the
+    // user confirms, every output replaces it, workbooks included.
     box.setNameFilter(QtFileDialogFilter(dialog.Filter));
     box.setDefaultSuffix(dialog.DefaultExt);
     if (!dialog.InitialDir.isEmpty())
