@@ -95,7 +95,7 @@ void TfmCardimex::buildWindow()
     pcMain->addTab(buildSourcePage(), QStringLiteral("Source"));
     connect(pcMain, &QTabWidget::currentChanged, this, [this] {
         if (pcMain->currentWidget() == tsSource && !m_sourceShown)
-            showSourceText();
+            guarded([this] { showSourceText(); });
     });
     layout->addWidget(pcMain, 1);
     setCentralWidget(central);

@@ -160,6 +160,7 @@ private:
     std::array<QCheckBox *, FieldChoiceCount> m_fieldChecks{};
     QProgressBar *m_progress = nullptr;
     QByteArray m_sourceBytes; // the opened file, shown in meSource when "Source" is opened
+    QString m_sourceFileName; // the opened file, read for "Source" when its bytes were not kept
     bool m_sourceShown = true;
     bool FirstTime = false;
     bool m_placementRestored = false;

@@ -26,32 +26,76 @@
 
 namespace {
 
-QByteArray readWholeFile(const QString &fileName)
+// Opens the file for reading; an error names the file and the reason.
+void openForReading(QFile &file)
 {
-    QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw EvCardError(QStringLiteral("Cannot open file \"%1\": %2").arg(fileName, file.errorString()));
-    return file.readAll();
+        throw EvCardError(QStringLiteral("Cannot open file \"%1\": %2").arg(file.fileName(), file.errorString()));
+}
+
+// The items put in the order of `order`.
+void reorder(std::vector<TContactListModel::Item> &items, const std::vector<quint32> &order)
+{
+    std::vector<TContactListModel::Item> sorted;
+    sorted.reserve(items.size());
+    for (quint32 i : order)
+        sorted.push_back(std::move(items[i]));
+    items = std::move(sorted);
+}
+
+// The first eight UTF-16 units of a case-folded name as two numbers that order as the
+// units do: most comparisons of 100,000 names end on these, in one array, without
+// reaching the strings themselves.
+struct FoldedKey
+{
+    quint64 high = 0;
+    quint64 low = 0;
+    quint32 index = 0;
+};
+
+FoldedKey foldedKey(const QString &folded, quint32 index)
+{
+    FoldedKey key;
+    key.index = index;
+    const qsizetype n = std::min<qsizetype>(folded.size(), 8);
+    for (qsizetype i = 0; i < n; ++i) {
+        const quint64 unit = folded[i].unicode();
+        if (i < 4)
+            key.high |= unit << (48 - 16 * i);
+        else
+            key.low |= unit << (48 - 16 * (i - 4));
+    }
+    return key;
 }
 
 // Orders the items by display name, ignoring letter case, as the user's locale collates.
 void sortByName(std::vector<TContactListModel::Item> &items)
 {
+    std::vector<quint32> order(items.size());
+    std::iota(order.begin(), order.end(), 0u);
     const QLocale locale = RegionalSettings::current().locale;
     if (locale.language() == QLocale::C) {
         // The C locale collates by code point and would put "bob" after "Zoe".
         std::vector<QString> folded;
         folded.reserve(items.size());
-        for (const auto &item : items)
+        std::vector<FoldedKey> keys;
+        keys.reserve(items.size());
+        for (const auto &item : items) {
             folded.push_back(item.name.toCaseFolded());
-        std::vector<size_t> order(items.size());
-        std::iota(order.begin(), order.end(), 0);
-        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return folded[a] < folded[b]; });
-        std::vector<TContactListModel::Item> sorted;
-        sorted.reserve(items.size());
-        for (size_t i : order)
-            sorted.push_back(std::move(items[i]));
-        items = std::move(sorted);
+            keys.push_back(foldedKey(folded.back(), static_cast<quint32>(keys.size())));
+        }
+        // Equal prefixes fall back on the whole names; the index keeps the sort stable.
+        std::sort(keys.begin(), keys.end(), [&](const FoldedKey &a, const FoldedKey &b) {
+            if (a.high != b.high)
+                return a.high < b.high;
+            if (a.low != b.low)
+                return a.low < b.low;
+            const int c = QStringView(folded[a.index]).compare(QStringView(folded[b.index]));
+            return c != 0 ? c < 0 : a.index < b.index;
+        });
+        for (size_t i = 0; i < keys.size(); ++i)
+            order[i] = keys[i].index;
+        reorder(items, order);
         return;
     }
     QCollator collator(locale);
@@ -62,14 +106,11 @@ void sortByName(std::vector<TContactListModel::Item> &items)
     keys.reserve(items.size());
     for (const auto &item : items)
         keys.push_back(collator.sortKey(item.name));
-    std::vector<size_t> order(items.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a].compare(keys[b]) < 0; });
-    std::vector<TContactListModel::Item> sorted;
-    sorted.reserve(items.size());
-    for (size_t i : order)
-        sorted.push_back(std::move(items[i]));
-    items = std::move(sorted);
+    std::sort(order.begin(), order.end(), [&](quint32 a, quint32 b) {
+        const int c = keys[a].compare(keys[b]);
+        return c != 0 ? c < 0 : a < b;
+    });
+    reorder(items, order);
 }
 
 } // namespace
@@ -98,6 +139,12 @@ void TfmCardimex::btBrowseClick()
     OpenVCFFile(OpenDialog1.FileName);
 }
 
+// Files up to this size keep their bytes for the "Source" page, which then shows the file
+// as it was opened. A larger file is read again when the page is first shown: holding a
+// 66 MB address book's bytes beside its contacts all the time would take more memory
+// than the contacts themselves, for a page that is rarely opened.
+constexpr qint64 s_keptSourceLimit = 16 << 20;
+
 void TfmCardimex::OpenVCFFile(const QString &aFileName)
 {
     const QFileInfo info(aFileName);
@@ -105,7 +152,14 @@ void TfmCardimex::OpenVCFFile(const QString &aFileName)
     TBusyCursor busy;
     m_lastPaint = 0;
     keepPainted(0, 0, QStringLiteral("Reading %1...").arg(info.fileName()));
-    m_sourceBytes = readWholeFile(aFileName);
+    QFile file(aFileName);
+    openForReading(file); // a file that cannot be opened leaves everything as it was
+    // The last file's bytes go before this one's are read: a large file is not held twice.
+    m_sourceBytes = QByteArray();
+    m_sourceFileName = info.absoluteFilePath();
+    if (file.size() <= s_keptSourceLimit)
+        m_sourceBytes = file.readAll();
+    file.close();
     m_sourceShown = false;
     if (pcMain->currentWidget() == tsSource)
         showSourceText();
@@ -114,10 +168,16 @@ void TfmCardimex::OpenVCFFile(const QString &aFileName)
 
 void TfmCardimex::showSourceText()
 {
-    m_sourceShown = true;
+    QByteArray bytes = m_sourceBytes;
+    if (bytes.isNull() && !m_sourceFileName.isEmpty()) {
+        QFile file(m_sourceFileName);
+        openForReading(file); // a file gone since it was opened: said, and tried again next time
+        bytes = file.readAll();
+    }
     // As the reader decodes it: a UTF-8 file without a byte-order mark ("N:Müller" as
     // phones write it) would otherwise show as "MÃ¼ller".
-    meSource->setPlainText(DecodeVCardFileText(m_sourceBytes));
+    meSource->setPlainText(DecodeVCardFileText(bytes));
+    m_sourceShown = true;
 }
 
 void TfmCardimex::LoadVCFFile(const QString &aFileName)
@@ -127,9 +187,13 @@ void TfmCardimex::LoadVCFFile(const QString &aFileName)
     try {
         // The bytes read for the "Source" page are the file: reading it a second time
         // would hold two copies of a large file at the peak of the load.
+        if (CheckBox1->isChecked()) {
+            // The list refers to the contacts about to be freed: it goes first. Freeing the
+            // old contacts before reading also keeps them out of the new load's peak.
+            m_contactList->clear();
+            m_vCard->vContacts().Clear();
+        }
         if (!m_sourceBytes.isNull() && edFilename->text() == QDir::toNativeSeparators(QFileInfo(aFileName).absoluteFilePath())) {
-            if (CheckBox1->isChecked())
-                m_vCard->vContacts().Clear();
             m_vCard->InsertFromBytes(m_sourceBytes, aFileName);
         } else if (CheckBox1->isChecked()) {
             m_vCard->LoadFromFile(aFileName);

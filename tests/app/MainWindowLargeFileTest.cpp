@@ -1,0 +1,161 @@
+// The main window with files written by the test: the "Source" page of a file kept in
+// memory and of one too large to keep, reopening, and the list's order in the C locale.
+#include "FakeUiServices.h"
+#include "RegionalSettings.h"
+#include "mainform.h"
+#include "mainform_contactlist.h"
+#include "vCard.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray card(const QByteArray &fullName)
+{
+    return "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + fullName + "\r\nEND:VCARD\r\n";
+}
+
+class MainWindowFiles : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_savedConfigHome = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toLocal8Bit());
+        RegionalSettings::set(TFormatSettings::fromLocale(QLocale(QLocale::English, QLocale::UnitedStates)));
+        window = std::make_unique<TfmCardimex>();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        qputenv("XDG_CONFIG_HOME", m_savedConfigHome);
+        RegionalSettings::reload();
+    }
+
+    QString write(const char *name, const QByteArray &bytes)
+    {
+        const QString path = m_dir.filePath(QLatin1String(name));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        EXPECT_EQ(file.write(bytes), bytes.size());
+        return path;
+    }
+
+    QStringList listedNames() const
+    {
+        QStringList names;
+        for (int i = 0; i < window->ContactList().count(); ++i)
+            names.append(window->ContactList().name(i));
+        return names;
+    }
+
+    void showSource() { window->pcMain->setCurrentWidget(window->tsSource); }
+
+    // One card, then lines without a property (the reader passes over them) until the
+    // file is larger than a file whose bytes the window keeps.
+    static QByteArray largeFile(const QByteArray &fullName)
+    {
+        QByteArray bytes = card(fullName);
+        // Long lines: few blocks for the page's text to build.
+        const QByteArray filler = QByteArray(4000, 'x') + "\r\n";
+        bytes.reserve(17 << 20);
+        while (bytes.size() < (17 << 20))
+            bytes += filler;
+        return bytes + card("Last Of The Large File");
+    }
+
+    FakeUiServices ui;
+    std::unique_ptr<TfmCardimex> window;
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_savedConfigHome;
+};
+
+} // namespace
+
+TEST_F(MainWindowFiles, sourcePageOfASmallFileShowsItAsItWasOpened)
+{
+    const QString path = write("small.vcf", card("As Opened"));
+    window->OpenVCFFile(path);
+    write("small.vcf", card("Written Later"));
+    showSource();
+    EXPECT_TRUE(window->meSource->toPlainText().contains(QStringLiteral("As Opened")));
+    EXPECT_FALSE(window->meSource->toPlainText().contains(QStringLiteral("Written Later")));
+}
+
+TEST_F(MainWindowFiles, sourcePageOfALargeFileIsReadWhenShown)
+{
+    const QString path = write("large.vcf", largeFile("Large File"));
+    window->OpenVCFFile(path);
+    EXPECT_EQ(listedNames(), QStringList({ "Large File", "Last Of The Large File" }));
+    EXPECT_TRUE(ui.messages.isEmpty());
+    showSource();
+    const QString text = window->meSource->toPlainText();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("BEGIN:VCARD"))) << text.left(40).toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("FN:Large File")));
+    EXPECT_TRUE(text.contains(QStringLiteral("FN:Last Of The Large File")));
+    EXPECT_GT(text.size(), 16 << 20);
+    EXPECT_TRUE(ui.messages.isEmpty());
+}
+
+TEST_F(MainWindowFiles, largeFileGoneBeforeTheSourcePageIsShownIsReportedAndKeepsTheContacts)
+{
+    const QString path = write("gone.vcf", largeFile("Gone Later"));
+    window->OpenVCFFile(path);
+    ASSERT_TRUE(QFile::remove(path));
+    showSource();
+    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_TRUE(ui.messages.first().contains(QStringLiteral("gone.vcf"))) << ui.messages.first().toStdString();
+    EXPECT_TRUE(window->meSource->toPlainText().isEmpty());
+    EXPECT_EQ(window->ContactList().count(), 2);
+    EXPECT_EQ(window->ContactList().contact(0)->FullName, QStringLiteral("Gone Later"));
+}
+
+TEST_F(MainWindowFiles, reopeningReplacesOrAddsAndTheListOnlyHoldsLiveContacts)
+{
+    // With the Source page showing, so that both the file's text and the contacts are
+    // replaced on every open; each list item must refer to a contact the card still owns.
+    showSource();
+    const QString first = write("first.vcf", card("First A") + card("First B"));
+    const QString second = write("second.vcf", card("Second"));
+    for (const bool clear : { true, false }) {
+        SCOPED_TRACE(clear ? "clear before load" : "add to the list");
+        window->CheckBox1->setChecked(true);
+        window->OpenVCFFile(first);
+        window->CheckBox1->setChecked(clear);
+        window->OpenVCFFile(second);
+        EXPECT_TRUE(window->meSource->toPlainText().contains(QStringLiteral("FN:Second")));
+        const QStringList expected = clear ? QStringList{ "Second" } : QStringList{ "First A", "First B", "Second" };
+        EXPECT_EQ(listedNames(), expected);
+        for (int i = 0; i < window->ContactList().count(); ++i) {
+            const TvContact *contact = window->ContactList().contact(i);
+            bool owned = false;
+            for (const TvContact *c : window->vCard().vContacts())
+                owned = owned || c == contact;
+            EXPECT_TRUE(owned) << i;
+            EXPECT_EQ(contact->FullName, window->ContactList().name(i));
+        }
+    }
+}
+
+TEST_F(MainWindowFiles, cLocaleOrderIgnoresCaseAndComparesBeyondTheFirstLetters)
+{
+    RegionalSettings::set(TFormatSettings::fromLocale(QLocale::c()));
+    // Names alike in their first eight letters, differing in case only, and one that is
+    // a beginning of another; equal names keep the file's order.
+    const QByteArray names[] = { "Catherine Zeta", "catherine adams", "CATHERINE", "Catherine Adams",
+                                 "Zoe",            "bob",             "Catherine b",     "catherine" };
+    QByteArray bytes;
+    for (const QByteArray &name : names)
+        bytes += card(name);
+    window->OpenVCFFile(write("order.vcf", bytes));
+    EXPECT_EQ(listedNames(), QStringList({ "bob", "CATHERINE", "catherine", "catherine adams", "Catherine Adams",
+                                           "Catherine b", "Catherine Zeta", "Zoe" }));
+}
