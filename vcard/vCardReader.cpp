@@ -391,6 +391,7 @@ public:
     // Value helpers for the property functions.
     QString shared(QByteArrayView utf8);
     QString sharedText(const VCardProperty &p);
+    QByteArrayView utf8Value(const VCardProperty &p) const;
     QString rawText(const VCardProperty &p) const;
     QString text(const VCardProperty &p) const;
     QString plainText(const VCardProperty &p) const;
@@ -407,6 +408,7 @@ private:
     TvCard &m_card;
     bool m_utf8;
     SharedTexts m_shared;
+    mutable QByteArray m_joined; // a folded value's pieces, joined (utf8Value)
 };
 
 // Bytes of a value to text: a quoted-printable value in its CHARSET (phones write
@@ -423,11 +425,26 @@ QString ContactReader::decode(QByteArrayView bytes, const VCardProperty &p) cons
     return m_utf8 ? QString::fromUtf8(bytes) : CodePage::toUnicode(bytes.toByteArray());
 }
 
+// The value's UTF-8 bytes when they need no decoding (a UTF-8 text, not quoted-printable):
+// the one piece itself, or a folded value's pieces joined in a buffer that every value
+// reuses (valid until the next call). Null otherwise.
+QByteArrayView ContactReader::utf8Value(const VCardProperty &p) const
+{
+    if (!m_utf8 || p.quotedPrintable)
+        return {};
+    if (p.valuePieces.size() == 1)
+        return p.valuePieces.front();
+    m_joined.resize(0);
+    for (QByteArrayView piece : p.valuePieces)
+        m_joined += piece;
+    return QByteArrayView(m_joined.constData(), m_joined.size());
+}
+
 // The value as text, untrimmed and still escaped.
 QString ContactReader::rawText(const VCardProperty &p) const
 {
-    const QByteArrayView plain = p.plainValue();
-    if (!plain.isNull() && m_utf8)
+    const QByteArrayView plain = utf8Value(p);
+    if (!plain.isNull())
         return QString::fromUtf8(plain);
     return decode(p.valueBytes(), p);
 }
@@ -435,8 +452,8 @@ QString ContactReader::rawText(const VCardProperty &p) const
 // The value as text, trimmed, still escaped.
 QString ContactReader::plainText(const VCardProperty &p) const
 {
-    const QByteArrayView plain = p.plainValue();
-    if (!plain.isNull() && m_utf8)
+    const QByteArrayView plain = utf8Value(p);
+    if (!plain.isNull())
         return QString::fromUtf8(trimmedView(plain));
     QString result = decode(p.valueBytes(), p);
     trimControls(result);
@@ -459,8 +476,8 @@ QString ContactReader::shared(QByteArrayView utf8)
 // A text value (as text()) that is likely to repeat across cards.
 QString ContactReader::sharedText(const VCardProperty &p)
 {
-    const QByteArrayView plain = p.plainValue();
-    if (plain.isNull() || !m_utf8 || plain.contains('\\'))
+    const QByteArrayView plain = utf8Value(p);
+    if (plain.isNull() || plain.contains('\\'))
         return text(p);
     return shared(trimmedView(plain));
 }
@@ -470,8 +487,8 @@ QString ContactReader::sharedText(const VCardProperty &p)
 // are dropped.
 void ContactReader::components(const VCardProperty &p, QString *const *fields, qsizetype count)
 {
-    const QByteArrayView plain = p.plainValue();
-    if (plain.isNull() || !m_utf8) {
+    const QByteArrayView plain = utf8Value(p);
+    if (plain.isNull()) {
         const QStringList parts = SplitStructured(rawText(p));
         for (qsizetype i = 0; i < count; ++i)
             *fields[i] = parts.value(i);
@@ -563,8 +580,8 @@ void readVersion(ContactReader &r, const VCardProperty &p)
 // UID:urn:uuid:abc gives "abc".
 void readUid(ContactReader &r, const VCardProperty &p)
 {
-    const QByteArrayView plain = p.plainValue();
-    if (!plain.isNull() && r.utf8()) {
+    const QByteArrayView plain = r.utf8Value(p);
+    if (!plain.isNull()) {
         // ":" is one byte in UTF-8: cut before decoding, one string instead of two.
         r.contact->ID = QString::fromUtf8(plain.sliced(plain.lastIndexOf(':') + 1));
         return;
@@ -576,8 +593,8 @@ void readUid(ContactReader &r, const VCardProperty &p)
 
 void readProdId(ContactReader &r, const VCardProperty &p)
 {
-    const QByteArrayView plain = p.plainValue();
-    r.contact->ProdID = !plain.isNull() && r.utf8() ? r.shared(plain) : r.rawText(p);
+    const QByteArrayView plain = r.utf8Value(p);
+    r.contact->ProdID = !plain.isNull() ? r.shared(plain) : r.rawText(p);
 }
 
 // N: family; given; additional; prefixes; suffixes (the last two are not read).
