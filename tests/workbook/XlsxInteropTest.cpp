@@ -118,7 +118,10 @@ TEST_F(XlsxInterop, strictCheckerAndOpenpyxlReadTheValues)
 {
     if (!pythonHas("openpyxl"))
         GTEST_SKIP() << "python3 with openpyxl is not installed (shared/tools/install-validators.sh)";
-    const ProgramRun run = runProgram(QStringLiteral(CARDIMEX_SHARED_DIR "/tools/xlsx_dump.py"), {QStringLiteral("--strict"), path});
+    const QString dump = QStringLiteral(CARDIMEX_SHARED_DIR "/tools/xlsx_dump.py");
+    if (!QFile::exists(dump))
+        GTEST_SKIP() << "the shared validation tools are not beside the repository";
+    const ProgramRun run = runProgram(dump, {QStringLiteral("--strict"), path});
     ASSERT_EQ(run.exitCode, 0) << run.err.constData();
     EXPECT_EQ(QString::fromUtf8(run.out), expectedTable(interopCells()));
     // The checker's summary agrees on the shared strings and the dimension.
@@ -157,6 +160,8 @@ TEST_F(XlsxInterop, xlrdReadsTypesAndValues)
 TEST_F(XlsxInterop, libreOfficeOpensTheFile)
 {
     const QString convert = QStringLiteral(CARDIMEX_SHARED_DIR "/tools/lo_convert.sh");
+    if (!QFile::exists(convert))
+        GTEST_SKIP() << "the shared validation tools are not beside the repository";
     const ProgramRun run = runProgram(convert, {QStringLiteral("--to"), QStringLiteral("csv"), path, dir.filePath(QStringLiteral("lo"))});
     if (run.exitCode == 77)
         GTEST_SKIP() << "LibreOffice is not installed";
