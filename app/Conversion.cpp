@@ -48,14 +48,14 @@ public:
         return true;
     }
 
+    char operator()(char16_t c) const { return c < 0x80 ? static_cast<char>(c) : m_table[c]; }
+
     QByteArray encode(const QString &text) const
     {
         QByteArray out(text.size(), Qt::Uninitialized);
         char *to = out.data();
-        for (QChar c : text) {
-            const char16_t u = c.unicode();
-            *to++ = u < 0x80 ? static_cast<char>(u) : m_table[u];
-        }
+        for (QChar c : text)
+            *to++ = (*this)(c.unicode());
         return out;
     }
 
@@ -81,11 +81,16 @@ void appendLine(QString &out, const QStringList &cells, QChar separator)
     }
 }
 
-// The table's text written line by line into one growing buffer: each line is copied
-// once, with no string per cell or per line (2.2 million cells for 100,000 contacts).
-class TextBuffer
+// The table's lines written into one growing buffer of code units: UTF-16 for the text
+// (Buffer QString), or the bytes of a single-byte code page for the CSV file (Buffer
+// QByteArray, map the code page's table), so that 100,000 contacts make no string per
+// cell or per line and no second pass to encode.
+template <typename Buffer, typename Unit, typename Map>
+class LineWriter
 {
 public:
+    LineWriter(Map map, qsizetype expectedLines) : m_map(map), m_expectedLines(expectedLines) {}
+
     // Appends the cells quoted and joined with the separator, then CR LF.
     void appendLine(const QStringList &cells, QChar separator)
     {
@@ -93,51 +98,86 @@ public:
         qsizetype room = cells.size() + 2;
         for (const QString &cell : cells)
             room += 2 * cell.size() + 2;
-        char16_t *out = reserve(room);
+        Unit *out = reserve(room);
         for (qsizetype i = 0; i < cells.size(); ++i) {
             if (i > 0)
-                *out++ = separator.unicode();
-            out = writeField(out, cells.at(i), separator);
+                *out++ = m_map(separator.unicode());
+            out = writeField(out, cells.at(i), separator.unicode());
         }
-        *out++ = u'\r';
-        *out++ = u'\n';
-        m_used = out - reinterpret_cast<char16_t *>(m_text.data());
+        *out++ = m_map(u'\r');
+        *out++ = m_map(u'\n');
+        m_used = out - reinterpret_cast<Unit *>(m_buffer.data());
+        ++m_lines;
     }
 
-    QString take()
+    Buffer take()
     {
-        m_text.resize(m_used);
-        return std::move(m_text);
+        m_buffer.resize(m_used);
+        return std::move(m_buffer);
     }
 
 private:
-    char16_t *reserve(qsizetype room)
+    Unit *reserve(qsizetype room)
     {
-        if (m_text.size() - m_used < room)
-            m_text.resize(std::max(m_text.size() * 2, m_used + room) + 4096);
-        return reinterpret_cast<char16_t *>(m_text.data()) + m_used;
+        if (m_buffer.size() - m_used < room) {
+            qsizetype size = std::max(m_buffer.size() * 2, m_used + room + 4096);
+            // Once a few hundred lines show the average, make room for all at once.
+            if (m_lines >= 256 && m_expectedLines > m_lines)
+                size = std::max(size, m_used / m_lines * m_expectedLines * 9 / 8 + room);
+            m_buffer.resize(size);
+        }
+        return reinterpret_cast<Unit *>(m_buffer.data()) + m_used;
     }
 
-    static char16_t *writeField(char16_t *out, const QString &cell, QChar separator)
+    // One pass copies the cell and finds out whether it needs quotes; the rare cell
+    // that does is written again, quoted.
+    Unit *writeField(Unit *out, const QString &cell, char16_t separator) const
     {
         const char16_t *from = reinterpret_cast<const char16_t *>(cell.constData());
-        if (!CSVFieldNeedsQuotes(cell, separator)) {
-            std::copy(from, from + cell.size(), out);
-            return out + cell.size();
+        const char16_t *end = from + cell.size();
+        Unit *start = out;
+        bool special = false;
+        bool allDigits = true;
+        for (const char16_t *p = from; p != end; ++p) {
+            special = special || IsCSVSpecial(*p, separator);
+            allDigits = allDigits && *p >= u'0' && *p <= u'9';
+            *out++ = m_map(*p);
         }
-        *out++ = u'"';
-        for (qsizetype i = 0; i < cell.size(); ++i) {
-            *out++ = from[i];
-            if (from[i] == u'"')
-                *out++ = u'"';
+        if (!special && !(allDigits && cell.size() > MaxBareCSVDigits))
+            return out;
+        out = start;
+        *out++ = m_map(u'"');
+        for (const char16_t *p = from; p != end; ++p) {
+            *out++ = m_map(*p);
+            if (*p == u'"')
+                *out++ = m_map(u'"');
         }
-        *out++ = u'"';
+        *out++ = m_map(u'"');
         return out;
     }
 
-    QString m_text;
+    Map m_map;
+    qsizetype m_expectedLines;
+    Buffer m_buffer;
     qsizetype m_used = 0;
+    qsizetype m_lines = 0;
 };
+
+// Fills a line writer with the header and one line per contact.
+template <typename Writer>
+void writeTable(Writer &writer, const QList<const TvContact *> &contacts, const TFieldChoices &choices,
+                QChar separator, const TFormatSettings &settings)
+{
+    QStringList cells;
+    ContactToLine(cells, nullptr, choices, settings);
+    writer.appendLine(cells, separator);
+    for (const TvContact *contact : contacts) {
+        if (!contact)
+            continue;
+        ContactToLine(cells, contact, choices, settings);
+        writer.appendLine(cells, separator);
+    }
+}
 
 [[noreturn]] void failWrite(const QString &fileName, const QString &reason)
 {
@@ -266,17 +306,23 @@ QStringList tableLines(const QList<const TvContact *> &contacts, const TFieldCho
 QString tableText(const QList<const TvContact *> &contacts, const TFieldChoices &choices, QChar separator,
                   const TFormatSettings &settings)
 {
-    TextBuffer text;
-    QStringList cells;
-    ContactToLine(cells, nullptr, choices, settings);
-    text.appendLine(cells, separator);
-    for (const TvContact *contact : contacts) {
-        if (!contact)
-            continue;
-        ContactToLine(cells, contact, choices, settings);
-        text.appendLine(cells, separator);
-    }
-    return text.take();
+    auto same = [](char16_t c) { return c; };
+    LineWriter<QString, char16_t, decltype(same)> writer(same, contacts.size() + 1);
+    writeTable(writer, contacts, choices, separator, settings);
+    return writer.take();
+}
+
+QByteArray csvFileBytes(const QList<const TvContact *> &contacts, const TFieldChoices &choices, QChar separator,
+                        const TFormatSettings &settings, int codePage)
+{
+    if (!codePage)
+        codePage = CodePage::ansiCodePage();
+    SingleByteEncoder encoder;
+    if (!isSingleByte(codePage) || !encoder.load(codePage))
+        return encodeText(tableText(contacts, choices, separator, settings), codePage);
+    LineWriter<QByteArray, char, const SingleByteEncoder &> writer(encoder, contacts.size() + 1);
+    writeTable(writer, contacts, choices, separator, settings);
+    return writer.take();
 }
 
 QString linesText(const QStringList &lines)
@@ -335,7 +381,7 @@ void saveCsvFile(const QString &fileName, const QList<const TvContact *> &contac
                  QChar separator, bool overwrite, const TFormatSettings &settings, int codePage)
 {
     checkTarget(fileName, overwrite);
-    writeFile(fileName, encodeText(tableText(contacts, choices, separator, settings), codePage), overwrite);
+    writeFile(fileName, csvFileBytes(contacts, choices, separator, settings, codePage), overwrite);
 }
 
 void fillWorkbook(TXlsFile &workbook, const QList<const TvContact *> &contacts, const TFieldChoices &choices,

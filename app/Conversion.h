@@ -65,6 +65,9 @@ QString linesText(const QStringList &lines);
 // The CSV file's bytes: linesText in the code page (0: the legacy code page in force),
 // no byte-order mark; a character the code page lacks becomes its replacement character.
 QByteArray csvBytes(const QStringList &lines, int codePage = 0);
+// The CSV file's bytes straight from the contacts: csvBytes of tableLines, in one pass.
+QByteArray csvFileBytes(const QList<const TvContact *> &contacts, const TFieldChoices &choices, QChar separator,
+                        const TFormatSettings &settings = RegionalSettings::current(), int codePage = 0);
 // Text in the code page (0: the legacy code page in force), as csvBytes encodes it.
 QByteArray encodeText(const QString &text, int codePage = 0);
 

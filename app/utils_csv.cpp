@@ -5,17 +5,6 @@
 
 namespace {
 
-// Longest run of digits written bare: a spreadsheet program shows 12 digits or more
-// ("004915112345678") as a rounded number in exponent form, so such cells go in quotes.
-constexpr qsizetype MaxBareDigits = 11;
-
-bool isSpecial(QChar c, QChar separator)
-{
-    // The separator is tested whatever its code: a list separator above U+00FF left bare
-    // inside a cell would split that cell in two when the file is read back.
-    return c == u'\n' || c == u'\r' || c == u'"' || c == separator;
-}
-
 // Whether the cell needs quotes, and how many double quotes it holds.
 bool needsQuotes(const QString &s, QChar separator, qsizetype &quoteCount)
 {
@@ -25,12 +14,12 @@ bool needsQuotes(const QString &s, QChar separator, qsizetype &quoteCount)
     for (QChar c : s) {
         if (c == u'"')
             ++quoteCount;
-        if (isSpecial(c, separator))
+        if (IsCSVSpecial(c.unicode(), separator.unicode()))
             special = true;
         if (c < u'0' || c > u'9')
             allDigits = false;
     }
-    return special || (allDigits && s.size() > MaxBareDigits);
+    return special || (allDigits && s.size() > MaxBareCSVDigits);
 }
 
 void appendQuoted(QString &out, const QString &s, bool quote)

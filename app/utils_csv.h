@@ -24,6 +24,18 @@ QString QuoteCSVField(const QString &s);
 QString JoinCSVFields(const QString &separator, const QStringList &cells,
                       const TCSVFieldRoutine &routine = TCSVFieldRoutine());
 
+// Longest run of the digits 0-9 written bare: a spreadsheet program shows 12 digits or
+// more ("004915112345678") as a rounded number in exponent form, so such cells go in quotes.
+constexpr qsizetype MaxBareCSVDigits = 11;
+
+// A character that puts a cell in quotes: a line break, a double quote, the separator.
+// The separator counts whatever its code: above U+00FF too, a bare one inside a cell
+// would split that cell in two when the file is read back.
+constexpr bool IsCSVSpecial(char16_t c, char16_t separator)
+{
+    return c == u'\n' || c == u'\r' || c == u'"' || c == separator;
+}
+
 // Whether QuoteCSVField puts the cell in double quotes (any double quote inside does).
 bool CSVFieldNeedsQuotes(const QString &s, QChar separator);
 

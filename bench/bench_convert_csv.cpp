@@ -109,6 +109,15 @@ void BM_TableText(benchmark::State &state)
         benchmark::DoNotOptimize(Conversion::tableText(contacts, TFieldChoices::all(), u','));
 }
 
+void BM_CsvFileBytes(benchmark::State &state)
+{
+    if (!haveInput(state))
+        return;
+    const QList<const TvContact *> contacts = Conversion::contactsByDisplayName(loadedCard());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Conversion::csvFileBytes(contacts, TFieldChoices::all(), u',', RegionalSettings::current(), 1252));
+}
+
 void BM_EncodeText(benchmark::State &state)
 {
     if (!haveInput(state))
@@ -146,6 +155,7 @@ BENCHMARK(BM_TableLines)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ContactToLine)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ContactToLineNoBirthDate)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TableText)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CsvFileBytes)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_EncodeText)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CsvBytes)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SaveCsvFile)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -239,6 +239,11 @@ TEST_F(ConvertTableTest, csvBytesAreTheTableInTheCodePageWithCrLf)
     const QStringList lines = Conversion::tableLines(sortedContacts(), m_choices, u';', m_settings);
     EXPECT_EQ(Conversion::csvBytes(lines, 1252), fixture("small-1252-semicolon.csv"));
     EXPECT_EQ(Conversion::tableText(sortedContacts(), m_choices, u';', m_settings), Conversion::linesText(lines));
+    for (int codePage : { 1252, 1251, 932 }) {
+        EXPECT_EQ(Conversion::csvFileBytes(sortedContacts(), m_choices, u';', m_settings, codePage),
+                  Conversion::csvBytes(lines, codePage))
+            << "code page " << codePage;
+    }
 }
 
 TEST_F(ConvertTableTest, clipboardTextKeepsEveryLetter)
@@ -258,6 +263,7 @@ TEST_F(ConvertTableTest, noContactAndNoFieldGiveOneEmptyLine)
     EXPECT_EQ(Conversion::csvBytes(lines, 1252), QByteArray("\r\n"));
     EXPECT_EQ(Conversion::linesText(lines), u"\r\n"_qs);
     EXPECT_EQ(Conversion::tableText({}, TFieldChoices::none(), u',', m_settings), u"\r\n"_qs);
+    EXPECT_EQ(Conversion::csvFileBytes({}, TFieldChoices::none(), u',', m_settings, 1252), QByteArray("\r\n"));
 }
 
 TEST_F(ConvertTableTest, noContactGivesTheHeaderAlone)
