@@ -85,11 +85,13 @@ void appendLine(QString &out, const QStringList &cells, QChar separator)
 // (Buffer QString), or the bytes of a single-byte code page for the CSV file (Buffer
 // QByteArray, map the code page's table), so that 100,000 contacts make no string per
 // cell or per line and no second pass to encode.
-template <typename Buffer, typename Unit, typename Map>
-class LineWriter
+template <typename Buffer, typename Unit, typename Map> class LineWriter
 {
 public:
-    LineWriter(Map map, qsizetype expectedLines) : m_map(map), m_expectedLines(expectedLines) {}
+    LineWriter(Map map, qsizetype expectedLines)
+        : m_map(map)
+        , m_expectedLines(expectedLines)
+    { }
 
     // Appends the cells quoted and joined with the separator, then CR LF.
     void appendLine(const QStringList &cells, QChar separator)
@@ -165,8 +167,8 @@ private:
 
 // Fills a line writer with the header and one line per contact.
 template <typename Writer>
-void writeTable(Writer &writer, const QList<const TvContact *> &contacts, const TFieldChoices &choices,
-                QChar separator, const TFormatSettings &settings)
+void writeTable(Writer &writer, const QList<const TvContact *> &contacts, const TFieldChoices &choices, QChar separator,
+    const TFormatSettings &settings)
 {
     QStringList cells;
     ContactToLine(cells, nullptr, choices, settings);
@@ -235,7 +237,7 @@ void sortByDisplayName(QList<const TvContact *> &contacts, const TFormatSettings
         for (const TvContact *contact : contacts)
             folded.push_back(GetvCardName(*contact).toCaseFolded());
         std::stable_sort(order.begin(), order.end(),
-                         [&folded](qsizetype a, qsizetype b) { return folded[size_t(a)] < folded[size_t(b)]; });
+            [&folded](qsizetype a, qsizetype b) { return folded[size_t(a)] < folded[size_t(b)]; });
     } else {
         QCollator collator(settings.locale);
         collator.setCaseSensitivity(Qt::CaseInsensitive);
@@ -245,9 +247,8 @@ void sortByDisplayName(QList<const TvContact *> &contacts, const TFormatSettings
         keys.reserve(order.size());
         for (const TvContact *contact : contacts)
             keys.push_back(collator.sortKey(GetvCardName(*contact)));
-        std::stable_sort(order.begin(), order.end(), [&keys](qsizetype a, qsizetype b) {
-            return keys[size_t(a)].compare(keys[size_t(b)]) < 0;
-        });
+        std::stable_sort(order.begin(), order.end(),
+            [&keys](qsizetype a, qsizetype b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
     }
     QList<const TvContact *> sorted;
     sorted.reserve(contacts.size());
@@ -281,7 +282,7 @@ QList<bool> textColumns(const TFieldChoices &choices)
 }
 
 QStringList tableLines(const QList<const TvContact *> &contacts, const TFieldChoices &choices, QChar separator,
-                       const TFormatSettings &settings)
+    const TFormatSettings &settings)
 {
     QStringList lines;
     lines.reserve(contacts.size() + 1);
@@ -304,7 +305,7 @@ QStringList tableLines(const QList<const TvContact *> &contacts, const TFieldCho
 }
 
 QString tableText(const QList<const TvContact *> &contacts, const TFieldChoices &choices, QChar separator,
-                  const TFormatSettings &settings)
+    const TFormatSettings &settings)
 {
     auto same = [](char16_t c) { return c; };
     LineWriter<QString, char16_t, decltype(same)> writer(same, contacts.size() + 1);
@@ -313,7 +314,7 @@ QString tableText(const QList<const TvContact *> &contacts, const TFieldChoices 
 }
 
 QByteArray csvFileBytes(const QList<const TvContact *> &contacts, const TFieldChoices &choices, QChar separator,
-                        const TFormatSettings &settings, int codePage)
+    const TFormatSettings &settings, int codePage)
 {
     if (!codePage)
         codePage = CodePage::ansiCodePage();
@@ -366,10 +367,9 @@ void writeFile(const QString &fileName, const QByteArray &bytes, bool overwrite)
         failWrite(fileName, file.errorString());
     const qint64 written = file.write(bytes);
     if (written != bytes.size()) {
-        const QString reason = written < 0 ? file.errorString()
-                                           : QStringLiteral("only %1 of %2 bytes could be written (is the disk full?)")
-                                                 .arg(written)
-                                                 .arg(bytes.size());
+        const QString reason = written < 0
+            ? file.errorString()
+            : QStringLiteral("only %1 of %2 bytes could be written (is the disk full?)").arg(written).arg(bytes.size());
         file.cancelWriting();
         failWrite(fileName, reason);
     }
@@ -378,14 +378,14 @@ void writeFile(const QString &fileName, const QByteArray &bytes, bool overwrite)
 }
 
 void saveCsvFile(const QString &fileName, const QList<const TvContact *> &contacts, const TFieldChoices &choices,
-                 QChar separator, bool overwrite, const TFormatSettings &settings, int codePage)
+    QChar separator, bool overwrite, const TFormatSettings &settings, int codePage)
 {
     checkTarget(fileName, overwrite);
     writeFile(fileName, csvFileBytes(contacts, choices, separator, settings, codePage), overwrite);
 }
 
 void fillWorkbook(TXlsFile &workbook, const QList<const TvContact *> &contacts, const TFieldChoices &choices,
-                  const TFormatSettings &settings, const ProgressCallback &progress)
+    const TFormatSettings &settings, const ProgressCallback &progress)
 {
     workbook.StartNewFile(1, 0);
     const QList<bool> asText = textColumns(choices);
@@ -416,7 +416,7 @@ void fillWorkbook(TXlsFile &workbook, const QList<const TvContact *> &contacts, 
 }
 
 void saveWorkbook(const QString &fileName, const QList<const TvContact *> &contacts, const TFieldChoices &choices,
-                  bool overwrite, const TFormatSettings &settings, const ProgressCallback &progress)
+    bool overwrite, const TFormatSettings &settings, const ProgressCallback &progress)
 {
     checkTarget(fileName, overwrite);
     TXlsFile workbook;

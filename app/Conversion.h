@@ -41,12 +41,12 @@ QString writeFailureText();
 QString writeFailureMessage(const QString &reason);
 
 // The contacts of a card, in display-name order (the contact list's order).
-QList<const TvContact *> contactsByDisplayName(const TvCard &card,
-                                               const TFormatSettings &settings = RegionalSettings::current());
+QList<const TvContact *> contactsByDisplayName(
+    const TvCard &card, const TFormatSettings &settings = RegionalSettings::current());
 // Sorts contacts by GetvCardName: case-insensitive by the settings' collation, stable,
 // so contacts of equal names keep their order.
-void sortByDisplayName(QList<const TvContact *> &contacts,
-                       const TFormatSettings &settings = RegionalSettings::current());
+void sortByDisplayName(
+    QList<const TvContact *> &contacts, const TFormatSettings &settings = RegionalSettings::current());
 
 // For each column the choices give, whether its cells are stored as text in a workbook
 // (telephones and postcodes: type detection would drop their leading zeros and "+").
@@ -55,11 +55,11 @@ QList<bool> textColumns(const TFieldChoices &choices);
 // The table as text: the header line, then one line per contact; each line the cells
 // passed through QuoteCSVField and joined with separator. A line with no cells is empty.
 QStringList tableLines(const QList<const TvContact *> &contacts, const TFieldChoices &choices, QChar separator,
-                       const TFormatSettings &settings = RegionalSettings::current());
+    const TFormatSettings &settings = RegionalSettings::current());
 // The same table as one text, each line followed by CR LF: what tableLines and linesText
 // give, without a string per line (the large conversions of the command-line converter).
 QString tableText(const QList<const TvContact *> &contacts, const TFieldChoices &choices, QChar separator,
-                  const TFormatSettings &settings = RegionalSettings::current());
+    const TFormatSettings &settings = RegionalSettings::current());
 // The lines, each followed by CR LF (the last one too): the clipboard text.
 QString linesText(const QStringList &lines);
 // The CSV file's bytes: linesText in the code page (0: the legacy code page in force),
@@ -67,7 +67,7 @@ QString linesText(const QStringList &lines);
 QByteArray csvBytes(const QStringList &lines, int codePage = 0);
 // The CSV file's bytes straight from the contacts: csvBytes of tableLines, in one pass.
 QByteArray csvFileBytes(const QList<const TvContact *> &contacts, const TFieldChoices &choices, QChar separator,
-                        const TFormatSettings &settings = RegionalSettings::current(), int codePage = 0);
+    const TFormatSettings &settings = RegionalSettings::current(), int codePage = 0);
 // Text in the code page (0: the legacy code page in force), as csvBytes encodes it.
 QByteArray encodeText(const QString &text, int codePage = 0);
 
@@ -77,19 +77,18 @@ void writeFile(const QString &fileName, const QByteArray &bytes, bool overwrite)
 
 // The CSV output in full: table, text, code page, file.
 void saveCsvFile(const QString &fileName, const QList<const TvContact *> &contacts, const TFieldChoices &choices,
-                 QChar separator, bool overwrite, const TFormatSettings &settings = RegionalSettings::current(),
-                 int codePage = 0);
+    QChar separator, bool overwrite, const TFormatSettings &settings = RegionalSettings::current(), int codePage = 0);
 
 // Fills a new one-sheet workbook: the header in row 1, contact k in row k+1, cell i in
 // column i (empty cells included). Telephone and postcode cells are stored as text,
 // every other cell through the workbook's type detection.
 void fillWorkbook(TXlsFile &workbook, const QList<const TvContact *> &contacts, const TFieldChoices &choices,
-                  const TFormatSettings &settings = RegionalSettings::current(),
-                  const ProgressCallback &progress = ProgressCallback());
+    const TFormatSettings &settings = RegionalSettings::current(),
+    const ProgressCallback &progress = ProgressCallback());
 // The workbook output in full; the format follows the file name's extension (.xlsx,
 // .xls, .csv/.txt as tab-separated UTF-8, anything else XLS). Throws EConversionError.
 void saveWorkbook(const QString &fileName, const QList<const TvContact *> &contacts, const TFieldChoices &choices,
-                  bool overwrite, const TFormatSettings &settings = RegionalSettings::current(),
-                  const ProgressCallback &progress = ProgressCallback());
+    bool overwrite, const TFormatSettings &settings = RegionalSettings::current(),
+    const ProgressCallback &progress = ProgressCallback());
 
 } // namespace Conversion

@@ -92,7 +92,7 @@ void TfmCardimex::SaveToClipBoard()
     PrepareFile(lines, listSeparator());
     if (!UiServices::current().SetClipboardText(Conversion::linesText(lines)))
         ShowAppMessage(Conversion::writeFailureMessage(QStringLiteral("The clipboard did not take the text.")),
-                       QString(), mkError);
+            QString(), mkError);
 }
 
 void TfmCardimex::SaveXLSFile(const QString &aFileName)
@@ -101,9 +101,9 @@ void TfmCardimex::SaveXLSFile(const QString &aFileName)
     const QString what = QFileInfo(aFileName).fileName();
     try {
         Conversion::saveWorkbook(aFileName, checkedContacts(ContactList()), CheckedFieldChoices(), true,
-                                 RegionalSettings::current(), [this, &what](qsizetype done, qsizetype total) {
-                                     keepPainted(static_cast<int>(done), static_cast<int>(total), what);
-                                 });
+            RegionalSettings::current(), [this, &what](qsizetype done, qsizetype total) {
+                keepPainted(static_cast<int>(done), static_cast<int>(total), what);
+            });
     } catch (const EConversionError &e) {
         ShowAppMessage(Conversion::writeFailureMessage(e.message()), QString(), mkError);
     }

@@ -21,8 +21,8 @@ QString QuoteCSVField(const QString &s);
 
 // The cells in order, each passed through routine when one is given, with separator
 // between neighbours (none before the first or after the last).
-QString JoinCSVFields(const QString &separator, const QStringList &cells,
-                      const TCSVFieldRoutine &routine = TCSVFieldRoutine());
+QString JoinCSVFields(
+    const QString &separator, const QStringList &cells, const TCSVFieldRoutine &routine = TCSVFieldRoutine());
 
 // Longest run of the digits 0-9 written bare: a spreadsheet program shows 12 digits or
 // more ("004915112345678") as a rounded number in exponent form, so such cells go in quotes.

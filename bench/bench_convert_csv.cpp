@@ -115,7 +115,8 @@ void BM_CsvFileBytes(benchmark::State &state)
         return;
     const QList<const TvContact *> contacts = Conversion::contactsByDisplayName(loadedCard());
     for (auto _ : state)
-        benchmark::DoNotOptimize(Conversion::csvFileBytes(contacts, TFieldChoices::all(), u',', RegionalSettings::current(), 1252));
+        benchmark::DoNotOptimize(
+            Conversion::csvFileBytes(contacts, TFieldChoices::all(), u',', RegionalSettings::current(), 1252));
 }
 
 void BM_EncodeText(benchmark::State &state)

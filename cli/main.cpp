@@ -86,40 +86,39 @@ QString helpText()
             headers << QLatin1String(info.headers[static_cast<size_t>(i)]);
         columns += QStringLiteral("  %1%2\n").arg(QLatin1String(info.shortName), -16).arg(headers.join(u", "_qs));
     }
-    return QStringLiteral(
-               "Usage: %1 INPUT.vcf [INPUT...] -o OUTPUT [options]\n"
-               "\n"
-               "Converts the contacts of one or more vCard files (2.1, 3.0, 4.0) into one table:\n"
-               "a header row of column labels, then one row per contact, the contacts of all\n"
-               "inputs together in display-name order.\n"
-               "\n"
-               "The output format follows the extension of OUTPUT:\n"
-               "  .csv    cells joined with the list separator of the regional settings, CR LF\n"
-               "          line ends, in the legacy 8-bit code page\n"
-               "  .txt    tab-separated UTF-8 text with a byte-order mark\n"
-               "  .xlsx   Excel workbook\n"
-               "  .xls    Excel 97-2003 workbook (also for any other extension)\n"
-               "  .vcf    the contacts themselves, written as a vCard file\n"
-               "In the workbooks and the .txt file, telephone numbers and postcodes are stored as\n"
-               "text; numbers, dates and booleans become typed cells.\n"
-               "\n"
-               "Options:\n"
-               "  -o, --output FILE        the file to write (required)\n"
-               "  --columns LIST           the field choices to export, separated by commas; the\n"
-               "                           columns always come in table order (default: all)\n"
-               "  --separator CHAR         the cell separator of a .csv file, one character or\n"
-               "                           \"tab\" (default: the regional list separator)\n"
-               "  --vcard-version VERSION  2.1, 3.0 or 4.0 for a .vcf output (default: each\n"
-               "                           contact's own)\n"
-               "  --overwrite              replace OUTPUT if it exists (else it is left alone)\n"
-               "  -q, --quiet              no progress line\n"
-               "  -h, --help               show this text\n"
-               "\n"
-               "Field choices for --columns, in table order, with their column labels:\n"
-               "%2"
-               "\n"
-               "Exit status: 0 done; 1 an input could not be read or the output could not be\n"
-               "written; 2 bad arguments.\n")
+    return QStringLiteral("Usage: %1 INPUT.vcf [INPUT...] -o OUTPUT [options]\n"
+                          "\n"
+                          "Converts the contacts of one or more vCard files (2.1, 3.0, 4.0) into one table:\n"
+                          "a header row of column labels, then one row per contact, the contacts of all\n"
+                          "inputs together in display-name order.\n"
+                          "\n"
+                          "The output format follows the extension of OUTPUT:\n"
+                          "  .csv    cells joined with the list separator of the regional settings, CR LF\n"
+                          "          line ends, in the legacy 8-bit code page\n"
+                          "  .txt    tab-separated UTF-8 text with a byte-order mark\n"
+                          "  .xlsx   Excel workbook\n"
+                          "  .xls    Excel 97-2003 workbook (also for any other extension)\n"
+                          "  .vcf    the contacts themselves, written as a vCard file\n"
+                          "In the workbooks and the .txt file, telephone numbers and postcodes are stored as\n"
+                          "text; numbers, dates and booleans become typed cells.\n"
+                          "\n"
+                          "Options:\n"
+                          "  -o, --output FILE        the file to write (required)\n"
+                          "  --columns LIST           the field choices to export, separated by commas; the\n"
+                          "                           columns always come in table order (default: all)\n"
+                          "  --separator CHAR         the cell separator of a .csv file, one character or\n"
+                          "                           \"tab\" (default: the regional list separator)\n"
+                          "  --vcard-version VERSION  2.1, 3.0 or 4.0 for a .vcf output (default: each\n"
+                          "                           contact's own)\n"
+                          "  --overwrite              replace OUTPUT if it exists (else it is left alone)\n"
+                          "  -q, --quiet              no progress line\n"
+                          "  -h, --help               show this text\n"
+                          "\n"
+                          "Field choices for --columns, in table order, with their column labels:\n"
+                          "%2"
+                          "\n"
+                          "Exit status: 0 done; 1 an input could not be read or the output could not be\n"
+                          "written; 2 bad arguments.\n")
         .arg(QLatin1String(ProgramName), columns);
 }
 
@@ -138,10 +137,10 @@ QChar parseSeparator(const QString &value)
     if (value.compare(u"tab"_qs, Qt::CaseInsensitive) == 0 || value == u"\\t")
         return u'\t';
     if (value.size() != 1)
-        throw UsageError{ QStringLiteral("--separator takes one character, not \"%1\"").arg(value) };
+        throw UsageError { QStringLiteral("--separator takes one character, not \"%1\"").arg(value) };
     const QChar c = value.at(0);
     if (c == u'"' || c == u'\r' || c == u'\n')
-        throw UsageError{ QStringLiteral("--separator cannot be a double quote or a line break") };
+        throw UsageError { QStringLiteral("--separator cannot be a double quote or a line break") };
     return c;
 }
 
@@ -153,7 +152,7 @@ TvCardVersion parseVCardVersion(const QString &value)
         return vv30;
     if (value == u"4.0")
         return vv40;
-    throw UsageError{ QStringLiteral("--vcard-version takes 2.1, 3.0 or 4.0, not \"%1\"").arg(value) };
+    throw UsageError { QStringLiteral("--vcard-version takes 2.1, 3.0 or 4.0, not \"%1\"").arg(value) };
 }
 
 TFieldChoices parseColumns(const QString &value)
@@ -161,9 +160,9 @@ TFieldChoices parseColumns(const QString &value)
     QString unknown;
     const std::optional<TFieldChoices> choices = TFieldChoices::fromShortNames(value, &unknown);
     if (!choices)
-        throw UsageError{ unknown.isEmpty()
-                              ? QStringLiteral("--columns names no field choice (see --help)")
-                              : QStringLiteral("unknown column \"%1\" in --columns (see --help)").arg(unknown) };
+        throw UsageError { unknown.isEmpty()
+                ? QStringLiteral("--columns names no field choice (see --help)")
+                : QStringLiteral("unknown column \"%1\" in --columns (see --help)").arg(unknown) };
     return *choices;
 }
 
@@ -171,7 +170,9 @@ TFieldChoices parseColumns(const QString &value)
 class ArgumentReader
 {
 public:
-    explicit ArgumentReader(QStringList arguments) : m_arguments(std::move(arguments)) {}
+    explicit ArgumentReader(QStringList arguments)
+        : m_arguments(std::move(arguments))
+    { }
 
     bool atEnd() const { return m_next >= m_arguments.size(); }
     QString next() { return m_arguments.at(m_next++); }
@@ -180,7 +181,7 @@ public:
         if (inlineValue)
             return *std::exchange(inlineValue, std::nullopt);
         if (atEnd())
-            throw UsageError{ QStringLiteral("%1 needs a value").arg(name) };
+            throw UsageError { QStringLiteral("%1 needs a value").arg(name) };
         return next();
     }
 
@@ -194,16 +195,16 @@ void checkCombination(const Options &options)
     if (options.help)
         return;
     if (options.inputs.isEmpty())
-        throw UsageError{ QStringLiteral("no input file given (see --help)") };
+        throw UsageError { QStringLiteral("no input file given (see --help)") };
     if (options.output.isEmpty())
-        throw UsageError{ QStringLiteral("no output file given: use -o OUTPUT (see --help)") };
+        throw UsageError { QStringLiteral("no output file given: use -o OUTPUT (see --help)") };
     const OutputKind kind = outputKind(options.output);
     if (options.separator && kind != OutputKind::Csv)
-        throw UsageError{ QStringLiteral("--separator applies only to a .csv output") };
+        throw UsageError { QStringLiteral("--separator applies only to a .csv output") };
     if (options.vCardVersion && kind != OutputKind::VCard)
-        throw UsageError{ QStringLiteral("--vcard-version applies only to a .vcf output") };
+        throw UsageError { QStringLiteral("--vcard-version applies only to a .vcf output") };
     if (options.columnsGiven && kind == OutputKind::VCard)
-        throw UsageError{ QStringLiteral("--columns does not apply to a .vcf output, which holds whole contacts") };
+        throw UsageError { QStringLiteral("--columns does not apply to a .vcf output, which holds whole contacts") };
 }
 
 Options parseArguments(const QStringList &arguments)
@@ -230,10 +231,10 @@ Options parseArguments(const QStringList &arguments)
             options.help = true;
         } else if (name == u"-o" || name == u"--output") {
             if (!options.output.isEmpty())
-                throw UsageError{ QStringLiteral("only one output file can be given") };
+                throw UsageError { QStringLiteral("only one output file can be given") };
             options.output = reader.valueOf(name, inlineValue);
             if (options.output.isEmpty())
-                throw UsageError{ QStringLiteral("%1 needs a file name").arg(name) };
+                throw UsageError { QStringLiteral("%1 needs a file name").arg(name) };
         } else if (name == u"--columns") {
             options.choices = parseColumns(reader.valueOf(name, inlineValue));
             options.columnsGiven = true;
@@ -246,10 +247,10 @@ Options parseArguments(const QStringList &arguments)
         } else if (name == u"-q" || name == u"--quiet") {
             options.quiet = true;
         } else {
-            throw UsageError{ QStringLiteral("unknown option \"%1\" (see --help)").arg(argument) };
+            throw UsageError { QStringLiteral("unknown option \"%1\" (see --help)").arg(argument) };
         }
         if (inlineValue)
-            throw UsageError{ QStringLiteral("%1 takes no value").arg(name) };
+            throw UsageError { QStringLiteral("%1 takes no value").arg(name) };
     }
     checkCombination(options);
     return options;
@@ -259,7 +260,9 @@ Options parseArguments(const QStringList &arguments)
 class Progress
 {
 public:
-    explicit Progress(bool enabled) : m_enabled(enabled) {}
+    explicit Progress(bool enabled)
+        : m_enabled(enabled)
+    { }
     ~Progress() { clear(); }
 
     void show(const QString &text)
@@ -289,18 +292,18 @@ void readInputs(TvCard &card, const QStringList &inputs, Progress &progress)
         const QString &input = inputs.at(i);
         const QFileInfo info(input);
         if (!info.exists())
-            throw FileError{ QStringLiteral("cannot read %1: no such file").arg(quoted(input)) };
+            throw FileError { QStringLiteral("cannot read %1: no such file").arg(quoted(input)) };
         if (info.isDir())
-            throw FileError{ QStringLiteral("cannot read %1: it is a folder").arg(quoted(input)) };
+            throw FileError { QStringLiteral("cannot read %1: it is a folder").arg(quoted(input)) };
         progress.show(QStringLiteral("Reading %1 (%2 of %3)...").arg(info.fileName()).arg(i + 1).arg(inputs.size()));
         try {
             card.InsertFromFile(input);
         } catch (const CardimexError &e) {
             // The reader's messages name the file; say which one when a message does not.
             const QString message = e.message();
-            throw FileError{ message.contains(info.fileName()) ? message
-                                                              : QStringLiteral("cannot read %1: %2")
-                                                                    .arg(quoted(input), message) };
+            throw FileError { message.contains(info.fileName())
+                    ? message
+                    : QStringLiteral("cannot read %1: %2").arg(quoted(input), message) };
         }
     }
 }
@@ -315,26 +318,25 @@ void writeOutput(const Options &options, const QList<const TvContact *> &contact
         case OutputKind::Csv: {
             const QChar listSeparator = settings.listSeparator.isNull() ? QChar(u',') : settings.listSeparator;
             Conversion::saveCsvFile(options.output, contacts, options.choices,
-                                    options.separator.value_or(listSeparator), options.overwrite, settings);
+                options.separator.value_or(listSeparator), options.overwrite, settings);
             break;
         }
         case OutputKind::Workbook:
             Conversion::saveWorkbook(options.output, contacts, options.choices, options.overwrite, settings,
-                                     [&](qsizetype done, qsizetype total) {
-                                         progress.show(QStringLiteral("Writing %1: %2 of %3 contacts")
-                                                           .arg(name)
-                                                           .arg(done)
-                                                           .arg(total));
-                                     });
+                [&](qsizetype done, qsizetype total) {
+                    progress.show(QStringLiteral("Writing %1: %2 of %3 contacts").arg(name).arg(done).arg(total));
+                });
             break;
         case OutputKind::VCard:
             if (!options.overwrite && QFileInfo::exists(options.output))
-                throw FileError{ QStringLiteral("Cannot write %1: the file already exists").arg(quoted(options.output)) };
+                throw FileError {
+                    QStringLiteral("Cannot write %1: the file already exists").arg(quoted(options.output))
+                };
             SaveContactsToFile(contacts, options.output, options.vCardVersion);
             break;
         }
     } catch (const CardimexError &e) {
-        throw FileError{ e.message() };
+        throw FileError { e.message() };
     }
 }
 
@@ -347,8 +349,8 @@ int run(const QStringList &arguments)
     }
     // Refuse before reading: a large input takes a while, and the answer is known now.
     if (!options.overwrite && QFileInfo::exists(options.output))
-        throw FileError{ QStringLiteral("Cannot write %1: the file already exists (use --overwrite to replace it)")
-                             .arg(quoted(options.output)) };
+        throw FileError { QStringLiteral("Cannot write %1: the file already exists (use --overwrite to replace it)")
+                              .arg(quoted(options.output)) };
     Progress progress(!options.quiet && isatty(STDERR_FILENO));
     // The contacts stay until the process ends: freeing 100,000 of them one item at a
     // time only delays the exit. A static keeps them reachable, so no leak is reported.

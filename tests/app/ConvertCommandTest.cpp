@@ -60,7 +60,7 @@ protected:
     {
         m_window->rgOutput->SetItemIndex(output);
         if (!target.isNull())
-            ui.answers = QStringList{ target };
+            ui.answers = QStringList { target };
         m_window->btSaveClick();
     }
 
@@ -118,9 +118,9 @@ TEST_F(ConvertCommandTest, clipboardGetsTheTableWithEveryLetterAndNoDialog)
     convert(ClipboardOutput);
     EXPECT_TRUE(ui.shownDialogs.isEmpty());
     EXPECT_EQ(ui.clipboard,
-              u"Full Name;Home Phone;Birth Date;Home Street;Home City;Home PostCode;Home Country\r\n"
-              "Zoë Novák;\"0049301234567\";17.05.1980;Main St, 5;Dresden;01067;Germany\r\n"
-              "Бойко Олег;;;;;;\r\n"_qs);
+        u"Full Name;Home Phone;Birth Date;Home Street;Home City;Home PostCode;Home Country\r\n"
+        "Zoë Novák;\"0049301234567\";17.05.1980;Main St, 5;Dresden;01067;Germany\r\n"
+        "Бойко Олег;;;;;;\r\n"_qs);
 }
 
 TEST_F(ConvertCommandTest, saveDialogProposesTheOpenedNameWithTheOutputsExtension)
@@ -168,10 +168,10 @@ TEST_F(ConvertCommandTest, workbookReplacesAConfirmedExistingFile)
     const QByteArray bytes = readFile(target);
     EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
     EXPECT_EQ(QString::fromUtf8(bytes.mid(3)).toStdString(),
-              u"Full Name\tHome Phone\tBirth Date\tHome Street\tHome City\tHome PostCode\tHome Country\r\n"
-                    "Zoë Novák\t0049301234567\t17.05.1980\tMain St, 5\tDresden\t01067\tGermany\r\n"
-                    "Бойко Олег\t\t\t\t\t\t\r\n"_qs.toStdString());
-    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{ u"contacts.txt"_qs });
+        u"Full Name\tHome Phone\tBirth Date\tHome Street\tHome City\tHome PostCode\tHome Country\r\n"
+        "Zoë Novák\t0049301234567\t17.05.1980\tMain St, 5\tDresden\t01067\tGermany\r\n"
+        "Бойко Олег\t\t\t\t\t\t\r\n"_qs.toStdString());
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { u"contacts.txt"_qs });
 }
 
 TEST_F(ConvertCommandTest, failedWriteShowsTheMessageWithItsReasonAndKeepsTheFile)

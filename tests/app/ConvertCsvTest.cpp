@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace {
 
 struct QuoteCase
@@ -40,29 +39,27 @@ TEST_P(QuoteCSVFieldTest, writesCellAsItGoesIntoALine)
     EXPECT_EQ(QuoteCSVField(c.cell, c.separator), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cells, QuoteCSVFieldTest,
-    ::testing::Values(
-        QuoteCase{ "empty", QString(), u',', QString() },
-        QuoteCase{ "plain", u"Smith"_qs, u',', u"Smith"_qs },
-        QuoteCase{ "quotedWord", u"say \"hi\" now"_qs, u',', u"\"say \"\"hi\"\" now\""_qs },
-        QuoteCase{ "loneQuote", u"\""_qs, u';', u"\"\"\"\""_qs },
-        QuoteCase{ "commaWithSemicolon", u"Main St, 5"_qs, u';', u"Main St, 5"_qs },
-        QuoteCase{ "commaWithComma", u"Main St, 5"_qs, u',', u"\"Main St, 5\""_qs },
-        QuoteCase{ "semicolonWithSemicolon", u"a;b"_qs, u';', u"\"a;b\""_qs },
-        QuoteCase{ "tabSeparator", u"a\tb"_qs, u'\t', u"\"a\tb\""_qs },
-        QuoteCase{ "elevenDigits", u"12345678901"_qs, u',', u"12345678901"_qs },
-        QuoteCase{ "twelveDigits", u"123456789012"_qs, u',', u"\"123456789012\""_qs },
-        QuoteCase{ "leadingZeroDigits", u"004915112345678"_qs, u',', u"\"004915112345678\""_qs },
-        QuoteCase{ "plusTwelveDigits", u"+123456789012"_qs, u',', u"+123456789012"_qs },
-        QuoteCase{ "twelveDigitsWithSpace", u"123456 789012"_qs, u',', u"123456 789012"_qs },
-        QuoteCase{ "lineFeedKept", u"Line 1\nLine 2"_qs, u',', u"\"Line 1\nLine 2\""_qs },
-        QuoteCase{ "carriageReturn", u"a\rb"_qs, u',', u"\"a\rb\""_qs },
+INSTANTIATE_TEST_SUITE_P(Cells, QuoteCSVFieldTest,
+    ::testing::Values(QuoteCase { "empty", QString(), u',', QString() },
+        QuoteCase { "plain", u"Smith"_qs, u',', u"Smith"_qs },
+        QuoteCase { "quotedWord", u"say \"hi\" now"_qs, u',', u"\"say \"\"hi\"\" now\""_qs },
+        QuoteCase { "loneQuote", u"\""_qs, u';', u"\"\"\"\""_qs },
+        QuoteCase { "commaWithSemicolon", u"Main St, 5"_qs, u';', u"Main St, 5"_qs },
+        QuoteCase { "commaWithComma", u"Main St, 5"_qs, u',', u"\"Main St, 5\""_qs },
+        QuoteCase { "semicolonWithSemicolon", u"a;b"_qs, u';', u"\"a;b\""_qs },
+        QuoteCase { "tabSeparator", u"a\tb"_qs, u'\t', u"\"a\tb\""_qs },
+        QuoteCase { "elevenDigits", u"12345678901"_qs, u',', u"12345678901"_qs },
+        QuoteCase { "twelveDigits", u"123456789012"_qs, u',', u"\"123456789012\""_qs },
+        QuoteCase { "leadingZeroDigits", u"004915112345678"_qs, u',', u"\"004915112345678\""_qs },
+        QuoteCase { "plusTwelveDigits", u"+123456789012"_qs, u',', u"+123456789012"_qs },
+        QuoteCase { "twelveDigitsWithSpace", u"123456 789012"_qs, u',', u"123456 789012"_qs },
+        QuoteCase { "lineFeedKept", u"Line 1\nLine 2"_qs, u',', u"\"Line 1\nLine 2\""_qs },
+        QuoteCase { "carriageReturn", u"a\rb"_qs, u',', u"\"a\rb\""_qs },
         // Arabic-Indic digits are digits only to Unicode: above U+00FF nothing counts.
-        QuoteCase{ "wideDigits", u"١٢٣٤٥٦٧٨٩٠١٢"_qs, u',', u"١٢٣٤٥٦٧٨٩٠١٢"_qs },
-        QuoteCase{ "fullwidthQuote", u"a＂b"_qs, u',', u"a＂b"_qs },
+        QuoteCase { "wideDigits", u"١٢٣٤٥٦٧٨٩٠١٢"_qs, u',', u"١٢٣٤٥٦٧٨٩٠١٢"_qs },
+        QuoteCase { "fullwidthQuote", u"a＂b"_qs, u',', u"a＂b"_qs },
         // A separator above U+00FF still splits a line when read back, so it quotes too.
-        QuoteCase{ "wideSeparator", u"a؛b"_qs, u'؛', u"\"a؛b\""_qs }),
+        QuoteCase { "wideSeparator", u"a؛b"_qs, u'؛', u"\"a؛b\""_qs }),
     [](const ::testing::TestParamInfo<QuoteCase> &param) { return std::string(param.param.name); });
 
 TEST(QuoteCSVFieldTest, usesTheRegionalListSeparatorByDefault)
@@ -80,7 +77,7 @@ TEST(QuoteCSVFieldTest, usesTheRegionalListSeparatorByDefault)
 
 TEST(AppendCSVFieldTest, appendsWhatQuoteCSVFieldGives)
 {
-    const QStringList cells{ u"plain"_qs, u"x\"y"_qs, u"123456789012"_qs, QString(), u"a,b"_qs };
+    const QStringList cells { u"plain"_qs, u"x\"y"_qs, u"123456789012"_qs, QString(), u"a,b"_qs };
     for (const QString &cell : cells) {
         QString out = u">"_qs;
         AppendCSVField(out, cell, u',');
@@ -106,10 +103,8 @@ TEST(JoinCSVFieldsTest, putsSeparatorOnlyBetweenNeighbours)
         { u","_qs, { u"a,b"_qs, u"c"_qs }, false, u"a,b,c"_qs },
     };
     for (const auto &c : cases) {
-        const TCSVFieldRoutine routine = c.quote ? TCSVFieldRoutine([](const QString &s) {
-            return QuoteCSVField(s, u',');
-        })
-                                                 : TCSVFieldRoutine();
+        const TCSVFieldRoutine routine
+            = c.quote ? TCSVFieldRoutine([](const QString &s) { return QuoteCSVField(s, u','); }) : TCSVFieldRoutine();
         EXPECT_EQ(JoinCSVFields(c.separator, c.cells, routine), c.expected) << c.expected.toStdString();
     }
 }
@@ -156,11 +151,11 @@ protected:
     {
         TvPhone *phone = v->PhoneNumbers().Add();
         phone->PhoneNumber = number;
-        phone->PhoneType = TvPhoneTypes{ type };
+        phone->PhoneType = TvPhoneTypes { type };
         phone->FieldType = ftOther;
     }
-    static void addAddress(TvContact *v, const QString &street, const QString &city, const QString &postCode,
-                           const QString &country)
+    static void addAddress(
+        TvContact *v, const QString &street, const QString &city, const QString &postCode, const QString &country)
     {
         TvAddress *address = v->Addresses().Add();
         address->Street = street;
@@ -170,10 +165,7 @@ protected:
         address->AddressType = ftHome;
     }
 
-    QList<const TvContact *> sortedContacts() const
-    {
-        return Conversion::contactsByDisplayName(m_card, m_settings);
-    }
+    QList<const TvContact *> sortedContacts() const { return Conversion::contactsByDisplayName(m_card, m_settings); }
 
     static QByteArray fixture(const char *name)
     {
@@ -192,13 +184,13 @@ TEST_F(ConvertTableTest, sortsContactsByDisplayNameIgnoringCase)
     QStringList names;
     for (const TvContact *v : sortedContacts())
         names << GetvCardName(*v);
-    EXPECT_EQ(names, (QStringList{ u"anna \"Annie\" Smith"_qs, u"Zoë Novák"_qs, u"Бойко Олег"_qs }));
+    EXPECT_EQ(names, (QStringList { u"anna \"Annie\" Smith"_qs, u"Zoë Novák"_qs, u"Бойко Олег"_qs }));
 }
 
 TEST_F(ConvertTableTest, sortKeepsTheOrderOfEqualNames)
 {
     TvCard card;
-    const QStringList companies{ u"B"_qs, u"A"_qs, u"C"_qs };
+    const QStringList companies { u"B"_qs, u"A"_qs, u"C"_qs };
     for (const QString &company : companies) {
         TvContact *v = card.vContacts().Add();
         v->FullName = u"Same Name"_qs;
@@ -241,7 +233,7 @@ TEST_F(ConvertTableTest, csvBytesAreTheTableInTheCodePageWithCrLf)
     EXPECT_EQ(Conversion::tableText(sortedContacts(), m_choices, u';', m_settings), Conversion::linesText(lines));
     for (int codePage : { 1252, 1251, 932 }) {
         EXPECT_EQ(Conversion::csvFileBytes(sortedContacts(), m_choices, u';', m_settings, codePage),
-                  Conversion::csvBytes(lines, codePage))
+            Conversion::csvBytes(lines, codePage))
             << "code page " << codePage;
     }
 }
@@ -250,16 +242,16 @@ TEST_F(ConvertTableTest, clipboardTextKeepsEveryLetter)
 {
     const QStringList lines = Conversion::tableLines(sortedContacts(), m_choices, u';', m_settings);
     EXPECT_EQ(Conversion::linesText(lines),
-              u"Full Name;Personal Email;Cell Phone;Birth Date;Home Street;Home City;Home PostCode;Home Country\r\n"
-              "\"anna \"\"Annie\"\" Smith\";;\"004915112345678\";;;;;\r\n"
-              "Zoë Novák;zoe@example.com;+420 601 123 456;17.05.1980;\"Main St; 5\";Köln, €;110 00;Česko\r\n"
-              "Бойко Олег;;12345678901;;\"Line 1\nLine 2\";;;Ελλάδα\r\n"_qs);
+        u"Full Name;Personal Email;Cell Phone;Birth Date;Home Street;Home City;Home PostCode;Home Country\r\n"
+        "\"anna \"\"Annie\"\" Smith\";;\"004915112345678\";;;;;\r\n"
+        "Zoë Novák;zoe@example.com;+420 601 123 456;17.05.1980;\"Main St; 5\";Köln, €;110 00;Česko\r\n"
+        "Бойко Олег;;12345678901;;\"Line 1\nLine 2\";;;Ελλάδα\r\n"_qs);
 }
 
 TEST_F(ConvertTableTest, noContactAndNoFieldGiveOneEmptyLine)
 {
     const QStringList lines = Conversion::tableLines({}, TFieldChoices::none(), u',', m_settings);
-    EXPECT_EQ(lines, QStringList{ QString() });
+    EXPECT_EQ(lines, QStringList { QString() });
     EXPECT_EQ(Conversion::csvBytes(lines, 1252), QByteArray("\r\n"));
     EXPECT_EQ(Conversion::linesText(lines), u"\r\n"_qs);
     EXPECT_EQ(Conversion::tableText({}, TFieldChoices::none(), u',', m_settings), u"\r\n"_qs);
@@ -282,7 +274,7 @@ TEST_F(ConvertTableTest, savedCsvFileHoldsTheSameBytes)
     QFile file(target);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), fixture("small-1252-semicolon.csv"));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{ u"out.csv"_qs });
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList { u"out.csv"_qs });
 }
 
 // The CSV encoder maps single-byte code pages through a table; it must give the bytes
@@ -323,19 +315,19 @@ TEST(ConvertCsvBytesTest, otherCodePagesKeepWhatTheyCanWrite)
 TEST(ConvertTextColumnsTest, marksTelephonesAndPostcodes)
 {
     EXPECT_EQ(Conversion::textColumns(TFieldChoices::all()),
-              (QList<bool>{ false, false, false, false, false, false, true, true, true, false, false, false, false,
-                            false, false, false, true, false, false, false, true, false }));
+        (QList<bool> { false, false, false, false, false, false, true, true, true, false, false, false, false, false,
+            false, false, true, false, false, false, true, false }));
     EXPECT_EQ(Conversion::textColumns(TFieldChoices::fromBits((1u << fcWorkAddress) | (1u << fcPhoneWork))),
-              (QList<bool>{ true, false, false, true, false }));
+        (QList<bool> { true, false, false, true, false }));
     EXPECT_TRUE(Conversion::textColumns(TFieldChoices::none()).isEmpty());
 }
 
 TEST(ConvertFailureMessageTest, putsTheReasonOnASecondLine)
 {
     EXPECT_EQ(Conversion::writeFailureMessage(u"Disk full"_qs),
-              u"Cannot write to this file. Please try another file name or folder\nDisk full"_qs);
+        u"Cannot write to this file. Please try another file name or folder\nDisk full"_qs);
     EXPECT_EQ(Conversion::writeFailureMessage(QString()),
-              u"Cannot write to this file. Please try another file name or folder"_qs);
+        u"Cannot write to this file. Please try another file name or folder"_qs);
 }
 
 class ConvertWriteFileTest : public ::testing::Test
@@ -368,7 +360,7 @@ TEST_F(ConvertWriteFileTest, replacesAnExistingFileOnlyWhenAllowed)
     EXPECT_EQ(targetBytes(), m_old);
     Conversion::writeFile(m_target, "new\r\n", true);
     EXPECT_EQ(targetBytes(), QByteArray("new\r\n"));
-    EXPECT_EQ(filesInFolder(), QStringList{ u"contacts.csv"_qs });
+    EXPECT_EQ(filesInFolder(), QStringList { u"contacts.csv"_qs });
 }
 
 TEST_F(ConvertWriteFileTest, failedWriteLeavesTheExistingFileAndNoTemporaryFile)
@@ -386,7 +378,7 @@ TEST_F(ConvertWriteFileTest, failedWriteLeavesTheExistingFileAndNoTemporaryFile)
     EXPECT_TRUE(message.contains(QDir::toNativeSeparators(m_target))) << message.toStdString();
     EXPECT_FALSE(message.endsWith(u": "_qs)) << "no reason given: " << message.toStdString();
     EXPECT_EQ(targetBytes(), m_old);
-    EXPECT_EQ(filesInFolder(), QStringList{ u"contacts.csv"_qs });
+    EXPECT_EQ(filesInFolder(), QStringList { u"contacts.csv"_qs });
 }
 
 TEST_F(ConvertWriteFileTest, failsOnAMissingFolderOrAFolderName)

@@ -52,7 +52,7 @@ protected:
             // Files the converter writes stop growing there: a full disk, even for root.
             process.setChildProcessModifier([fileSizeLimit] {
                 std::signal(SIGXFSZ, SIG_IGN);
-                rlimit limit{};
+                rlimit limit {};
                 getrlimit(RLIMIT_FSIZE, &limit);
                 limit.rlim_cur = fileSizeLimit;
                 setrlimit(RLIMIT_FSIZE, &limit);
@@ -98,7 +98,8 @@ protected:
         if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
             return std::nullopt;
         if (process.exitCode() != 0) {
-            ADD_FAILURE() << tool.toStdString() << " rejected the file: " << process.readAllStandardError().toStdString();
+            ADD_FAILURE() << tool.toStdString()
+                          << " rejected the file: " << process.readAllStandardError().toStdString();
             return QString();
         }
         return QString::fromUtf8(process.readAllStandardOutput());
@@ -113,17 +114,17 @@ TEST_F(ConvertCliTest, csvHoldsTheTableInTheCodePageWithTheListSeparator)
 {
     const QString out = path(u"contacts.csv"_qs);
     const RunResult result = run({ TwoPeople, OnePerson, u"-o"_qs, out, u"--columns"_qs,
-                                   u"full-name,phone-home,phone-cell,home-address,birth-date,email-work,nickname"_qs });
+        u"full-name,phone-home,phone-cell,home-address,birth-date,email-work,nickname"_qs });
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
     EXPECT_EQ(result.err, QByteArray()) << "no progress line when standard error is not a terminal";
     EXPECT_EQ(result.out, QByteArray());
     EXPECT_EQ(readFile(out),
-              QByteArray("Full Name,Nickname,Work Email,Home Phone,Cell Phone,Birth Date,Home Street,Home City,"
-                         "Home PostCode,Home Country\r\n"
-                         "anna Smith,,anna@work.example,,,,,,,\r\n"
-                         "Zo\xeb Nov\xe1k,007,,\"0049301234567\",+420 601 123 456,17 May 1980,\"Main St, 5\",Dresden,"
-                         "01067,Germany\r\n"
-                         "????? ????,,,,,,,,,\r\n"));
+        QByteArray("Full Name,Nickname,Work Email,Home Phone,Cell Phone,Birth Date,Home Street,Home City,"
+                   "Home PostCode,Home Country\r\n"
+                   "anna Smith,,anna@work.example,,,,,,,\r\n"
+                   "Zo\xeb Nov\xe1k,007,,\"0049301234567\",+420 601 123 456,17 May 1980,\"Main St, 5\",Dresden,"
+                   "01067,Germany\r\n"
+                   "????? ????,,,,,,,,,\r\n"));
 }
 
 TEST_F(ConvertCliTest, separatorOptionJoinsTheCsvCells)
@@ -140,7 +141,7 @@ TEST_F(ConvertCliTest, separatorOptionJoinsTheCsvCells)
     for (const auto &c : cases) {
         const QString out = path(u"sep.csv"_qs);
         const RunResult result = run({ TwoPeople, u"-o"_qs, out, u"--overwrite"_qs, u"--separator"_qs,
-                                       QString::fromLatin1(c.argument), u"--columns=full-name,phone-home,home-address"_qs });
+            QString::fromLatin1(c.argument), u"--columns=full-name,phone-home,home-address"_qs });
         ASSERT_EQ(result.exitCode, 0) << c.argument << ": " << result.err.toStdString();
         const QList<QByteArray> lines = readFile(out).split('\n');
         ASSERT_EQ(lines.size(), 4) << c.argument; // header, two contacts, nothing after the last CR LF
@@ -153,12 +154,12 @@ TEST_F(ConvertCliTest, separatorOptionJoinsTheCsvCells)
 TEST_F(ConvertCliTest, txtIsTheWorkbooksTabSeparatedUtf8)
 {
     const QString out = path(u"contacts.txt"_qs);
-    const RunResult result = run({ TwoPeople, OnePerson, u"-o"_qs, out, u"--columns"_qs,
-                                   u"full-name,nickname,phone-home,home-address"_qs });
+    const RunResult result = run(
+        { TwoPeople, OnePerson, u"-o"_qs, out, u"--columns"_qs, u"full-name,nickname,phone-home,home-address"_qs });
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
     EXPECT_EQ(readFile(out),
-              "\xEF\xBB\xBF"
-                  + u"Full Name\tNickname\tHome Phone\tHome Street\tHome City\tHome PostCode\tHome Country\r\n"
+        "\xEF\xBB\xBF"
+            + u"Full Name\tNickname\tHome Phone\tHome Street\tHome City\tHome PostCode\tHome Country\r\n"
               "anna Smith\t\t\t\t\t\t\r\n"
               "Zoë Novák\t7\t0049301234567\tMain St, 5\tDresden\t01067\tGermany\r\n"
               "Бойко Олег\t\t\t\t\t\t\r\n"_qs.toUtf8());
@@ -173,17 +174,17 @@ TEST_F(ConvertCliTest, workbooksKeepTelephonesAndPostcodesAsText)
     } cases[] = { { "contacts.xlsx", "xlsx_dump.py" }, { "contacts.xls", "xls_dump.py" } };
     for (const auto &c : cases) {
         const QString out = path(QLatin1String(c.name));
-        const RunResult result = run({ TwoPeople, OnePerson, u"-o"_qs, out, u"--columns"_qs,
-                                       u"full-name,nickname,phone-home,home-address"_qs });
+        const RunResult result = run(
+            { TwoPeople, OnePerson, u"-o"_qs, out, u"--columns"_qs, u"full-name,nickname,phone-home,home-address"_qs });
         ASSERT_EQ(result.exitCode, 0) << c.name << ": " << result.err.toStdString();
         const std::optional<QString> table = dump(QLatin1String(c.dumper), out);
         if (!table)
             GTEST_SKIP() << c.dumper << " is not available";
         EXPECT_EQ(*table,
-                  u"Full Name\tNickname\tHome Phone\tHome Street\tHome City\tHome PostCode\tHome Country\n"
-                  "anna Smith\t\t\t\t\t\t\n"
-                  "Zoë Novák\t7\t0049301234567\tMain St, 5\tDresden\t01067\tGermany\n"
-                  "Бойко Олег\t\t\t\t\t\t\n"_qs)
+            u"Full Name\tNickname\tHome Phone\tHome Street\tHome City\tHome PostCode\tHome Country\n"
+            "anna Smith\t\t\t\t\t\t\n"
+            "Zoë Novák\t7\t0049301234567\tMain St, 5\tDresden\t01067\tGermany\n"
+            "Бойко Олег\t\t\t\t\t\t\n"_qs)
             << c.name;
     }
 }
@@ -199,7 +200,7 @@ TEST_F(ConvertCliTest, vcfOutputWritesTheContactsInDisplayNameOrder)
     QStringList names;
     for (const TvContact *v : card.vContacts())
         names << v->FullName;
-    EXPECT_EQ(names, (QStringList{ u"anna Smith"_qs, u"Zoë Novák"_qs, u"Бойко Олег"_qs }));
+    EXPECT_EQ(names, (QStringList { u"anna Smith"_qs, u"Zoë Novák"_qs, u"Бойко Олег"_qs }));
 }
 
 TEST_F(ConvertCliTest, helpNamesEveryFieldChoice)
@@ -236,46 +237,42 @@ TEST_P(ConvertCliFailureTest, endsWithOneLineAndItsExitCode)
     const QString message = QString::fromLocal8Bit(result.err);
     EXPECT_TRUE(message.startsWith(u"cardimex-convert: "_qs)) << message.toStdString();
     EXPECT_EQ(message.count(u'\n'), 1) << message.toStdString();
-    EXPECT_TRUE(message.contains(c.mentioned)) << message.toStdString() << " should mention "
-                                               << c.mentioned.toStdString();
+    EXPECT_TRUE(message.contains(c.mentioned))
+        << message.toStdString() << " should mention " << c.mentioned.toStdString();
     EXPECT_FALSE(QFile::exists(path(u"out.csv"_qs)));
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Arguments, ConvertCliFailureTest,
-    ::testing::Values(
-        FailureCase{ "noArguments", {}, 2, u"no input file"_qs },
-        FailureCase{ "noOutput", { TwoPeople }, 2, u"-o OUTPUT"_qs },
-        FailureCase{ "outputWithoutValue", { TwoPeople, u"-o"_qs }, 2, u"-o needs a value"_qs },
-        FailureCase{ "twoOutputs", { TwoPeople, u"-o"_qs, u"OUT"_qs, u"-o"_qs, u"OUT"_qs }, 2, u"one output"_qs },
-        FailureCase{ "unknownOption", { TwoPeople, u"-o"_qs, u"OUT"_qs, u"--fast"_qs }, 2, u"--fast"_qs },
-        FailureCase{ "unknownColumn", { TwoPeople, u"-o"_qs, u"OUT"_qs, u"--columns"_qs, u"full-name,shoe-size"_qs },
-                     2, u"shoe-size"_qs },
-        FailureCase{ "longSeparator", { TwoPeople, u"-o"_qs, u"OUT"_qs, u"--separator"_qs, u";;"_qs }, 2,
-                     u"one character"_qs },
-        FailureCase{ "quoteSeparator", { TwoPeople, u"-o"_qs, u"OUT"_qs, u"--separator=\""_qs }, 2,
-                     u"double quote"_qs },
-        FailureCase{ "separatorForWorkbook", { TwoPeople, u"-o"_qs, u"out.xlsx"_qs, u"--separator"_qs, u";"_qs }, 2,
-                     u".csv"_qs },
-        FailureCase{ "badVCardVersion", { TwoPeople, u"-o"_qs, u"out.vcf"_qs, u"--vcard-version"_qs, u"5.0"_qs }, 2,
-                     u"5.0"_qs },
-        FailureCase{ "flagWithValue", { TwoPeople, u"-o"_qs, u"OUT"_qs, u"--overwrite=yes"_qs }, 2,
-                     u"takes no value"_qs }),
+INSTANTIATE_TEST_SUITE_P(Arguments, ConvertCliFailureTest,
+    ::testing::Values(FailureCase { "noArguments", {}, 2, u"no input file"_qs },
+        FailureCase { "noOutput", { TwoPeople }, 2, u"-o OUTPUT"_qs },
+        FailureCase { "outputWithoutValue", { TwoPeople, u"-o"_qs }, 2, u"-o needs a value"_qs },
+        FailureCase { "twoOutputs", { TwoPeople, u"-o"_qs, u"OUT"_qs, u"-o"_qs, u"OUT"_qs }, 2, u"one output"_qs },
+        FailureCase { "unknownOption", { TwoPeople, u"-o"_qs, u"OUT"_qs, u"--fast"_qs }, 2, u"--fast"_qs },
+        FailureCase { "unknownColumn", { TwoPeople, u"-o"_qs, u"OUT"_qs, u"--columns"_qs, u"full-name,shoe-size"_qs },
+            2, u"shoe-size"_qs },
+        FailureCase {
+            "longSeparator", { TwoPeople, u"-o"_qs, u"OUT"_qs, u"--separator"_qs, u";;"_qs }, 2, u"one character"_qs },
+        FailureCase {
+            "quoteSeparator", { TwoPeople, u"-o"_qs, u"OUT"_qs, u"--separator=\""_qs }, 2, u"double quote"_qs },
+        FailureCase { "separatorForWorkbook", { TwoPeople, u"-o"_qs, u"out.xlsx"_qs, u"--separator"_qs, u";"_qs }, 2,
+            u".csv"_qs },
+        FailureCase {
+            "badVCardVersion", { TwoPeople, u"-o"_qs, u"out.vcf"_qs, u"--vcard-version"_qs, u"5.0"_qs }, 2, u"5.0"_qs },
+        FailureCase {
+            "flagWithValue", { TwoPeople, u"-o"_qs, u"OUT"_qs, u"--overwrite=yes"_qs }, 2, u"takes no value"_qs }),
     [](const ::testing::TestParamInfo<FailureCase> &param) { return std::string(param.param.name); });
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, ConvertCliFailureTest,
-    ::testing::Values(
-        FailureCase{ "missingInput", { Fixtures + u"no-such-file.vcf"_qs, u"-o"_qs, u"OUT"_qs }, 1,
-                     u"no-such-file.vcf"_qs },
-        FailureCase{ "folderInput", { Fixtures, u"-o"_qs, u"OUT"_qs }, 1, u"folder"_qs },
-        FailureCase{ "invalidUtf8Input", { TwoPeople, Fixtures + u"bad-utf8-after-bom.vcf"_qs, u"-o"_qs, u"OUT"_qs },
-                     1, u"bad-utf8-after-bom.vcf"_qs },
-        FailureCase{ "csvInMissingFolder", { TwoPeople, u"-o"_qs, u"/nonexistent-cardimex-dir/out.csv"_qs }, 1,
-                     u"/nonexistent-cardimex-dir/out.csv"_qs },
-        FailureCase{ "xlsxInMissingFolder", { TwoPeople, u"-o"_qs, u"/nonexistent-cardimex-dir/out.xlsx"_qs }, 1,
-                     u"/nonexistent-cardimex-dir/out.xlsx"_qs }),
+INSTANTIATE_TEST_SUITE_P(Files, ConvertCliFailureTest,
+    ::testing::Values(FailureCase { "missingInput", { Fixtures + u"no-such-file.vcf"_qs, u"-o"_qs, u"OUT"_qs }, 1,
+                          u"no-such-file.vcf"_qs },
+        FailureCase { "folderInput", { Fixtures, u"-o"_qs, u"OUT"_qs }, 1, u"folder"_qs },
+        FailureCase { "invalidUtf8Input", { TwoPeople, Fixtures + u"bad-utf8-after-bom.vcf"_qs, u"-o"_qs, u"OUT"_qs },
+            1, u"bad-utf8-after-bom.vcf"_qs },
+        FailureCase { "csvInMissingFolder", { TwoPeople, u"-o"_qs, u"/nonexistent-cardimex-dir/out.csv"_qs }, 1,
+            u"/nonexistent-cardimex-dir/out.csv"_qs },
+        FailureCase { "xlsxInMissingFolder", { TwoPeople, u"-o"_qs, u"/nonexistent-cardimex-dir/out.xlsx"_qs }, 1,
+            u"/nonexistent-cardimex-dir/out.xlsx"_qs }),
     [](const ::testing::TestParamInfo<FailureCase> &param) { return std::string(param.param.name); });
 
 TEST_F(ConvertCliTest, existingOutputIsReplacedOnlyWithOverwrite)
@@ -307,7 +304,7 @@ TEST_F(ConvertCliTest, progressGoesToATerminalOnly)
         ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
         QProcess process;
         process.setChildProcessModifier([slave] { dup2(slave, STDERR_FILENO); });
-        QStringList arguments{ TwoPeople, OnePerson, u"-o"_qs, path(u"tty.csv"_qs), u"--overwrite"_qs };
+        QStringList arguments { TwoPeople, OnePerson, u"-o"_qs, path(u"tty.csv"_qs), u"--overwrite"_qs };
         if (quiet)
             arguments << u"--quiet"_qs;
         process.start(Program, arguments);
