@@ -554,7 +554,11 @@ QStringList labelLines(const QString &value)
     text.reserve(value.size());
     for (qsizetype i = 0; i < value.size(); ++i) {
         const QChar next = i + 1 < value.size() ? value[i + 1] : QChar();
-        if ((value[i] == u'\\' || value[i] == u'^') && (next == u'n' || next == u'N')) {
+        if (value[i] == u'\\' && next == u'\\') {
+            // An escaped backslash: "C:\\new" names a folder, it breaks no line.
+            text += QLatin1String("\\\\");
+            ++i;
+        } else if ((value[i] == u'\\' || value[i] == u'^') && (next == u'n' || next == u'N')) {
             text += u'\n';
             ++i;
         } else if (value[i] == u'^' && (next == u'^' || next == u'\'')) {

@@ -287,8 +287,12 @@ TEST(ReaderItems, mailingLabels)
                       "BEGIN:VCARD\r\nVERSION:2.1\r\nLABEL:no address here\r\nEND:VCARD\r\n"
                       "BEGIN:VCARD\r\nVERSION:4.0\r\n"
                       "ADR;TYPE=home;LABEL=\"Home Farm: back door\\n12 Lane\":;;12 Lane;Village;;;\r\n"
-                      "LABEL:a 4.0 label line is ignored\r\nEND:VCARD\r\n");
-    ASSERT_EQ(cards.count(), 3);
+                      "LABEL:a 4.0 label line is ignored\r\nEND:VCARD\r\n"
+                      "BEGIN:VCARD\r\nVERSION:4.0\r\n"
+                      "ADR;LABEL=\"Desk C:\\\\new\\n2 Road\":;;2 Road;;;;\r\nEND:VCARD\r\n");
+    ASSERT_EQ(cards.count(), 4);
+    EXPECT_EQ(cards[3].Addresses()[0]->MailingLabel, (QStringList{"Desk C:\\new", "2 Road"}))
+        << "an escaped backslash before 'n' is no line break";
     EXPECT_EQ(cards[0].Addresses()[0]->MailingLabel, (QStringList{"1 Main St", "Town"}));
     EXPECT_TRUE(cards[1].Addresses().isEmpty());
     const TvAddress &v4 = *cards[2].Addresses()[0];
