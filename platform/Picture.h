@@ -6,8 +6,9 @@
 #include "Persistent.h"
 
 #include <QByteArray>
-#include <QImage>
 #include <QIODevice>
+
+class QImage;
 
 enum class TGraphicKind { None, Bitmap, Icon, Metafile, Jpeg, Gif, Png, Tiff };
 
@@ -28,6 +29,8 @@ public:
     void setData(const QByteArray &data, TGraphicKind kind);
     // Writes the encoded bytes, in the graphic's own file format.
     void saveToStream(QIODevice &device) const;
+
+    // Pixels: defined in PictureImage.cpp, part of cardimex_platform_image.
 
     // Decodes the bytes; a null image when empty or undecodable. Not cached.
     QImage image() const;

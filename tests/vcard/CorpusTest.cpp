@@ -5,6 +5,7 @@
 #include "TestConfig.h"
 #include "vCard.h"
 
+#include <QImage>
 #include <QDirIterator>
 #include <QFile>
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 #include "vCardBase64.h"
 #include "vCardEncodings.h"
 
+#include <QImage>
 #include <QBuffer>
 #include <QLocale>
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 #include "vCard.h"
 #include "vCardBase64.h"
 
+#include <QImage>
 #include <QBuffer>
 #include <gtest/gtest.h>
 

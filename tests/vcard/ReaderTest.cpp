@@ -6,6 +6,7 @@
 #include "vCard.h"
 #include "vCardReader.h"
 
+#include <QImage>
 #include <QBuffer>
 #include <QFile>
 #include <QLocale>
