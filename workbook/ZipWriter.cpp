@@ -3,6 +3,7 @@
 #include "ZipWriter.h"
 
 #include "CardimexError.h"
+#include "ParallelDeflater.h"
 
 #include <QFileDevice>
 #include <QtEndian>
@@ -24,7 +25,6 @@ constexpr quint16 DosDate = 0x0021; // 1 January 1980
 constexpr qsizetype LocalHeaderSize = 30;
 constexpr qsizetype CrcFieldOffset = 14;
 constexpr qsizetype OutputBufferSize = 256 * 1024;
-constexpr int DeflateMemoryLevel = 9;
 constexpr quint64 MaxField32 = std::numeric_limits<quint32>::max();
 
 void appendUInt16(QByteArray &bytes, quint16 value)
@@ -56,28 +56,6 @@ void checkZip32(quint64 value, const QIODevice &device)
 }
 
 } // namespace
-
-struct ZipWriter::Deflater
-{
-    z_stream stream{};
-    bool ready = false;
-
-    Deflater()
-    {
-        // Negative window bits: raw deflate, no zlib header or trailer. The largest hash
-        // table (memory level 9, 256 KB more than the usual 8) makes the default level about
-        // a sixth faster on sheet XML, whose short repeats crowd the smaller table.
-        if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, DeflateMemoryLevel, Z_DEFAULT_STRATEGY)
-            != Z_OK)
-            throw EXlsError(QStringLiteral("Cannot start the deflate compressor."));
-        ready = true;
-    }
-    ~Deflater()
-    {
-        if (ready)
-            deflateEnd(&stream);
-    }
-};
 
 // The data of the open entry: every write goes through the CRC and the deflater.
 class ZipWriter::EntryDevice : public QIODevice
@@ -144,10 +122,14 @@ QIODevice &ZipWriter::beginEntry(const QString &name, quint16 method)
     const QByteArray header = localHeader(entry);
     writeOutput(header.constData(), header.size());
     m_entries.push_back(std::move(entry));
-    if (method == Deflated && !m_deflater)
-        m_deflater = std::make_unique<Deflater>();
-    else if (method == Deflated)
-        deflateReset(&m_deflater->stream);
+    if (method == Deflated) {
+        if (!m_deflater)
+            m_deflater = std::make_unique<ParallelDeflater>();
+        m_deflater->begin([this](const char *data, qsizetype size) {
+            writeOutput(data, size);
+            m_entries.back().compressedSize += quint64(size);
+        });
+    }
     m_entryOpen = true;
     m_entryDevice->open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     return *m_entryDevice;
@@ -164,36 +146,9 @@ void ZipWriter::writeEntryData(const char *data, qint64 size)
     }
     entry.uncompressedSize += quint64(size);
     if (entry.method == Deflated)
-        deflateInput(data, size, false);
+        m_deflater->write(data, size);
     else
         writeOutput(data, size);
-}
-
-void ZipWriter::deflateInput(const char *data, qint64 size, bool finish)
-{
-    z_stream &stream = m_deflater->stream;
-    qint64 done = 0;
-    int result = Z_OK;
-    do {
-        const uInt piece = uInt(std::min<qint64>(size - done, 1 << 30));
-        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data + done));
-        stream.avail_in = piece;
-        done += piece;
-        const int flush = finish && done == size ? Z_FINISH : Z_NO_FLUSH;
-        do {
-            if (m_outputUsed == qsizetype(m_outputBuffer.size()))
-                flushOutput();
-            stream.next_out = reinterpret_cast<Bytef *>(m_outputBuffer.data() + m_outputUsed);
-            stream.avail_out = uInt(qsizetype(m_outputBuffer.size()) - m_outputUsed);
-            const uInt before = stream.avail_out;
-            result = deflate(&stream, flush);
-            if (result == Z_STREAM_ERROR)
-                throw EXlsError(QStringLiteral("Internal error in zip writer."));
-            const uInt produced = before - stream.avail_out;
-            m_outputUsed += produced;
-            m_entries.back().compressedSize += produced;
-        } while (stream.avail_out == 0 || (flush == Z_FINISH && result != Z_STREAM_END));
-    } while (done < size);
 }
 
 void ZipWriter::writeOutput(const char *data, qint64 size)
@@ -241,7 +196,7 @@ void ZipWriter::endEntry()
     m_entryDevice->close();
     Entry &entry = m_entries.back();
     if (entry.method == Deflated)
-        deflateInput(nullptr, 0, true);
+        m_deflater->finish();
     m_entryOpen = false;
     checkZip32(entry.uncompressedSize, m_output);
     checkZip32(entry.compressedSize, m_output);

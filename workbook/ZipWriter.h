@@ -1,6 +1,6 @@
 // One-pass zip writer for the workbook packages: entries are streamed into a seekable
-// device, deflated chunk by chunk, and their local headers are patched once each entry
-// is complete.
+// device, deflated block by block on worker threads (ParallelDeflater), and their local
+// headers are patched once each entry is complete.
 //
 //   [local header 1][data 1] ... [local header n][data n][central directory][end record]
 //
@@ -15,6 +15,8 @@
 #include <QStringView>
 #include <memory>
 #include <vector>
+
+class ParallelDeflater;
 
 class ZipWriter
 {
@@ -55,7 +57,6 @@ private:
     };
 
     void writeEntryData(const char *data, qint64 size);
-    void deflateInput(const char *data, qint64 size, bool finish);
     void writeOutput(const char *data, qint64 size);
     void flushOutput();
     void patchLocalHeader(const Entry &entry);
@@ -72,6 +73,5 @@ private:
     quint64 m_position = 0; // where the next byte of m_outputBuffer goes in the device
     bool m_entryOpen = false;
     bool m_finished = false;
-    struct Deflater;
-    std::unique_ptr<Deflater> m_deflater;
+    std::unique_ptr<ParallelDeflater> m_deflater;
 };

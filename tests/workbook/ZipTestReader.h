@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QtEndian>
 #include <gtest/gtest.h>
 #include <vector>

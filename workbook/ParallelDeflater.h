@@ -1,0 +1,45 @@
+// Raw deflate of one stream at a time on several threads.
+//
+// The input is cut into blocks of BlockSize bytes. Each block is compressed by itself at
+// zlib's default level, primed with the 32 KB of input before it as its dictionary and
+// ended with a sync flush (the last block of the stream with the final flag), so the
+// pieces joined in order are one raw deflate stream that any inflater reads. A piece
+// depends only on the input, never on the threads' timing: the same input always gives
+// the same bytes, whatever the number of threads.
+//
+// The caller's thread hands out the blocks, keeps a few in flight, and passes the
+// compressed pieces to the sink in order, so memory stays bounded however long the
+// stream. A sink that throws leaves the deflater ready for the next begin().
+#pragma once
+
+#include <QtGlobal>
+
+#include <functional>
+#include <memory>
+
+class ParallelDeflater
+{
+public:
+    static constexpr qsizetype BlockSize = 128 * 1024;
+    using Sink = std::function<void(const char *data, qsizetype size)>;
+
+    // threads 0 compresses on the caller's thread only. Worker threads start at the
+    // first stream longer than one block.
+    explicit ParallelDeflater(int threads = defaultThreadCount());
+    ~ParallelDeflater();
+    ParallelDeflater(const ParallelDeflater &) = delete;
+    ParallelDeflater &operator=(const ParallelDeflater &) = delete;
+
+    // Starts a stream whose compressed bytes go to sink, always on the caller's thread.
+    void begin(Sink sink);
+    void write(const char *data, qsizetype size);
+    // Compresses what is left, hands every remaining piece to the sink, ends the stream.
+    void finish();
+
+    // One worker per processor, at most eight.
+    static int defaultThreadCount();
+
+private:
+    struct State;
+    std::unique_ptr<State> d;
+};
