@@ -55,6 +55,18 @@ public:
             Add()->Assign(item.get());
     }
 
+    // Moves every item of other, in order, to the end of this collection; the items keep
+    // their addresses and other is left empty.
+    void TakeAll(TOwningCollection &other)
+    {
+        if (&other == this)
+            return;
+        m_items.reserve(m_items.size() + other.m_items.size());
+        for (auto &item : other.m_items)
+            m_items.push_back(std::move(item));
+        other.m_items.clear();
+    }
+
     Owner *GetOwner() const { return FOwner; }
 
     void reserve(int count) { m_items.reserve(static_cast<size_t>(count)); }

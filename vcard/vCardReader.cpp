@@ -21,7 +21,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <string>
+#include <thread>
 #include <vector>
 
 #if defined(Q_OS_LINUX)
@@ -903,10 +905,112 @@ ReadOutcome ContactReader::read(QByteArrayView text, LookAhead &ahead, PageRelea
     return ahead.finish() ? ReadOutcome::Done : ReadOutcome::NotUtf8;
 }
 
+// A large text is read in parts at once, one thread each, cut where a line
+// "BEGIN:VCARD" starts a card: the reader forgets everything of the card before at
+// BEGIN, so the parts give the contacts a single pass gives, in the same order.
+constexpr qsizetype ParallelPartMinimum = 1 << 20;
+constexpr int ParallelPartsMaximum = 4;
+
+// The start of the first "BEGIN:VCARD" line at or after from that surely begins a
+// property: the line before it does not end in "=", which would make it a quoted-printable
+// continuation. -1 if there is none.
+qsizetype cardStartFrom(QByteArrayView text, qsizetype from)
+{
+    static constexpr QByteArrayView marker = "\nBEGIN:VCARD";
+    while (from < text.size()) {
+        const qsizetype found = text.indexOf(marker, std::max<qsizetype>(from - 1, 0));
+        if (found < 0)
+            return -1;
+        const qsizetype start = found + 1;
+        const qsizetype after = start + marker.size() - 1;
+        qsizetype lineEnd = found;
+        while (lineEnd > 0 && (text[lineEnd - 1] == '\r' || text[lineEnd - 1] == ' ' || text[lineEnd - 1] == '\t'))
+            --lineEnd;
+        const bool ownLine = after == text.size() || text[after] == '\r' || text[after] == '\n';
+        if (ownLine && (lineEnd == 0 || text[lineEnd - 1] != '='))
+            return start;
+        from = start + 1;
+    }
+    return -1;
+}
+
+// Offsets where the parts begin (the first is 0); a single part for a small text.
+std::vector<qsizetype> partStarts(QByteArrayView text)
+{
+    // At least two parts even on one processor, so that every machine reads alike.
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    const int wanted = std::clamp(static_cast<int>(text.size() / ParallelPartMinimum), 1,
+        std::clamp(cores, 2, ParallelPartsMaximum));
+    std::vector<qsizetype> starts { 0 };
+    for (int i = 1; i < wanted; ++i) {
+        const qsizetype start = cardStartFrom(text, text.size() / wanted * i);
+        if (start > starts.back())
+            starts.push_back(start);
+    }
+    return starts;
+}
+
+// Reads the UTF-8 text in parts at once. False, with the card as it was, when a part
+// learns that the text is not UTF-8 or holds a NUL: the single pass then handles that.
+bool readCardsInParts(TvCard &card, const SourceText &source, bool releasePages)
+{
+    const QByteArrayView text = source.text;
+    const std::vector<qsizetype> starts = partStarts(text);
+    if (starts.size() < 2)
+        return false;
+    const size_t parts = starts.size();
+    struct Part
+    {
+        TvCard card;
+        ReadOutcome outcome = ReadOutcome::Done;
+        bool nul = false;
+        std::exception_ptr error;
+    };
+    std::vector<Part> results(parts);
+    auto readPart = [&](size_t i) {
+        Part &part = results[i];
+        try {
+            const qsizetype begin = starts[i];
+            const qsizetype end = i + 1 < parts ? starts[i + 1] : text.size();
+            const QByteArrayView piece = text.sliced(begin, end - begin);
+            ContactReader reader(part.card, true);
+            LookAhead ahead(piece, source.check != Utf8Check::None);
+            PageReleaser passed(piece.data(), piece.size());
+            part.outcome = reader.read(piece, ahead, releasePages ? &passed : nullptr);
+            if (releasePages)
+                passed.releaseAll();
+            part.nul = ahead.nul() >= 0;
+        } catch (...) {
+            part.error = std::current_exception();
+        }
+    };
+    std::vector<std::thread> threads;
+    for (size_t i = 1; i < parts; ++i)
+        threads.emplace_back(readPart, i);
+    readPart(0);
+    for (std::thread &thread : threads)
+        thread.join();
+    for (size_t i = 0; i < parts; ++i) {
+        if (results[i].error)
+            std::rethrow_exception(results[i].error);
+        if (results[i].outcome != ReadOutcome::Done)
+            return false;
+        // A NUL ends the text: what follows it is not read. The last part stopped there
+        // itself; in an earlier one the single pass cuts the text.
+        if (results[i].nul && i + 1 < parts)
+            return false;
+    }
+    for (Part &part : results)
+        card.vContacts().TakeAll(part.card.vContacts());
+    return true;
+}
+
 // Reads the source into the card. A pass that learns that the text is not UTF-8, or
 // that must stop earlier at a NUL, takes back the contacts it added and reads again.
 void readCards(TvCard &card, const SourceText &source, const QString &sourceName, bool releasePages)
 {
+    if (readCardsInParts(card, source, releasePages))
+        return;
     const int before = card.vContacts().Count();
     QByteArrayView text = source.text;
     bool utf8 = true;

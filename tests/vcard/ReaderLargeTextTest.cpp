@@ -161,3 +161,32 @@ TEST_P(ReaderLargeText, everyKindOfLineBreakInOneLargeFile)
 INSTANTIATE_TEST_SUITE_P(MemoryAndFile, ReaderLargeText,
                          testing::Values(Reading{ "bytes", fromBytes }, Reading{ "file", fromFile }),
                          [](const testing::TestParamInfo<Reading> &info) { return std::string(info.param.how); });
+
+TEST(ReaderLargeTextParts, aBeginLineInsideAQuotedPrintableValueIsNotACardStart)
+{
+    // Large texts are read in parts cut at "BEGIN:VCARD" lines. Here every other card has
+    // a quoted-printable note whose soft line break runs onto such a line, which is then
+    // part of the note: no part may start there.
+    const QByteArray unit = "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Trap\r\n"
+                            "NOTE;ENCODING=QUOTED-PRINTABLE:caf=C3=A9=\r\n"
+                            "BEGIN:VCARD\r\n"
+                            "EMAIL:trap@example.com\r\nEND:VCARD\r\n"
+                            "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Plain\r\nTEL;CELL:+49 30 1234\r\nEND:VCARD\r\n";
+    TvCard single;
+    single.InsertFromBytes(unit);
+    ASSERT_EQ(single.vContacts().Count(), 2);
+    ASSERT_EQ(single.vContacts()[0]->Note.join(u'\n'), QStringLiteral(u"caf\u00E9BEGIN:VCARD"));
+
+    const int copies = 3 * (1 << 20) / int(unit.size());
+    TvCard card;
+    card.InsertFromBytes(unit.repeated(copies));
+    ASSERT_EQ(card.vContacts().Count(), 2 * copies);
+    for (int i = 0; i < card.vContacts().Count(); ++i) {
+        const TvContact &got = *card.vContacts()[i];
+        const TvContact &want = *single.vContacts()[i % 2];
+        ASSERT_EQ(got.FullName, want.FullName) << "contact " << i;
+        ASSERT_EQ(got.Note, want.Note) << "contact " << i;
+        ASSERT_EQ(got.Emails().Count(), want.Emails().Count()) << "contact " << i;
+        ASSERT_EQ(got.PhoneNumbers().Count(), want.PhoneNumbers().Count()) << "contact " << i;
+    }
+}
