@@ -172,11 +172,11 @@ void TExcelFile::removeCell(TSheet &sheet, int row, int col)
     r.cells.erase(it);
 }
 
-void TExcelFile::setString(TSheet &sheet, int row, int col, const QString &text)
+void TExcelFile::setString(TSheet &sheet, int row, int col, const QString &text, quint32 hash)
 {
     TCell &cell = ensureCell(sheet, row, col);
     // Add before releasing: setting a cell to its own text must not drop the entry.
-    const quint32 index = m_model.sst.AddReference(text);
+    const quint32 index = m_model.sst.AddReference(text, hash);
     releaseValue(sheet, cell);
     cell.kind = TCellKind::String;
     cell.sstIndex = index;
@@ -222,15 +222,44 @@ void TExcelFile::SetCellFromText(int row, int col, const QString &text)
 {
     checkOpen();
     checkCell(row, col);
+    const TDetectedValue value = TypeDetection::detect(text, RegionalSettings::current());
+    storeDetected(row, col, text, value, value.kind == TDetectedKind::String ? TSST::HashOf(text) : 0);
+}
+
+void TExcelFile::PrepareCell(TPreparedCell &cell, const QString &text, bool asText, const TFormatSettings &settings)
+{
+    cell.text = text;
+    cell.asText = asText;
+    cell.value = asText ? TDetectedValue { text.isEmpty() ? TDetectedKind::Empty : TDetectedKind::String }
+                        : TypeDetection::detect(text, settings);
+    cell.hash = cell.value.kind == TDetectedKind::String ? TSST::HashOf(text) : 0;
+}
+
+void TExcelFile::SetPreparedCell(int row, int col, const TPreparedCell &cell)
+{
+    checkOpen();
+    checkCell(row, col);
+    if (cell.asText) {
+        TSheet &sheet = activeSheet();
+        if (cell.text.isEmpty())
+            removeCell(sheet, row, col);
+        else
+            setString(sheet, row, col, cell.text, cell.hash);
+        return;
+    }
+    storeDetected(row, col, cell.text, cell.value, cell.hash);
+}
+
+void TExcelFile::storeDetected(int row, int col, const QString &text, const TDetectedValue &value, quint32 hash)
+{
     const TFormatSettings &settings = RegionalSettings::current();
-    const TDetectedValue value = TypeDetection::detect(text, settings);
     TSheet &sheet = activeSheet();
     switch (value.kind) {
     case TDetectedKind::Empty:
         removeCell(sheet, row, col);
         return;
     case TDetectedKind::String:
-        setString(sheet, row, col, text);
+        setString(sheet, row, col, text, hash);
         if (value.wrapText) {
             TCell &cell = *sheet.findRow(row - 1)->findCell(col - 1);
             cell.format = cellFormatWithWrap(cell.format);
@@ -279,7 +308,7 @@ void TExcelFile::SetCellValue(int row, int col, const QString &text)
         removeCell(sheet, row, col);
         return;
     }
-    setString(sheet, row, col, text);
+    setString(sheet, row, col, text, TSST::HashOf(text));
 }
 
 void TExcelFile::SetCellNumber(int row, int col, double value)

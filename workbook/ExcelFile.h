@@ -3,6 +3,7 @@
 // format follows the file name (XLS, XLSX, macro-enabled XLSX or tab-separated text).
 #pragma once
 
+#include "TypeDetection.h"
 #include "WorkbookModel.h"
 
 #include <QChar>
@@ -30,6 +31,19 @@ public:
     // Converts text (number, percentage, boolean, date or time, else string) and stores it
     // at row, col (1-based) of the active sheet, adjusting the cell's format to match.
     void SetCellFromText(int row, int col, const QString &text);
+    // A cell's text made ready to store: what it means (unless it is stored as text) and
+    // its shared-string hash. PrepareCell may run on any thread, for any number of cells
+    // at once; SetPreparedCell then stores one as SetCellFromText (or, asText, as
+    // SetCellValue) would have stored the text.
+    struct TPreparedCell
+    {
+        QString text;
+        TDetectedValue value;
+        quint32 hash = 0;
+        bool asText = false;
+    };
+    static void PrepareCell(TPreparedCell &cell, const QString &text, bool asText, const TFormatSettings &settings);
+    void SetPreparedCell(int row, int col, const TPreparedCell &cell);
     // Stores text as a string, without type detection (an empty text removes the cell).
     void SetCellValue(int row, int col, const QString &text);
     // Stores a number (a date is its serial).
@@ -86,7 +100,8 @@ private:
     // The cell at row/col of the active sheet, created (with the row's or column's format).
     TCell &ensureCell(TSheet &sheet, int row, int col);
     void releaseValue(TSheet &sheet, const TCell &cell);
-    void setString(TSheet &sheet, int row, int col, const QString &text);
+    void setString(TSheet &sheet, int row, int col, const QString &text, quint32 hash);
+    void storeDetected(int row, int col, const QString &text, const TDetectedValue &value, quint32 hash);
     void removeCell(TSheet &sheet, int row, int col);
     int cellFormatWith(int formatIndex, int numberFormatId);
     int cellFormatWithWrap(int formatIndex);

@@ -86,7 +86,7 @@ static void addName(std::vector<QString> &names, QString name)
 // Built on first use and again when the locale changes; comparing locales is cheap.
 static const NameTable &namesFor(const QLocale &locale)
 {
-    static NameTable table;
+    static thread_local NameTable table; // one per thread: rows are prepared on several
     if (table.built && table.locale == locale)
         return table;
     table = NameTable();

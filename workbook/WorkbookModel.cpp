@@ -277,10 +277,28 @@ int TNumberFormats::findOrAdd(const QString &formatText)
 
 // ---------------------------------------------------------------- TSST
 
-quint32 TSST::hashOf(QStringView text)
+// Eight bytes at a time with a 64-bit finalizer: a table of shared strings hashes every
+// string cell once, and Qt's SipHash took a fifth of the time of filling a sheet.
+quint32 TSST::HashOf(QStringView text)
 {
-    const size_t h = qHash(text, 0);
-    return quint32(h ^ (quint64(h) >> 32));
+    const char *p = reinterpret_cast<const char *>(text.data());
+    qsizetype n = text.size() * qsizetype(sizeof(char16_t));
+    quint64 h = 0x9E3779B97F4A7C15ull ^ quint64(n);
+    for (; n >= 8; p += 8, n -= 8) {
+        quint64 word;
+        std::memcpy(&word, p, 8);
+        h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
+    }
+    quint64 last = 0;
+    std::memcpy(&last, p, size_t(n));
+    h ^= last;
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 33;
+    return quint32(h);
 }
 
 TSST::SlotStorage::SlotStorage(size_t count) : size(count)
@@ -363,10 +381,14 @@ void TSST::grow()
 
 quint32 TSST::AddReference(const QString &text)
 {
+    return AddReference(text, HashOf(text));
+}
+
+quint32 TSST::AddReference(const QString &text, quint32 hash)
+{
     ++m_totalReferences;
     if ((m_entries.size() + 1) * 2 > m_slots.size)
         grow();
-    const quint32 hash = hashOf(text);
     Slot &slot = m_slots[slotOf(text, hash)];
     if (slot.entryPlusOne != 0) {
         ++m_entries[slot.entryPlusOne - 1].count;
@@ -410,7 +432,7 @@ std::vector<qint64> TSST::Pack()
     // Entries moved: index them again.
     m_slots = SlotStorage(m_slots.size);
     for (size_t i = 0; i < m_entries.size(); ++i) {
-        const quint32 hash = hashOf(m_entries[i].text);
+        const quint32 hash = HashOf(m_entries[i].text);
         Slot &slot = m_slots[slotOf(m_entries[i].text, hash)];
         slot.hash = hash;
         slot.entryPlusOne = quint32(i + 1);
@@ -429,7 +451,7 @@ qint64 TSST::Find(const QString &text) const
 {
     if (m_slots.empty())
         return -1;
-    const Slot &slot = m_slots[slotOf(text, hashOf(text))];
+    const Slot &slot = m_slots[slotOf(text, HashOf(text))];
     return slot.entryPlusOne == 0 ? -1 : static_cast<qint64>(slot.entryPlusOne - 1);
 }
 

@@ -298,6 +298,10 @@ class TSST
 public:
     // Adds one reference to text (appending a new entry when needed); returns its index.
     quint32 AddReference(const QString &text);
+    // The same with the text's HashOf, found beforehand (on another thread, say).
+    quint32 AddReference(const QString &text, quint32 hash);
+    // The hash the table files a text under.
+    static quint32 HashOf(QStringView text);
     // Drops one reference of an entry (the entry stays until Pack).
     void ReleaseReference(quint32 index);
     // Removes the entries no cell uses; returns old index -> new index (-1 for dropped).
@@ -319,7 +323,6 @@ private:
         quint32 hash = 0;
         quint32 entryPlusOne = 0; // 0 = empty slot
     };
-    static quint32 hashOf(QStringView text);
     size_t slotOf(QStringView text, quint32 hash) const; // the slot holding text, or the empty one to use
     void grow();
 

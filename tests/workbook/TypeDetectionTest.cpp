@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -150,6 +151,43 @@ TEST_P(SetCellFromTextTable, storesTheDetectedValueAndFormat)
     const TCellFormat format = book.GetFormat(cell->format);
     EXPECT_EQ(format.format, QString::fromUtf16(c.format));
     EXPECT_EQ(format.alignment.wrapText, c.wrap);
+}
+
+TEST_P(SetCellFromTextTable, aCellPreparedOnAnotherThreadIsStoredTheSame)
+{
+    const DetectionCase &c = GetParam();
+    PinnedEnvironment environment(settingsOf(c.region));
+    const QString text = QString::fromUtf16(c.text);
+    for (const bool asText : { false, true }) {
+        SCOPED_TRACE(asText ? "as text" : "detected");
+        TXlsFile direct, prepared;
+        direct.StartNewFile();
+        prepared.StartNewFile();
+        // A cell already there, so that a shared string is both added and reused.
+        for (TXlsFile *book : { &direct, &prepared })
+            book->SetCellValue(1, 1, text);
+        if (asText)
+            direct.SetCellValue(3, 2, text);
+        else
+            direct.SetCellFromText(3, 2, text);
+        TExcelFile::TPreparedCell cell;
+        const TFormatSettings settings = RegionalSettings::current();
+        std::thread([&] { TExcelFile::PrepareCell(cell, text, asText, settings); }).join();
+        prepared.SetPreparedCell(3, 2, cell);
+
+        const TCell *want = direct.GetCell(3, 2);
+        const TCell *got = prepared.GetCell(3, 2);
+        ASSERT_NE(want, nullptr);
+        ASSERT_NE(got, nullptr);
+        ASSERT_EQ(got->kind, want->kind);
+        if (want->kind == TCellKind::String)
+            EXPECT_EQ(got->sstIndex, want->sstIndex);
+        else
+            EXPECT_EQ(got->number, want->number);
+        EXPECT_EQ(prepared.GetFormat(got->format), direct.GetFormat(want->format));
+        EXPECT_EQ(prepared.Model().sst.Count(), direct.Model().sst.Count());
+        EXPECT_EQ(prepared.Model().sst.TotalReferences(), direct.Model().sst.TotalReferences());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Workbook, SetCellFromTextTable, ::testing::ValuesIn(detectionCases),

@@ -1,0 +1,129 @@
+// Filling the workbook of a conversion: the rows are prepared on worker threads a batch
+// at a time, and must come out exactly as setting the cells one by one would make them.
+#include "ColumnModel.h"
+#include "Conversion.h"
+#include "ConvertTestSupport.h"
+#include "ExcelFile.h"
+#include "vCard.h"
+
+#include <QDate>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// Contacts whose cells take every path of the type detection: texts repeated across
+// contacts (one shared string each), numbers, percentages, booleans, dates, line breaks,
+// telephones and postcodes that must stay text, and empty fields.
+void addContacts(TvCard &card, int count)
+{
+    const char16_t *cities[] = { u"Berlin", u"München", u"Zürich", u"Łódź", u"東京" };
+    for (int i = 0; i < count; ++i) {
+        TvContact *v = card.vContacts().Add();
+        v->FirstName = i % 7 == 0 ? QString() : QStringLiteral("Given%1").arg(i % 50);
+        v->LastName = QStringLiteral("Family%1").arg(i);
+        v->FullName = v->FirstName + u' ' + v->LastName;
+        v->NickName = i % 3 == 0 ? QString::number(i) : i % 3 == 1 ? QStringLiteral("%1%").arg(i % 100) : u"TRUE"_qs;
+        v->Company = i % 11 == 0 ? u"Line one\nLine two"_qs : u"Company %1"_qs.arg(i % 13);
+        v->JobTitle = i % 5 == 0 ? u"=SUM(A1:A2)"_qs : u"1.5"_qs;
+        if (i % 4 != 0)
+            v->BirthDay
+                = QDate(1950 + i % 50, 1 + i % 12, 1 + i % 28).startOfDay().toMSecsSinceEpoch() / 86400000.0 + 25569.0;
+        TvPhone *phone = v->PhoneNumbers().Add();
+        phone->PhoneNumber = i % 2 ? u"+49 30 %1"_qs.arg(1000 + i) : u"0049301234%1"_qs.arg(i % 10);
+        phone->FieldType = i % 2 ? ftHome : ftWork;
+        TvAddress *address = v->Addresses().Add();
+        address->Street = u"%1 Main Street"_qs.arg(i % 40);
+        address->City = QString::fromUtf16(cities[i % 5]);
+        address->PostCode = u"0%1"_qs.arg(1067 + i % 9);
+        address->Country = u"Germany"_qs;
+        TvEmail *email = v->Emails().Add();
+        email->EmailAddress = u"person%1@example.com"_qs.arg(i);
+    }
+}
+
+// The workbook as the cells were set before rows were prepared in batches.
+void fillCellByCell(TXlsFile &workbook, const QList<const TvContact *> &contacts, const TFieldChoices &choices,
+    const TFormatSettings &settings)
+{
+    workbook.StartNewFile(1, 0);
+    const QList<bool> asText = Conversion::textColumns(choices);
+    QStringList cells;
+    ContactToLine(cells, nullptr, choices, settings);
+    for (qsizetype i = 0; i < cells.size(); ++i)
+        workbook.SetCellFromText(1, int(i + 1), cells.at(i));
+    int row = 2;
+    for (const TvContact *contact : contacts) {
+        if (!contact)
+            continue;
+        ContactToLine(cells, contact, choices, settings);
+        for (qsizetype i = 0; i < cells.size(); ++i) {
+            if (asText.at(i))
+                workbook.SetCellValue(row, int(i + 1), cells.at(i));
+            else
+                workbook.SetCellFromText(row, int(i + 1), cells.at(i));
+        }
+        ++row;
+    }
+}
+
+void expectSameWorkbook(const TXlsFile &got, const TXlsFile &want)
+{
+    const TWorkbookModel &g = got.Model();
+    const TWorkbookModel &w = want.Model();
+    ASSERT_EQ(g.sst.Count(), w.sst.Count());
+    for (int i = 0; i < w.sst.Count(); ++i)
+        ASSERT_EQ(g.sst[i].text, w.sst[i].text) << "shared string " << i;
+    EXPECT_EQ(g.sst.TotalReferences(), w.sst.TotalReferences());
+    ASSERT_EQ(g.cellFormats.size(), w.cellFormats.size());
+    ASSERT_EQ(g.sheets.size(), w.sheets.size());
+    const TSheet &gs = g.sheets.front();
+    const TSheet &ws = w.sheets.front();
+    ASSERT_EQ(gs.rows.size(), ws.rows.size());
+    for (size_t r = 0; r < ws.rows.size(); ++r) {
+        const std::vector<TCell> &gc = gs.rows[r].cells;
+        const std::vector<TCell> &wc = ws.rows[r].cells;
+        ASSERT_EQ(gc.size(), wc.size()) << "row " << r + 1;
+        for (size_t c = 0; c < wc.size(); ++c) {
+            ASSERT_EQ(gc[c].column, wc[c].column) << "row " << r + 1;
+            ASSERT_EQ(gc[c].kind, wc[c].kind) << "row " << r + 1 << " column " << c + 1;
+            ASSERT_EQ(gc[c].format, wc[c].format) << "row " << r + 1 << " column " << c + 1;
+            if (wc[c].kind == TCellKind::String)
+                ASSERT_EQ(gc[c].sstIndex, wc[c].sstIndex) << "row " << r + 1 << " column " << c + 1;
+            else if (wc[c].kind == TCellKind::Number)
+                ASSERT_EQ(gc[c].number, wc[c].number) << "row " << r + 1 << " column " << c + 1;
+            else if (wc[c].kind == TCellKind::Boolean)
+                ASSERT_EQ(gc[c].boolean, wc[c].boolean) << "row " << r + 1 << " column " << c + 1;
+        }
+    }
+}
+
+} // namespace
+
+TEST(FillWorkbook, rowsPreparedInBatchesMatchCellByCellSetting)
+{
+    TvCard card;
+    addContacts(card, 3000);
+    QList<const TvContact *> contacts;
+    for (const TvContact *v : card.vContacts())
+        contacts.append(v);
+    // Places without a contact leave no row.
+    contacts.insert(0, nullptr);
+    contacts.insert(700, nullptr);
+    contacts.append(nullptr);
+    const TFormatSettings &settings = RegionalSettings::current();
+
+    for (const int count : { 0, 1, 255, 256, 257, 600, int(contacts.size()) }) {
+        SCOPED_TRACE(testing::Message() << count << " places");
+        const QList<const TvContact *> some = contacts.first(count);
+        TXlsFile got, want;
+        std::vector<std::pair<qsizetype, qsizetype>> calls;
+        Conversion::fillWorkbook(got, some, TFieldChoices::all(), settings,
+            [&calls](qsizetype done, qsizetype total) { calls.emplace_back(done, total); });
+        fillCellByCell(want, some, TFieldChoices::all(), settings);
+        expectSameWorkbook(got, want);
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls.back(), std::make_pair(some.size(), some.size()));
+    }
+}
