@@ -367,26 +367,8 @@ int run(const QStringList &arguments)
 
 } // namespace
 
-// A large address book is hundreds of thousands of small allocations; backed by
-// transparent huge pages the heap takes a fraction of the page faults (measured: 1.6 s
-// to 1.2 s for 100,000 contacts to CSV). The heap also grows 32 MB at a time: grown by
-// the default 128 KB, the reading threads' heaps got no huge pages and stalled on each
-// other's growth (10,000 contacts read in 68 ms instead of 39). glibc reads its tunables
-// only when a process starts, so the converter starts itself once more with them set.
-// The user's own GLIBC_TUNABLES, if any, are left alone; if the new start fails we
-// simply go on.
-static void restartWithHugePageHeap(char **argv)
-{
-    if (getenv("GLIBC_TUNABLES"))
-        return;
-    setenv("GLIBC_TUNABLES", "glibc.malloc.hugetlb=1:glibc.malloc.top_pad=33554432", 1);
-    execv("/proc/self/exe", argv);
-    unsetenv("GLIBC_TUNABLES");
-}
-
 int main(int argc, char **argv)
 {
-    restartWithHugePageHeap(argv);
     QCoreApplication app(argc, argv);
     try {
         return run(app.arguments().mid(1));

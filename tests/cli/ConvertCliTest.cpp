@@ -340,3 +340,17 @@ TEST_F(ConvertCliTest, writeCutShortLeavesTheExistingOutputAndNoPartialFile)
 }
 
 } // namespace
+
+TEST_F(ConvertCliTest, starterWithoutTheConverterBesideItSaysSo)
+{
+    // The program users start only starts the converter proper, found beside it.
+    const QString alone = path(u"cardimex-convert"_qs);
+    ASSERT_TRUE(QFile::copy(Program, alone));
+    QProcess process;
+    process.start(alone, { TwoPeople, u"-o"_qs, path(u"out.csv"_qs) });
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 1);
+    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+    EXPECT_TRUE(err.contains(u"cannot start"_qs) && err.contains(u"cardimex-convert-core"_qs)) << err.toStdString();
+    EXPECT_FALSE(QFile::exists(path(u"out.csv"_qs)));
+}
