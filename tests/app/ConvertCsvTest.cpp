@@ -8,11 +8,14 @@
 #include "utils_csv.h"
 #include "vCard.h"
 
+#include <QCollator>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -223,6 +226,39 @@ TEST(ConvertSortTest, ordersByTheCollationOfTheRegionalLocale)
         for (const TvContact *v : Conversion::contactsByDisplayName(card, settings))
             names << v->FullName;
         EXPECT_EQ(names, c.expected) << c.locale.name().toStdString();
+    }
+}
+
+TEST(ConvertSortTest, largeListsSortedInHalvesGiveTheOneStableOrder)
+{
+    // Thousands of contacts are sorted in two halves on two threads and merged: the order
+    // must be that of one stable sort, equal names (case aside) in their original order.
+    const QStringList names { u"Émile"_qs, u"anna"_qs, u"Anna"_qs, u"bob"_qs, u"Zoe"_qs, u"zoe"_qs, u"Łukasz"_qs };
+    TvCard card;
+    for (int i = 0; i < 5001; ++i) {
+        TvContact *v = card.vContacts().Add();
+        v->FullName = names.at((i * 7 + i / 3) % names.size());
+        v->Company = QString::number(i);
+    }
+    for (const QLocale &locale : { QLocale::c(), QLocale(QLocale::German, QLocale::Germany) }) {
+        SCOPED_TRACE(locale.name().toStdString());
+        TFormatSettings settings;
+        settings.locale = locale;
+        QCollator collator(locale);
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        auto less = [&](const TvContact *a, const TvContact *b) {
+            return locale.language() == QLocale::C ? a->FullName.toCaseFolded() < b->FullName.toCaseFolded()
+                                                   : collator.compare(a->FullName, b->FullName) < 0;
+        };
+        QList<const TvContact *> expected;
+        for (const TvContact *v : card.vContacts())
+            expected.append(v);
+        std::stable_sort(expected.begin(), expected.end(), less);
+        const QList<const TvContact *> got = Conversion::contactsByDisplayName(card, settings);
+        ASSERT_EQ(got.size(), expected.size());
+        for (qsizetype i = 0; i < got.size(); ++i)
+            ASSERT_EQ(got.at(i), expected.at(i)) << "place " << i << ": " << got.at(i)->FullName.toStdString() << " "
+                                                 << got.at(i)->Company.toStdString();
     }
 }
 
