@@ -6,7 +6,6 @@
 #include "utils_csv.h"
 #include "vCard.h"
 
-#include <QBuffer>
 #include <QCollator>
 #include <QDir>
 #include <QFileInfo>
@@ -332,9 +331,50 @@ void checkTarget(const QString &fileName, bool overwrite)
         failWrite(fileName, QStringLiteral("the file already exists"));
 }
 
+// The output file, written unbuffered so that every write reports a short write (a
+// buffered QSaveFile flushes a write cut short by a full disk or a size limit at commit
+// and commits the truncated file); a short write is an error that says so.
+class OutputFile : public QSaveFile
+{
+public:
+    using QSaveFile::QSaveFile;
+
+protected:
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        const qint64 written = QSaveFile::writeData(data, size);
+        if (written >= 0 && written < size) {
+            setErrorString(QStringLiteral("only %1 of %2 bytes could be written (is the disk full?)").arg(written).arg(size));
+            return -1;
+        }
+        return written;
+    }
+};
+
 } // namespace
 
 namespace Conversion {
+
+void writeFileWith(const QString &fileName, bool overwrite, const std::function<void(QIODevice &)> &write)
+{
+    checkTarget(fileName, overwrite);
+    OutputFile file(fileName);
+    // Without this a read-only folder would make QSaveFile write the target in place.
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        failWrite(fileName, file.errorString());
+    try {
+        write(file);
+    } catch (const CardimexError &e) {
+        file.cancelWriting();
+        // The writers' own messages about the device name the file already.
+        if (e.message().contains(nativePath(fileName)))
+            throw EConversionError(e.message());
+        failWrite(fileName, e.message());
+    }
+    if (!file.commit())
+        failWrite(fileName, file.errorString());
+}
 
 QString writeFailureText()
 {
@@ -514,24 +554,10 @@ QByteArray csvBytes(const QStringList &lines, int codePage)
 
 void writeFile(const QString &fileName, const QByteArray &bytes, bool overwrite)
 {
-    checkTarget(fileName, overwrite);
-    QSaveFile file(fileName);
-    // Without this a read-only folder would make QSaveFile write the target in place.
-    file.setDirectWriteFallback(false);
-    // Unbuffered, so that write() reports a short write: a buffered QSaveFile flushes a
-    // write cut short by a full disk or a size limit and commits the truncated file.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        failWrite(fileName, file.errorString());
-    const qint64 written = file.write(bytes);
-    if (written != bytes.size()) {
-        const QString reason = written < 0
-            ? file.errorString()
-            : QStringLiteral("only %1 of %2 bytes could be written (is the disk full?)").arg(written).arg(bytes.size());
-        file.cancelWriting();
-        failWrite(fileName, reason);
-    }
-    if (!file.commit())
-        failWrite(fileName, file.errorString());
+    writeFileWith(fileName, overwrite, [&bytes](QIODevice &device) {
+        if (device.write(bytes) != bytes.size())
+            throw CardimexError(device.errorString());
+    });
 }
 
 void saveCsvFile(const QString &fileName, const QList<const TvContact *> &contacts, const TFieldChoices &choices,
@@ -576,22 +602,14 @@ void saveWorkbook(const QString &fileName, const QList<const TvContact *> &conta
     checkTarget(fileName, overwrite);
     TXlsFile workbook;
     fillWorkbook(workbook, contacts, choices, settings, progress);
-    // The workbook is written into memory and the bytes through writeFile: a file
-    // written straight through a buffered QSaveFile is committed even when the disk
-    // fills up during the last flush, truncated.
     const QString extension = QFileInfo(fileName).suffix().toLower();
     if (extension == u"xlt" || extension == u"xltx" || extension == u"xltm")
         workbook.SetIsTemplate(true);
     else if (extension == u"xls" || extension == u"xlsx" || extension == u"xlsm")
         workbook.SetIsTemplate(false);
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    try {
-        workbook.SaveToStream(buffer, TExcelFile::FormatForFileName(fileName));
-    } catch (const CardimexError &e) {
-        failWrite(fileName, e.message());
-    }
-    writeFile(fileName, buffer.data(), overwrite);
+    // Straight into the file: the writers check every write.
+    writeFileWith(fileName, overwrite,
+        [&](QIODevice &device) { workbook.SaveToStream(device, TExcelFile::FormatForFileName(fileName)); });
 }
 
 } // namespace Conversion

@@ -12,6 +12,7 @@
 #include "RegionalSettings.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -74,6 +75,9 @@ QByteArray encodeText(const QString &text, int codePage = 0);
 // Writes bytes to fileName through a temporary file beside it. An existing file is
 // replaced only when overwrite is set. Throws EConversionError naming file and reason.
 void writeFile(const QString &fileName, const QByteArray &bytes, bool overwrite);
+// The same with write putting the bytes into the temporary file itself; a CardimexError
+// it throws (a write it found short, say) leaves the target as it was.
+void writeFileWith(const QString &fileName, bool overwrite, const std::function<void(QIODevice &)> &write);
 
 // The CSV output in full: table, text, code page, file.
 void saveCsvFile(const QString &fileName, const QList<const TvContact *> &contacts, const TFieldChoices &choices,
