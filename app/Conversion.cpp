@@ -206,6 +206,7 @@ public:
         , m_choices(choices)
         , m_asText(asText)
         , m_settings(settings)
+        , m_detection(RegionalSettings::current())
         , m_batchCount((contacts.size() + BatchRows - 1) / BatchRows)
     {
         const qsizetype threads = std::min<qsizetype>(
@@ -236,7 +237,7 @@ public:
     {
         Slot &slot = m_slots[size_t(batch) % m_slots.size()];
         if (m_threads.empty()) {
-            prepare(batch, slot.rows, m_settings, RegionalSettings::current());
+            prepare(batch, slot.rows, m_settings, m_detection);
             return slot.rows;
         }
         std::unique_lock lock(m_mutex);
@@ -280,9 +281,9 @@ private:
 
     void work()
     {
-        // Copies of our own: the workbook detects under the current regional settings.
+        // Copies of our own, made from the copies the calling thread took.
         const TFormatSettings lineSettings = m_settings;
-        const TFormatSettings detection = RegionalSettings::current();
+        const TFormatSettings detection = m_detection;
         std::unique_lock lock(m_mutex);
         for (;;) {
             m_wake.wait(lock, [this] {
@@ -304,6 +305,9 @@ private:
     const TFieldChoices &m_choices;
     const QList<bool> &m_asText;
     const TFormatSettings &m_settings;
+    // The workbook detects under the current regional settings: taken once, here, so
+    // that a change of them while the rows are made cannot reach the workers half-way.
+    const TFormatSettings m_detection;
     const qsizetype m_batchCount;
     std::vector<Slot> m_slots;
     std::vector<std::thread> m_threads;
