@@ -950,14 +950,22 @@ std::vector<qsizetype> partStarts(QByteArrayView text)
     return starts;
 }
 
-// Reads the UTF-8 text in parts at once. False, with the card as it was, when a part
-// learns that the text is not UTF-8 or holds a NUL: the single pass then handles that.
-bool readCardsInParts(TvCard &card, const SourceText &source, bool releasePages)
+enum class PartsOutcome {
+    Read,    // the contacts are in the card
+    NotUtf8, // read as UTF-8, a part found that the text is not
+    Single   // too small for parts, or a NUL: the single pass handles it
+};
+
+// Reads the text in parts at once, as UTF-8 or in the legacy code page. Unless the
+// outcome is Read the card is as it was.
+PartsOutcome readCardsInParts(TvCard &card, const SourceText &source, bool releasePages, bool utf8)
 {
     const QByteArrayView text = source.text;
     const std::vector<qsizetype> starts = partStarts(text);
     if (starts.size() < 2)
-        return false;
+        return PartsOutcome::Single;
+    // Settled here, once: the threads then only read it.
+    CodePage::ansiCodePage();
     const size_t parts = starts.size();
     struct Part
     {
@@ -973,8 +981,8 @@ bool readCardsInParts(TvCard &card, const SourceText &source, bool releasePages)
             const qsizetype begin = starts[i];
             const qsizetype end = i + 1 < parts ? starts[i + 1] : text.size();
             const QByteArrayView piece = text.sliced(begin, end - begin);
-            ContactReader reader(part.card, true);
-            LookAhead ahead(piece, source.check != Utf8Check::None);
+            ContactReader reader(part.card, utf8);
+            LookAhead ahead(piece, utf8 && source.check != Utf8Check::None);
             PageReleaser passed(piece.data(), piece.size());
             part.outcome = reader.read(piece, ahead, releasePages ? &passed : nullptr);
             if (releasePages)
@@ -993,27 +1001,39 @@ bool readCardsInParts(TvCard &card, const SourceText &source, bool releasePages)
     for (size_t i = 0; i < parts; ++i) {
         if (results[i].error)
             std::rethrow_exception(results[i].error);
-        if (results[i].outcome != ReadOutcome::Done)
-            return false;
+    }
+    for (size_t i = 0; i < parts; ++i) {
+        if (results[i].outcome == ReadOutcome::NotUtf8)
+            return PartsOutcome::NotUtf8;
+    }
+    for (size_t i = 0; i < parts; ++i) {
         // A NUL ends the text: what follows it is not read. The last part stopped there
         // itself; in an earlier one the single pass cuts the text.
-        if (results[i].nul && i + 1 < parts)
-            return false;
+        if (results[i].outcome != ReadOutcome::Done || (results[i].nul && i + 1 < parts))
+            return PartsOutcome::Single;
     }
     for (Part &part : results)
         card.vContacts().TakeAll(part.card.vContacts());
-    return true;
+    return PartsOutcome::Read;
 }
 
 // Reads the source into the card. A pass that learns that the text is not UTF-8, or
 // that must stop earlier at a NUL, takes back the contacts it added and reads again.
 void readCards(TvCard &card, const SourceText &source, const QString &sourceName, bool releasePages)
 {
-    if (readCardsInParts(card, source, releasePages))
+    bool utf8 = true;
+    const PartsOutcome asUtf8 = readCardsInParts(card, source, releasePages, true);
+    if (asUtf8 == PartsOutcome::Read)
         return;
+    if (asUtf8 == PartsOutcome::NotUtf8) {
+        if (source.check == Utf8Check::Strict)
+            throw EvCardError(invalidUtf8Message(sourceName));
+        utf8 = false;
+        if (readCardsInParts(card, source, releasePages, false) == PartsOutcome::Read)
+            return;
+    }
     const int before = card.vContacts().Count();
     QByteArrayView text = source.text;
-    bool utf8 = true;
     for (;;) {
         ContactReader reader(card, utf8);
         LookAhead ahead(source.text, utf8 && source.check != Utf8Check::None);
