@@ -228,8 +228,8 @@ void TExcelFile::SetCellFromText(int row, int col, const QString &text)
 
 void TExcelFile::PrepareCell(TPreparedCell &cell, const QString &text, bool asText, const TFormatSettings &settings)
 {
+    // As text: what SetCellValue stores, a string without wrapping, or no cell.
     cell.text = text;
-    cell.asText = asText;
     cell.value = asText ? TDetectedValue { text.isEmpty() ? TDetectedKind::Empty : TDetectedKind::String }
                         : TypeDetection::detect(text, settings);
     cell.hash = cell.value.kind == TDetectedKind::String ? TSST::HashOf(text) : 0;
@@ -239,14 +239,6 @@ void TExcelFile::SetPreparedCell(int row, int col, const TPreparedCell &cell)
 {
     checkOpen();
     checkCell(row, col);
-    if (cell.asText) {
-        TSheet &sheet = activeSheet();
-        if (cell.text.isEmpty())
-            removeCell(sheet, row, col);
-        else
-            setString(sheet, row, col, cell.text, cell.hash);
-        return;
-    }
     storeDetected(row, col, cell.text, cell.value, cell.hash);
 }
 

@@ -40,7 +40,6 @@ public:
         QString text;
         TDetectedValue value;
         quint32 hash = 0;
-        bool asText = false;
     };
     static void PrepareCell(TPreparedCell &cell, const QString &text, bool asText, const TFormatSettings &settings);
     void SetPreparedCell(int row, int col, const TPreparedCell &cell);
