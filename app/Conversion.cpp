@@ -312,10 +312,10 @@ private:
     std::vector<Slot> m_slots;
     std::vector<std::thread> m_threads;
     std::mutex m_mutex;
-    std::condition_variable m_wake;  // for the workers: a slot came free, or stop
+    std::condition_variable m_wake; // for the workers: a slot came free, or stop
     std::condition_variable m_ready; // for the caller: a batch is ready
-    qsizetype m_next = 0;            // the next batch a worker takes
-    qsizetype m_consumed = 0;        // batches before this one are stored: their slots are free
+    qsizetype m_next = 0; // the next batch a worker takes
+    qsizetype m_consumed = 0; // batches before this one are stored: their slots are free
     bool m_stopping = false;
 };
 
@@ -348,7 +348,8 @@ protected:
     {
         const qint64 written = QSaveFile::writeData(data, size);
         if (written >= 0 && written < size) {
-            setErrorString(QStringLiteral("only %1 of %2 bytes could be written (is the disk full?)").arg(written).arg(size));
+            setErrorString(
+                QStringLiteral("only %1 of %2 bytes could be written (is the disk full?)").arg(written).arg(size));
             return -1;
         }
         return written;

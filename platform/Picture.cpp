@@ -1,6 +1,5 @@
 #include "Picture.h"
 
-
 void TPicture::Assign(const TPersistent *source)
 {
     if (!source) {

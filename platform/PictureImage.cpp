@@ -10,13 +10,20 @@
 static const char *formatHint(TGraphicKind kind)
 {
     switch (kind) {
-    case TGraphicKind::Bitmap: return "bmp";
-    case TGraphicKind::Icon: return "ico";
-    case TGraphicKind::Jpeg: return "jpeg";
-    case TGraphicKind::Gif: return "gif";
-    case TGraphicKind::Png: return "png";
-    case TGraphicKind::Tiff: return "tiff";
-    default: return nullptr;
+    case TGraphicKind::Bitmap:
+        return "bmp";
+    case TGraphicKind::Icon:
+        return "ico";
+    case TGraphicKind::Jpeg:
+        return "jpeg";
+    case TGraphicKind::Gif:
+        return "gif";
+    case TGraphicKind::Png:
+        return "png";
+    case TGraphicKind::Tiff:
+        return "tiff";
+    default:
+        return nullptr;
     }
 }
 

@@ -939,8 +939,8 @@ std::vector<qsizetype> partStarts(QByteArrayView text)
 {
     // At least two parts even on one processor, so that every machine reads alike.
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    const int wanted = std::clamp(static_cast<int>(text.size() / ParallelPartMinimum), 1,
-        std::clamp(cores, 2, ParallelPartsMaximum));
+    const int wanted = std::clamp(
+        static_cast<int>(text.size() / ParallelPartMinimum), 1, std::clamp(cores, 2, ParallelPartsMaximum));
     std::vector<qsizetype> starts { 0 };
     for (int i = 1; i < wanted; ++i) {
         const qsizetype start = cardStartFrom(text, text.size() / wanted * i);
@@ -951,9 +951,9 @@ std::vector<qsizetype> partStarts(QByteArrayView text)
 }
 
 enum class PartsOutcome {
-    Read,    // the contacts are in the card
+    Read, // the contacts are in the card
     NotUtf8, // read as UTF-8, a part found that the text is not
-    Single   // too small for parts, or a NUL: the single pass handles it
+    Single // too small for parts, or a NUL: the single pass handles it
 };
 
 // Reads the text in parts at once, as UTF-8 or in the legacy code page. Unless the

@@ -5,9 +5,9 @@
 #include "TestConfig.h"
 #include "vCard.h"
 
-#include <QImage>
 #include <QDirIterator>
 #include <QFile>
+#include <QImage>
 #include <gtest/gtest.h>
 
 namespace {

@@ -4,8 +4,8 @@
 #include "vCardBase64.h"
 #include "vCardEncodings.h"
 
-#include <QImage>
 #include <QBuffer>
+#include <QImage>
 #include <QLocale>
 #include <gtest/gtest.h>
 

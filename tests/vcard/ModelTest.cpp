@@ -2,8 +2,8 @@
 #include "vCard.h"
 #include "vCardBase64.h"
 
-#include <QImage>
 #include <QBuffer>
+#include <QImage>
 #include <gtest/gtest.h>
 
 #include <memory>

@@ -6,9 +6,9 @@
 #include "vCard.h"
 #include "vCardReader.h"
 
-#include <QImage>
 #include <QBuffer>
 #include <QFile>
+#include <QImage>
 #include <QLocale>
 #include <gtest/gtest.h>
 
