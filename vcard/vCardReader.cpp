@@ -6,6 +6,7 @@
 // revision or position that does not convert is ignored, a photo of unknown kind leaves
 // the picture empty (its base64 text is kept for writing).
 #include "vCard.h"
+#include "ByteHash.h"
 #include "CodePage.h"
 #include "StringListText.h"
 #include "vCardBase64.h"
@@ -315,7 +316,7 @@ public:
             return QString::fromUtf8(utf8);
         if (m_slots.empty())
             m_slots.resize(4096);
-        const quint64 hash = hashOf(utf8);
+        const quint64 hash = HashBytes(utf8.data(), utf8.size());
         const size_t mask = m_slots.size() - 1;
         for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
             Slot &slot = m_slots[i];
@@ -344,23 +345,6 @@ private:
         quint32 sizePlusOne = 0; // 0: a free slot
         QString text;
     };
-
-    static quint64 hashOf(QByteArrayView bytes)
-    {
-        quint64 h = 0x9E3779B97F4A7C15ull ^ static_cast<quint64>(bytes.size());
-        const char *p = bytes.data();
-        qsizetype n = bytes.size();
-        for (; n >= 8; p += 8, n -= 8) {
-            quint64 word;
-            std::memcpy(&word, p, 8);
-            h = (h ^ word) * 0xFF51AFD7ED558CCDull;
-            h ^= h >> 32;
-        }
-        quint64 last = 0;
-        std::memcpy(&last, p, static_cast<size_t>(n));
-        h = (h ^ last) * 0xC4CEB9FE1A85EC53ull;
-        return h ^ (h >> 29);
-    }
 
     void grow()
     {

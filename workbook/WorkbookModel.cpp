@@ -2,6 +2,8 @@
 // number-format table and the find-or-add lookups for formats, fonts, fills and borders.
 #include "WorkbookModel.h"
 
+#include "ByteHash.h"
+
 #include <QHashFunctions>
 
 #include <algorithm>
@@ -277,28 +279,10 @@ int TNumberFormats::findOrAdd(const QString &formatText)
 
 // ---------------------------------------------------------------- TSST
 
-// Eight bytes at a time with a 64-bit finalizer: a table of shared strings hashes every
-// string cell once, and Qt's SipHash took a fifth of the time of filling a sheet.
+// Qt's SipHash took a fifth of the time of filling a sheet: every string cell is hashed.
 quint32 TSST::HashOf(QStringView text)
 {
-    const char *p = reinterpret_cast<const char *>(text.data());
-    qsizetype n = text.size() * qsizetype(sizeof(char16_t));
-    quint64 h = 0x9E3779B97F4A7C15ull ^ quint64(n);
-    for (; n >= 8; p += 8, n -= 8) {
-        quint64 word;
-        std::memcpy(&word, p, 8);
-        h = (h ^ word) * 0xFF51AFD7ED558CCDull;
-        h ^= h >> 32;
-    }
-    quint64 last = 0;
-    std::memcpy(&last, p, size_t(n));
-    h ^= last;
-    h ^= h >> 33;
-    h *= 0xFF51AFD7ED558CCDull;
-    h ^= h >> 33;
-    h *= 0xC4CEB9FE1A85EC53ull;
-    h ^= h >> 33;
-    return quint32(h);
+    return quint32(HashBytes(text.data(), text.size() * qsizetype(sizeof(char16_t))));
 }
 
 TSST::SlotStorage::SlotStorage(size_t count) : size(count)
