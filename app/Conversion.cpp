@@ -3,13 +3,13 @@
 
 #include "CodePage.h"
 #include "ExcelFile.h"
+#include "OutputFile.h"
 #include "utils_csv.h"
 #include "vCard.h"
 
 #include <QCollator>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <condition_variable>
@@ -334,27 +334,6 @@ void checkTarget(const QString &fileName, bool overwrite)
     if (!overwrite && info.exists())
         failWrite(fileName, QStringLiteral("the file already exists"));
 }
-
-// The output file, written unbuffered so that every write reports a short write (a
-// buffered QSaveFile flushes a write cut short by a full disk or a size limit at commit
-// and commits the truncated file); a short write is an error that says so.
-class OutputFile : public QSaveFile
-{
-public:
-    using QSaveFile::QSaveFile;
-
-protected:
-    qint64 writeData(const char *data, qint64 size) override
-    {
-        const qint64 written = QSaveFile::writeData(data, size);
-        if (written >= 0 && written < size) {
-            setErrorString(
-                QStringLiteral("only %1 of %2 bytes could be written (is the disk full?)").arg(written).arg(size));
-            return -1;
-        }
-        return written;
-    }
-};
 
 } // namespace
 

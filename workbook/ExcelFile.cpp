@@ -4,6 +4,7 @@
 
 #include "CardimexError.h"
 #include "DelimitedTextWriter.h"
+#include "OutputFile.h"
 #include "RegionalSettings.h"
 #include "TypeDetection.h"
 #include "WorkbookMessages.h"
@@ -11,7 +12,6 @@
 #include "XlsxWriter.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -466,10 +466,17 @@ void TExcelFile::SaveToFile(const QString &fileName, TFileFormat fileFormat, QCh
 
     // Written beside the target and renamed over it only when complete: a failure leaves
     // an existing file as it was and no partial file behind.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
+    OutputFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw EXlsError(WorkbookMessages::cannotCreateFile(fileName, file.errorString()));
-    SaveToStream(file, format, delimiter, encoding);
+    try {
+        SaveToStream(file, format, delimiter, encoding);
+    } catch (const EXlsError &) {
+        throw;
+    } catch (const CardimexError &e) {
+        // The stream's own failure (the package writer's): still a failed save.
+        throw EXlsError(e.message());
+    }
     if (!m_allowOverwriting && QFileInfo::exists(fileName)) {
         file.cancelWriting();
         throw EXlsError(WorkbookMessages::fileExists(fileName));

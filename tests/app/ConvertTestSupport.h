@@ -1,42 +1,15 @@
 // Helpers shared by the conversion tests: readable QString failures and a limit on the
-// size of the files this process writes.
+// size of the files this process writes (FileSizeLimit.h).
 #pragma once
+
+#include "FileSizeLimit.h"
 
 #include <QString>
 
-#include <csignal>
 #include <ostream>
-#include <sys/resource.h>
 
 // gtest would print a QString as its UTF-16 code units.
 inline void PrintTo(const QString &s, std::ostream *os)
 {
     *os << '"' << s.toStdString() << '"';
 }
-
-// Limits the size of files this process writes, so that a write fails part-way even
-// for root (which no permission stops). The signal would end the process; ignored,
-// the write reports EFBIG instead.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_savedHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_savedHandler);
-    }
-    FileSizeLimit(const FileSizeLimit &) = delete;
-    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
-
-private:
-    rlimit m_saved {};
-    void (*m_savedHandler)(int) = nullptr;
-};

@@ -3,12 +3,14 @@
 #include "CardimexError.h"
 #include "DelimitedTextWriter.h"
 #include "ExcelFile.h"
+#include "FileSizeLimit.h"
 #include "TestConfig.h"
 #include "WorkbookTestSupport.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -196,6 +198,48 @@ TEST(SaveToFile, failedSaveLeavesNoFileBehind)
     EXPECT_THROW(book.SaveToFile(existing), EXlsError);
     EXPECT_EQ(readAll(existing), QByteArray("old workbook"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("existing.xls") });
+}
+
+TEST(SaveToFile, aFileCutShortIsAnErrorAndNeverCommitted)
+{
+    // A full disk stops a write part-way. Outputs below and above the size of a file
+    // buffer, in each format: none may be committed cut short, none may replace a file.
+    PinnedEnvironment environment;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString existing = dir.filePath(QStringLiteral("existing"));
+    for (const int rows : { 40, 4000 }) {
+        TXlsFile book;
+        book.StartNewFile();
+        book.SetAllowOverwritingFiles(true);
+        for (int row = 1; row <= rows; ++row)
+            book.SetCellFromText(row, 1, QStringLiteral("Contact number %1 with a longer text").arg(row));
+        for (const char *extension : { ".xls", ".xlsx", ".txt" }) {
+            const QString target = existing + QLatin1String(extension);
+            writeFile(target, "old content");
+            const QString fresh = dir.filePath(QStringLiteral("fresh")) + QLatin1String(extension);
+            {
+                FileSizeLimit limit(1024); // every output here is longer
+                for (const QString &name : { target, fresh }) {
+                    try {
+                        book.SaveToFile(name);
+                        ADD_FAILURE() << "no error: " << rows << extension;
+                    } catch (const EXlsError &error) {
+                        // The message names the file and the cause.
+                        EXPECT_TRUE(error.message().contains(name)) << error.message().toStdString();
+                        EXPECT_TRUE(error.message().contains(QLatin1String("disk full")))
+                            << error.message().toStdString();
+                    }
+                }
+            }
+            EXPECT_EQ(readAll(target), QByteArray("old content")) << rows << extension;
+            EXPECT_FALSE(QFile::exists(fresh)) << rows << extension;
+            EXPECT_EQ(
+                QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { QFileInfo(target).fileName() })
+                << rows << extension;
+            QFile::remove(target);
+        }
+    }
 }
 
 TEST(SaveToFile, pocketExcelIsRefusedClearly)
