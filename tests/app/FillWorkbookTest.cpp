@@ -89,12 +89,13 @@ void expectSameWorkbook(const TXlsFile &got, const TXlsFile &want)
             ASSERT_EQ(gc[c].column, wc[c].column) << "row " << r + 1;
             ASSERT_EQ(gc[c].kind, wc[c].kind) << "row " << r + 1 << " column " << c + 1;
             ASSERT_EQ(gc[c].format, wc[c].format) << "row " << r + 1 << " column " << c + 1;
-            if (wc[c].kind == TCellKind::String)
+            if (wc[c].kind == TCellKind::String) {
                 ASSERT_EQ(gc[c].sstIndex, wc[c].sstIndex) << "row " << r + 1 << " column " << c + 1;
-            else if (wc[c].kind == TCellKind::Number)
+            } else if (wc[c].kind == TCellKind::Number) {
                 ASSERT_EQ(gc[c].number, wc[c].number) << "row " << r + 1 << " column " << c + 1;
-            else if (wc[c].kind == TCellKind::Boolean)
+            } else if (wc[c].kind == TCellKind::Boolean) {
                 ASSERT_EQ(gc[c].boolean, wc[c].boolean) << "row " << r + 1 << " column " << c + 1;
+            }
         }
     }
 }

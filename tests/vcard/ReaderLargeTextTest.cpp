@@ -159,8 +159,8 @@ TEST_P(ReaderLargeText, everyKindOfLineBreakInOneLargeFile)
 }
 
 INSTANTIATE_TEST_SUITE_P(MemoryAndFile, ReaderLargeText,
-                         testing::Values(Reading{ "bytes", fromBytes }, Reading{ "file", fromFile }),
-                         [](const testing::TestParamInfo<Reading> &info) { return std::string(info.param.how); });
+    testing::Values(Reading { "bytes", fromBytes }, Reading { "file", fromFile }),
+    [](const testing::TestParamInfo<Reading> &param) { return std::string(param.param.how); });
 
 TEST(ReaderLargeTextParts, aBeginLineInsideAQuotedPrintableValueIsNotACardStart)
 {

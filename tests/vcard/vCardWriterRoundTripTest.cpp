@@ -142,8 +142,9 @@ TEST_P(RoundTrip, keepsEveryFieldTheReaderReads)
     EXPECT_EQ(r.TimeZone, c.TimeZone);
     EXPECT_EQ(r.ProdID, card.ProdID);
     // 4.0 carries the sort string as a parameter of N, which the reader does not take.
-    if (version != vv40)
+    if (version != vv40) {
         EXPECT_EQ(r.SortString, c.SortString);
+    }
     EXPECT_DOUBLE_EQ(r.GeoLocation().Latitude, c.GeoLocation().Latitude);
     EXPECT_DOUBLE_EQ(r.GeoLocation().Longitude, c.GeoLocation().Longitude);
 
@@ -262,8 +263,9 @@ TEST_P(RoundTrip, keepsTheSampleContacts)
                       r.WebsiteURL, r.ID }),
             QStringList({ c.LastName, c.FirstName, c.MiddleName, c.NickName, c.Company, c.JobTitle, c.Profession,
                 c.WebsiteURL, c.ID }));
-        if (!c.FullName.trimmed().isEmpty())
+        if (!c.FullName.trimmed().isEmpty()) {
             EXPECT_EQ(r.FullName, c.FullName);
+        }
         EXPECT_EQ(r.BirthDay, c.BirthDay);
         EXPECT_EQ(r.Note, c.Note);
         EXPECT_EQ(r.Categories, c.Categories);
@@ -295,6 +297,6 @@ TEST_P(RoundTrip, keepsTheSampleContacts)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Dialects, RoundTrip, ::testing::Values(vv21, vv30, vv40), [](const ::testing::TestParamInfo<TvCardVersion> &info) {
-        return info.param == vv21 ? "v21" : info.param == vv30 ? "v30" : "v40";
+    Dialects, RoundTrip, ::testing::Values(vv21, vv30, vv40), [](const ::testing::TestParamInfo<TvCardVersion> &param) {
+        return param.param == vv21 ? "v21" : param.param == vv30 ? "v30" : "v40";
     });

@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Numbers, RkForms,
         // ×100 gives a whole number, but 74910657 / 100 is another double
         RkCase { "centsThatDoNotReadBack", 749106.5700000001, std::nullopt },
         RkCase { "infinity", std::numeric_limits<double>::infinity(), std::nullopt }),
-    [](const testing::TestParamInfo<RkCase> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<RkCase> &param) { return std::string(param.param.name); });
 
 // ---------------------------------------------------------------- strings in records
 
@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(Strings, SstSplitting,
         // Too short a run of one-byte characters: 16-bit from the piece's start.
         SstSplitCase { "shortLatinRunThenWide", repeated(QLatin1Char('a'), 100) + repeated(cyrillic, 9000),
             { { true, 4106 }, { true, 4111 }, { true, 883 } } }),
-    [](const testing::TestParamInfo<SstSplitCase> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<SstSplitCase> &param) { return std::string(param.param.name); });
 
 // Before each string at least 32 bytes must be left, else the string starts a CONTINUE.
 struct SstBoundaryCase
@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(Boundaries, SstStringStart,
     testing::Values(SstBoundaryCase { "thirtyTwoLeft", 8180, 0, 4 + 8 + 3 + 8180 },
         SstBoundaryCase { "thirtyOneLeft", 8181, 1, 4 }, SstBoundaryCase { "recordExactlyFull", 8212, 1, 4 },
         SstBoundaryCase { "threeBytesLeft", 8209, 1, 4 }),
-    [](const testing::TestParamInfo<SstBoundaryCase> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<SstBoundaryCase> &param) { return std::string(param.param.name); });
 
 TEST(Sst, manyStringsCrossingRecordsKeepTheirHeadersWhole)
 {
@@ -252,4 +252,4 @@ INSTANTIATE_TEST_SUITE_P(Tables, ExtSstIndex,
         ExtSstCase { "oneFullBucket", 8, 8, 1 }, ExtSstCase { "nine", 9, 8, 2 },
         ExtSstCase { "largestWithEight", 1023, 8, 128 }, ExtSstCase { "bucketsOfNine", 1024, 9, 114 },
         ExtSstCase { "bucketsOfSixteen", 2000, 16, 125 }),
-    [](const testing::TestParamInfo<ExtSstCase> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<ExtSstCase> &param) { return std::string(param.param.name); });

@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, CfbStreamSizes,
         StreamSizeCase { "lastWithoutDifat", (109 * 128 - 120) * 512, 0 },
         StreamSizeCase { "firstWithDifat", (109 * 128) * 512, 1 },
         StreamSizeCase { "secondDifatSector", qsizetype(109 + 128) * 128 * 512, 2 }),
-    [](const testing::TestParamInfo<StreamSizeCase> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<StreamSizeCase> &param) { return std::string(param.param.name); });
 
 TEST(CfbWriter, failedDeviceWriteIsReported)
 {

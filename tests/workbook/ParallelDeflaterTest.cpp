@@ -67,8 +67,9 @@ TEST(ParallelDeflater, piecesFormOneStreamThatInflatesToTheInput)
                 EXPECT_EQ(out, single) << "the bytes depend on the threads or the writes";
             }
         }
-        if (size >= 2 * Block)
+        if (size >= 2 * Block) {
             EXPECT_LT(single.size(), size / 2) << "the blocks are compressed";
+        }
     }
 }
 

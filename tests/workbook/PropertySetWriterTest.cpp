@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Types, PropertyValues,
             PropertySet::VariantVector { { PropertySet::Text { QStringLiteral("ab") }, PropertySet::Int32 { 1 } } },
             "0c100000020000001e000000030000006162000003000000"
             "01000000" }),
-    [](const testing::TestParamInfo<ValueCase> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<ValueCase> &param) { return std::string(param.param.name); });
 
 TEST(PropertySetWriter, summaryStreamHoldsTheWorkbookProperties)
 {

@@ -244,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(Values, XlsCellRecords,
         CellCase { "exponent", "1e3", Rk, "a20f0000" }, CellCase { "booleanTrue", "true", BoolErr, "0100" },
         CellCase { "booleanFalse", "FALSE", BoolErr, "0000" }, CellCase { "date", "03/05/2024", Rk, "b2c40200" },
         CellCase { "cents", "1234.56", Rk, "03890700" }),
-    [](const testing::TestParamInfo<CellCase> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<CellCase> &param) { return std::string(param.param.name); });
 
 TEST_F(XlsWriterTest, thirtyThreeRowsMakeTwoBlocksEachWithItsRowRecordsFirst)
 {
@@ -409,13 +409,14 @@ INSTANTIATE_TEST_SUITE_P(Limits, XlsLimits,
         LimitCase { "columnBeyond", 5, 257, 1,
             "Too many columns (257): The maximum number of columns supported by this file format is 256." },
         LimitCase { "stringBeyond", 2, 1, 32768, "The string \"wwww" }),
-    [](const testing::TestParamInfo<LimitCase> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<LimitCase> &param) { return std::string(param.param.name); });
 
 TEST_F(XlsWriterTest, namesWithOtherOrNoExtensionAreSavedAsXls)
 {
     book.SetCellFromText(1, 1, QStringLiteral("x"));
     QTemporaryDir dir;
-    for (const QString name : { QStringLiteral("contacts"), QStringLiteral("contacts.dat"), QStringLiteral("c.XLS") }) {
+    for (const QString &name :
+        { QStringLiteral("contacts"), QStringLiteral("contacts.dat"), QStringLiteral("c.XLS") }) {
         const QString path = dir.filePath(name);
         book.SaveToFile(path);
         QFile file(path);
