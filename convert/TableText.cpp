@@ -1,0 +1,245 @@
+// The export table as text: clipboard lines, the CSV file's bytes. See Conversion.h.
+#include "Conversion.h"
+
+#include "CodePage.h"
+#include "utils_csv.h"
+#include "vCard.h"
+
+#include <algorithm>
+
+namespace {
+
+// Text to bytes in a single-byte code page through a table made from the code page's
+// own decoding of the 256 bytes. iconv reports each character the code page lacks as an
+// error and restarts, and glibc re-converts its whole chunk on every such restart: a
+// table of 100,000 contacts with Greek, Cyrillic and CJK names took seconds that way.
+class SingleByteEncoder
+{
+public:
+    // False when codePage is not a single-byte code page (932, 936, 949, 950, ...).
+    bool load(int codePage)
+    {
+        m_table.assign(0x10000, '?');
+        // Byte by byte: a whole run would let a stateful decoder combine neighbours.
+        for (int i = 255; i >= 0; --i) {
+            const QString c = CodePage::toUnicode(QByteArray(1, static_cast<char>(i)), codePage);
+            if (c.size() != 1)
+                return false;
+            if (c.at(0).unicode() != 0xFFFD)
+                m_table[c.at(0).unicode()] = static_cast<char>(i);
+        }
+        return true;
+    }
+
+    char operator()(char16_t c) const { return c < 0x80 ? static_cast<char>(c) : m_table[c]; }
+
+    QByteArray encode(const QString &text) const
+    {
+        QByteArray out(text.size(), Qt::Uninitialized);
+        char *to = out.data();
+        for (QChar c : text)
+            *to++ = (*this)(c.unicode());
+        return out;
+    }
+
+private:
+    std::vector<char> m_table; // one byte per UTF-16 code unit; '?' where there is none
+};
+
+// Code pages whose every character is one byte. Not the CJK code pages, and not 1255 and
+// 1258, where iconv writes precomposed letters ("ấ", "שׁ") as a base and combining marks.
+bool isSingleByte(int codePage)
+{
+    return codePage == 874 || (codePage >= 1250 && codePage <= 1254) || codePage == 1256 || codePage == 1257
+        || codePage == 28591;
+}
+
+// One line of the table: the cells quoted and joined with the separator.
+void appendLine(QString &out, const QStringList &cells, QChar separator)
+{
+    for (qsizetype i = 0; i < cells.size(); ++i) {
+        if (i > 0)
+            out.append(separator);
+        AppendCSVField(out, cells.at(i), separator);
+    }
+}
+
+// The table's lines written into one growing buffer of code units: UTF-16 for the text
+// (Buffer QString), or the bytes of a single-byte code page for the CSV file (Buffer
+// QByteArray, map the code page's table), so that 100,000 contacts make no string per
+// cell or per line and no second pass to encode.
+template <typename Buffer, typename Unit, typename Map> class LineWriter
+{
+public:
+    LineWriter(Map map, qsizetype expectedLines)
+        : m_map(map)
+        , m_expectedLines(expectedLines)
+    { }
+
+    // Appends the cells quoted and joined with the separator, then CR LF.
+    void appendLine(const QStringList &cells, QChar separator)
+    {
+        // At most every character doubled plus two quotes per cell, the separators, CR LF.
+        qsizetype room = cells.size() + 2;
+        for (const QString &cell : cells)
+            room += 2 * cell.size() + 2;
+        Unit *out = reserve(room);
+        for (qsizetype i = 0; i < cells.size(); ++i) {
+            if (i > 0)
+                *out++ = m_map(separator.unicode());
+            out = writeField(out, cells.at(i), separator.unicode());
+        }
+        *out++ = m_map(u'\r');
+        *out++ = m_map(u'\n');
+        m_used = out - reinterpret_cast<Unit *>(m_buffer.data());
+        ++m_lines;
+    }
+
+    Buffer take()
+    {
+        m_buffer.resize(m_used);
+        return std::move(m_buffer);
+    }
+
+private:
+    Unit *reserve(qsizetype room)
+    {
+        if (m_buffer.size() - m_used < room) {
+            qsizetype size = std::max(m_buffer.size() * 2, m_used + room + 4096);
+            // Once a few hundred lines show the average, make room for all at once.
+            if (m_lines >= 256 && m_expectedLines > m_lines)
+                size = std::max(size, m_used / m_lines * m_expectedLines * 9 / 8 + room);
+            m_buffer.resize(size);
+        }
+        return reinterpret_cast<Unit *>(m_buffer.data()) + m_used;
+    }
+
+    // One pass copies the cell and finds out whether it needs quotes; the rare cell
+    // that does is written again, quoted.
+    Unit *writeField(Unit *out, const QString &cell, char16_t separator) const
+    {
+        const char16_t *from = reinterpret_cast<const char16_t *>(cell.constData());
+        const char16_t *end = from + cell.size();
+        Unit *start = out;
+        bool special = false;
+        bool allDigits = true;
+        for (const char16_t *p = from; p != end; ++p) {
+            special = special || IsCSVSpecial(*p, separator);
+            allDigits = allDigits && *p >= u'0' && *p <= u'9';
+            *out++ = m_map(*p);
+        }
+        if (!special && !(allDigits && cell.size() > MaxBareCSVDigits))
+            return out;
+        out = start;
+        *out++ = m_map(u'"');
+        for (const char16_t *p = from; p != end; ++p) {
+            *out++ = m_map(*p);
+            if (*p == u'"')
+                *out++ = m_map(u'"');
+        }
+        *out++ = m_map(u'"');
+        return out;
+    }
+
+    Map m_map;
+    qsizetype m_expectedLines;
+    Buffer m_buffer;
+    qsizetype m_used = 0;
+    qsizetype m_lines = 0;
+};
+
+// Fills a line writer with the header and one line per contact.
+template <typename Writer>
+void writeTable(Writer &writer, const QList<const TvContact *> &contacts, const TFieldChoices &choices, QChar separator,
+    const TFormatSettings &settings)
+{
+    QStringList cells;
+    ContactToLine(cells, nullptr, choices, settings);
+    writer.appendLine(cells, separator);
+    for (const TvContact *contact : contacts) {
+        if (!contact)
+            continue;
+        ContactToLine(cells, contact, choices, settings);
+        writer.appendLine(cells, separator);
+    }
+}
+
+} // namespace
+
+namespace Conversion {
+
+QStringList tableLines(const QList<const TvContact *> &contacts, const TFieldChoices &choices, QChar separator,
+    const TFormatSettings &settings)
+{
+    QStringList lines;
+    lines.reserve(contacts.size() + 1);
+    QStringList cells;
+    QString line;
+    auto addLine = [&] {
+        line.clear();
+        appendLine(line, cells, separator);
+        lines.append(QString(line.constData(), line.size()));
+    };
+    ContactToLine(cells, nullptr, choices, settings);
+    addLine();
+    for (const TvContact *contact : contacts) {
+        if (!contact)
+            continue;
+        ContactToLine(cells, contact, choices, settings);
+        addLine();
+    }
+    return lines;
+}
+
+QString tableText(const QList<const TvContact *> &contacts, const TFieldChoices &choices, QChar separator,
+    const TFormatSettings &settings)
+{
+    auto same = [](char16_t c) { return c; };
+    LineWriter<QString, char16_t, decltype(same)> writer(same, contacts.size() + 1);
+    writeTable(writer, contacts, choices, separator, settings);
+    return writer.take();
+}
+
+QByteArray csvFileBytes(const QList<const TvContact *> &contacts, const TFieldChoices &choices, QChar separator,
+    const TFormatSettings &settings, int codePage)
+{
+    if (!codePage)
+        codePage = CodePage::ansiCodePage();
+    SingleByteEncoder encoder;
+    if (!isSingleByte(codePage) || !encoder.load(codePage))
+        return encodeText(tableText(contacts, choices, separator, settings), codePage);
+    LineWriter<QByteArray, char, const SingleByteEncoder &> writer(encoder, contacts.size() + 1);
+    writeTable(writer, contacts, choices, separator, settings);
+    return writer.take();
+}
+
+QString linesText(const QStringList &lines)
+{
+    qsizetype size = 0;
+    for (const QString &line : lines)
+        size += line.size() + 2;
+    QString text;
+    text.reserve(size);
+    for (const QString &line : lines) {
+        text.append(line);
+        text.append(QLatin1String("\r\n"));
+    }
+    return text;
+}
+
+QByteArray encodeText(const QString &text, int codePage)
+{
+    if (!codePage)
+        codePage = CodePage::ansiCodePage();
+    SingleByteEncoder encoder;
+    if (isSingleByte(codePage) && encoder.load(codePage))
+        return encoder.encode(text);
+    return CodePage::fromUnicode(text, codePage);
+}
+
+QByteArray csvBytes(const QStringList &lines, int codePage)
+{
+    return encodeText(linesText(lines), codePage);
+}
+
+} // namespace Conversion
