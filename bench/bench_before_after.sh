@@ -39,7 +39,7 @@ median() { tr ' ' '\n' | grep . | sort -g | awk '{a[NR]=$1} END {print (NR % 2) 
 
 convert() { "$1/cli/cardimex-convert" "$2" -o "$3" --overwrite --quiet; }
 load() { printed "load time:" 4 "$1/bench/bench_vcard_load" "$work/bench100000.vcf" /dev/null 1; }
-open_window() { printed "best open" 6 "$1/bench/bench_open_window" "$work/bench100000.vcf" 1; }
+open_window() { printed "best open" 7 "$1/bench/bench_open_window" "$work/bench100000.vcf" 1; }
 
 cases=(csv xlsx xls load window)
 describe() {
