@@ -1,7 +1,8 @@
 // What the program asks of the desktop (message boxes, open and save dialogs, the busy
 // cursor, the clipboard) behind one replaceable interface: the window installs the Qt
 // implementation at start, tests install a double so that no test waits on a modal
-// window. No widget header here: the conversion core uses this too.
+// window. No widget header here, so that code and tests that only record what was asked
+// need not pull in the widgets.
 #pragma once
 
 #include <QObject>
