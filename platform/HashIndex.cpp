@@ -1,0 +1,27 @@
+// The hash index. See HashIndex.h.
+#include "HashIndex.h"
+
+#include <QRandomGenerator>
+
+#include <xxhash.h>
+
+HashIndex::Hash HashIndex::hashOf(const void *data, qsizetype size)
+{
+    static const XXH64_hash_t seed = QRandomGenerator::system()->generate64();
+    return Hash(XXH3_64bits_withSeed(data, size_t(size), seed));
+}
+
+void HashIndex::grow()
+{
+    std::vector<Slot> old(m_slots.empty() ? 1024 : m_slots.size() * 2);
+    old.swap(m_slots);
+    const size_t mask = m_slots.size() - 1;
+    for (const Slot &slot : old) {
+        if (slot.entryPlusOne == 0)
+            continue;
+        size_t i = slot.hash & mask;
+        while (m_slots[i].entryPlusOne != 0)
+            i = (i + 1) & mask;
+        m_slots[i] = slot;
+    }
+}
