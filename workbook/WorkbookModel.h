@@ -16,6 +16,8 @@
 // Every index in the model is 0-based (row 1 of the interface is row 0 here).
 #pragma once
 
+#include "SharedStringTable.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QString>
@@ -281,73 +283,6 @@ private:
     std::map<int, QString> m_defined;
     QString m_shortDate = QStringLiteral("mm/dd/YYYY");          // id 14
     QString m_dateTime = QStringLiteral("mm/dd/YYYY hh:mm");     // id 22
-};
-
-// ---------------------------------------------------------------- shared strings
-
-struct TSSTEntry
-{
-    QString text;
-    quint32 count = 0; // number of cells that use it
-};
-
-// Each distinct string once (case-sensitive), in order of first use, with its number of
-// references; found through a hash so that setting n cells costs about n operations.
-class TSST
-{
-public:
-    // Adds one reference to text (appending a new entry when needed); returns its index.
-    quint32 AddReference(const QString &text);
-    // The same with the text's HashOf, found beforehand (on another thread, say).
-    quint32 AddReference(const QString &text, quint32 hash);
-    // The hash the table files a text under.
-    static quint32 HashOf(QStringView text);
-    // Drops one reference of an entry (the entry stays until Pack).
-    void ReleaseReference(quint32 index);
-    // Removes the entries no cell uses; returns old index -> new index (-1 for dropped).
-    std::vector<qint64> Pack();
-    void Clear();
-
-    int Count() const { return static_cast<int>(m_entries.size()); }     // unique strings
-    quint64 TotalReferences() const { return m_totalReferences; }         // string cells
-    const TSSTEntry &operator[](int index) const { return m_entries[static_cast<size_t>(index)]; }
-    const std::vector<TSSTEntry> &Entries() const { return m_entries; }
-    // Index of a string, or -1.
-    qint64 Find(const QString &text) const;
-
-private:
-    // Open addressing over (hash, entry): a probe reads the stored hash first and touches
-    // an entry's characters only when the hashes agree.
-    struct Slot
-    {
-        quint32 hash = 0;
-        quint32 entryPlusOne = 0; // 0 = empty slot
-    };
-    size_t slotOf(QStringView text, quint32 hash) const; // the slot holding text, or the empty one to use
-    void grow();
-
-    // Slot storage in large pages where the system offers them: the table is read at
-    // random, and with small pages nearly every probe of a big table missed the TLB.
-    struct SlotStorage
-    {
-        Slot *data = nullptr;
-        size_t size = 0;
-
-        SlotStorage() = default;
-        explicit SlotStorage(size_t count);
-        SlotStorage(SlotStorage &&other) noexcept;
-        SlotStorage &operator=(SlotStorage &&other) noexcept;
-        SlotStorage(const SlotStorage &other);
-        SlotStorage &operator=(const SlotStorage &other);
-        ~SlotStorage();
-        Slot &operator[](size_t i) { return data[i]; }
-        const Slot &operator[](size_t i) const { return data[i]; }
-        bool empty() const { return size == 0; }
-    };
-
-    std::vector<TSSTEntry> m_entries;
-    SlotStorage m_slots; // size is a power of two, at most half full
-    quint64 m_totalReferences = 0;
 };
 
 // ---------------------------------------------------------------- cells and rows

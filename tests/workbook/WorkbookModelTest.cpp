@@ -6,6 +6,8 @@
 #include <QBuffer>
 
 #include <functional>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -190,6 +192,47 @@ TEST(SharedStrings, replacedStringsAreDroppedAtSaveAndCellsRenumbered)
     EXPECT_EQ(book.GetCellText(1, 3), QStringLiteral("third"));
     EXPECT_EQ(sst.Find(QStringLiteral("third")), 1);
     EXPECT_EQ(sst.Find(QStringLiteral("first")), -1);
+}
+
+TEST(SharedStrings, largeTableKeepsOrderAndCountsThroughGrowthAndPack)
+{
+    // Enough texts for the index to grow several times; every other one is used twice,
+    // once with a hash found on another thread, as prepared cells bring it.
+    constexpr int count = 5000;
+    auto text = [](int i) { return QStringLiteral("Contact %1").arg(i); };
+    std::vector<quint32> hashes(count);
+    std::thread([&] {
+        for (int i = 0; i < count; ++i)
+            hashes[size_t(i)] = TSST::HashOf(text(i));
+    }).join();
+    TSST sst;
+    for (int i = 0; i < count; ++i) {
+        ASSERT_EQ(sst.AddReference(text(i)), quint32(i));
+        if (i % 2 == 0) {
+            ASSERT_EQ(sst.AddReference(text(i), hashes[size_t(i)]), quint32(i));
+        }
+    }
+    ASSERT_EQ(sst.Count(), count);
+    EXPECT_EQ(sst.TotalReferences(), quint64(count + count / 2));
+    EXPECT_EQ(sst[1].count, 1u);
+    EXPECT_EQ(sst[2].count, 2u);
+
+    // Drop the texts used once: the others close up in their order and are found again.
+    for (int i = 1; i < count; i += 2)
+        sst.ReleaseReference(quint32(i));
+    const std::vector<qint64> map = sst.Pack();
+    ASSERT_EQ(sst.Count(), count / 2);
+    for (int i = 0; i < count; ++i) {
+        const qint64 expected = i % 2 == 0 ? i / 2 : -1;
+        ASSERT_EQ(map[size_t(i)], expected) << i;
+        ASSERT_EQ(sst.Find(text(i)), expected) << i;
+    }
+    EXPECT_EQ(sst[count / 2 - 1].text, text(count - 2));
+    EXPECT_EQ(sst.AddReference(text(1)), quint32(count / 2)) << "a dropped text comes back at the end";
+
+    sst.Clear();
+    EXPECT_EQ(sst.Find(text(0)), -1);
+    EXPECT_EQ(sst.AddReference(text(3)), 0u);
 }
 
 TEST(SharedStrings, setCellValueStoresTextWithoutDetection)
