@@ -1,0 +1,42 @@
+// The reader's shared texts: the same bytes give the one shared string, other bytes their
+// own text, and a full table or a long value still gives the right text.
+#include "SharedTexts.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+
+TEST(SharedTexts, SameBytesGiveOneSharedString)
+{
+    SharedTexts shared;
+    const QByteArray keys[] = { "Berlin", "Berlin ", "berlin", "M\xC3\xBCller", "B", "Berlim" };
+    QString first[std::size(keys)];
+    for (size_t i = 0; i < std::size(keys); ++i) {
+        first[i] = shared.get(keys[i]);
+        EXPECT_EQ(first[i], QString::fromUtf8(keys[i]));
+    }
+    for (size_t i = 0; i < std::size(keys); ++i) {
+        // A copy of the key: found by its bytes, not by where they are.
+        const QString again = shared.get(QByteArray(keys[i].constData(), keys[i].size()));
+        EXPECT_EQ(again, first[i]);
+        EXPECT_TRUE(again.isSharedWith(first[i])) << keys[i].constData();
+    }
+}
+
+TEST(SharedTexts, LongEmptyAndOverflowingValuesAreStillRight)
+{
+    SharedTexts shared;
+    const QByteArray longValue(SharedTexts::s_maxLength + 1, 'a');
+    EXPECT_EQ(shared.get(longValue), QString::fromLatin1(longValue));
+    EXPECT_FALSE(shared.get(longValue).isSharedWith(shared.get(longValue)));
+    EXPECT_TRUE(shared.get(QByteArrayView()).isEmpty());
+
+    // Fill the table: values past its capacity are made each time, those in it stay shared.
+    const QString kept = shared.get("value 0");
+    for (int i = 1; i < SharedTexts::s_maxCount + 100; ++i)
+        shared.get(QByteArray("value ") + QByteArray::number(i));
+    const QByteArray late = QByteArray("value ") + QByteArray::number(SharedTexts::s_maxCount + 50);
+    EXPECT_EQ(shared.get(late), QString::fromLatin1(late));
+    EXPECT_FALSE(shared.get(late).isSharedWith(shared.get(late)));
+    EXPECT_TRUE(shared.get("value 0").isSharedWith(kept));
+}
