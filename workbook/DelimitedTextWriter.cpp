@@ -4,7 +4,7 @@
 #include "DelimitedTextWriter.h"
 
 #include "CardimexError.h"
-#include "TypeDetection.h"
+#include "NumberFormatRender.h"
 #include "WorkbookMessages.h"
 
 #include <QFileDevice>
@@ -92,8 +92,8 @@ QString displayText(const TWorkbookModel &model, const TSheet &sheet, const TCel
         const int formatIndex = cell.format >= 0 && cell.format < int(model.cellFormats.size()) ? cell.format : 0;
         const int id = model.cellFormats[size_t(formatIndex)].numberFormat;
         if (id == 0)
-            return TypeDetection::formatGeneral(value, settings.decimalSeparator);
-        return TypeDetection::formatNumber(value, model.numberFormats.text(id), settings);
+            return NumberFormatRender::formatGeneral(value, settings.decimalSeparator);
+        return NumberFormatRender::formatNumber(value, model.numberFormats.text(id), settings);
     };
     switch (cell.kind) {
     case TCellKind::Blank:

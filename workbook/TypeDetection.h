@@ -1,6 +1,7 @@
 // What a typed text means in a cell (number, percentage, boolean, date or time, or text),
-// and the reverse: the text a value displays by its number format. Both follow the user's
-// regional settings (decimal, date and time separators, date order, month names, AM/PM).
+// by the user's regional settings (decimal, date and time separators, date order, month
+// names, AM/PM). The reverse, the text a value shows by its number format, is
+// NumberFormatRender's.
 #pragma once
 
 #include "RegionalSettings.h"
@@ -13,10 +14,10 @@ enum class TDetectedKind { Empty, String, Number, Boolean, Date };
 struct TDetectedValue
 {
     TDetectedKind kind = TDetectedKind::Empty;
-    double number = 0.0;    // Number and Date (the date serial)
+    double number = 0.0; // Number and Date (the date serial)
     bool boolean = false;
-    int numberFormat = -1;  // Number: the format id it asks for (9, 10, 11), -1 = leave as is
-    bool wrapText = false;  // String: holds a line feed
+    int numberFormat = -1; // Number: the format id it asks for (9, 10, 11), -1 = leave as is
+    bool wrapText = false; // String: holds a line feed
 };
 
 namespace TypeDetection {
@@ -39,9 +40,7 @@ int dateFormatId(QStringView text, const TFormatSettings &settings);
 double serialFromDays(double days);
 double daysFromSerial(double serial);
 
-// The text value shows under a number-format text (Excel's format codes).
-QString formatNumber(double value, const QString &format, const TFormatSettings &settings);
-// The "General" display: up to 15 significant digits, exponent form for very large or small.
-QString formatGeneral(double value, QChar decimalSeparator);
+// The settings' AM or PM text; "AM" and "PM" when they give none.
+QString dayHalfText(const TFormatSettings &settings, bool afternoon);
 
 } // namespace TypeDetection

@@ -1,6 +1,8 @@
 // Type detection through SetCellFromText: what each typed text becomes, with which
-// number format, under pinned regional settings.
+// number format, under pinned regional settings; and the reverse, the text a value shows
+// by its number format (NumberFormatRender).
 #include "ExcelFile.h"
+#include "NumberFormatRender.h"
 #include "TypeDetection.h"
 #include "WorkbookTestSupport.h"
 
@@ -336,7 +338,7 @@ class NumberFormatDisplay : public ::testing::TestWithParam<DisplayCase>
 TEST_P(NumberFormatDisplay, showsTheValueByItsFormat)
 {
     const DisplayCase &c = GetParam();
-    EXPECT_EQ(TypeDetection::formatNumber(c.value, QString::fromUtf16(c.format), settingsOf(c.region)),
+    EXPECT_EQ(NumberFormatRender::formatNumber(c.value, QString::fromUtf16(c.format), settingsOf(c.region)),
               QString::fromUtf16(c.shown));
 }
 
