@@ -4,9 +4,13 @@
 #include <QHash>
 #include <QLocale>
 #include <QMutex>
+#include <QMutexLocker>
 #include <QSettings>
 
 #include <cerrno>
+#include <map>
+#include <memory>
+#include <utility>
 #include <iconv.h>
 
 namespace {
@@ -23,14 +27,14 @@ int parseCodePage(const QString &text)
     return ok && value > 0 ? value : 0;
 }
 
-// Converts between two iconv encodings; false when iconv cannot open the pair.
-// Input it cannot convert is replaced by the replacement and skipped.
-bool convert(const char *from, const char *to, const char *input, size_t length, QByteArray &output,
-             const QByteArray &replacement, size_t inputUnit)
+const iconv_t NoDescriptor = reinterpret_cast<iconv_t>(-1);
+
+// Converts with an open iconv descriptor, from its initial state. Input it cannot
+// convert is replaced by the replacement and skipped.
+void convertWith(
+    iconv_t cd, const char *input, size_t length, QByteArray &output, const QByteArray &replacement, size_t inputUnit)
 {
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return false;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
     output.clear();
     output.resize(static_cast<qsizetype>(length * 4 + 16));
     char *in = const_cast<char *>(input);
@@ -72,13 +76,90 @@ bool convert(const char *from, const char *to, const char *input, size_t length,
     // Flush any shift state.
     iconv(cd, nullptr, nullptr, &out, &outLeft);
     output.resize(out - output.data());
+}
+
+// Converts between two iconv encodings; false when iconv cannot open the pair.
+bool convert(const char *from, const char *to, const char *input, size_t length, QByteArray &output,
+             const QByteArray &replacement, size_t inputUnit)
+{
+    iconv_t cd = iconv_open(to, from);
+    if (cd == NoDescriptor)
+        return false;
+    convertWith(cd, input, length, output, replacement, inputUnit);
     iconv_close(cd);
     return true;
+}
+
+// A character set's name as the cache keys it: trimmed, upper case.
+QByteArray charsetKey(QByteArrayView charset)
+{
+    return charset.trimmed().toByteArray().toUpper();
+}
+
+bool isUtf8(const QByteArray &key)
+{
+    return key == "UTF-8" || key == "UTF8";
+}
+
+// iconv's name for a code page's decoding ("CP28591" is not one of them).
+QByteArray decodingName(int codePage)
+{
+    return codePage == 28591 ? QByteArray("ISO-8859-1") : "CP" + QByteArray::number(codePage);
 }
 
 } // namespace
 
 namespace CodePage {
+
+// A character set iconv knows and, when it is single-byte, its table.
+struct CharsetEntry
+{
+    // Opens the set in iconv; known is false when iconv does not know it.
+    explicit CharsetEntry(const QByteArray &key)
+    {
+        iconv_t cd = key.isEmpty() ? NoDescriptor : iconv_open("UTF-16LE", key.constData());
+        if (cd == NoDescriptor)
+            return;
+        known = true;
+        auto single = std::make_unique<SingleByteTable>();
+        if (single->load(cd))
+            table = std::move(single);
+        iconv_close(cd);
+    }
+
+    bool known = false;
+    std::unique_ptr<SingleByteTable> table;
+};
+
+namespace {
+
+// The character sets iconv knew, kept for the process: a table is made once, and asking
+// again costs a look-up instead of an iconv_open. Null for a set iconv does not know.
+// Names come from files, so the sets kept are capped: one past the cap is not decoded.
+const CharsetEntry *charsetEntry(const QByteArray &key)
+{
+    static constexpr size_t s_maxEntries = 512;
+    static QMutex mutex;
+    static std::map<QByteArray, CharsetEntry> entries;
+    QMutexLocker lock(&mutex);
+    const auto found = entries.find(key);
+    if (found != entries.end())
+        return &found->second;
+    if (entries.size() >= s_maxEntries)
+        return nullptr;
+    CharsetEntry entry(key);
+    if (!entry.known)
+        return nullptr;
+    return &entries.emplace(key, std::move(entry)).first->second;
+}
+
+const SingleByteTable *tableOf(const QByteArray &key)
+{
+    const CharsetEntry *entry = charsetEntry(key);
+    return entry ? entry->table.get() : nullptr;
+}
+
+} // namespace
 
 int codePageForLanguage(int language)
 {
@@ -138,36 +219,14 @@ QByteArray iconvName(int codePage)
     if (codePage <= 0)
         return {};
     QByteArray name = "CP" + QByteArray::number(codePage);
-    iconv_t cd = iconv_open("UTF-16LE", name.constData());
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return {};
-    iconv_close(cd);
-    return name;
+    return charsetEntry(name) ? name : QByteArray();
 }
 
 QString toUnicode(const QByteArray &bytes, int codePage)
 {
     if (bytes.isEmpty())
         return {};
-    if (!codePage)
-        codePage = ansiCodePage();
-    QString result;
-    if (codePage == 1252 || codePage == 28591) {
-        // Common case without iconv: only 0x80-0x9F differ from Latin-1.
-        static const char16_t high[32] = {0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                          0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD,
-                                          0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                          0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
-        result.resize(bytes.size());
-        QChar *out = result.data();
-        for (qsizetype i = 0; i < bytes.size(); ++i) {
-            const auto b = static_cast<unsigned char>(bytes[i]);
-            out[i] = (codePage == 1252 && b >= 0x80 && b < 0xA0) ? QChar(high[b - 0x80]) : QChar(b);
-        }
-        return result;
-    }
-    decodeCharset(bytes, iconvName(codePage), result);
-    return result;
+    return Decoder::forCodePage(codePage).decode(bytes);
 }
 
 QByteArray fromUnicode(const QString &text, int codePage)
@@ -186,19 +245,131 @@ QByteArray fromUnicode(const QString &text, int codePage)
 
 bool decodeCharset(const QByteArray &bytes, const QByteArray &charset, QString &result)
 {
-    const QByteArray upper = charset.trimmed().toUpper();
-    if (upper == "UTF-8" || upper == "UTF8") {
-        result = QString::fromUtf8(bytes);
-        return true;
-    }
-    if (upper.isEmpty())
+    Decoder decoder(charset);
+    if (!decoder.isValid())
         return false;
-    QByteArray out;
-    if (!convert(upper.constData(), "UTF-16LE", bytes.constData(), static_cast<size_t>(bytes.size()), out,
-                 QByteArray("\xFD\xFF", 2), 1))
-        return false;
-    result = QString(reinterpret_cast<const QChar *>(out.constData()), out.size() / 2);
+    result = decoder.decode(bytes);
     return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// SingleByteTable
+
+const SingleByteTable *SingleByteTable::forCharset(QByteArrayView charset)
+{
+    return tableOf(charsetKey(charset));
+}
+
+const SingleByteTable *SingleByteTable::forCodePage(int codePage)
+{
+    return codePage > 0 ? tableOf(decodingName(codePage)) : nullptr;
+}
+
+// Byte by byte, each from the initial state and without the flush: a set where one byte
+// alone gives no character (a lead byte, a shift, a letter iconv holds back to join with
+// a mark) or more than one is not single-byte.
+bool SingleByteTable::load(void *iconvDescriptor)
+{
+    const auto cd = static_cast<iconv_t>(iconvDescriptor);
+    for (int byte = 0; byte < 256; ++byte) {
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        char input = static_cast<char>(byte);
+        char16_t output[4];
+        char *in = &input;
+        char *out = reinterpret_cast<char *>(output);
+        size_t inLeft = 1, outLeft = sizeof output;
+        if (iconv(cd, &in, &inLeft, &out, &outLeft) == static_cast<size_t>(-1)) {
+            if (errno != EILSEQ)
+                return false;
+            m_chars[static_cast<size_t>(byte)] = 0xFFFD;
+            continue;
+        }
+        if (inLeft != 0 || outLeft != sizeof output - sizeof(char16_t))
+            return false;
+        // UTF-16LE, as asked for, whatever the machine's byte order.
+        const auto *units = reinterpret_cast<const unsigned char *>(output);
+        m_chars[static_cast<size_t>(byte)] = static_cast<char16_t>(units[0] | (units[1] << 8));
+    }
+    return true;
+}
+
+QString SingleByteTable::decode(QByteArrayView bytes) const
+{
+    if (bytes.isEmpty())
+        return {};
+    QString result(bytes.size(), Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(result.data());
+    for (const char byte : bytes)
+        *out++ = m_chars[static_cast<unsigned char>(byte)];
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------
+// Decoder
+
+Decoder::Decoder(QByteArrayView charset)
+{
+    const QByteArray key = charsetKey(charset);
+    if (isUtf8(key)) {
+        m_utf8 = true;
+        return;
+    }
+    const CharsetEntry *entry = charsetEntry(key);
+    if (entry && entry->table) {
+        m_table = entry->table.get();
+    } else if (entry) {
+        iconv_t cd = iconv_open("UTF-16LE", key.constData());
+        if (cd != NoDescriptor)
+            m_iconv = cd;
+    }
+}
+
+Decoder Decoder::forCodePage(int codePage)
+{
+    if (!codePage)
+        codePage = ansiCodePage();
+    return codePage > 0 ? Decoder(decodingName(codePage)) : Decoder();
+}
+
+Decoder::~Decoder()
+{
+    if (m_iconv)
+        iconv_close(static_cast<iconv_t>(m_iconv));
+}
+
+Decoder::Decoder(Decoder &&other) noexcept
+    : m_utf8(other.m_utf8)
+    , m_table(other.m_table)
+    , m_iconv(std::exchange(other.m_iconv, nullptr))
+{
+}
+
+Decoder &Decoder::operator=(Decoder &&other) noexcept
+{
+    if (this != &other) {
+        if (m_iconv)
+            iconv_close(static_cast<iconv_t>(m_iconv));
+        m_utf8 = other.m_utf8;
+        m_table = other.m_table;
+        m_iconv = std::exchange(other.m_iconv, nullptr);
+    }
+    return *this;
+}
+
+QString Decoder::decode(QByteArrayView bytes)
+{
+    if (bytes.isEmpty())
+        return {};
+    if (m_utf8)
+        return QString::fromUtf8(bytes);
+    if (m_table)
+        return m_table->decode(bytes);
+    if (!m_iconv)
+        return {};
+    QByteArray out;
+    convertWith(static_cast<iconv_t>(m_iconv), bytes.data(), static_cast<size_t>(bytes.size()), out,
+                QByteArray("\xFD\xFF", 2), 1);
+    return QString(reinterpret_cast<const QChar *>(out.constData()), out.size() / 2);
 }
 
 } // namespace CodePage

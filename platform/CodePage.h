@@ -1,11 +1,15 @@
 // The legacy 8-bit code page ("ANSI code page"). Linux has none, so it is the Windows
 // code page of the user's locale language, unless the settings key "codepage" (section
 // "main" of cardimex.ini) or the environment variable CARDIMEX_CODEPAGE names another.
-// Conversions go through iconv; a character the code page cannot hold becomes "?".
+// Conversions go through iconv, except that a single-byte code page decodes through a
+// table made once (SingleByteTable); a character the code page cannot hold becomes "?".
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+
+#include <array>
 
 namespace CodePage {
 
@@ -26,5 +30,58 @@ QByteArray fromUnicode(const QString &text, int codePage = 0);
 // Bytes in a named character set (a vCard CHARSET value: UTF-8, ISO-8859-1,
 // Windows-1251, Shift_JIS, ...) to text. Returns false when iconv does not know it.
 bool decodeCharset(const QByteArray &bytes, const QByteArray &charset, QString &result);
+
+// The characters of a single-byte code page, byte by byte. Made once per code page and
+// kept for the process (read from any thread), so that decoding is a look-up per byte
+// instead of an iconv conversion.
+class SingleByteTable
+{
+public:
+    // The table of a character set named as iconv or a vCard CHARSET names it
+    // ("Windows-1251", "CP1252", "ISO-8859-5"); null when iconv does not know it or it is
+    // not single-byte: Shift_JIS, UTF-16, and the code pages where iconv joins a letter
+    // with the mark after it (1255, 1258).
+    static const SingleByteTable *forCharset(QByteArrayView charset);
+    static const SingleByteTable *forCodePage(int codePage);
+
+    // The character of a byte; U+FFFD where the code page has none.
+    char16_t operator[](unsigned char byte) const { return m_chars[byte]; }
+    QString decode(QByteArrayView bytes) const;
+
+private:
+    friend struct CharsetEntry;
+    // Fills the table from iconv, one byte at a time; false when the set is not single-byte.
+    bool load(void *iconvDescriptor);
+
+    std::array<char16_t, 256> m_chars {};
+};
+
+// Decodes text in one character set, value after value, with what was made for it once:
+// UTF-8 directly, a single-byte code page by its table, any other character set through
+// one iconv descriptor kept open. For one thread at a time.
+class Decoder
+{
+public:
+    Decoder() = default; // decodes nothing: isValid() is false
+    // A character set as decodeCharset() takes it.
+    explicit Decoder(QByteArrayView charset);
+    // A code page as toUnicode() takes it (0: the ANSI code page).
+    static Decoder forCodePage(int codePage);
+    ~Decoder();
+    Decoder(Decoder &&other) noexcept;
+    Decoder &operator=(Decoder &&other) noexcept;
+    Decoder(const Decoder &) = delete;
+    Decoder &operator=(const Decoder &) = delete;
+
+    // False when iconv does not know the character set.
+    bool isValid() const { return m_utf8 || m_table || m_iconv; }
+    // Bytes it cannot decode become U+FFFD; empty bytes give a null string.
+    QString decode(QByteArrayView bytes);
+
+private:
+    bool m_utf8 = false;
+    const SingleByteTable *m_table = nullptr;
+    void *m_iconv = nullptr; // iconv_t
+};
 
 } // namespace CodePage

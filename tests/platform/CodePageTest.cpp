@@ -1,5 +1,5 @@
 // The legacy 8-bit code page: its choice (environment, settings, locale language) and
-// conversions both ways through iconv.
+// conversions both ways through iconv, and the decoders made once per character set.
 #include "CodePage.h"
 #include "SettingsPaths.h"
 
@@ -7,6 +7,9 @@
 #include <QLocale>
 #include <QSettings>
 #include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -119,6 +122,80 @@ TEST_F(CodePageTest, namedCharsets)
     QString broken;
     ASSERT_TRUE(CodePage::decodeCharset(QByteArray("ab\x82"), "SHIFT_JIS", broken));
     EXPECT_EQ(broken, QStringLiteral(u"ab\uFFFD"));
+}
+
+TEST(SingleByteTable, onlyCharacterSetsWhereEveryByteIsOneCharacter)
+{
+    const struct
+    {
+        const char *charset;
+        unsigned char byte;
+        char16_t character;
+    } single[] = { { "WINDOWS-1251", 0xCF, u'П' }, { "windows-1251", 0x41, u'A' }, { "CP1252", 0x80, u'€' },
+        { "CP1252", 0x81, u'\uFFFD' }, { "ISO-8859-5", 0xBF, u'П' }, { " KOI8-R ", 0xF0, u'П' },
+        { "CP874", 0xA1, u'ก' }, { "CP1257", 0xE8, u'č' }, { "CP1252", 0x00, u'\0' } };
+    for (const auto &c : single) {
+        const CodePage::SingleByteTable *table = CodePage::SingleByteTable::forCharset(c.charset);
+        ASSERT_NE(table, nullptr) << c.charset;
+        EXPECT_EQ((*table)[c.byte], c.character) << c.charset << " byte " << int(c.byte);
+    }
+    // A lead byte, a shift, UTF-16, a letter iconv holds back to join with the mark after
+    // it: not single-byte, left to iconv.
+    for (const char *charset : { "SHIFT_JIS", "CP932", "GB18030", "UTF-16", "UTF-7", "ISO-2022-JP", "CP1255", "CP1258",
+             "NO-SUCH-CHARSET", "" })
+        EXPECT_EQ(CodePage::SingleByteTable::forCharset(charset), nullptr) << charset;
+    EXPECT_EQ(CodePage::SingleByteTable::forCodePage(1251), CodePage::SingleByteTable::forCharset("CP1251"))
+        << "made once per code page";
+    ASSERT_NE(CodePage::SingleByteTable::forCodePage(28591), nullptr);
+    EXPECT_EQ((*CodePage::SingleByteTable::forCodePage(28591))[0x80], u'\u0080');
+    EXPECT_EQ(CodePage::SingleByteTable::forCodePage(932), nullptr);
+}
+
+TEST(SingleByteTable, madeOnceWhenManyThreadsAskAtOnce)
+{
+    std::vector<const CodePage::SingleByteTable *> seen(8);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < seen.size(); ++i)
+        threads.emplace_back([&seen, i] { seen[i] = CodePage::SingleByteTable::forCharset("ISO-8859-7"); });
+    for (std::thread &thread : threads)
+        thread.join();
+    ASSERT_NE(seen[0], nullptr);
+    for (const CodePage::SingleByteTable *table : seen)
+        EXPECT_EQ(table, seen[0]);
+}
+
+TEST(Decoder, decodesValueAfterValueEachFromTheStart)
+{
+    // A multi-byte set keeps its iconv descriptor open: what one value leaves unfinished
+    // (a cut-off lead byte, a shift never shifted back) must not reach the next value.
+    CodePage::Decoder sjis("Shift_JIS");
+    ASSERT_TRUE(sjis.isValid());
+    EXPECT_EQ(sjis.decode("ab\x82"), QStringLiteral(u"ab\uFFFD"));
+    EXPECT_EQ(sjis.decode("\x8E\x52\x93\x63"), QStringLiteral(u"山田"));
+    CodePage::Decoder jis("ISO-2022-JP");
+    ASSERT_TRUE(jis.isValid());
+    EXPECT_EQ(jis.decode("\x1B$B;3"), QStringLiteral(u"山"));
+    EXPECT_EQ(jis.decode(";3"), QStringLiteral(";3"));
+
+    CodePage::Decoder cyrillic("Windows-1251");
+    EXPECT_EQ(cyrillic.decode("\xCF\xF0\xE8"), QStringLiteral(u"При"));
+    CodePage::Decoder moved = std::move(cyrillic);
+    EXPECT_EQ(moved.decode("\xE2\xE5\xF2"), QStringLiteral(u"вет"));
+    EXPECT_EQ(CodePage::Decoder("utf-8").decode("\xC3\xA9"), QStringLiteral(u"é"));
+    EXPECT_TRUE(CodePage::Decoder("CP1251").decode("").isNull());
+
+    CodePage::Decoder unknown("NO-SUCH-CHARSET");
+    EXPECT_FALSE(unknown.isValid());
+    EXPECT_FALSE(CodePage::Decoder().isValid());
+}
+
+TEST_F(CodePageTest, decoderForTheAnsiCodePage)
+{
+    qputenv("CARDIMEX_CODEPAGE", "1251");
+    CodePage::reset();
+    EXPECT_EQ(CodePage::Decoder::forCodePage(0).decode("\xCF"), QStringLiteral(u"П"));
+    EXPECT_EQ(CodePage::Decoder::forCodePage(932).decode("\x8E\x52"), QStringLiteral(u"山"));
+    EXPECT_FALSE(CodePage::Decoder::forCodePage(99999).isValid());
 }
 
 } // namespace
