@@ -9,6 +9,7 @@
 #include "CardimexError.h"
 #include "ColumnModel.h"
 #include "Conversion.h"
+#include "OutputFile.h"
 #include "RegionalSettings.h"
 #include "vCard.h"
 #include "vCardWriter.h"
@@ -329,11 +330,7 @@ void writeOutput(const Options &options, const QList<const TvContact *> &contact
                 });
             break;
         case OutputKind::VCard:
-            if (!options.overwrite && QFileInfo::exists(options.output))
-                throw FileError {
-                    QStringLiteral("Cannot write %1: the file already exists").arg(quoted(options.output))
-                };
-            SaveContactsToFile(contacts, options.output, options.vCardVersion);
+            SaveContactsToFile(contacts, options.output, options.vCardVersion, QString(), options.overwrite);
             break;
         }
     } catch (const CardimexError &e) {
@@ -349,9 +346,13 @@ int run(const QStringList &arguments)
         return ExitOk;
     }
     // Refuse before reading: a large input takes a while, and the answer is known now.
-    if (!options.overwrite && QFileInfo::exists(options.output))
-        throw FileError { QStringLiteral("Cannot write %1: the file already exists (use --overwrite to replace it)")
-                              .arg(quoted(options.output)) };
+    // The writers check the target again when they write.
+    try {
+        OutputFile::checkTarget(options.output, options.overwrite);
+    } catch (const OutputFile::EOutputFileError &e) {
+        const bool exists = e.cause() == OutputFile::EOutputFileError::Cause::Exists;
+        throw FileError { exists ? e.message() + QStringLiteral(" (use --overwrite to replace it)") : e.message() };
+    }
     Progress progress(!options.quiet && isatty(STDERR_FILENO));
     // The contacts stay until the process ends: freeing 100,000 of them one item at a
     // time only delays the exit. A static keeps them reachable, so no leak is reported.

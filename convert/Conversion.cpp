@@ -6,55 +6,22 @@
 #include "vCard.h"
 
 #include <QDir>
-#include <QFileInfo>
-
-
-namespace {
-
-QString nativePath(const QString &fileName)
-{
-    return QDir::toNativeSeparators(fileName);
-}
-
-[[noreturn]] void failWrite(const QString &fileName, const QString &reason)
-{
-    throw EConversionError(QStringLiteral("Cannot write \"%1\": %2").arg(nativePath(fileName), reason));
-}
-
-void checkTarget(const QString &fileName, bool overwrite)
-{
-    if (fileName.isEmpty())
-        throw EConversionError(QStringLiteral("No output file name was given."));
-    const QFileInfo info(fileName);
-    if (info.isDir())
-        failWrite(fileName, QStringLiteral("it is a folder"));
-    if (!overwrite && info.exists())
-        failWrite(fileName, QStringLiteral("the file already exists"));
-}
-
-} // namespace
 
 namespace Conversion {
 
 void writeFileWith(const QString &fileName, bool overwrite, const std::function<void(QIODevice &)> &write)
 {
-    checkTarget(fileName, overwrite);
-    OutputFile file(fileName);
-    // Without this a read-only folder would make QSaveFile write the target in place.
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        failWrite(fileName, file.errorString());
     try {
-        write(file);
+        OutputFile::writeAtomically(fileName, overwrite, write);
+    } catch (const OutputFile::EOutputFileError &e) {
+        throw EConversionError(e.message());
     } catch (const CardimexError &e) {
-        file.cancelWriting();
         // The writers' own messages about the device name the file already.
-        if (e.message().contains(nativePath(fileName)))
+        const QString path = QDir::toNativeSeparators(fileName);
+        if (e.message().contains(path))
             throw EConversionError(e.message());
-        failWrite(fileName, e.message());
+        throw EConversionError(QStringLiteral("Cannot write \"%1\": %2").arg(path, e.message()));
     }
-    if (!file.commit())
-        failWrite(fileName, file.errorString());
 }
 
 QString writeFailureText()
@@ -82,24 +49,16 @@ void writeFile(const QString &fileName, const QByteArray &bytes, bool overwrite)
 void saveCsvFile(const QString &fileName, const QList<const TvContact *> &contacts, const TFieldChoices &choices,
     QChar separator, bool overwrite, const TFormatSettings &settings, int codePage)
 {
-    checkTarget(fileName, overwrite);
     writeFile(fileName, csvFileBytes(contacts, choices, separator, settings, codePage), overwrite);
 }
 
 void saveWorkbook(const QString &fileName, const QList<const TvContact *> &contacts, const TFieldChoices &choices,
     bool overwrite, const TFormatSettings &settings, const ProgressCallback &progress)
 {
-    checkTarget(fileName, overwrite);
     TXlsFile workbook;
     fillWorkbook(workbook, contacts, choices, settings, progress);
-    const QString extension = QFileInfo(fileName).suffix().toLower();
-    if (extension == u"xlt" || extension == u"xltx" || extension == u"xltm")
-        workbook.SetIsTemplate(true);
-    else if (extension == u"xls" || extension == u"xlsx" || extension == u"xlsm")
-        workbook.SetIsTemplate(false);
     // Straight into the file: the writers check every write.
-    writeFileWith(fileName, overwrite,
-        [&](QIODevice &device) { workbook.SaveToStream(device, TExcelFile::FormatForFileName(fileName)); });
+    writeFileWith(fileName, overwrite, [&](QIODevice &device) { workbook.SaveToStream(device, fileName); });
 }
 
 } // namespace Conversion

@@ -18,13 +18,13 @@
 
 #include "CardimexError.h"
 #include "DateTime.h"
+#include "OutputFile.h"
 #include "StringListText.h"
 #include "vCardBase64.h"
 #include "vCardEncodings.h"
 
 #include <QBuffer>
 #include <QFileDevice>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <functional>
@@ -630,29 +630,29 @@ static void writeCards(QIODevice &device, const QList<const TvContact *> &contac
         writeBytes(device, chunk);
 }
 
-// Writes into a temporary file beside fileName and puts it in the file's place only when
-// it is complete; a failure leaves an existing file as it was.
-static void writeAtomically(const QString &fileName, const std::function<void(QIODevice &)> &write)
+// Writes the file through the one atomic output: a failure leaves an existing file as it
+// was and no partial file. Every message names the file.
+static void writeAtomically(const QString &fileName, bool overwrite, const std::function<void(QIODevice &)> &write)
 {
-    QSaveFile file(fileName);
-    // Without this a read-only folder would make QSaveFile write the target in place.
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EvCardError(QStringLiteral("Cannot create the vCard file \"%1\": %2").arg(fileName, file.errorString()));
+    const auto fail = [&fileName](const char *what, const QString &reason) {
+        return EvCardError(
+            QStringLiteral("Cannot %1 the vCard file \"%2\": %3").arg(QLatin1String(what), fileName, reason));
+    };
     try {
-        write(file);
+        OutputFile::writeAtomically(fileName, overwrite, write);
+    } catch (const OutputFile::EOutputFileError &e) {
+        using Cause = OutputFile::EOutputFileError::Cause;
+        const bool created = e.cause() == Cause::Exists || e.cause() == Cause::Write;
+        throw fail(created ? "write" : "create", e.reason());
     } catch (const WriteFailure &failure) {
-        file.cancelWriting();
-        throw EvCardError(QStringLiteral("Cannot write the vCard file \"%1\": %2").arg(fileName, failure.reason));
+        throw fail("write", failure.reason);
     }
-    if (!file.commit())
-        throw EvCardError(QStringLiteral("Cannot write the vCard file \"%1\": %2").arg(fileName, file.errorString()));
 }
 
 void SaveContactsToFile(const QList<const TvContact *> &contacts, const QString &fileName,
-    std::optional<TvCardVersion> version, const QString &prodId)
+    std::optional<TvCardVersion> version, const QString &prodId, bool overwrite)
 {
-    writeAtomically(fileName, [&](QIODevice &file) { writeCards(file, contacts, version, prodId, false); });
+    writeAtomically(fileName, overwrite, [&](QIODevice &file) { writeCards(file, contacts, version, prodId, false); });
 }
 
 // The contacts with their base64 photo text refreshed from the pictures, as the card
@@ -698,7 +698,7 @@ void TvCard::SaveToStream(QIODevice &stream)
 void TvCard::SaveToFile(const QString &fileName)
 {
     const QList<const TvContact *> contacts = contactsToWrite(m_contacts);
-    writeAtomically(fileName, [&](QIODevice &file) { writeCards(file, contacts, std::nullopt, ProdID, true); });
+    writeAtomically(fileName, true, [&](QIODevice &file) { writeCards(file, contacts, std::nullopt, ProdID, true); });
 }
 
 // One card, ended by CR LF. Written as UTF-8 like the other outputs: the legacy code page
@@ -708,5 +708,6 @@ void TvCard::SaveToFile(const QString &fileName, TvContact *vContact)
     if (!vContact)
         throw EvCardError(QStringLiteral("No contact to write to the vCard file \"%1\"").arg(fileName));
     vContact->EncodePhoto();
-    writeAtomically(fileName, [&](QIODevice &file) { writeCards(file, { vContact }, std::nullopt, ProdID, true); });
+    writeAtomically(
+        fileName, true, [&](QIODevice &file) { writeCards(file, { vContact }, std::nullopt, ProdID, true); });
 }

@@ -24,6 +24,7 @@ QString ContactToString(const TvContact &contact, TvCardVersion version, const Q
 
 // Writes the contacts, in order, as one UTF-8 .vcf file (every card followed by CR LF),
 // in the given dialect or, without one, in each contact's own. The file is replaced only
-// once it has been written completely. Throws EvCardError naming the file on failure.
+// once it has been written completely, and an existing one only when overwrite is set.
+// Throws EvCardError naming the file on failure.
 void SaveContactsToFile(const QList<const TvContact *> &contacts, const QString &fileName,
-    std::optional<TvCardVersion> version = std::nullopt, const QString &prodId = QString());
+    std::optional<TvCardVersion> version = std::nullopt, const QString &prodId = QString(), bool overwrite = true);

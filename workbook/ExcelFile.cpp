@@ -4,6 +4,7 @@
 
 #include "CardimexError.h"
 #include "DelimitedTextWriter.h"
+#include "NumberFormatRender.h"
 #include "OutputFile.h"
 #include "RegionalSettings.h"
 #include "TypeDetection.h"
@@ -284,7 +285,7 @@ void TExcelFile::storeDetected(int row, int col, const QString &text, const TDet
         const int current = cell.format >= 0 && cell.format < int(m_model.cellFormats.size()) ? cell.format : 0;
         const int currentId = m_model.cellFormats[size_t(current)].numberFormat;
         if (currentId == 0
-            || TypeDetection::formatNumber(value.number, m_model.numberFormats.text(currentId), settings) != text)
+            || NumberFormatRender::formatNumber(value.number, m_model.numberFormats.text(currentId), settings) != text)
             cell.format = cellFormatWith(cell.format, TypeDetection::dateFormatId(text, settings));
         return;
     }
@@ -447,41 +448,60 @@ void TExcelFile::SaveToFile(const QString &fileName)
     SaveToFile(fileName, TFileFormat::Automatic, u'\t', QStringConverter::Utf8);
 }
 
-void TExcelFile::SaveToFile(const QString &fileName, TFileFormat fileFormat, QChar delimiter,
-                            QStringConverter::Encoding encoding)
+void TExcelFile::SaveToStream(QIODevice &out, const QString &fileName)
 {
-    checkOpen();
+    saveAs(out, fileName, FormatForFileName(fileName), u'\t', QStringConverter::Utf8);
+}
+
+void TExcelFile::saveAs(QIODevice &out, const QString &fileName, TFileFormat fileFormat, QChar delimiter,
+    QStringConverter::Encoding encoding)
+{
     TemplateFlagGuard templateFlag(*this);
     const QString extension = QFileInfo(fileName).suffix().toLower();
     if (extension == u"xlt" || extension == u"xltx" || extension == u"xltm")
         m_isTemplate = true;
     else if (extension == u"xls" || extension == u"xlsx" || extension == u"xlsm")
         m_isTemplate = false;
+    SaveToStream(out, fileFormat, delimiter, encoding);
+}
 
+// The workbook library's wording of a file that could not be written.
+static QString saveFailure(const OutputFile::EOutputFileError &error)
+{
+    using Cause = OutputFile::EOutputFileError::Cause;
+    const QString &fileName = error.fileName();
+    switch (error.cause()) {
+    case Cause::NoName:
+        return WorkbookMessages::cannotCreateFile(fileName, QStringLiteral("No file name was given."));
+    case Cause::Folder:
+        return WorkbookMessages::cannotCreateFile(fileName, QStringLiteral("It is a folder."));
+    case Cause::Exists:
+        return WorkbookMessages::fileExists(fileName);
+    case Cause::Create:
+        return WorkbookMessages::cannotCreateFile(fileName, error.reason());
+    case Cause::Write:
+        break;
+    }
+    return WorkbookMessages::cannotWriteFile(fileName, error.reason());
+}
+
+void TExcelFile::SaveToFile(
+    const QString &fileName, TFileFormat fileFormat, QChar delimiter, QStringConverter::Encoding encoding)
+{
+    checkOpen();
     const TFileFormat format = fileFormat == TFileFormat::Automatic ? FormatForFileName(fileName) : fileFormat;
     if (format == TFileFormat::Pxl)
         throw EXlsError(WorkbookMessages::pocketExcelNotSupported(fileName));
-    if (!m_allowOverwriting && QFileInfo::exists(fileName))
-        throw EXlsError(WorkbookMessages::fileExists(fileName));
-
-    // Written beside the target and renamed over it only when complete: a failure leaves
-    // an existing file as it was and no partial file behind.
-    OutputFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw EXlsError(WorkbookMessages::cannotCreateFile(fileName, file.errorString()));
     try {
-        SaveToStream(file, format, delimiter, encoding);
+        OutputFile::writeAtomically(fileName, m_allowOverwriting,
+            [&](QIODevice &file) { saveAs(file, fileName, format, delimiter, encoding); });
+    } catch (const OutputFile::EOutputFileError &error) {
+        throw EXlsError(saveFailure(error));
     } catch (const EXlsError &) {
         throw;
     } catch (const CardimexError &e) {
         // The stream's own failure (the package writer's): still a failed save.
         throw EXlsError(e.message());
     }
-    if (!m_allowOverwriting && QFileInfo::exists(fileName)) {
-        file.cancelWriting();
-        throw EXlsError(WorkbookMessages::fileExists(fileName));
-    }
-    if (!file.commit())
-        throw EXlsError(WorkbookMessages::cannotWriteFile(fileName, file.errorString()));
     m_fileName = fileName;
 }

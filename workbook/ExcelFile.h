@@ -74,7 +74,10 @@ public:
                     QStringConverter::Encoding encoding);
     // Writes into an open device (tests, clipboard); no template-flag or file-name handling.
     void SaveToStream(QIODevice &out, TFileFormat fileFormat, QChar delimiter = u'\t',
-                      QStringConverter::Encoding encoding = QStringConverter::Utf8);
+        QStringConverter::Encoding encoding = QStringConverter::Utf8);
+    // Writes into an open device what SaveToFile(fileName) writes into the file: the format
+    // and the template flag follow the name's extension (for a caller with its own file).
+    void SaveToStream(QIODevice &out, const QString &fileName);
     // The format SaveToFile chooses for a file name.
     static TFileFormat FormatForFileName(const QString &fileName, TFileFormat defaultFormat = TFileFormat::Xls);
 
@@ -105,6 +108,9 @@ private:
     int cellFormatWith(int formatIndex, int numberFormatId);
     int cellFormatWithWrap(int formatIndex);
     void prepareForSave();
+    // SaveToStream with the template flag the file name asks for, restored afterwards.
+    void saveAs(QIODevice &out, const QString &fileName, TFileFormat fileFormat, QChar delimiter,
+        QStringConverter::Encoding encoding);
 
     TWorkbookModel m_model;
     bool m_open = false;

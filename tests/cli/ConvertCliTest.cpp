@@ -328,7 +328,7 @@ TEST_F(ConvertCliTest, progressGoesToATerminalOnly)
 TEST_F(ConvertCliTest, writeCutShortLeavesTheExistingOutputAndNoPartialFile)
 {
     const QByteArray old(100, 'x');
-    for (const char *name : { "full.csv", "full.txt", "full.xlsx", "full.xls" }) {
+    for (const char *name : { "full.csv", "full.txt", "full.xlsx", "full.xls", "full.vcf" }) {
         const QString out = path(QLatin1String(name));
         writeFile(out, old);
         const RunResult result = run({ TwoPeople, OnePerson, u"-o"_qs, out, u"--overwrite"_qs }, 200);
@@ -336,7 +336,7 @@ TEST_F(ConvertCliTest, writeCutShortLeavesTheExistingOutputAndNoPartialFile)
         EXPECT_TRUE(QString::fromLocal8Bit(result.err).contains(out)) << result.err.toStdString();
         EXPECT_EQ(readFile(out), old) << name;
     }
-    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 4) << "no temporary file left";
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 5) << "no temporary file left";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "vCardWriter.h"
 #include "CardimexError.h"
 #include "DateTime.h"
+#include "FileSizeLimit.h"
 #include "TestConfig.h"
 #include "vCard.h"
 #include "vCardEncodings.h"
@@ -522,4 +523,60 @@ TEST_F(WriterTest, aFileThatCannotBeCreatedIsReportedWithItsName)
         }
     }
     EXPECT_TRUE(QFileInfo(aFolder).isDir());
+}
+
+TEST_F(WriterTest, aFileCutShortIsAnErrorAndNeverCommitted)
+{
+    // A full disk stops a write part-way. Outputs below and above the size of a file
+    // buffer, through each writer: none may be committed cut short, none may replace a file.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const int count : { 2, 40 }) {
+        TvCard card;
+        for (int i = 0; i < count; ++i) {
+            TvContact *contact = card.vContacts().Add();
+            contact->FullName = QStringLiteral("Contact %1").arg(i);
+            contact->Note = QStringList { QStringLiteral("A longer note line. ").repeated(80) };
+        }
+        TvContact *first = card.vContacts().GetvContact(0);
+        const struct
+        {
+            const char *name;
+            std::function<void(const QString &)> write;
+        } writers[] = {
+            { "all", [&](const QString &f) { card.SaveToFile(f); } },
+            { "one", [&](const QString &f) { card.SaveToFile(f, first); } },
+            { "chosen",
+                [&](const QString &f) {
+                    SaveContactsToFile({ first, first }, f, vv21);
+                } },
+        };
+        for (const auto &writer : writers) {
+            SCOPED_TRACE(std::to_string(count) + " contacts, " + writer.name);
+            const QString target = dir.filePath(QStringLiteral("existing.vcf"));
+            {
+                QFile old(target);
+                ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+                old.write("old content");
+            }
+            const QString fresh = dir.filePath(QStringLiteral("fresh.vcf"));
+            {
+                FileSizeLimit limit(1024); // every output here is longer
+                for (const QString &name : { target, fresh }) {
+                    try {
+                        writer.write(name);
+                        ADD_FAILURE() << "no error for " << name.toStdString();
+                    } catch (const EvCardError &e) {
+                        // The message names the file and the cause.
+                        EXPECT_TRUE(e.message().contains(name)) << e.message().toStdString();
+                        EXPECT_TRUE(e.message().contains(QLatin1String("disk full"))) << e.message().toStdString();
+                    }
+                }
+            }
+            EXPECT_EQ(readFile(target), QByteArray("old content"));
+            EXPECT_FALSE(QFile::exists(fresh));
+            const QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+            EXPECT_EQ(files, QStringList { u"existing.vcf"_qs }) << files.join(u' ').toStdString();
+        }
+    }
 }
