@@ -4,7 +4,7 @@
 #include "CardimexError.h"
 #include "mainform_contactlist.h"
 #include "vCard.h"
-#include "vCardReader.h"
+#include "vCardTextEncoding.h"
 
 #include <QCheckBox>
 #include <QCollator>

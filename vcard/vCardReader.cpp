@@ -1,36 +1,29 @@
-// The meaning half of the vCard reader: decodes a file's bytes, takes its property lines
-// from VCardLineReader and fills one TvContact per card, one small function per property.
+// The meaning half of the vCard reader: takes a text's property lines from
+// VCardLineReader and fills one TvContact per card, one small function per property; and
+// the TvCard reading operations, which read a file in parts (vCardReaderParts.cpp) or in
+// one pass, in UTF-8 or the legacy code page (vCardTextEncoding.cpp).
 //
 // Single fields take the last line that sets them; EMAIL, TEL, ADR and X-SOCIALPROFILE
 // append one item per line in file order. Nothing in a value stops the load: a birthday,
 // revision or position that does not convert is ignored, a photo of unknown kind leaves
 // the picture empty (its base64 text is kept for writing).
-#include "vCard.h"
+#include "vCardReader.h"
 #include "CodePage.h"
+#include "PageReleaser.h"
 #include "SharedTexts.h"
 #include "StringListText.h"
+#include "vCard.h"
 #include "vCardBase64.h"
 #include "vCardEncodings.h"
 #include "vCardLineReader.h"
-#include "vCardReader.h"
+#include "vCardReaderParts.h"
+#include "vCardTextEncoding.h"
 
 #include <QFile>
-#include <QHash>
-#include <QScopeGuard>
 #include <QFileDevice>
-#include <QStringDecoder>
+#include <QScopeGuard>
 
 #include <algorithm>
-#include <cstring>
-#include <exception>
-#include <string>
-#include <thread>
-#include <vector>
-
-#if defined(Q_OS_LINUX)
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
 
 // ---------------------------------------------------------------------------------------
 // Messages
@@ -56,185 +49,7 @@ static QString cannotReadMessage(const QString &sourceName, const QString &reaso
     return QStringLiteral("Cannot read %1: %2").arg(sourceLabel(sourceName), reason);
 }
 
-// ---------------------------------------------------------------------------------------
-// Bytes to text
-
-static bool hasMark(const QByteArray &bytes, QByteArrayView mark)
-{
-    return QByteArrayView(bytes).startsWith(mark);
-}
-
-// UTF-16 written without a byte-order mark: the vCard syntax is ASCII, so one byte of
-// nearly every pair is zero ("B\0E\0G\0I\0N\0" little-endian).
-static VCardTextEncoding detectUtf16WithoutMark(const QByteArray &bytes)
-{
-    const qsizetype pairs = std::min<qsizetype>(bytes.size() / 2, 1024);
-    if (pairs < 2)
-        return VCardTextEncoding::Utf8;
-    qsizetype zeroEven = 0, zeroOdd = 0;
-    for (qsizetype k = 0; k < pairs; ++k) {
-        zeroEven += bytes[2 * k] == 0;
-        zeroOdd += bytes[2 * k + 1] == 0;
-    }
-    if (zeroOdd * 4 >= pairs && zeroEven * 8 < zeroOdd)
-        return VCardTextEncoding::Utf16LE;
-    if (zeroEven * 4 >= pairs && zeroOdd * 8 < zeroEven)
-        return VCardTextEncoding::Utf16BE;
-    return VCardTextEncoding::Utf8;
-}
-
-VCardTextEncoding DetectVCardTextEncoding(const QByteArray &bytes)
-{
-    if (hasMark(bytes, "\xEF\xBB\xBF"))
-        return VCardTextEncoding::Utf8;
-    if (hasMark(bytes, "\xFF\xFE"))
-        return VCardTextEncoding::Utf16LE;
-    if (hasMark(bytes, "\xFE\xFF"))
-        return VCardTextEncoding::Utf16BE;
-    const VCardTextEncoding utf16 = detectUtf16WithoutMark(bytes);
-    if (utf16 != VCardTextEncoding::Utf8)
-        return utf16;
-    return QByteArrayView(bytes).isValidUtf8() ? VCardTextEncoding::Utf8 : VCardTextEncoding::CodePage;
-}
-
-static QString decodeUtf16(const QByteArray &bytes, VCardTextEncoding encoding)
-{
-    const bool marked = hasMark(bytes, "\xFF\xFE") || hasMark(bytes, "\xFE\xFF");
-    QStringDecoder decoder(encoding == VCardTextEncoding::Utf16LE ? QStringConverter::Utf16LE
-                                                                  : QStringConverter::Utf16BE,
-                           QStringConverter::Flag::Stateless);
-    return decoder.decode(QByteArrayView(bytes).sliced(marked ? 2 : 0));
-}
-
-// A NUL ends the text, as it ends a string list's text.
-template <typename Text>
-static void cutAtNul(Text &text)
-{
-    const qsizetype nul = text.indexOf(decltype(text.at(0))(0));
-    if (nul >= 0)
-        text.truncate(nul);
-}
-
-QString DecodeVCardFileText(const QByteArray &bytes)
-{
-    QString text;
-    switch (DetectVCardTextEncoding(bytes)) {
-    case VCardTextEncoding::Utf8:
-        text = QString::fromUtf8(QByteArrayView(bytes).sliced(hasMark(bytes, "\xEF\xBB\xBF") ? 3 : 0));
-        break;
-    case VCardTextEncoding::Utf16LE:
-    case VCardTextEncoding::Utf16BE:
-        text = decodeUtf16(bytes, DetectVCardTextEncoding(bytes));
-        break;
-    case VCardTextEncoding::CodePage:
-        text = CodePage::toUnicode(bytes);
-        break;
-    }
-    cutAtNul(text);
-    return text;
-}
-
 namespace {
-
-// How far the text must be checked before it is read.
-enum class Utf8Check {
-    None,     // converted from UTF-16: UTF-8 by construction
-    OrLegacy, // no mark: UTF-8 when every byte says so, else the legacy code page
-    Strict,   // after a UTF-8 byte-order mark: invalid bytes are an error
-};
-
-// The text the line reader walks: UTF-8 bytes, or bytes in the legacy code page.
-struct SourceText
-{
-    QByteArray storage;
-    QByteArrayView text;
-    Utf8Check check = Utf8Check::OrLegacy;
-};
-
-// Only the marks and the UTF-16 test here: whether the text is valid UTF-8 is learned
-// while reading (LookAhead), not by a pass over the whole file before it.
-SourceText prepareSource(const QByteArray &bytes)
-{
-    SourceText source;
-    source.storage = bytes;
-    source.text = source.storage;
-    VCardTextEncoding encoding = VCardTextEncoding::Utf8;
-    if (hasMark(bytes, "\xFF\xFE"))
-        encoding = VCardTextEncoding::Utf16LE;
-    else if (hasMark(bytes, "\xFE\xFF"))
-        encoding = VCardTextEncoding::Utf16BE;
-    else if (!hasMark(bytes, "\xEF\xBB\xBF"))
-        encoding = detectUtf16WithoutMark(bytes);
-    if (encoding == VCardTextEncoding::Utf16LE || encoding == VCardTextEncoding::Utf16BE) {
-        source.storage = decodeUtf16(bytes, encoding).toUtf8();
-        source.text = source.storage;
-        source.check = Utf8Check::None;
-    } else if (hasMark(bytes, "\xEF\xBB\xBF")) {
-        source.text = QByteArrayView(source.storage).sliced(3);
-        source.check = Utf8Check::Strict;
-    }
-    return source;
-}
-
-// Looks at the text a little ahead of the line reader, in chunks that end after a line
-// feed (never inside a UTF-8 sequence): finds the first NUL, where the text ends as a
-// string list's text ends, and checks that the bytes are UTF-8. One pass that runs just
-// ahead of the reading, on bytes about to be read anyway, rather than a pass over the
-// whole file before the reading. Every byte is checked, also those after a NUL.
-class LookAhead
-{
-public:
-    LookAhead(QByteArrayView text, bool checkUtf8) : m_text(text), m_checkUtf8(checkUtf8) {}
-
-    // Looks at least s_ahead bytes beyond position (or to the end); false once a chunk is
-    // not valid UTF-8.
-    bool reach(qsizetype position)
-    {
-        while (m_valid && m_checked < m_text.size() && m_checked < position + s_ahead)
-            checkChunk();
-        return m_valid;
-    }
-    // Looks at the rest of the text.
-    bool finish() { return reach(m_text.size()); }
-    // Offset of the first NUL seen so far; -1 if none.
-    qsizetype nul() const { return m_nul; }
-
-private:
-    static constexpr qsizetype s_ahead = 256 << 10;
-    static constexpr qsizetype s_chunk = 512 << 10;
-
-    void checkChunk()
-    {
-        const qsizetype size = m_text.size();
-        const char *data = m_text.data();
-        qsizetype end = std::min(size, m_checked + s_chunk);
-        if (end < size) {
-            const void *lf = std::memchr(data + end, '\n', static_cast<size_t>(size - end));
-            end = lf ? static_cast<const char *>(lf) - data + 1 : size;
-        }
-        const QByteArrayView chunk = m_text.sliced(m_checked, end - m_checked);
-        if (m_nul < 0) {
-            if (const void *nul = std::memchr(chunk.data(), 0, static_cast<size_t>(chunk.size())))
-                m_nul = static_cast<const char *>(nul) - data;
-        }
-        if (m_checkUtf8 && !chunk.isValidUtf8())
-            m_valid = false;
-        m_checked = end;
-    }
-
-    QByteArrayView m_text;
-    bool m_checkUtf8;
-    bool m_valid = true;
-    qsizetype m_checked = 0;
-    qsizetype m_nul = -1;
-};
-
-// How a reading pass ended.
-enum class ReadOutcome {
-    Done,
-    NotUtf8,  // the bytes are not UTF-8: read again in the legacy code page (or fail)
-    NulPassed // a property ran over a NUL found late: read again, the text cut there
-};
 
 // ---------------------------------------------------------------------------------------
 // Property lines to contact fields
@@ -264,48 +79,13 @@ QString withoutScheme(QString text, QLatin1String scheme)
     return text;
 }
 
-// Gives back the pages of a mapped file that reading has passed, so a large file does
-// not add its whole size to the memory its contacts take. The mapping stays valid: a
-// page given back is read again from the file if it is touched.
-class PageReleaser
-{
-public:
-    PageReleaser(const char *begin, qsizetype size) : m_released(begin), m_end(begin + size) {}
-
-    void releaseBefore(const char *position)
-    {
-        if (position - m_released < s_step)
-            return;
-        releaseRange(position);
-    }
-    void releaseAll() { releaseRange(m_end); }
-
-private:
-    static constexpr qsizetype s_step = 8 << 20;
-
-    void releaseRange(const char *position)
-    {
-#if defined(Q_OS_LINUX)
-        const auto page = static_cast<quintptr>(sysconf(_SC_PAGESIZE));
-        const quintptr from = (reinterpret_cast<quintptr>(m_released) + page - 1) / page * page;
-        const quintptr to = reinterpret_cast<quintptr>(position) / page * page;
-        if (to > from)
-            madvise(reinterpret_cast<void *>(from), to - from, MADV_DONTNEED);
-#endif
-        m_released = position;
-    }
-
-    const char *m_released;
-    const char *m_end;
-};
-
 class ContactReader
 {
 public:
     ContactReader(TvCard &card, bool utf8) : m_card(card), m_utf8(utf8) {}
     bool utf8() const { return m_utf8; }
 
-    ReadOutcome read(QByteArrayView text, LookAhead &ahead, PageReleaser *releaser = nullptr);
+    VCardReadOutcome read(QByteArrayView text, VCardLookAhead &ahead, PageReleaser *releaser = nullptr);
 
     // Value helpers for the property functions.
     QString shared(QByteArrayView utf8);
@@ -799,18 +579,18 @@ void ContactReader::handle(const VCardProperty &p)
     }
 }
 
-ReadOutcome ContactReader::read(QByteArrayView text, LookAhead &ahead, PageReleaser *releaser)
+VCardReadOutcome ContactReader::read(QByteArrayView text, VCardLookAhead &ahead, PageReleaser *releaser)
 {
     VCardLineReader lines(text);
     VCardProperty property;
     for (;;) {
         const qsizetype position = lines.position();
         if (!ahead.reach(position))
-            return ReadOutcome::NotUtf8;
+            return VCardReadOutcome::NotUtf8;
         if (ahead.nul() >= 0 && ahead.nul() < lines.end()) {
             // Found only now when the last property was longer than the look-ahead.
             if (ahead.nul() <= position)
-                return ReadOutcome::NulPassed;
+                return VCardReadOutcome::NulPassed;
             lines.setEnd(ahead.nul());
         }
         if (releaser)
@@ -819,151 +599,49 @@ ReadOutcome ContactReader::read(QByteArrayView text, LookAhead &ahead, PageRelea
             break;
         handle(property);
     }
-    return ahead.finish() ? ReadOutcome::Done : ReadOutcome::NotUtf8;
+    return ahead.finish() ? VCardReadOutcome::Done : VCardReadOutcome::NotUtf8;
 }
 
-// A large text is read in parts at once, one thread each, cut where a line
-// "BEGIN:VCARD" starts a card: the reader forgets everything of the card before at
-// BEGIN, so the parts give the contacts a single pass gives, in the same order.
-constexpr qsizetype ParallelPartMinimum = 1 << 20;
-constexpr int ParallelPartsMaximum = 4;
+} // namespace
 
-// The start of the first "BEGIN:VCARD" line at or after from that surely begins a
-// property: the line before it does not end in "=", which would make it a quoted-printable
-// continuation. -1 if there is none.
-qsizetype cardStartFrom(QByteArrayView text, qsizetype from)
+VCardReadOutcome ReadVCardContacts(
+    TvCard &card, QByteArrayView text, bool utf8, VCardLookAhead &ahead, PageReleaser *releaser)
 {
-    static constexpr QByteArrayView marker = "\nBEGIN:VCARD";
-    while (from < text.size()) {
-        const qsizetype found = text.indexOf(marker, std::max<qsizetype>(from - 1, 0));
-        if (found < 0)
-            return -1;
-        const qsizetype start = found + 1;
-        const qsizetype after = start + marker.size() - 1;
-        qsizetype lineEnd = found;
-        while (lineEnd > 0 && (text[lineEnd - 1] == '\r' || text[lineEnd - 1] == ' ' || text[lineEnd - 1] == '\t'))
-            --lineEnd;
-        const bool ownLine = after == text.size() || text[after] == '\r' || text[after] == '\n';
-        if (ownLine && (lineEnd == 0 || text[lineEnd - 1] != '='))
-            return start;
-        from = start + 1;
-    }
-    return -1;
+    ContactReader reader(card, utf8);
+    return reader.read(text, ahead, releaser);
 }
 
-// Offsets where the parts begin (the first is 0); a single part for a small text.
-std::vector<qsizetype> partStarts(QByteArrayView text)
-{
-    // At least two parts even on one processor, so that every machine reads alike.
-    const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    const int wanted = std::clamp(
-        static_cast<int>(text.size() / ParallelPartMinimum), 1, std::clamp(cores, 2, ParallelPartsMaximum));
-    std::vector<qsizetype> starts { 0 };
-    for (int i = 1; i < wanted; ++i) {
-        const qsizetype start = cardStartFrom(text, text.size() / wanted * i);
-        if (start > starts.back())
-            starts.push_back(start);
-    }
-    return starts;
-}
-
-enum class PartsOutcome {
-    Read, // the contacts are in the card
-    NotUtf8, // read as UTF-8, a part found that the text is not
-    Single // too small for parts, or a NUL: the single pass handles it
-};
-
-// Reads the text in parts at once, as UTF-8 or in the legacy code page. Unless the
-// outcome is Read the card is as it was.
-PartsOutcome readCardsInParts(TvCard &card, const SourceText &source, bool releasePages, bool utf8)
-{
-    const QByteArrayView text = source.text;
-    const std::vector<qsizetype> starts = partStarts(text);
-    if (starts.size() < 2)
-        return PartsOutcome::Single;
-    // Settled here, once: the threads then only read it.
-    CodePage::ansiCodePage();
-    const size_t parts = starts.size();
-    struct Part
-    {
-        TvCard card;
-        ReadOutcome outcome = ReadOutcome::Done;
-        bool nul = false;
-        std::exception_ptr error;
-    };
-    std::vector<Part> results(parts);
-    auto readPart = [&](size_t i) {
-        Part &part = results[i];
-        try {
-            const qsizetype begin = starts[i];
-            const qsizetype end = i + 1 < parts ? starts[i + 1] : text.size();
-            const QByteArrayView piece = text.sliced(begin, end - begin);
-            ContactReader reader(part.card, utf8);
-            LookAhead ahead(piece, utf8 && source.check != Utf8Check::None);
-            PageReleaser passed(piece.data(), piece.size());
-            part.outcome = reader.read(piece, ahead, releasePages ? &passed : nullptr);
-            if (releasePages)
-                passed.releaseAll();
-            part.nul = ahead.nul() >= 0;
-        } catch (...) {
-            part.error = std::current_exception();
-        }
-    };
-    std::vector<std::thread> threads;
-    for (size_t i = 1; i < parts; ++i)
-        threads.emplace_back(readPart, i);
-    readPart(0);
-    for (std::thread &thread : threads)
-        thread.join();
-    for (size_t i = 0; i < parts; ++i) {
-        if (results[i].error)
-            std::rethrow_exception(results[i].error);
-    }
-    for (size_t i = 0; i < parts; ++i) {
-        if (results[i].outcome == ReadOutcome::NotUtf8)
-            return PartsOutcome::NotUtf8;
-    }
-    for (size_t i = 0; i < parts; ++i) {
-        // A NUL ends the text: what follows it is not read. The last part stopped there
-        // itself; in an earlier one the single pass cuts the text.
-        if (results[i].outcome != ReadOutcome::Done || (results[i].nul && i + 1 < parts))
-            return PartsOutcome::Single;
-    }
-    for (Part &part : results)
-        card.vContacts().TakeAll(part.card.vContacts());
-    return PartsOutcome::Read;
-}
+namespace {
 
 // Reads the source into the card. A pass that learns that the text is not UTF-8, or
 // that must stop earlier at a NUL, takes back the contacts it added and reads again.
-void readCards(TvCard &card, const SourceText &source, const QString &sourceName, bool releasePages)
+void readCards(TvCard &card, const VCardSourceText &source, const QString &sourceName, bool releasePages)
 {
     bool utf8 = true;
-    const PartsOutcome asUtf8 = readCardsInParts(card, source, releasePages, true);
-    if (asUtf8 == PartsOutcome::Read)
+    const VCardPartsOutcome asUtf8 = ReadVCardInParts(card, source, releasePages, true);
+    if (asUtf8 == VCardPartsOutcome::Read)
         return;
-    if (asUtf8 == PartsOutcome::NotUtf8) {
-        if (source.check == Utf8Check::Strict)
+    if (asUtf8 == VCardPartsOutcome::NotUtf8) {
+        if (source.check == VCardUtf8Check::Strict)
             throw EvCardError(invalidUtf8Message(sourceName));
         utf8 = false;
-        if (readCardsInParts(card, source, releasePages, false) == PartsOutcome::Read)
+        if (ReadVCardInParts(card, source, releasePages, false) == VCardPartsOutcome::Read)
             return;
     }
     const int before = card.vContacts().Count();
     QByteArrayView text = source.text;
     for (;;) {
-        ContactReader reader(card, utf8);
-        LookAhead ahead(source.text, utf8 && source.check != Utf8Check::None);
+        VCardLookAhead ahead(source.text, utf8 && source.check != VCardUtf8Check::None);
         PageReleaser passed(text.data(), text.size());
-        const ReadOutcome outcome = reader.read(text, ahead, releasePages ? &passed : nullptr);
+        const VCardReadOutcome outcome = ReadVCardContacts(card, text, utf8, ahead, releasePages ? &passed : nullptr);
         if (releasePages)
             passed.releaseAll(); // the look-ahead touched the pages after the last card
-        if (outcome == ReadOutcome::Done)
+        if (outcome == VCardReadOutcome::Done)
             return;
         while (card.vContacts().Count() > before)
             card.vContacts().Delete(card.vContacts().Count() - 1);
-        if (outcome == ReadOutcome::NotUtf8) {
-            if (source.check == Utf8Check::Strict)
+        if (outcome == VCardReadOutcome::NotUtf8) {
+            if (source.check == VCardUtf8Check::Strict)
                 throw EvCardError(invalidUtf8Message(sourceName));
             utf8 = false;
         } else {
@@ -979,7 +657,7 @@ void readCards(TvCard &card, const SourceText &source, const QString &sourceName
 
 void TvCard::InsertFromBytes(const QByteArray &bytes, const QString &sourceName)
 {
-    readCards(*this, prepareSource(bytes), sourceName, false);
+    readCards(*this, PrepareVCardSource(bytes), sourceName, false);
 }
 
 void TvCard::InsertFromStream(QIODevice &stream)
@@ -1007,7 +685,7 @@ void TvCard::InsertFromFile(const QString &fileName)
     if (uchar *mapped = size > 0 ? file.map(0, size) : nullptr) {
         const auto unmap = qScopeGuard([&] { file.unmap(mapped); });
         const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), size);
-        const SourceText source = prepareSource(bytes);
+        const VCardSourceText source = PrepareVCardSource(bytes);
         // Text converted from UTF-16 is not the mapping: no pages to give back.
         const bool mappedText = source.text.data() >= bytes.constData() && source.text.data() < bytes.constData() + size;
         readCards(*this, source, fileName, mappedText);
@@ -1024,30 +702,4 @@ void TvCard::LoadFromFile(const QString &fileName)
 {
     m_contacts.Clear();
     InsertFromFile(fileName);
-}
-
-// ---------------------------------------------------------------------------------------
-// TFileStringList
-
-void TFileStringList::Reset()
-{
-    fp = 0;
-    cache.clear();
-}
-
-void TFileStringList::ReadLn(QString &s)
-{
-    s = fp < size() ? at(fp) : QString();
-    ++fp;
-}
-
-void TFileStringList::Write(const QString &s)
-{
-    cache += s;
-}
-
-void TFileStringList::WriteLn(const QString &s)
-{
-    append(cache + s);
-    cache.clear();
 }

@@ -4,7 +4,7 @@
 #include "CardimexError.h"
 #include "TestConfig.h"
 #include "vCard.h"
-#include "vCardReader.h"
+#include "vCardTextEncoding.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -512,24 +512,6 @@ TEST(ReaderFiles, streamsReadFromTheirPosition)
     EXPECT_EQ(card.vContacts()[0]->FullName, QStringLiteral("Streamed"));
     QBuffer closed;
     EXPECT_THROW(card.InsertFromStream(closed), EvCardError);
-}
-
-TEST(FileStringList, readsAndWritesLikeAFile)
-{
-    TFileStringList list;
-    list.Write(QStringLiteral("BEGIN"));
-    list.Write(QStringLiteral(":"));
-    list.WriteLn(QStringLiteral("VCARD"));
-    list.WriteLn(QStringLiteral("END:VCARD"));
-    EXPECT_EQ(list, (QStringList{"BEGIN:VCARD", "END:VCARD"}));
-    QString line;
-    list.Reset();
-    EXPECT_FALSE(list.Eof());
-    list.ReadLn(line);
-    EXPECT_EQ(line, QStringLiteral("BEGIN:VCARD"));
-    list.ReadLn(line);
-    EXPECT_EQ(line, QStringLiteral("END:VCARD"));
-    EXPECT_TRUE(list.Eof());
 }
 
 } // namespace

@@ -1,0 +1,116 @@
+// A large vCard text read in parts at once. See vCardReaderParts.h.
+#include "vCardReaderParts.h"
+#include "CodePage.h"
+#include "PageReleaser.h"
+#include "vCard.h"
+#include "vCardReader.h"
+
+#include <algorithm>
+#include <exception>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A part is at least a megabyte: below that, starting a worker costs more than it saves.
+constexpr qsizetype ParallelPartMinimum = 1 << 20;
+constexpr int ParallelPartsMaximum = 4;
+
+// The start of the first "BEGIN:VCARD" line at or after from that surely begins a
+// property: the line before it does not end in "=", which would make it a quoted-printable
+// continuation. -1 if there is none.
+qsizetype cardStartFrom(QByteArrayView text, qsizetype from)
+{
+    static constexpr QByteArrayView marker = "\nBEGIN:VCARD";
+    while (from < text.size()) {
+        const qsizetype found = text.indexOf(marker, std::max<qsizetype>(from - 1, 0));
+        if (found < 0)
+            return -1;
+        const qsizetype start = found + 1;
+        const qsizetype after = start + marker.size() - 1;
+        qsizetype lineEnd = found;
+        while (lineEnd > 0 && (text[lineEnd - 1] == '\r' || text[lineEnd - 1] == ' ' || text[lineEnd - 1] == '\t'))
+            --lineEnd;
+        const bool ownLine = after == text.size() || text[after] == '\r' || text[after] == '\n';
+        if (ownLine && (lineEnd == 0 || text[lineEnd - 1] != '='))
+            return start;
+        from = start + 1;
+    }
+    return -1;
+}
+
+// Offsets where the parts begin (the first is 0); a single part for a small text.
+std::vector<qsizetype> partStarts(QByteArrayView text)
+{
+    // At least two parts even on one processor, so that every machine reads alike.
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    const int wanted = std::clamp(
+        static_cast<int>(text.size() / ParallelPartMinimum), 1, std::clamp(cores, 2, ParallelPartsMaximum));
+    std::vector<qsizetype> starts { 0 };
+    for (int i = 1; i < wanted; ++i) {
+        const qsizetype start = cardStartFrom(text, text.size() / wanted * i);
+        if (start > starts.back())
+            starts.push_back(start);
+    }
+    return starts;
+}
+
+} // namespace
+
+VCardPartsOutcome ReadVCardInParts(TvCard &card, const VCardSourceText &source, bool releasePages, bool utf8)
+{
+    const QByteArrayView text = source.text;
+    const std::vector<qsizetype> starts = partStarts(text);
+    if (starts.size() < 2)
+        return VCardPartsOutcome::Single;
+    // Settled here, once: the threads then only read it.
+    CodePage::ansiCodePage();
+    const size_t parts = starts.size();
+    struct Part
+    {
+        TvCard card;
+        VCardReadOutcome outcome = VCardReadOutcome::Done;
+        bool nul = false;
+        std::exception_ptr error;
+    };
+    std::vector<Part> results(parts);
+    auto readPart = [&](size_t i) {
+        Part &part = results[i];
+        try {
+            const qsizetype begin = starts[i];
+            const qsizetype end = i + 1 < parts ? starts[i + 1] : text.size();
+            const QByteArrayView piece = text.sliced(begin, end - begin);
+            VCardLookAhead ahead(piece, utf8 && source.check != VCardUtf8Check::None);
+            PageReleaser passed(piece.data(), piece.size());
+            part.outcome = ReadVCardContacts(part.card, piece, utf8, ahead, releasePages ? &passed : nullptr);
+            if (releasePages)
+                passed.releaseAll();
+            part.nul = ahead.nul() >= 0;
+        } catch (...) {
+            part.error = std::current_exception();
+        }
+    };
+    std::vector<std::thread> threads;
+    for (size_t i = 1; i < parts; ++i)
+        threads.emplace_back(readPart, i);
+    readPart(0);
+    for (std::thread &thread : threads)
+        thread.join();
+    for (size_t i = 0; i < parts; ++i) {
+        if (results[i].error)
+            std::rethrow_exception(results[i].error);
+    }
+    for (size_t i = 0; i < parts; ++i) {
+        if (results[i].outcome == VCardReadOutcome::NotUtf8)
+            return VCardPartsOutcome::NotUtf8;
+    }
+    for (size_t i = 0; i < parts; ++i) {
+        // A NUL ends the text: what follows it is not read. The last part stopped there
+        // itself; in an earlier one the single pass cuts the text.
+        if (results[i].outcome != VCardReadOutcome::Done || (results[i].nul && i + 1 < parts))
+            return VCardPartsOutcome::Single;
+    }
+    for (Part &part : results)
+        card.vContacts().TakeAll(part.card.vContacts());
+    return VCardPartsOutcome::Read;
+}

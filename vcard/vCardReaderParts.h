@@ -1,0 +1,19 @@
+// A large vCard text read in parts at once, one worker each, cut where a line
+// "BEGIN:VCARD" starts a card: the reader forgets everything of the card before at
+// BEGIN, so the parts give the contacts a single pass gives, in the same order.
+#pragma once
+
+#include "vCardTextEncoding.h"
+
+class TvCard;
+
+enum class VCardPartsOutcome {
+    Read,    // the contacts are in the card
+    NotUtf8, // read as UTF-8, a part found that the text is not
+    Single   // too small for parts, or a NUL: the single pass handles it
+};
+
+// Reads the text in parts at once, as UTF-8 or in the legacy code page, giving back the
+// pages read of a mapped file when releasePages. Unless the outcome is Read the card is
+// as it was.
+VCardPartsOutcome ReadVCardInParts(TvCard &card, const VCardSourceText &source, bool releasePages, bool utf8);
