@@ -4,17 +4,16 @@
 #include "PageReleaser.h"
 #include "vCard.h"
 #include "vCardReader.h"
+#include "Workers.h"
 
 #include <algorithm>
 #include <exception>
-#include <thread>
 #include <vector>
 
 namespace {
 
 // A part is at least a megabyte: below that, starting a worker costs more than it saves.
 constexpr qsizetype ParallelPartMinimum = 1 << 20;
-constexpr int ParallelPartsMaximum = 4;
 
 // The start of the first "BEGIN:VCARD" line at or after from that surely begins a
 // property: the line before it does not end in "=", which would make it a quoted-printable
@@ -42,10 +41,10 @@ qsizetype cardStartFrom(QByteArrayView text, qsizetype from)
 // Offsets where the parts begin (the first is 0); a single part for a small text.
 std::vector<qsizetype> partStarts(QByteArrayView text)
 {
-    // At least two parts even on one processor, so that every machine reads alike.
-    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    // One part per worker, and at least two parts even on one processor, so that every
+    // machine reads alike (the parts run one after the other there).
     const int wanted = std::clamp(
-        static_cast<int>(text.size() / ParallelPartMinimum), 1, std::clamp(cores, 2, ParallelPartsMaximum));
+        static_cast<int>(text.size() / ParallelPartMinimum), 1, std::max(2, Workers::threadCount()));
     std::vector<qsizetype> starts { 0 };
     for (int i = 1; i < wanted; ++i) {
         const qsizetype start = cardStartFrom(text, text.size() / wanted * i);
@@ -63,7 +62,7 @@ VCardPartsOutcome ReadVCardInParts(TvCard &card, const VCardSourceText &source, 
     const std::vector<qsizetype> starts = partStarts(text);
     if (starts.size() < 2)
         return VCardPartsOutcome::Single;
-    // Settled here, once: the threads then only read it.
+    // Settled here, once: the workers then only read it.
     CodePage::ansiCodePage();
     const size_t parts = starts.size();
     struct Part
@@ -74,7 +73,9 @@ VCardPartsOutcome ReadVCardInParts(TvCard &card, const VCardSourceText &source, 
         std::exception_ptr error;
     };
     std::vector<Part> results(parts);
-    auto readPart = [&](size_t i) {
+    // Each part keeps its own error: a part that fails does not hide one before it.
+    Workers::run(static_cast<int>(parts), [&](int worker) {
+        const auto i = static_cast<size_t>(worker);
         Part &part = results[i];
         try {
             const qsizetype begin = starts[i];
@@ -89,13 +90,7 @@ VCardPartsOutcome ReadVCardInParts(TvCard &card, const VCardSourceText &source, 
         } catch (...) {
             part.error = std::current_exception();
         }
-    };
-    std::vector<std::thread> threads;
-    for (size_t i = 1; i < parts; ++i)
-        threads.emplace_back(readPart, i);
-    readPart(0);
-    for (std::thread &thread : threads)
-        thread.join();
+    });
     for (size_t i = 0; i < parts; ++i) {
         if (results[i].error)
             std::rethrow_exception(results[i].error);
