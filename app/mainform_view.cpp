@@ -2,12 +2,12 @@
 #include "mainform.h"
 
 #include "CardimexError.h"
+#include "ContactOrder.h"
 #include "mainform_contactlist.h"
 #include "vCard.h"
 #include "vCardTextEncoding.h"
 
 #include <QCheckBox>
-#include <QCollator>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -22,7 +22,6 @@
 #include <QTabWidget>
 
 #include <algorithm>
-#include <numeric>
 
 namespace {
 
@@ -33,84 +32,17 @@ void openForReading(QFile &file)
         throw EvCardError(QStringLiteral("Cannot open file \"%1\": %2").arg(file.fileName(), file.errorString()));
 }
 
-// The items put in the order of `order`.
-void reorder(std::vector<TContactListModel::Item> &items, const std::vector<quint32> &order)
-{
-    std::vector<TContactListModel::Item> sorted;
-    sorted.reserve(items.size());
-    for (quint32 i : order)
-        sorted.push_back(std::move(items[i]));
-    items = std::move(sorted);
-}
-
-// The first eight UTF-16 units of a case-folded name as two numbers that order as the
-// units do: most comparisons of 100,000 names end on these, in one array, without
-// reaching the strings themselves.
-struct FoldedKey
-{
-    quint64 high = 0;
-    quint64 low = 0;
-    quint32 index = 0;
-};
-
-FoldedKey foldedKey(const QString &folded, quint32 index)
-{
-    FoldedKey key;
-    key.index = index;
-    const qsizetype n = std::min<qsizetype>(folded.size(), 8);
-    for (qsizetype i = 0; i < n; ++i) {
-        const quint64 unit = folded[i].unicode();
-        if (i < 4)
-            key.high |= unit << (48 - 16 * i);
-        else
-            key.low |= unit << (48 - 16 * (i - 4));
-    }
-    return key;
-}
-
-// Orders the items by display name, ignoring letter case, as the user's locale collates.
+// The items in the one contact order (the converter's too): by display name, as the
+// user's locale collates, ignoring letter case; equal names in the file's order.
 void sortByName(std::vector<TContactListModel::Item> &items)
 {
-    std::vector<quint32> order(items.size());
-    std::iota(order.begin(), order.end(), 0u);
-    const QLocale locale = RegionalSettings::current().locale;
-    if (locale.language() == QLocale::C) {
-        // The C locale collates by code point and would put "bob" after "Zoe".
-        std::vector<QString> folded;
-        folded.reserve(items.size());
-        std::vector<FoldedKey> keys;
-        keys.reserve(items.size());
-        for (const auto &item : items) {
-            folded.push_back(item.name.toCaseFolded());
-            keys.push_back(foldedKey(folded.back(), static_cast<quint32>(keys.size())));
-        }
-        // Equal prefixes fall back on the whole names; the index keeps the sort stable.
-        std::sort(keys.begin(), keys.end(), [&](const FoldedKey &a, const FoldedKey &b) {
-            if (a.high != b.high)
-                return a.high < b.high;
-            if (a.low != b.low)
-                return a.low < b.low;
-            const int c = QStringView(folded[a.index]).compare(QStringView(folded[b.index]));
-            return c != 0 ? c < 0 : a.index < b.index;
-        });
-        for (size_t i = 0; i < keys.size(); ++i)
-            order[i] = keys[i].index;
-        reorder(items, order);
-        return;
-    }
-    QCollator collator(locale);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    collator.setNumericMode(false);
-    // Sort keys once per name: 100,000 names need ~1.7 million comparisons.
-    std::vector<QCollatorSortKey> keys;
-    keys.reserve(items.size());
-    for (const auto &item : items)
-        keys.push_back(collator.sortKey(item.name));
-    std::sort(order.begin(), order.end(), [&](quint32 a, quint32 b) {
-        const int c = keys[a].compare(keys[b]);
-        return c != 0 ? c < 0 : a < b;
-    });
-    reorder(items, order);
+    const std::vector<qsizetype> order = Conversion::displayNameOrder(
+        qsizetype(items.size()), [&items](qsizetype i) { return items[size_t(i)].name; });
+    std::vector<TContactListModel::Item> sorted;
+    sorted.reserve(items.size());
+    for (qsizetype i : order)
+        sorted.push_back(std::move(items[size_t(i)]));
+    items = std::move(sorted);
 }
 
 } // namespace

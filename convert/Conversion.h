@@ -9,6 +9,7 @@
 
 #include "CardimexError.h"
 #include "ColumnModel.h"
+#include "ContactOrder.h"
 #include "RegionalSettings.h"
 
 #include <QByteArray>
@@ -40,14 +41,6 @@ using ProgressCallback = std::function<void(qsizetype done, qsizetype total)>;
 QString writeFailureText();
 // The failure box's text: the fixed line, then the reason on a second line.
 QString writeFailureMessage(const QString &reason);
-
-// The contacts of a card, in display-name order (the contact list's order).
-QList<const TvContact *> contactsByDisplayName(
-    const TvCard &card, const TFormatSettings &settings = RegionalSettings::current());
-// Sorts contacts by GetvCardName: case-insensitive by the settings' collation, stable,
-// so contacts of equal names keep their order.
-void sortByDisplayName(
-    QList<const TvContact *> &contacts, const TFormatSettings &settings = RegionalSettings::current());
 
 // For each column the choices give, whether its cells are stored as text in a workbook
 // (telephones and postcodes: type detection would drop their leading zeros and "+").
