@@ -7,38 +7,7 @@
 #include <algorithm>
 #include <utility>
 
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
-
 // ---------------------------------------------------------------- static helpers
-
-// Offers the 2 MB-aligned interior of a large buffer to the kernel for huge pages. The
-// shared-string entries and the row list grow to tens of megabytes; touching them page by
-// page cost more than the table work itself.
-static void adviseLargePages(const void *data, size_t bytes)
-{
-#ifdef __linux__
-    constexpr quintptr hugePage = quintptr(2) << 20;
-    const quintptr begin = (quintptr(data) + hugePage - 1) & ~(hugePage - 1);
-    const quintptr end = (quintptr(data) + bytes) & ~(hugePage - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    Q_UNUSED(data);
-    Q_UNUSED(bytes);
-#endif
-}
-
-// Grows a vector that is about to be full by doubling, with large pages for big buffers.
-template <typename T>
-static void reserveForAppend(std::vector<T> &items)
-{
-    if (items.size() < items.capacity())
-        return;
-    items.reserve(std::max<size_t>(64, items.capacity() * 2));
-    adviseLargePages(items.data(), items.capacity() * sizeof(T));
-}
 
 static const TXFormat &emptyFormat()
 {
@@ -307,7 +276,6 @@ TRow &TSheet::ensureRow(int index)
     if (rows.empty() || rows.back().index < index) {
         // Rows of a table are as wide as the one before: one allocation for the cells.
         const size_t width = rows.empty() ? 0 : rows.back().cells.size();
-        reserveForAppend(rows);
         rows.emplace_back();
         rows.back().index = index;
         rows.back().height = defaultRowHeight;
