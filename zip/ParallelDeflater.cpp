@@ -2,6 +2,7 @@
 #include "ParallelDeflater.h"
 
 #include "CardimexError.h"
+#include "Workers.h"
 
 #include <QByteArray>
 
@@ -10,8 +11,6 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
-#include <thread>
-#include <vector>
 #include <zlib.h>
 
 namespace {
@@ -109,27 +108,28 @@ struct ParallelDeflater::State
     std::condition_variable jobDone;
     std::deque<std::shared_ptr<Job>> queue; // not yet taken by a worker
     std::deque<std::shared_ptr<Job>> pending; // in stream order, not yet given to the sink
-    std::vector<std::thread> threads;
+    // Workers for as long as the deflater lives: they wait for blocks between streams.
+    Workers::Group workers;
+    bool workersStarted = false;
     bool stopping = false;
 
-    void startThreads()
+    void startWorkers()
     {
-        if (!threads.empty() || threadCount == 0)
+        if (workersStarted || threadCount == 0)
             return;
+        workersStarted = true;
         for (int i = 0; i < threadCount; ++i)
-            threads.emplace_back([this] { work(); });
+            workers.start([this] { work(); });
     }
 
-    void stopThreads()
+    void stopWorkers()
     {
         {
             std::lock_guard lock(mutex);
             stopping = true;
         }
         workAvailable.notify_all();
-        for (std::thread &thread : threads)
-            thread.join();
-        threads.clear();
+        workers.wait();
     }
 
     void work()
@@ -138,8 +138,8 @@ struct ParallelDeflater::State
         bool usable = true;
         try {
             compressor = std::make_unique<BlockCompressor>();
-        } catch (const CardimexError &) {
-            usable = false;
+        } catch (...) {
+            usable = false; // its blocks fail, and the caller reports that
         }
         std::unique_lock lock(mutex);
         for (;;) {
@@ -184,7 +184,7 @@ struct ParallelDeflater::State
             return;
         }
         blockSubmitted = true;
-        startThreads();
+        startWorkers();
         {
             std::lock_guard lock(mutex);
             queue.push_back(job);
@@ -241,12 +241,7 @@ ParallelDeflater::ParallelDeflater(int threads)
 
 ParallelDeflater::~ParallelDeflater()
 {
-    d->stopThreads();
-}
-
-int ParallelDeflater::defaultThreadCount()
-{
-    return int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    d->stopWorkers();
 }
 
 void ParallelDeflater::begin(Sink sink)

@@ -12,6 +12,8 @@
 // stream. A sink that throws leaves the deflater ready for the next begin().
 #pragma once
 
+#include "Workers.h"
+
 #include <QtGlobal>
 
 #include <functional>
@@ -23,9 +25,9 @@ public:
     static constexpr qsizetype BlockSize = 128 * 1024;
     using Sink = std::function<void(const char *data, qsizetype size)>;
 
-    // threads 0 compresses on the caller's thread only. Worker threads start at the
-    // first stream longer than one block.
-    explicit ParallelDeflater(int threads = defaultThreadCount());
+    // threads 0 compresses on the caller's thread only. The workers (of the program's
+    // worker pool) start at the first stream longer than one block.
+    explicit ParallelDeflater(int threads = Workers::threadCount());
     ~ParallelDeflater();
     ParallelDeflater(const ParallelDeflater &) = delete;
     ParallelDeflater &operator=(const ParallelDeflater &) = delete;
@@ -35,9 +37,6 @@ public:
     void write(const char *data, qsizetype size);
     // Compresses what is left, hands every remaining piece to the sink, ends the stream.
     void finish();
-
-    // One worker per processor, at most eight.
-    static int defaultThreadCount();
 
 private:
     struct State;
