@@ -1,14 +1,18 @@
-// cardimex-convert: starts the converter (cardimex-convert-core, beside this program)
-// with glibc's heap tuned for an address book of hundreds of thousands of small
-// allocations. glibc reads these settings only when a process starts, and starting the
-// converter itself twice would load Qt twice; this program loads nothing but the C
-// library. Everything else, arguments and exit code included, is the converter's.
+// cardimex-convert: starts the converter (cardimex-convert-core) with glibc's heap tuned
+// for an address book of hundreds of thousands of small allocations. glibc reads these
+// settings only when a process starts, and starting the converter itself twice would load
+// Qt twice; this program loads nothing but the C library. Everything else, arguments and
+// exit code included, is the converter's.
 //
 // The heap is backed by transparent huge pages, which take a fraction of the page faults
 // (100,000 contacts to CSV: 1.6 s, with them 1.2 s), and grows 32 MB at a time: grown
 // by the default 128 KB, the reading threads' heaps got no huge pages and stalled on
-// each other's growth (10,000 contacts read in 68 ms instead of 39). The user's own
-// GLIBC_TUNABLES, if any, are left as they are.
+// each other's growth (10,000 contacts read in 68 ms instead of 39). The settings are
+// appended to the user's own GLIBC_TUNABLES, whose values win; the converter puts the
+// user's back at its start (HeapTunables::restoreUsers), so programs it starts never
+// see ours.
+#include "HeapTunables.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -16,22 +20,49 @@
 #include <cstring>
 #include <unistd.h>
 
+namespace {
+
+constexpr char CoreName[] = "cardimex-convert-core";
+constexpr char HeapSettings[] = "glibc.malloc.hugetlb=1:glibc.malloc.top_pad=33554432";
+
+// Starts the converter at folder + relative + CoreName; returns only when it cannot.
+void startCore(char *path, size_t folder, const char *relative, char **argv)
+{
+    const size_t relativeLength = std::strlen(relative);
+    if (folder + relativeLength + sizeof CoreName > PATH_MAX) {
+        errno = ENAMETOOLONG;
+        return;
+    }
+    std::memcpy(path + folder, relative, relativeLength);
+    std::memcpy(path + folder + relativeLength, CoreName, sizeof CoreName);
+    execv(path, argv);
+}
+
+} // namespace
+
 // No C++ library here: loading it would cost more than the rest of this program.
 int main(int, char **argv)
 {
-    static const char coreName[] = "cardimex-convert-core";
-    char core[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", core, sizeof core);
-    const char *slash = length > 0 ? static_cast<const char *>(memrchr(core, '/', size_t(length))) : nullptr;
-    const size_t folder = slash ? size_t(slash - core) + 1 : 0;
-    if (!slash || folder + sizeof coreName > sizeof core) {
+    char path[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
+    const char *slash = length > 0 ? static_cast<const char *>(memrchr(path, '/', size_t(length))) : nullptr;
+    if (!slash) {
         std::fprintf(stderr, "cardimex-convert: cannot find the folder of this program\n");
         return 1;
     }
-    std::memcpy(core + folder, coreName, sizeof coreName);
-    if (!std::getenv("GLIBC_TUNABLES"))
-        setenv("GLIBC_TUNABLES", "glibc.malloc.hugetlb=1:glibc.malloc.top_pad=33554432", 1);
-    execv(core, argv);
-    std::fprintf(stderr, "cardimex-convert: cannot start \"%s\": %s\n", core, std::strerror(errno));
+    const size_t folder = size_t(slash - path) + 1;
+
+    const char *user = std::getenv("GLIBC_TUNABLES");
+    if (char *tunables = HeapTunables::merged(user, HeapSettings)) {
+        setenv(HeapTunables::UserVariable, user ? user : "", 1);
+        setenv("GLIBC_TUNABLES", tunables, 1);
+    }
+
+    // Beside this program (the build folder), else where the install puts it; the message
+    // names the last one tried.
+    startCore(path, folder, "", argv);
+    if (errno == ENOENT)
+        startCore(path, folder, CARDIMEX_CORE_FROM_BIN "/", argv);
+    std::fprintf(stderr, "cardimex-convert: cannot start \"%s\": %s\n", path, std::strerror(errno));
     return 1;
 }

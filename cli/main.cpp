@@ -9,6 +9,7 @@
 #include "CardimexError.h"
 #include "ColumnModel.h"
 #include "Conversion.h"
+#include "HeapTunables.h"
 #include "OutputFile.h"
 #include "RegionalSettings.h"
 #include "vCard.h"
@@ -370,6 +371,7 @@ int run(const QStringList &arguments)
 
 int main(int argc, char **argv)
 {
+    HeapTunables::restoreUsers(); // the starter's heap settings are for this process only
     QCoreApplication app(argc, argv);
     try {
         return run(app.arguments().mid(1));
