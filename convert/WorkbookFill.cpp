@@ -2,12 +2,13 @@
 #include "Conversion.h"
 
 #include "ExcelFile.h"
+#include "Workers.h"
 #include "vCard.h"
 
 #include <algorithm>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
-#include <thread>
 
 namespace {
 
@@ -28,20 +29,19 @@ public:
         std::vector<TExcelFile::TPreparedCell> cells;
     };
 
+    // settings make the cells' texts and find what they mean; each worker gets a copy.
     RowPreparer(const QList<const TvContact *> &contacts, const TFieldChoices &choices, const QList<bool> &asText,
         const TFormatSettings &settings)
         : m_contacts(contacts)
         , m_choices(choices)
         , m_asText(asText)
         , m_settings(settings)
-        , m_detection(RegionalSettings::current())
         , m_batchCount((contacts.size() + BatchRows - 1) / BatchRows)
+        , m_workerCount(std::min<qsizetype>(Workers::threadCount(), m_batchCount - 1))
     {
-        const qsizetype threads = std::min<qsizetype>(
-            std::clamp(int(std::thread::hardware_concurrency()), 1, MaxThreads), m_batchCount - 1);
-        m_slots.resize(size_t(std::max<qsizetype>(threads, 1) * SlotsPerThread));
-        for (qsizetype i = 0; i < threads; ++i)
-            m_threads.emplace_back([this] { work(); });
+        m_slots.resize(size_t(std::max<qsizetype>(m_workerCount, 1) * SlotsPerThread));
+        for (qsizetype i = 0; i < m_workerCount; ++i)
+            m_workers.start([this, workerSettings = m_settings] { work(workerSettings); });
     }
 
     ~RowPreparer()
@@ -51,8 +51,7 @@ public:
             m_stopping = true;
         }
         m_wake.notify_all();
-        for (std::thread &thread : m_threads)
-            thread.join();
+        m_workers.wait();
     }
 
     RowPreparer(const RowPreparer &) = delete;
@@ -64,20 +63,21 @@ public:
     const std::vector<Row> &batch(qsizetype batch)
     {
         Slot &slot = m_slots[size_t(batch) % m_slots.size()];
-        if (m_threads.empty()) {
-            prepare(batch, slot.rows, m_settings, m_detection);
+        if (m_workerCount <= 0) {
+            prepare(batch, slot.rows, m_settings);
             return slot.rows;
         }
         std::unique_lock lock(m_mutex);
         m_consumed = batch; // the slot of the batch before is free again
         m_wake.notify_all();
-        m_ready.wait(lock, [&] { return slot.batch == batch; });
+        m_ready.wait(lock, [&] { return slot.batch == batch || m_error; });
+        if (m_error)
+            std::rethrow_exception(m_error);
         return slot.rows;
     }
 
 private:
     static constexpr qsizetype BatchRows = 256;
-    static constexpr int MaxThreads = 4;
     static constexpr qsizetype SlotsPerThread = 3;
 
     struct Slot
@@ -86,9 +86,7 @@ private:
         std::vector<Row> rows;
     };
 
-    // lineSettings for the cells' texts, detection for what they mean.
-    void prepare(qsizetype batch, std::vector<Row> &rows, const TFormatSettings &lineSettings,
-        const TFormatSettings &detection) const
+    void prepare(qsizetype batch, std::vector<Row> &rows, const TFormatSettings &settings) const
     {
         const qsizetype first = batch * BatchRows;
         const qsizetype count = std::min(BatchRows, m_contacts.size() - first);
@@ -100,18 +98,15 @@ private:
             row.skipped = !contact;
             if (!contact)
                 continue;
-            ContactToLine(line, contact, m_choices, lineSettings);
+            ContactToLine(line, contact, m_choices, settings);
             row.cells.resize(size_t(line.size()));
             for (qsizetype i = 0; i < line.size(); ++i)
-                TExcelFile::PrepareCell(row.cells[size_t(i)], line.at(i), m_asText.value(i), detection);
+                TExcelFile::PrepareCell(row.cells[size_t(i)], line.at(i), m_asText.value(i), settings);
         }
     }
 
-    void work()
+    void work(const TFormatSettings &settings)
     {
-        // Copies of our own, made from the copies the calling thread took.
-        const TFormatSettings lineSettings = m_settings;
-        const TFormatSettings detection = m_detection;
         std::unique_lock lock(m_mutex);
         for (;;) {
             m_wake.wait(lock, [this] {
@@ -122,8 +117,18 @@ private:
             const qsizetype batch = m_next++;
             Slot &slot = m_slots[size_t(batch) % m_slots.size()];
             lock.unlock();
-            prepare(batch, slot.rows, lineSettings, detection);
+            std::exception_ptr error;
+            try {
+                prepare(batch, slot.rows, settings);
+            } catch (...) {
+                error = std::current_exception(); // for the caller, which waits for this batch
+            }
             lock.lock();
+            if (error) {
+                m_error = error;
+                m_ready.notify_all();
+                return;
+            }
             slot.batch = batch;
             m_ready.notify_all();
         }
@@ -133,18 +138,17 @@ private:
     const TFieldChoices &m_choices;
     const QList<bool> &m_asText;
     const TFormatSettings &m_settings;
-    // The workbook detects under the current regional settings: taken once, here, so
-    // that a change of them while the rows are made cannot reach the workers half-way.
-    const TFormatSettings m_detection;
     const qsizetype m_batchCount;
+    const qsizetype m_workerCount;
     std::vector<Slot> m_slots;
-    std::vector<std::thread> m_threads;
     std::mutex m_mutex;
     std::condition_variable m_wake; // for the workers: a slot came free, or stop
     std::condition_variable m_ready; // for the caller: a batch is ready
     qsizetype m_next = 0; // the next batch a worker takes
     qsizetype m_consumed = 0; // batches before this one are stored: their slots are free
     bool m_stopping = false;
+    std::exception_ptr m_error; // a batch a worker could not make
+    Workers::Group m_workers; // last: its workers end before the members they use
 };
 
 } // namespace
@@ -178,17 +182,23 @@ QList<bool> textColumns(const TFieldChoices &choices)
 void fillWorkbook(TXlsFile &workbook, const QList<const TvContact *> &contacts, const TFieldChoices &choices,
     const TFormatSettings &settings, const ProgressCallback &progress)
 {
+    // One copy of the settings, taken here: the caller's may be the regional settings in
+    // force, which the window's event loop may change while the rows are made.
+    const TFormatSettings ownSettings = settings;
     workbook.StartNewFile(1, 0);
     // "+49 30 1234567" and "0049301234567" would lose their "+" or leading zeros as
     // numbers, postcodes like "01067" too: these go in as text.
     const QList<bool> asText = textColumns(choices);
     QStringList cells;
-    ContactToLine(cells, nullptr, choices, settings);
-    for (qsizetype i = 0; i < cells.size(); ++i)
-        workbook.SetCellFromText(1, static_cast<int>(i + 1), cells.at(i));
+    ContactToLine(cells, nullptr, choices, ownSettings);
+    TExcelFile::TPreparedCell header;
+    for (qsizetype i = 0; i < cells.size(); ++i) {
+        TExcelFile::PrepareCell(header, cells.at(i), false, ownSettings);
+        workbook.SetPreparedCell(1, static_cast<int>(i + 1), header);
+    }
     int row = 2;
     qsizetype done = 0;
-    RowPreparer preparer(contacts, choices, asText, settings);
+    RowPreparer preparer(contacts, choices, asText, ownSettings);
     for (qsizetype batch = 0; batch < preparer.batchCount(); ++batch) {
         for (const RowPreparer::Row &prepared : preparer.batch(batch)) {
             if (prepared.skipped)

@@ -128,3 +128,62 @@ TEST(FillWorkbook, rowsPreparedInBatchesMatchCellByCellSetting)
         EXPECT_EQ(calls.back(), std::make_pair(some.size(), some.size()));
     }
 }
+
+TEST(FillWorkbook, detectionFollowsTheSettingsPassedNotTheOnesInForce)
+{
+    TFormatSettings point; // decimal point, month/day/year
+    TFormatSettings comma = point;
+    comma.decimalSeparator = u',';
+    comma.thousandSeparator = u'.';
+    comma.listSeparator = u';';
+    comma.dateSeparator = u'.';
+    comma.shortDateFormat = u"dd.MM.yyyy"_qs;
+
+    // Enough contacts for the rows to be made on worker threads.
+    TvCard card;
+    QList<const TvContact *> contacts;
+    for (int i = 0; i < 600; ++i) {
+        TvContact *v = card.vContacts().Add();
+        v->JobTitle = u"1234,5"_qs;
+        v->BirthDay = 38123; // 16 May 2004
+        contacts.append(v);
+    }
+    TFieldChoices choices;
+    choices.set(fcJobTitle);
+    choices.set(fcBirthdate);
+
+    struct Case
+    {
+        const char *name;
+        const TFormatSettings &inForce;
+        const TFormatSettings &passed;
+        bool commaDecimal; // "1234,5" is the number 1234.5, else a string
+    };
+    const Case cases[] = {
+        { "comma passed, point in force", point, comma, true },
+        { "point passed, comma in force", comma, point, false },
+    };
+    const TFormatSettings saved = RegionalSettings::current();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RegionalSettings::set(c.inForce);
+        TXlsFile book;
+        Conversion::fillWorkbook(book, contacts, choices, c.passed);
+        RegionalSettings::set(saved);
+        for (int row = 2; row <= int(contacts.size()) + 1; row += 299) {
+            const TCell *title = book.GetCell(row, 1);
+            ASSERT_NE(title, nullptr);
+            if (c.commaDecimal) {
+                ASSERT_EQ(title->kind, TCellKind::Number) << "row " << row;
+                EXPECT_EQ(title->number, 1234.5);
+            } else {
+                EXPECT_EQ(title->kind, TCellKind::String) << "row " << row;
+            }
+            // The birthday is written in the passed short date and read back as a date.
+            const TCell *birthday = book.GetCell(row, 2);
+            ASSERT_NE(birthday, nullptr);
+            ASSERT_EQ(birthday->kind, TCellKind::Number) << "row " << row;
+            EXPECT_EQ(birthday->number, 38123.0);
+        }
+    }
+}
