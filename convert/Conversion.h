@@ -78,7 +78,7 @@ void saveCsvFile(const QString &fileName, const QList<const TvContact *> &contac
 
 // Fills a new one-sheet workbook: the header in row 1, contact k in row k+1, cell i in
 // column i (empty cells included). Telephone and postcode cells are stored as text,
-// every other cell through the workbook's type detection.
+// every other cell through the workbook's type detection under settings.
 void fillWorkbook(TXlsFile &workbook, const QList<const TvContact *> &contacts, const TFieldChoices &choices,
     const TFormatSettings &settings = RegionalSettings::current(),
     const ProgressCallback &progress = ProgressCallback());
