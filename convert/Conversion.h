@@ -47,7 +47,8 @@ QString writeFailureMessage(const QString &reason);
 QList<bool> textColumns(const TFieldChoices &choices);
 
 // The table as text: the header line, then one line per contact; each line the cells
-// passed through QuoteCSVField and joined with separator. A line with no cells is empty.
+// quoted by the CSV field rule (CsvField.h) and joined with separator. A line with no
+// cells is empty.
 QStringList tableLines(const QList<const TvContact *> &contacts, const TFieldChoices &choices, QChar separator,
     const TFormatSettings &settings = RegionalSettings::current());
 // The same table as one text, each line followed by CR LF: what tableLines and linesText

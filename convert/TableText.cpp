@@ -2,7 +2,7 @@
 #include "Conversion.h"
 
 #include "CodePage.h"
-#include "utils_csv.h"
+#include "CsvField.h"
 #include "vCard.h"
 
 #include <algorithm>
@@ -54,13 +54,16 @@ bool isSingleByte(int codePage)
         || codePage == 28591;
 }
 
+// The CSV file and the clipboard put long digit runs (telephone numbers) in quotes.
+constexpr CsvField::DigitRuns digitRuns = CsvField::DigitRuns::Quoted;
+
 // One line of the table: the cells quoted and joined with the separator.
 void appendLine(QString &out, const QStringList &cells, QChar separator)
 {
     for (qsizetype i = 0; i < cells.size(); ++i) {
         if (i > 0)
             out.append(separator);
-        AppendCSVField(out, cells.at(i), separator);
+        CsvField::append(out, cells.at(i), separator, digitRuns);
     }
 }
 
@@ -87,7 +90,7 @@ public:
         for (qsizetype i = 0; i < cells.size(); ++i) {
             if (i > 0)
                 *out++ = m_map(separator.unicode());
-            out = writeField(out, cells.at(i), separator.unicode());
+            out = CsvField::write(out, cells.at(i), separator.unicode(), digitRuns, m_map);
         }
         *out++ = m_map(u'\r');
         *out++ = m_map(u'\n');
@@ -112,33 +115,6 @@ private:
             m_buffer.resize(size);
         }
         return reinterpret_cast<Unit *>(m_buffer.data()) + m_used;
-    }
-
-    // One pass copies the cell and finds out whether it needs quotes; the rare cell
-    // that does is written again, quoted.
-    Unit *writeField(Unit *out, const QString &cell, char16_t separator) const
-    {
-        const char16_t *from = reinterpret_cast<const char16_t *>(cell.constData());
-        const char16_t *end = from + cell.size();
-        Unit *start = out;
-        bool special = false;
-        bool allDigits = true;
-        for (const char16_t *p = from; p != end; ++p) {
-            special = special || IsCSVSpecial(*p, separator);
-            allDigits = allDigits && *p >= u'0' && *p <= u'9';
-            *out++ = m_map(*p);
-        }
-        if (!special && !(allDigits && cell.size() > MaxBareCSVDigits))
-            return out;
-        out = start;
-        *out++ = m_map(u'"');
-        for (const char16_t *p = from; p != end; ++p) {
-            *out++ = m_map(*p);
-            if (*p == u'"')
-                *out++ = m_map(u'"');
-        }
-        *out++ = m_map(u'"');
-        return out;
     }
 
     Map m_map;

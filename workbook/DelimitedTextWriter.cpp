@@ -4,13 +4,13 @@
 #include "DelimitedTextWriter.h"
 
 #include "CardimexError.h"
+#include "CsvField.h"
 #include "NumberFormatRender.h"
 #include "WorkbookMessages.h"
 
 #include <QFileDevice>
 #include <QIODevice>
 #include <QStringEncoder>
-
 
 static QString deviceName(const QIODevice &out)
 {
@@ -40,7 +40,9 @@ namespace {
 class BlockWriter
 {
 public:
-    BlockWriter(QIODevice &out, QStringConverter::Encoding encoding) : m_out(out), m_encoder(encoding)
+    BlockWriter(QIODevice &out, QStringConverter::Encoding encoding)
+        : m_out(out)
+        , m_encoder(encoding)
     {
         m_buffer.reserve(blockSize + 256);
         // The byte-order mark goes first even when nothing follows it (an empty workbook).
@@ -85,8 +87,8 @@ private:
 
 namespace DelimitedText {
 
-QString displayText(const TWorkbookModel &model, const TSheet &sheet, const TCell &cell,
-                    const TFormatSettings &settings)
+QString displayText(
+    const TWorkbookModel &model, const TSheet &sheet, const TCell &cell, const TFormatSettings &settings)
 {
     auto numberText = [&](double value) {
         const int formatIndex = cell.format >= 0 && cell.format < int(model.cellFormats.size()) ? cell.format : 0;
@@ -125,31 +127,8 @@ QString displayText(const TWorkbookModel &model, const TSheet &sheet, const TCel
     return QString();
 }
 
-QString quoteField(const QString &text, QChar delimiter)
-{
-    bool needsQuotes = false;
-    for (QChar c : text) {
-        if (c == delimiter || c == u'"' || c == u'\r' || c == u'\n') {
-            needsQuotes = true;
-            break;
-        }
-    }
-    if (!needsQuotes)
-        return text;
-    QString quoted;
-    quoted.reserve(text.size() + 8);
-    quoted += u'"';
-    for (QChar c : text) {
-        if (c == u'"')
-            quoted += u'"';
-        quoted += c;
-    }
-    quoted += u'"';
-    return quoted;
-}
-
 void write(const TWorkbookModel &model, const TSheet &sheet, QIODevice &out, QChar delimiter,
-           QStringConverter::Encoding encoding, const TFormatSettings &settings)
+    QStringConverter::Encoding encoding, const TFormatSettings &settings)
 {
     BlockWriter writer(out, encoding);
     const TSheetDimensions used = sheet.dimensions();
@@ -165,7 +144,10 @@ void write(const TWorkbookModel &model, const TSheet &sheet, QIODevice &out, QCh
                 writer.append(delimiter);
             if (!row || cellIt == row->cells.end() || cellIt->column != c)
                 continue;
-            writer.append(quoteField(displayText(model, sheet, *cellIt, settings), delimiter));
+            // Long digit runs bare, as this form has always written them; only the
+            // conversion's CSV outputs quote them.
+            writer.append(
+                CsvField::quoted(displayText(model, sheet, *cellIt, settings), delimiter, CsvField::DigitRuns::Bare));
             ++cellIt;
         }
         writer.append(QStringView(u"\r\n"));

@@ -14,16 +14,13 @@ class QIODevice;
 namespace DelimitedText {
 
 // The text a cell displays (strings as they are, numbers and dates by their number format).
-QString displayText(const TWorkbookModel &model, const TSheet &sheet, const TCell &cell,
-                    const TFormatSettings &settings);
+QString displayText(
+    const TWorkbookModel &model, const TSheet &sheet, const TCell &cell, const TFormatSettings &settings);
 
-// A field as written: quoted, with every double quote doubled, when it holds the delimiter,
-// a double quote, a carriage return or a line feed.
-QString quoteField(const QString &text, QChar delimiter);
-
-// Writes rows 1 to the last used row and columns 1 to the last used column of the sheet.
+// Writes rows 1 to the last used row and columns 1 to the last used column of the sheet,
+// each field quoted by the CSV field rule (CsvField.h) without quoting digit runs.
 // Throws EXlsError when the device refuses the bytes.
 void write(const TWorkbookModel &model, const TSheet &sheet, QIODevice &out, QChar delimiter,
-           QStringConverter::Encoding encoding, const TFormatSettings &settings);
+    QStringConverter::Encoding encoding, const TFormatSettings &settings);
 
 } // namespace DelimitedText

@@ -1,11 +1,11 @@
-// The text outputs of the conversion: CSV quoting and joining, the table as lines, the
-// exact bytes of a CSV file in the legacy code page, the clipboard text, and writing
-// through a temporary file so that a failed write leaves an existing file intact.
+// The text outputs of the conversion: the table as lines (its fields quoted by the rule
+// tests/platform/CsvFieldTest.cpp checks), the exact bytes of a CSV file in the legacy
+// code page, the clipboard text, and writing through a temporary file so that a failed
+// write leaves an existing file intact.
 #include "CodePage.h"
 #include "Conversion.h"
 #include "ConvertTestSupport.h"
 #include "TestConfig.h"
-#include "utils_csv.h"
 #include "vCard.h"
 
 #include <QCollator>
@@ -18,99 +18,6 @@
 #include <algorithm>
 
 namespace {
-
-struct QuoteCase
-{
-    const char *name;
-    QString cell;
-    QChar separator;
-    QString expected;
-};
-
-void PrintTo(const QuoteCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
-class QuoteCSVFieldTest : public ::testing::TestWithParam<QuoteCase>
-{
-};
-
-TEST_P(QuoteCSVFieldTest, writesCellAsItGoesIntoALine)
-{
-    const QuoteCase &c = GetParam();
-    EXPECT_EQ(QuoteCSVField(c.cell, c.separator), c.expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cells, QuoteCSVFieldTest,
-    ::testing::Values(QuoteCase { "empty", QString(), u',', QString() },
-        QuoteCase { "plain", u"Smith"_qs, u',', u"Smith"_qs },
-        QuoteCase { "quotedWord", u"say \"hi\" now"_qs, u',', u"\"say \"\"hi\"\" now\""_qs },
-        QuoteCase { "loneQuote", u"\""_qs, u';', u"\"\"\"\""_qs },
-        QuoteCase { "commaWithSemicolon", u"Main St, 5"_qs, u';', u"Main St, 5"_qs },
-        QuoteCase { "commaWithComma", u"Main St, 5"_qs, u',', u"\"Main St, 5\""_qs },
-        QuoteCase { "semicolonWithSemicolon", u"a;b"_qs, u';', u"\"a;b\""_qs },
-        QuoteCase { "tabSeparator", u"a\tb"_qs, u'\t', u"\"a\tb\""_qs },
-        QuoteCase { "elevenDigits", u"12345678901"_qs, u',', u"12345678901"_qs },
-        QuoteCase { "twelveDigits", u"123456789012"_qs, u',', u"\"123456789012\""_qs },
-        QuoteCase { "leadingZeroDigits", u"004915112345678"_qs, u',', u"\"004915112345678\""_qs },
-        QuoteCase { "plusTwelveDigits", u"+123456789012"_qs, u',', u"+123456789012"_qs },
-        QuoteCase { "twelveDigitsWithSpace", u"123456 789012"_qs, u',', u"123456 789012"_qs },
-        QuoteCase { "lineFeedKept", u"Line 1\nLine 2"_qs, u',', u"\"Line 1\nLine 2\""_qs },
-        QuoteCase { "carriageReturn", u"a\rb"_qs, u',', u"\"a\rb\""_qs },
-        // Arabic-Indic digits are digits only to Unicode: above U+00FF nothing counts.
-        QuoteCase { "wideDigits", u"١٢٣٤٥٦٧٨٩٠١٢"_qs, u',', u"١٢٣٤٥٦٧٨٩٠١٢"_qs },
-        QuoteCase { "fullwidthQuote", u"a＂b"_qs, u',', u"a＂b"_qs },
-        // A separator above U+00FF still splits a line when read back, so it quotes too.
-        QuoteCase { "wideSeparator", u"a؛b"_qs, u'؛', u"\"a؛b\""_qs }),
-    [](const ::testing::TestParamInfo<QuoteCase> &param) { return std::string(param.param.name); });
-
-TEST(QuoteCSVFieldTest, usesTheRegionalListSeparatorByDefault)
-{
-    const TFormatSettings saved = RegionalSettings::current();
-    TFormatSettings settings = saved;
-    settings.listSeparator = u';';
-    RegionalSettings::set(settings);
-    const QString semicolonCell = QuoteCSVField(u"a;b"_qs);
-    const QString commaCell = QuoteCSVField(u"a,b"_qs);
-    RegionalSettings::set(saved);
-    EXPECT_EQ(semicolonCell, u"\"a;b\""_qs);
-    EXPECT_EQ(commaCell, u"a,b"_qs);
-}
-
-TEST(AppendCSVFieldTest, appendsWhatQuoteCSVFieldGives)
-{
-    const QStringList cells { u"plain"_qs, u"x\"y"_qs, u"123456789012"_qs, QString(), u"a,b"_qs };
-    for (const QString &cell : cells) {
-        QString out = u">"_qs;
-        AppendCSVField(out, cell, u',');
-        EXPECT_EQ(out, u">"_qs + QuoteCSVField(cell, u',')) << cell.toStdString();
-    }
-}
-
-TEST(JoinCSVFieldsTest, putsSeparatorOnlyBetweenNeighbours)
-{
-    const struct
-    {
-        QString separator;
-        QStringList cells;
-        bool quote;
-        QString expected;
-    } cases[] = {
-        { u","_qs, {}, false, QString() },
-        { u","_qs, { u"one"_qs }, false, u"one"_qs },
-        { u","_qs, { QString(), QString() }, false, u","_qs },
-        { u";"_qs, { u"a"_qs, u"b,c"_qs, u"d"_qs }, false, u"a;b,c;d"_qs },
-        { u"; "_qs, { u"a"_qs, u"b"_qs }, false, u"a; b"_qs },
-        { u","_qs, { u"a,b"_qs, u"c\"d"_qs }, true, u"\"a,b\",\"c\"\"d\""_qs },
-        { u","_qs, { u"a,b"_qs, u"c"_qs }, false, u"a,b,c"_qs },
-    };
-    for (const auto &c : cases) {
-        const TCSVFieldRoutine routine
-            = c.quote ? TCSVFieldRoutine([](const QString &s) { return QuoteCSVField(s, u','); }) : TCSVFieldRoutine();
-        EXPECT_EQ(JoinCSVFields(c.separator, c.cells, routine), c.expected) << c.expected.toStdString();
-    }
-}
 
 // Three contacts added in an order that is not the display order; settings of a
 // German-style system (";" list separator, day.month.year).

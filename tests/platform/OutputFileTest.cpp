@@ -61,8 +61,9 @@ TEST_F(OutputFileTest, refusesAnUnfitTargetBeforeWriting)
             EXPECT_EQ(e.fileName(), c.fileName);
             EXPECT_TRUE(e.reason().contains(QLatin1String(c.reason))) << e.reason().toStdString();
             EXPECT_FALSE(e.reason().isEmpty());
-            if (c.cause != Cause::NoName)
+            if (c.cause != Cause::NoName) {
                 EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(c.fileName))) << e.message().toStdString();
+            }
         }
         EXPECT_FALSE(called) << "the writer never runs for a target that cannot be written";
     }

@@ -1,7 +1,6 @@
 // Saving: the format chosen by the file name, the tab-separated text byte for byte, and
 // what happens to existing files and failed saves.
 #include "CardimexError.h"
-#include "DelimitedTextWriter.h"
 #include "ExcelFile.h"
 #include "FileSizeLimit.h"
 #include "TestConfig.h"
@@ -54,13 +53,20 @@ TEST(SaveFormat, chosenByTheExtension)
         TFileFormat format;
     };
     const Case cases[] = {
-        { "book.xls", TFileFormat::Xls },          { "book.XLT", TFileFormat::Xls },
-        { "book.xlsx", TFileFormat::Xlsx },        { "book.xltx", TFileFormat::Xlsx },
-        { "book.xlsm", TFileFormat::Xlsm },        { "Book.XLTM", TFileFormat::Xlsm },
-        { "book.csv", TFileFormat::Text },         { "book.txt", TFileFormat::Text },
-        { "book.xlsx.txt", TFileFormat::Text },    { "book.pxl", TFileFormat::Pxl },
-        { "book", TFileFormat::Xls },              { "book.ods", TFileFormat::Xls },
-        { "folder.xlsx/book", TFileFormat::Xls },  { "/tmp/out.d/book.xlsx", TFileFormat::Xlsx },
+        { "book.xls", TFileFormat::Xls },
+        { "book.XLT", TFileFormat::Xls },
+        { "book.xlsx", TFileFormat::Xlsx },
+        { "book.xltx", TFileFormat::Xlsx },
+        { "book.xlsm", TFileFormat::Xlsm },
+        { "Book.XLTM", TFileFormat::Xlsm },
+        { "book.csv", TFileFormat::Text },
+        { "book.txt", TFileFormat::Text },
+        { "book.xlsx.txt", TFileFormat::Text },
+        { "book.pxl", TFileFormat::Pxl },
+        { "book", TFileFormat::Xls },
+        { "book.ods", TFileFormat::Xls },
+        { "folder.xlsx/book", TFileFormat::Xls },
+        { "/tmp/out.d/book.xlsx", TFileFormat::Xlsx },
     };
     for (const Case &c : cases)
         EXPECT_EQ(TExcelFile::FormatForFileName(QString::fromLatin1(c.name)), c.format) << c.name;
@@ -114,6 +120,8 @@ TEST(DelimitedText, longTablesAreWrittenInFull)
 
 TEST(DelimitedText, quotesOnlyWhatNeedsIt)
 {
+    // The CSV field rule (tests/platform/CsvFieldTest.cpp), with long digit runs bare.
+    PinnedEnvironment environment;
     struct Case
     {
         const char16_t *field;
@@ -129,10 +137,20 @@ TEST(DelimitedText, quotesOnlyWhatNeedsIt)
         { u"ends\r", u"\"ends\r\"" },
         // A line break as the first character splits the row just as well.
         { u"\nstarts", u"\"\nstarts\"" },
+        // Unlike the conversion's CSV file, this form has never quoted digit runs.
+        { u"004915112345678", u"004915112345678" },
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(DelimitedText::quoteField(QString::fromUtf16(c.field), u'\t'), QString::fromUtf16(c.written))
-            << QString::fromUtf16(c.field).toStdString();
+        const QString field = QString::fromUtf16(c.field);
+        TXlsFile book;
+        book.StartNewFile();
+        book.SetCellValue(1, 1, field);
+        book.SetCellValue(1, 2, QStringLiteral("end"));
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        book.SaveToStream(buffer, TFileFormat::Text);
+        EXPECT_EQ(buffer.data(), "\xEF\xBB\xBF" + QString::fromUtf16(c.written).toUtf8() + "\tend\r\n")
+            << field.toStdString();
     }
 }
 
@@ -268,7 +286,7 @@ TEST(SaveToFile, templateFlagIsRestoredAfterTheSave)
     for (const bool before : { false, true }) {
         book.SetIsTemplate(before);
         const QString names[] = { QStringLiteral("t%1.xltx").arg(before), QStringLiteral("s%1.xls").arg(before),
-                                  QStringLiteral("c%1.txt").arg(before) };
+            QStringLiteral("c%1.txt").arg(before) };
         for (const QString &name : names) {
             try {
                 book.SaveToFile(dir.filePath(name));
