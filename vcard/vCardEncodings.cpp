@@ -70,22 +70,26 @@ QByteArray DecodeQuotedPrintableBytes(QByteArrayView data)
     return result;
 }
 
-QByteArray EncodeQuotedPrintableBytes(QByteArrayView data, int maxLineLength, int firstLineUsed)
+QByteArray EncodeQuotedPrintableBytes(QByteArrayView data, int maxLineLength, int firstLineUsed, QByteArrayView lineEnd)
 {
     static const char hex[] = "0123456789ABCDEF";
     QByteArray result;
-    result.reserve(data.size() * 3 / 2 + 8);
+    result.reserve(data.size() * 3 + data.size() / 8 + 8);
     qsizetype lineLength = firstLineUsed;
     for (qsizetype i = 0; i < data.size(); ++i) {
         const auto b = static_cast<unsigned char>(data[i]);
         const bool last = i + 1 == data.size();
-        const bool plain = b >= 32 && b <= 126 && b != '=' && !(last && b == ' ');
-        const int width = plain ? 1 : 3;
-        // Leave room for the "=" of a soft break unless this is the value's end.
-        if (maxLineLength > 0 && lineLength + width + (last ? 0 : 1) > maxLineLength && lineLength > 0) {
-            result += "=\r\n";
+        const bool blank = b == ' ' || b == '\t';
+        bool plain = (b >= 33 && b <= 126 && b != '=') || (blank && !last);
+        // Room for the character and, unless it ends the value, a soft break's "=".
+        if (maxLineLength > 0 && lineLength + (plain ? 1 : 3) + (last ? 0 : 1) > maxLineLength && lineLength > 0) {
+            result += '=';
+            result += lineEnd;
             lineLength = 0;
         }
+        // Readers unfold before they decode: a blank beginning a line would be taken for
+        // a folded line's and dropped ("=" CR LF " Athens").
+        plain = plain && !(blank && lineLength == 0);
         if (plain) {
             result += static_cast<char>(b);
         } else {
@@ -93,7 +97,7 @@ QByteArray EncodeQuotedPrintableBytes(QByteArrayView data, int maxLineLength, in
             result += hex[b >> 4];
             result += hex[b & 15];
         }
-        lineLength += width;
+        lineLength += plain ? 1 : 3;
     }
     return result;
 }

@@ -33,10 +33,15 @@ QString EncodeQuotedPrintable(const QString &text);
 // one byte, a soft line break ("=" before CR LF, LF or CR, or "=" at the very end) is
 // removed, an "=" not followed by two hex digits stays as it is.
 QByteArray DecodeQuotedPrintableBytes(QByteArrayView data);
-// Full encoding: bytes below 32 (also TAB, CR, LF), "=", bytes above 126 and a space or
-// tab at the end become "=XX". With maxLineLength > 0 soft line breaks ("=" CR LF) keep
-// every line at most that long; firstLineUsed counts characters already on the first line.
-QByteArray EncodeQuotedPrintableBytes(QByteArrayView data, int maxLineLength = 0, int firstLineUsed = 0);
+// Full encoding: bytes below 32 but TAB (CR and LF too), "=" and bytes above 126 become
+// "=XX", and so does a space or tab that ends the value or begins a line (a reader would
+// take it for trailing or folding white space); other spaces and tabs stay. With maxLineLength
+// > 0, soft line breaks ("=" and lineEnd) keep every line at most that long, the "="
+// included; firstLineUsed counts characters already on the first line. A UTF-8
+// character's bytes may fall either side of a soft break: the bytes are joined before
+// they are decoded.
+QByteArray EncodeQuotedPrintableBytes(
+    QByteArrayView data, int maxLineLength = 0, int firstLineUsed = 0, QByteArrayView lineEnd = "\r\n");
 
 // ---------------------------------------------------------------------------------------
 // Backslash escapes and structured values

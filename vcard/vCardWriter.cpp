@@ -39,6 +39,7 @@ enum class Escaping {
 };
 
 constexpr int maxLineOctets = 75;
+constexpr int maxQuotedPrintableLine = 76;
 constexpr int photoLineLength = 74;
 
 const char *const phoneTypeWords[] = { "TEXT", "VOICE", "FAX", "CELL", "VIDEO", "PAGER", "TEXTPHONE" };
@@ -174,40 +175,6 @@ static QString keptPhotoBase64(const TvContact &contact)
     return withoutWhiteSpace(contact.PhotoStr());
 }
 
-// Quoted-printable with soft line breaks ("=" LF) keeping every line within 76
-// characters; firstLineUsed counts the header already on the first line. A space or tab
-// is encoded where it would end the value or begin a continuation line: readers unfold
-// before they decode, and would take "=\n Athens" for a folded line and drop its space.
-static QByteArray quotedPrintableLines(QByteArrayView data, qsizetype firstLineUsed)
-{
-    static const char hex[] = "0123456789ABCDEF";
-    constexpr qsizetype maxLength = 76;
-    QByteArray result;
-    result.reserve(data.size() * 3 + data.size() / 24 + 8);
-    qsizetype lineLength = firstLineUsed;
-    for (qsizetype i = 0; i < data.size(); ++i) {
-        const auto b = static_cast<unsigned char>(data[i]);
-        const bool last = i + 1 == data.size();
-        const bool blank = b == ' ' || b == '\t';
-        bool plain = (b >= 33 && b <= 126 && b != '=') || (blank && !last);
-        // Room for the character and, unless it ends the value, a soft break's "=".
-        if (lineLength + (plain ? 1 : 3) + (last ? 0 : 1) > maxLength && lineLength > 0) {
-            result += "=\n";
-            lineLength = 0;
-        }
-        plain = plain && !(blank && lineLength == 0);
-        if (plain) {
-            result += static_cast<char>(b);
-        } else {
-            result += '=';
-            result += hex[b >> 4];
-            result += hex[b & 15];
-        }
-        lineLength += plain ? 1 : 3;
-    }
-    return result;
-}
-
 // ---------------------------------------------------------------------------------------
 // One card
 
@@ -283,7 +250,9 @@ public:
             head += QLatin1String(";CHARSET=UTF-8");
         head += QLatin1String(";ENCODING=QUOTED-PRINTABLE:");
         m_text += head;
-        m_text += QLatin1String(quotedPrintableLines(value.toUtf8(), head.size()));
+        // Soft breaks end with LF like the card's other lines.
+        m_text += QLatin1String(
+            EncodeQuotedPrintableBytes(value.toUtf8(), maxQuotedPrintableLine, int(head.size()), "\n"));
         m_text += u'\n';
     }
 

@@ -73,6 +73,35 @@ TEST(QuotedPrintable, fullEncoderRoundTripsAndKeepsLinesShort)
     EXPECT_EQ(EncodeQuotedPrintableBytes("a "), QByteArray("a=20"));
 }
 
+// The vCard writer's 2.1 values go through this encoder: its soft breaks and blanks.
+TEST(QuotedPrintable, fullEncoderRules)
+{
+    const struct
+    {
+        const char *input;
+        int maxLineLength;
+        int firstLineUsed;
+        const char *lineEnd;
+        const char *expected;
+    } cases[] = {
+        { "a b\tc", 0, 0, "\r\n", "a b\tc" }, // blanks inside a line stay
+        { "a ", 0, 0, "\r\n", "a=20" }, // a blank that ends the value is encoded
+        { "a\t", 0, 0, "\r\n", "a=09" },
+        { " a", 0, 0, "\r\n", "=20a" }, // ... and one that begins a line
+        { "x=y\r\n~\x7F\xC3\xA9", 0, 0, "\r\n", "x=3Dy=0D=0A~=7F=C3=A9" },
+        { "abcdefghij klm", 10, 0, "\n", "abcdefghi=\nj klm" }, // the "=" counts
+        { "abcdefghi klm", 10, 0, "\n", "abcdefghi=\n=20klm" }, // not taken for a fold
+        { "abc", 10, 8, "\r\n", "a=\r\nbc" }, // the header on the first line counts
+        { "abcd", 4, 0, "\r\n", "abcd" }, // the value's end needs no room for "="
+        { "ab\xC3\xA9", 6, 0, "\r\n", "ab=C3=\r\n=A9" }, // an escape is never split
+    };
+    for (const auto &c : cases) {
+        const QByteArray encoded = EncodeQuotedPrintableBytes(c.input, c.maxLineLength, c.firstLineUsed, c.lineEnd);
+        EXPECT_EQ(encoded, QByteArray(c.expected)) << c.input;
+        EXPECT_EQ(DecodeQuotedPrintableBytes(encoded), QByteArray(c.input)) << c.input;
+    }
+}
+
 // --- escapes and structured values ------------------------------------------------------
 
 TEST(Escapes, unescapeTable)
