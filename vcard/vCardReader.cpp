@@ -24,6 +24,8 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 // ---------------------------------------------------------------------------------------
 // Messages
@@ -82,7 +84,12 @@ QString withoutScheme(QString text, QLatin1String scheme)
 class ContactReader
 {
 public:
-    ContactReader(TvCard &card, bool utf8) : m_card(card), m_utf8(utf8) {}
+    ContactReader(TvCard &card, bool utf8)
+        : m_card(card)
+        , m_utf8(utf8)
+        , m_fileDecoder(utf8 ? CodePage::Decoder() : CodePage::Decoder::forCodePage(0))
+    {
+    }
     bool utf8() const { return m_utf8; }
 
     VCardReadOutcome read(QByteArrayView text, VCardLookAhead &ahead, PageReleaser *releaser = nullptr);
@@ -91,21 +98,28 @@ public:
     QString shared(QByteArrayView utf8);
     QString sharedText(const VCardProperty &p);
     QByteArrayView utf8Value(const VCardProperty &p) const;
-    QString rawText(const VCardProperty &p) const;
-    QString text(const VCardProperty &p) const;
-    QString plainText(const VCardProperty &p) const;
+    QString rawText(const VCardProperty &p);
+    QString text(const VCardProperty &p);
+    QString plainText(const VCardProperty &p);
     void components(const VCardProperty &p, QString *const *fields, qsizetype count);
-    QString parameterText(const VCardProperty &p, QByteArrayView name) const;
+    QString parameterText(const VCardProperty &p, QByteArrayView name);
 
     TvContact *contact = nullptr;
     TvAddress *rememberedAddress = nullptr;
 
 private:
-    QString decode(QByteArrayView bytes, const VCardProperty &p) const;
+    QString decode(QByteArrayView bytes, const VCardProperty &p);
+    CodePage::Decoder *charsetDecoder(QByteArrayView charset);
     void handle(const VCardProperty &p);
 
     TvCard &m_card;
     bool m_utf8;
+    // A decoder is made once per character set and reading pass, not once per value: a
+    // CHARSET value costs a table look-up per byte instead of opening iconv, and a legacy
+    // file loads about as fast as the same contacts in UTF-8 (bench_vcard_charset).
+    CodePage::Decoder m_fileDecoder; // the legacy code page's, for a text that is not UTF-8
+    std::vector<std::pair<QByteArray, CodePage::Decoder>> m_charsets; // by CHARSET, upper case
+    CodePage::Decoder m_extraCharset; // one past the sets kept: a file's own CHARSET names
     SharedTexts m_shared;
     mutable QByteArray m_joined; // a folded value's pieces, joined (utf8Value)
 };
@@ -113,15 +127,37 @@ private:
 // Bytes of a value to text: a quoted-printable value in its CHARSET (phones write
 // CHARSET=UTF-8, Windows-1251, Shift_JIS, ...), otherwise in the file's own encoding;
 // a legacy-code-page file's plain values also honour CHARSET.
-QString ContactReader::decode(QByteArrayView bytes, const VCardProperty &p) const
+QString ContactReader::decode(QByteArrayView bytes, const VCardProperty &p)
 {
     if (m_utf8 && !p.quotedPrintable)
         return QString::fromUtf8(bytes);
-    const QByteArrayView charset = p.parameter("CHARSET");
-    QString result;
-    if (!charset.isEmpty() && CodePage::decodeCharset(bytes.toByteArray(), charset.toByteArray(), result))
-        return result;
-    return m_utf8 ? QString::fromUtf8(bytes) : CodePage::toUnicode(bytes.toByteArray());
+    const QByteArrayView charset = trimmedView(p.parameter("CHARSET"));
+    if (!charset.isEmpty()) {
+        if (CodePage::Decoder *decoder = charsetDecoder(charset))
+            return decoder->decode(bytes);
+    }
+    return m_utf8 ? QString::fromUtf8(bytes) : m_fileDecoder.decode(bytes);
+}
+
+// The decoder of a CHARSET value; null when iconv does not know the set. A file names a
+// handful of sets: a few are kept, and any past those is made for the value alone.
+CodePage::Decoder *ContactReader::charsetDecoder(QByteArrayView charset)
+{
+    static constexpr size_t s_kept = 8;
+    CodePage::Decoder *decoder = nullptr;
+    for (auto &[name, kept] : m_charsets) {
+        if (equalsNoCase(charset, name)) {
+            decoder = &kept;
+            break;
+        }
+    }
+    if (!decoder && m_charsets.size() < s_kept)
+        decoder = &m_charsets.emplace_back(charset.toByteArray().toUpper(), CodePage::Decoder(charset)).second;
+    if (!decoder) {
+        m_extraCharset = CodePage::Decoder(charset);
+        decoder = &m_extraCharset;
+    }
+    return decoder->isValid() ? decoder : nullptr;
 }
 
 // The value's UTF-8 bytes when they need no decoding (a UTF-8 text, not quoted-printable):
@@ -140,7 +176,7 @@ QByteArrayView ContactReader::utf8Value(const VCardProperty &p) const
 }
 
 // The value as text, untrimmed and still escaped.
-QString ContactReader::rawText(const VCardProperty &p) const
+QString ContactReader::rawText(const VCardProperty &p)
 {
     const QByteArrayView plain = utf8Value(p);
     if (!plain.isNull())
@@ -149,7 +185,7 @@ QString ContactReader::rawText(const VCardProperty &p) const
 }
 
 // The value as text, trimmed, still escaped.
-QString ContactReader::plainText(const VCardProperty &p) const
+QString ContactReader::plainText(const VCardProperty &p)
 {
     const QByteArrayView plain = utf8Value(p);
     if (!plain.isNull())
@@ -160,7 +196,7 @@ QString ContactReader::plainText(const VCardProperty &p) const
 }
 
 // A text value: trimmed and unescaped, never cut at ";".
-QString ContactReader::text(const VCardProperty &p) const
+QString ContactReader::text(const VCardProperty &p)
 {
     QString result = plainText(p);
     unescapeInPlace(result);
@@ -213,10 +249,10 @@ void ContactReader::components(const VCardProperty &p, QString *const *fields, q
         fields[taken]->clear();
 }
 
-QString ContactReader::parameterText(const VCardProperty &p, QByteArrayView name) const
+QString ContactReader::parameterText(const VCardProperty &p, QByteArrayView name)
 {
     const QByteArrayView value = p.parameter(name);
-    return m_utf8 ? QString::fromUtf8(value) : CodePage::toUnicode(value.toByteArray());
+    return m_utf8 ? QString::fromUtf8(value) : m_fileDecoder.decode(value);
 }
 
 TvFieldType fieldType(const VCardProperty &p)

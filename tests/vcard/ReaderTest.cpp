@@ -401,6 +401,36 @@ TEST(ReaderQuotedPrintable, legacyFileHonoursCharsetOfPlainValues)
     EXPECT_EQ(c->FirstName, QStringLiteral(u"太郎"));
 }
 
+TEST(ReaderQuotedPrintable, eachValueInItsOwnCharsetWhenSetsAlternate)
+{
+    // One reading pass keeps a decoder per character set: values that switch between
+    // sets, spell a set in another case, leave a multi-byte sequence unfinished, name a
+    // set iconv does not know, or name more sets than are kept are each read in their own.
+    const struct
+    {
+        const char *charset;
+        const char *quotedPrintable;
+        const char16_t *text;
+    } values[] = {
+        {"WINDOWS-1251", "=CF=F0=E8", u"При"},     {"SHIFT_JIS", "=8E=52", u"山"},
+        {"windows-1251", "=E2=E5=F2", u"вет"},     {"SHIFT_JIS", "a=82", u"a\uFFFD"},
+        {"Shift_JIS", "=93=63", u"田"},            {"NO-SUCH-SET", "caf=C3=A9", u"café"},
+        {"ISO-8859-1", "=E9", u"é"},               {"ISO-8859-2", "=B3", u"ł"},
+        {"ISO-8859-5", "=BF", u"П"},               {"ISO-8859-7", "=E1", u"α"},
+        {"KOI8-R", "=F0", u"П"},                   {"CP1250", "=9C", u"ś"},
+        {"CP1253", "=E3", u"γ"},                   {"CP1257", "=E8", u"č"},
+        {"WINDOWS-1251", "=CF", u"П"},             {"UTF-8", "=C3=BC", u"ü"},
+    };
+    QByteArray text;
+    for (const auto &v : values)
+        text += QByteArray("BEGIN:VCARD\r\nVERSION:2.1\r\nNOTE;CHARSET=") + v.charset + ";ENCODING=QUOTED-PRINTABLE:"
+              + v.quotedPrintable + "\r\nEND:VCARD\r\n";
+    const Cards cards(text);
+    ASSERT_EQ(cards.count(), int(std::size(values)));
+    for (int i = 0; i < cards.count(); ++i)
+        EXPECT_EQ(cards[i].Note, QStringList{QString::fromUtf16(values[i].text)}) << values[i].charset << " #" << i;
+}
+
 // --- photos ------------------------------------------------------------------------------
 
 TEST(ReaderPhotos, inlineDataEveryWayItIsWritten)
