@@ -222,6 +222,11 @@ struct FailureCase
     QString mentioned; // a text the one-line message must hold
 };
 
+void PrintTo(const FailureCase &failureCase, std::ostream *os)
+{
+    *os << failureCase.name;
+}
+
 class ConvertCliFailureTest : public ConvertCliTest, public ::testing::WithParamInterface<FailureCase>
 {
 };

@@ -9,7 +9,7 @@
 
 #include <algorithm>
 #include <numeric>
-#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -41,7 +41,26 @@ std::vector<qsizetype> stableSorted(const QStringList &list, const QLocale &loca
     return order;
 }
 
-using PartsCase = std::tuple<int, const char *>; // parts, locale
+struct PartsCase
+{
+    const char *locale;
+    int parts;
+};
+
+void PrintTo(const PartsCase &partsCase, std::ostream *os)
+{
+    *os << partsCase.locale << " in " << partsCase.parts << " parts";
+}
+
+std::vector<PartsCase> partsCases()
+{
+    std::vector<PartsCase> cases;
+    for (const char *locale : { "C", "de_DE", "sv_SE" }) {
+        for (int parts : { 1, 2, 3, 5, 8, 13 })
+            cases.push_back({ locale, parts });
+    }
+    return cases;
+}
 
 class ContactOrderParts : public ::testing::TestWithParam<PartsCase>
 {
@@ -49,7 +68,7 @@ class ContactOrderParts : public ::testing::TestWithParam<PartsCase>
 
 TEST_P(ContactOrderParts, givesTheOrderOfOneStableSort)
 {
-    const auto [parts, localeName] = GetParam();
+    const auto [localeName, parts] = GetParam();
     TFormatSettings settings;
     settings.locale = QLocale(QString::fromLatin1(localeName));
     for (qsizetype count : { 0, 1, 5, 4099 }) {
@@ -61,10 +80,9 @@ TEST_P(ContactOrderParts, givesTheOrderOfOneStableSort)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Convert, ContactOrderParts,
-    ::testing::Combine(::testing::Values(1, 2, 3, 5, 8, 13), ::testing::Values("C", "de_DE", "sv_SE")),
+INSTANTIATE_TEST_SUITE_P(Convert, ContactOrderParts, ::testing::ValuesIn(partsCases()),
     [](const ::testing::TestParamInfo<PartsCase> &partsCase) {
-        return std::get<1>(partsCase.param) + std::string("_") + std::to_string(std::get<0>(partsCase.param)) + "parts";
+        return partsCase.param.locale + std::string("_") + std::to_string(partsCase.param.parts) + "parts";
     });
 
 TEST(ContactOrder, theLocaleDecidesWhereAccentedLettersGo)

@@ -19,9 +19,26 @@ struct TextCase
     const char *expected;
 };
 
+// Line breaks as \r and \n: a raw one would split the test's name where it is listed.
+void printEscaped(const char *text, std::ostream *os)
+{
+    for (; *text; ++text) {
+        if (*text == '\r')
+            *os << "\\r";
+        else if (*text == '\n')
+            *os << "\\n";
+        else
+            *os << *text;
+    }
+}
+
 void PrintTo(const TextCase &c, std::ostream *os)
 {
-    *os << '"' << c.input << "\" -> \"" << c.expected << '"';
+    *os << '"';
+    printEscaped(c.input, os);
+    *os << "\" -> \"";
+    printEscaped(c.expected, os);
+    *os << '"';
 }
 
 // --- quoted-printable --------------------------------------------------------------------
@@ -166,7 +183,7 @@ struct DateCase
 
 void PrintTo(const DateCase &c, std::ostream *os)
 {
-    *os << c.text;
+    *os << (*c.text ? c.text : "(empty)");
 }
 
 class DateTimeText : public ::testing::TestWithParam<DateCase>

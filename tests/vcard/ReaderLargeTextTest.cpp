@@ -35,6 +35,11 @@ struct Reading
     void (*read)(TvCard &card, const QByteArray &bytes);
 };
 
+void PrintTo(const Reading &reading, std::ostream *os)
+{
+    *os << reading.how;
+}
+
 void fromBytes(TvCard &card, const QByteArray &bytes)
 {
     card.InsertFromBytes(bytes);

@@ -296,6 +296,12 @@ TEST_P(RoundTrip, keepsTheSampleContacts)
     }
 }
 
+// The version as files write it: stored in a byte, it would print as a control character.
+static void PrintTo(TvCardVersion version, std::ostream *os)
+{
+    *os << (version == vv21 ? "2.1" : version == vv30 ? "3.0" : "4.0");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Dialects, RoundTrip, ::testing::Values(vv21, vv30, vv40), [](const ::testing::TestParamInfo<TvCardVersion> &param) {
         return param.param == vv21 ? "v21" : param.param == vv30 ? "v30" : "v40";

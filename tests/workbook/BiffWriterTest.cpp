@@ -38,6 +38,11 @@ struct RkCase
     std::optional<quint32> rk;
 };
 
+void PrintTo(const RkCase &rkCase, std::ostream *os)
+{
+    *os << rkCase.name;
+}
+
 class RkForms : public testing::TestWithParam<RkCase>
 {
 };
@@ -104,6 +109,11 @@ struct SstSplitCase
     QList<SstTestPiece> pieces;
 };
 
+void PrintTo(const SstSplitCase &sstSplitCase, std::ostream *os)
+{
+    *os << sstSplitCase.name;
+}
+
 class SstSplitting : public testing::TestWithParam<SstSplitCase>
 {
 };
@@ -155,6 +165,11 @@ struct SstBoundaryCase
     int secondRecord;
     int secondOffset;
 };
+
+void PrintTo(const SstBoundaryCase &sstBoundaryCase, std::ostream *os)
+{
+    *os << sstBoundaryCase.name;
+}
 
 class SstStringStart : public testing::TestWithParam<SstBoundaryCase>
 {
@@ -219,6 +234,11 @@ struct ExtSstCase
     int bucketSize;
     int buckets;
 };
+
+void PrintTo(const ExtSstCase &extSstCase, std::ostream *os)
+{
+    *os << extSstCase.name;
+}
 
 class ExtSstIndex : public testing::TestWithParam<ExtSstCase>
 {

@@ -86,6 +86,11 @@ struct StreamSizeCase
     quint32 difatSectors;
 };
 
+void PrintTo(const StreamSizeCase &streamSizeCase, std::ostream *os)
+{
+    *os << streamSizeCase.name;
+}
+
 class CfbStreamSizes : public testing::TestWithParam<StreamSizeCase>
 {
 };

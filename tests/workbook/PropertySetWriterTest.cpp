@@ -82,6 +82,11 @@ struct ValueCase
     const char *hex;
 };
 
+void PrintTo(const ValueCase &valueCase, std::ostream *os)
+{
+    *os << valueCase.name;
+}
+
 class PropertyValues : public testing::TestWithParam<ValueCase>
 {
 };

@@ -219,6 +219,11 @@ struct CellCase
     const char *valueHex; // the record's data after row, column and XF
 };
 
+void PrintTo(const CellCase &cellCase, std::ostream *os)
+{
+    *os << cellCase.name;
+}
+
 class XlsCellRecords : public XlsWriterTest, public testing::WithParamInterface<CellCase>
 {
 };
@@ -373,6 +378,11 @@ struct LimitCase
     int length;
     const char *message; // empty: the save succeeds
 };
+
+void PrintTo(const LimitCase &limitCase, std::ostream *os)
+{
+    *os << limitCase.name;
+}
 
 class XlsLimits : public XlsWriterTest, public testing::WithParamInterface<LimitCase>
 {

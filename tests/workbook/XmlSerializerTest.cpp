@@ -31,6 +31,11 @@ struct EscapeCase
     QByteArray expected;
 };
 
+void PrintTo(const EscapeCase &escapeCase, std::ostream *os)
+{
+    *os << escapeCase.label;
+}
+
 class XmlEscaping : public ::testing::TestWithParam<EscapeCase>
 {
 };
