@@ -2,6 +2,7 @@
 // inflates to the input, whatever the size, the way the input was written and the
 // number of threads, and the bytes must not depend on the threads at all.
 #include "ParallelDeflater.h"
+#include "Workers.h"
 #include "ZipTestReader.h"
 
 #include <QRandomGenerator>
@@ -56,7 +57,7 @@ TEST(ParallelDeflater, piecesFormOneStreamThatInflatesToTheInput)
     for (const qsizetype size : sizes) {
         const QByteArray input = reference.left(size);
         QByteArray single;
-        for (const int threads : { 0, 1, 3 }) {
+        for (const int threads : { 0, 1, 3, Workers::threadCount() }) {
             for (const qsizetype writeSize : { qsizetype(777), Block, 3 * Block }) {
                 SCOPED_TRACE(
                     testing::Message() << size << " bytes, " << threads << " threads, writes of " << writeSize);
