@@ -40,10 +40,16 @@ static QString cannotOpenMessage(const QString &fileName, const QString &reason)
     return QStringLiteral("Cannot open file \"%1\": %2").arg(fileName, reason);
 }
 
-static QString invalidUtf8Message(const QString &sourceName)
+// Names the line of the first byte that is not UTF-8, counted only now that reading failed.
+static QString invalidUtf8Message(const QString &sourceName, QByteArrayView text)
 {
-    return QStringLiteral("Cannot read %1: it begins with a UTF-8 byte-order mark but is not valid UTF-8 text")
-        .arg(sourceLabel(sourceName));
+    const qsizetype invalid = VCardFirstInvalidUtf8(text);
+    if (invalid < 0) // not reached: the look-ahead and this scan agree on what UTF-8 is
+        return QStringLiteral("Cannot read %1: it begins with a UTF-8 byte-order mark but is not valid UTF-8 text")
+            .arg(sourceLabel(sourceName));
+    return QStringLiteral("Cannot read %1: it begins with a UTF-8 byte-order mark but line %2 is not valid UTF-8 text")
+        .arg(sourceLabel(sourceName))
+        .arg(VCardLineNumberAt(text, invalid));
 }
 
 static QString cannotReadMessage(const QString &sourceName, const QString &reason)
@@ -659,7 +665,7 @@ void readCards(TvCard &card, const VCardSourceText &source, const QString &sourc
         return;
     if (asUtf8 == VCardPartsOutcome::NotUtf8) {
         if (source.check == VCardUtf8Check::Strict)
-            throw EvCardError(invalidUtf8Message(sourceName));
+            throw EvCardError(invalidUtf8Message(sourceName, source.text));
         utf8 = false;
         if (ReadVCardInParts(card, source, releasePages, false) == VCardPartsOutcome::Read)
             return;
@@ -678,7 +684,7 @@ void readCards(TvCard &card, const VCardSourceText &source, const QString &sourc
             card.vContacts().Delete(card.vContacts().Count() - 1);
         if (outcome == VCardReadOutcome::NotUtf8) {
             if (source.check == VCardUtf8Check::Strict)
-                throw EvCardError(invalidUtf8Message(sourceName));
+                throw EvCardError(invalidUtf8Message(sourceName, source.text));
             utf8 = false;
         } else {
             text = text.first(ahead.nul());

@@ -76,3 +76,12 @@ private:
     qsizetype m_checked = 0;
     qsizetype m_nul = -1;
 };
+
+// Where the first byte that is not UTF-8 is (a byte no sequence begins with, a sequence
+// cut short, too long for its character, a surrogate, past U+10FFFF); -1 when every byte
+// is UTF-8. A pass over the text, for naming the place in an error.
+qsizetype VCardFirstInvalidUtf8(QByteArrayView text);
+// The 1-based number of the line that holds the byte at offset, lines ended by LF,
+// CR LF or CR as the line reader ends them. Counts from the start of the text, for an
+// error that names the line.
+qsizetype VCardLineNumberAt(QByteArrayView text, qsizetype offset);

@@ -90,18 +90,39 @@ TEST_P(ReaderLargeText, byteThatIsNotUtf8LateInTheFileMakesTheWholeFileLegacyTex
     EXPECT_EQ(card.vContacts()[20002]->FullName, QStringLiteral(u"Ren\u00E9e"));
 }
 
-TEST_P(ReaderLargeText, markedUtf8WithABadByteLateInTheFileFailsAndAddsNothing)
+TEST_P(ReaderLargeText, markedUtf8WithABadByteFailsNamingItsLineAndAddsNothing)
 {
-    const QByteArray bytes = "\xEF\xBB\xBF" + manyCards(20000) + oneCard("Ren\xE9" "e");
-    TvCard card;
-    card.InsertFromBytes(oneCard("Kept"));
-    try {
-        read(card, bytes);
-        FAIL() << "no error for a UTF-8 marked file that is not UTF-8";
-    } catch (const EvCardError &error) {
-        EXPECT_TRUE(error.message().contains(QStringLiteral("UTF-8"))) << error.message().toStdString();
+    // The text is read in parts; the line is counted from the start of the file.
+    const QByteArray bad = oneCard("Ren\xE9"
+                                   "e"); // the bad byte on the card's third line
+    const struct
+    {
+        const char *where;
+        QByteArray text;
+        int line;
+    } cases[] = {
+        { "late, CR LF", manyCards(20000) + bad, 6 * 20000 + 3 },
+        { "early", bad + manyCards(20000), 3 },
+        { "in the middle, LF", manyCards(10000, "\n") + bad + manyCards(10000, "\n"), 6 * 10000 + 3 },
+        { "late, CR", manyCards(20000, "\r") + bad, 6 * 20000 + 3 },
+    };
+    for (const auto &c : cases) {
+        TvCard card;
+        card.InsertFromBytes(oneCard("Kept"));
+        try {
+            read(card, "\xEF\xBB\xBF" + c.text);
+            ADD_FAILURE() << c.where << ": no error for a UTF-8 marked file that is not UTF-8";
+        } catch (const EvCardError &error) {
+            const QString message = error.message();
+            EXPECT_TRUE(message.contains(QStringLiteral("UTF-8"))) << c.where << ": " << message.toStdString();
+            EXPECT_TRUE(message.contains(QStringLiteral("line %1 ").arg(c.line)))
+                << c.where << ": " << message.toStdString();
+            EXPECT_TRUE(message.contains(
+                GetParam().read == fromFile ? QStringLiteral("large.vcf") : QStringLiteral("the vCard data")))
+                << c.where << ": " << message.toStdString();
+        }
+        EXPECT_EQ(fullNames(card), QStringList { QStringLiteral("Kept") }) << c.where;
     }
-    EXPECT_EQ(fullNames(card), QStringList{ QStringLiteral("Kept") });
 }
 
 TEST_P(ReaderLargeText, nulLateInTheFileEndsTheText)

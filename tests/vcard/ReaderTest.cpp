@@ -511,8 +511,59 @@ TEST(ReaderFiles, errorsNameTheFileAndTheReason)
     } catch (const EvCardError &error) {
         EXPECT_TRUE(error.message().contains(invalid)) << error.message().toStdString();
         EXPECT_TRUE(error.message().contains(QStringLiteral("UTF-8"))) << error.message().toStdString();
+        EXPECT_TRUE(error.message().contains(QStringLiteral("line 3 "))) << error.message().toStdString();
     }
     EXPECT_EQ(card.vContacts().Count(), 0);
+}
+
+// Bytes of a string literal, NULs included.
+template <size_t N> QByteArray bytes(const char (&text)[N])
+{
+    return QByteArray(text, N - 1);
+}
+
+TEST(ReaderFiles, textThatIsNotUtf8AfterAUtf8MarkNamesTheLine)
+{
+    const struct
+    {
+        const char *what;
+        QByteArray text; // after the mark
+        int line;
+    } cases[] = {
+        { "first line", bytes("BEGIN:VCARD\xFF\r\nFN:a\r\nEND:VCARD\r\n"), 1 },
+        { "CR LF",
+            bytes("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ren\xE9"
+                  "e\r\nEND:VCARD\r\n"),
+            3 },
+        { "LF", bytes("BEGIN:VCARD\nVERSION:3.0\nFN:x\nNOTE:\xE9\nEND:VCARD\n"), 4 },
+        { "CR alone", bytes("BEGIN:VCARD\rVERSION:3.0\rFN:\xE9\rEND:VCARD\r"), 3 },
+        { "blank lines, CR LF and a lone CR", bytes("\r\n\r\nBEGIN:VCARD\r\rFN:x\r\nNOTE:\xE9\r\nEND:VCARD\r\n"), 6 },
+        { "folded line", bytes("BEGIN:VCARD\r\nNOTE:first\r\n second\r\n th\xE9rd\r\nEND:VCARD\r\n"), 4 },
+        { "quoted-printable continuation",
+            bytes("BEGIN:VCARD\r\nVERSION:2.1\r\nNOTE;ENCODING=QUOTED-PRINTABLE:a=\r\nb\xE9\r\nEND:VCARD\r\n"), 4 },
+        { "outside any card", bytes("FN:x\r\n\r\nX-JUNK:\xE9\r\n"), 3 },
+        { "after the NUL that ends the text", bytes("BEGIN:VCARD\r\nFN:x\r\nEND:VCARD\r\n\0\r\n\xE9"), 5 },
+        { "after valid sequences",
+            bytes("BEGIN:VCARD\r\nFN:J\xC3\xBCrgen \xE2\x82\xAC \xF0\x9F\x98\x80\r\nNOTE:\xE2\x28\xA1\r\n"), 3 },
+        { "overlong", bytes("BEGIN:VCARD\r\nFN:\xC0\xAF\r\n"), 2 },
+        { "overlong of three bytes", bytes("BEGIN:VCARD\r\nFN:\xE0\x80\xAF\r\n"), 2 },
+        { "surrogate", bytes("BEGIN:VCARD\r\nFN:\xED\xA0\x80\r\n"), 2 },
+        { "past U+10FFFF", bytes("BEGIN:VCARD\r\nFN:\xF4\x90\x80\x80\r\n"), 2 },
+        { "cut short at the end", bytes("BEGIN:VCARD\r\nFN:x\r\nEND:VCARD\r\n\xE2\x82"), 4 },
+    };
+    for (const auto &c : cases) {
+        TvCard card;
+        try {
+            card.InsertFromBytes("\xEF\xBB\xBF" + c.text);
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const EvCardError &error) {
+            const QString message = error.message();
+            EXPECT_TRUE(message.contains(QStringLiteral("line %1 ").arg(c.line)))
+                << c.what << ": " << message.toStdString();
+            EXPECT_TRUE(message.contains(QStringLiteral("the vCard data"))) << c.what << ": " << message.toStdString();
+        }
+        EXPECT_EQ(card.vContacts().Count(), 0) << c.what;
+    }
 }
 
 TEST(ReaderFiles, insertAppendsAndLoadReplaces)
