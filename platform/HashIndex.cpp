@@ -3,6 +3,9 @@
 
 #include <QRandomGenerator>
 
+// XXH3 compiled in here rather than called in its shared library: one library fewer for
+// the converter to load at start, and the short keys' hash inlined.
+#define XXH_INLINE_ALL
 #include <xxhash.h>
 
 HashIndex::Hash HashIndex::hashOf(const void *data, qsizetype size)
