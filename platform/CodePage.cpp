@@ -288,7 +288,10 @@ bool SingleByteTable::load(void *iconvDescriptor)
             return false;
         // UTF-16LE, as asked for, whatever the machine's byte order.
         const auto *units = reinterpret_cast<const unsigned char *>(output);
-        m_chars[static_cast<size_t>(byte)] = static_cast<char16_t>(units[0] | (units[1] << 8));
+        const auto c = static_cast<char16_t>(units[0] | (units[1] << 8));
+        if (c >= 0xD800 && c < 0xE000)
+            return false; // half a character: not single-byte
+        m_chars[static_cast<size_t>(byte)] = c;
     }
     return true;
 }
@@ -370,6 +373,36 @@ QString Decoder::decode(QByteArrayView bytes)
     convertWith(static_cast<iconv_t>(m_iconv), bytes.data(), static_cast<size_t>(bytes.size()), out,
                 QByteArray("\xFD\xFF", 2), 1);
     return QString(reinterpret_cast<const QChar *>(out.constData()), out.size() / 2);
+}
+
+void Decoder::appendUtf8(QByteArrayView bytes, QByteArray &out)
+{
+    if (m_utf8) {
+        out.append(bytes);
+        return;
+    }
+    if (!m_table) {
+        out.append(decode(bytes).toUtf8());
+        return;
+    }
+    // A table's characters are all in the BMP and none a surrogate: at most 3 bytes each.
+    const qsizetype start = out.size();
+    out.resize(start + bytes.size() * 3);
+    char *to = out.data() + start;
+    for (const char byte : bytes) {
+        const char16_t c = (*m_table)[static_cast<unsigned char>(byte)];
+        if (c < 0x80) {
+            *to++ = static_cast<char>(c);
+        } else if (c < 0x800) {
+            *to++ = static_cast<char>(0xC0 | (c >> 6));
+            *to++ = static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            *to++ = static_cast<char>(0xE0 | (c >> 12));
+            *to++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *to++ = static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    out.truncate(to - out.constData());
 }
 
 } // namespace CodePage

@@ -77,6 +77,8 @@ public:
     bool isValid() const { return m_utf8 || m_table || m_iconv; }
     // Bytes it cannot decode become U+FFFD; empty bytes give a null string.
     QString decode(QByteArrayView bytes);
+    // The same text appended to out as UTF-8, for a reader that works on UTF-8 bytes.
+    void appendUtf8(QByteArrayView bytes, QByteArray &out);
 
 private:
     bool m_utf8 = false;

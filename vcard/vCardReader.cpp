@@ -103,8 +103,7 @@ public:
     // Value helpers for the property functions.
     QString shared(QByteArrayView utf8);
     QString sharedText(const VCardProperty &p);
-    QByteArrayView utf8Value(const VCardProperty &p) const;
-    QString rawText(const VCardProperty &p);
+    QByteArrayView utf8Value(const VCardProperty &p);
     QString text(const VCardProperty &p);
     QString plainText(const VCardProperty &p);
     void components(const VCardProperty &p, QString *const *fields, qsizetype count);
@@ -114,7 +113,7 @@ public:
     TvAddress *rememberedAddress = nullptr;
 
 private:
-    QString decode(QByteArrayView bytes, const VCardProperty &p);
+    CodePage::Decoder *valueDecoder(const VCardProperty &p);
     CodePage::Decoder *charsetDecoder(QByteArrayView charset);
     void handle(const VCardProperty &p);
 
@@ -127,22 +126,20 @@ private:
     std::vector<std::pair<QByteArray, CodePage::Decoder>> m_charsets; // by CHARSET, upper case
     CodePage::Decoder m_extraCharset; // one past the sets kept: a file's own CHARSET names
     SharedTexts m_shared;
-    mutable QByteArray m_joined; // a folded value's pieces, joined (utf8Value)
+    QByteArray m_joined; // a value's UTF-8 when it is not one piece of the text (utf8Value)
 };
 
-// Bytes of a value to text: a quoted-printable value in its CHARSET (phones write
+// How a value's bytes are text: a quoted-printable value in its CHARSET (phones write
 // CHARSET=UTF-8, Windows-1251, Shift_JIS, ...), otherwise in the file's own encoding;
-// a legacy-code-page file's plain values also honour CHARSET.
-QString ContactReader::decode(QByteArrayView bytes, const VCardProperty &p)
+// a legacy-code-page file's plain values also honour CHARSET. Null for UTF-8.
+CodePage::Decoder *ContactReader::valueDecoder(const VCardProperty &p)
 {
-    if (m_utf8 && !p.quotedPrintable)
-        return QString::fromUtf8(bytes);
     const QByteArrayView charset = trimmedView(p.parameter("CHARSET"));
     if (!charset.isEmpty()) {
         if (CodePage::Decoder *decoder = charsetDecoder(charset))
-            return decoder->decode(bytes);
+            return decoder;
     }
-    return m_utf8 ? QString::fromUtf8(bytes) : m_fileDecoder.decode(bytes);
+    return m_utf8 ? nullptr : &m_fileDecoder;
 }
 
 // The decoder of a CHARSET value; null when iconv does not know the set. A file names a
@@ -166,39 +163,30 @@ CodePage::Decoder *ContactReader::charsetDecoder(QByteArrayView charset)
     return decoder->isValid() ? decoder : nullptr;
 }
 
-// The value's UTF-8 bytes when they need no decoding (a UTF-8 text, not quoted-printable):
-// the one piece itself, or a folded value's pieces joined in a buffer that every value
-// reuses (valid until the next call). Null otherwise.
-QByteArrayView ContactReader::utf8Value(const VCardProperty &p) const
+// The value as UTF-8 bytes, quoted-printable undone and decoded from its character set:
+// the one piece of a UTF-8 text itself, or else a buffer that every value reuses (valid
+// until the next call). A value in a legacy code page is made UTF-8 too, so that every
+// value takes the same ways: split as bytes, short texts shared.
+QByteArrayView ContactReader::utf8Value(const VCardProperty &p)
 {
-    if (!m_utf8 || p.quotedPrintable)
-        return {};
-    if (p.valuePieces.size() == 1)
+    if (m_utf8 && !p.quotedPrintable && p.valuePieces.size() == 1)
         return p.valuePieces.front();
     m_joined.resize(0);
-    for (QByteArrayView piece : p.valuePieces)
-        m_joined += piece;
+    if (m_utf8 && !p.quotedPrintable) {
+        for (QByteArrayView piece : p.valuePieces)
+            m_joined += piece;
+    } else if (CodePage::Decoder *decoder = valueDecoder(p)) {
+        decoder->appendUtf8(p.valueBytes(), m_joined);
+    } else {
+        m_joined += p.valueBytes();
+    }
     return QByteArrayView(m_joined.constData(), m_joined.size());
-}
-
-// The value as text, untrimmed and still escaped.
-QString ContactReader::rawText(const VCardProperty &p)
-{
-    const QByteArrayView plain = utf8Value(p);
-    if (!plain.isNull())
-        return QString::fromUtf8(plain);
-    return decode(p.valueBytes(), p);
 }
 
 // The value as text, trimmed, still escaped.
 QString ContactReader::plainText(const VCardProperty &p)
 {
-    const QByteArrayView plain = utf8Value(p);
-    if (!plain.isNull())
-        return QString::fromUtf8(trimmedView(plain));
-    QString result = decode(p.valueBytes(), p);
-    trimControls(result);
-    return result;
+    return QString::fromUtf8(trimmedView(utf8Value(p)));
 }
 
 // A text value: trimmed and unescaped, never cut at ";".
@@ -218,7 +206,7 @@ QString ContactReader::shared(QByteArrayView utf8)
 QString ContactReader::sharedText(const VCardProperty &p)
 {
     const QByteArrayView plain = utf8Value(p);
-    if (plain.isNull() || plain.contains('\\'))
+    if (plain.contains('\\'))
         return text(p);
     return shared(trimmedView(plain));
 }
@@ -229,12 +217,6 @@ QString ContactReader::sharedText(const VCardProperty &p)
 void ContactReader::components(const VCardProperty &p, QString *const *fields, qsizetype count)
 {
     const QByteArrayView plain = utf8Value(p);
-    if (plain.isNull()) {
-        const QStringList parts = SplitStructured(rawText(p));
-        for (qsizetype i = 0; i < count; ++i)
-            *fields[i] = parts.value(i);
-        return;
-    }
     qsizetype taken = 0, start = 0;
     bool escaped = false;
     auto take = [&](qsizetype end) {
@@ -325,21 +307,14 @@ void readVersion(ContactReader &r, const VCardProperty &p)
 // UID:urn:uuid:abc gives "abc".
 void readUid(ContactReader &r, const VCardProperty &p)
 {
+    // ":" is one byte in UTF-8: cut before decoding, one string instead of two.
     const QByteArrayView plain = r.utf8Value(p);
-    if (!plain.isNull()) {
-        // ":" is one byte in UTF-8: cut before decoding, one string instead of two.
-        r.contact->ID = QString::fromUtf8(plain.sliced(plain.lastIndexOf(':') + 1));
-        return;
-    }
-    QString value = r.rawText(p);
-    const qsizetype colon = value.lastIndexOf(u':');
-    r.contact->ID = colon >= 0 ? value.sliced(colon + 1) : value;
+    r.contact->ID = QString::fromUtf8(plain.sliced(plain.lastIndexOf(':') + 1));
 }
 
 void readProdId(ContactReader &r, const VCardProperty &p)
 {
-    const QByteArrayView plain = r.utf8Value(p);
-    r.contact->ProdID = !plain.isNull() ? r.shared(plain) : r.rawText(p);
+    r.contact->ProdID = r.shared(r.utf8Value(p));
 }
 
 // N: family; given; additional; prefixes; suffixes (the last two are not read).
