@@ -189,6 +189,28 @@ TEST(Decoder, decodesValueAfterValueEachFromTheStart)
     EXPECT_FALSE(CodePage::Decoder().isValid());
 }
 
+TEST(Decoder, appendsTheSameTextAsUtf8)
+{
+    // Every byte of single-byte sets whose characters take one, two and three bytes in
+    // UTF-8 (and U+FFFD for a byte with none), a multi-byte set and UTF-8 itself.
+    QByteArray everyByte;
+    for (int b = 0; b < 256; ++b)
+        everyByte += char(b);
+    for (const char *charset : { "CP1252", "CP1251", "CP874", "ISO-8859-7", "KOI8-R" }) {
+        CodePage::Decoder decoder(charset);
+        QByteArray out = "kept:";
+        decoder.appendUtf8(everyByte, out);
+        EXPECT_EQ(out, "kept:" + decoder.decode(everyByte).toUtf8()) << charset;
+    }
+    CodePage::Decoder sjis("SHIFT_JIS");
+    QByteArray out;
+    sjis.appendUtf8("\x8E\x52\x93\x63!", out);
+    EXPECT_EQ(out, QStringLiteral(u"山田!").toUtf8());
+    out.clear();
+    CodePage::Decoder("UTF-8").appendUtf8("\xC3\xA9", out);
+    EXPECT_EQ(out, QByteArray("\xC3\xA9"));
+}
+
 TEST_F(CodePageTest, decoderForTheAnsiCodePage)
 {
     qputenv("CARDIMEX_CODEPAGE", "1251");

@@ -4,6 +4,7 @@
 #include "CardimexError.h"
 #include "TestConfig.h"
 #include "vCard.h"
+#include "vCardEncodings.h"
 #include "vCardTextEncoding.h"
 
 #include <QBuffer>
@@ -412,23 +413,87 @@ TEST(ReaderQuotedPrintable, eachValueInItsOwnCharsetWhenSetsAlternate)
         const char *quotedPrintable;
         const char16_t *text;
     } values[] = {
-        {"WINDOWS-1251", "=CF=F0=E8", u"При"},     {"SHIFT_JIS", "=8E=52", u"山"},
-        {"windows-1251", "=E2=E5=F2", u"вет"},     {"SHIFT_JIS", "a=82", u"a\uFFFD"},
-        {"Shift_JIS", "=93=63", u"田"},            {"NO-SUCH-SET", "caf=C3=A9", u"café"},
-        {"ISO-8859-1", "=E9", u"é"},               {"ISO-8859-2", "=B3", u"ł"},
-        {"ISO-8859-5", "=BF", u"П"},               {"ISO-8859-7", "=E1", u"α"},
-        {"KOI8-R", "=F0", u"П"},                   {"CP1250", "=9C", u"ś"},
-        {"CP1253", "=E3", u"γ"},                   {"CP1257", "=E8", u"č"},
-        {"WINDOWS-1251", "=CF", u"П"},             {"UTF-8", "=C3=BC", u"ü"},
+        { "WINDOWS-1251", "=CF=F0=E8", u"При" },
+        { "SHIFT_JIS", "=8E=52", u"山" },
+        { "windows-1251", "=E2=E5=F2", u"вет" },
+        { "SHIFT_JIS", "a=82", u"a\uFFFD" },
+        { "Shift_JIS", "=93=63", u"田" },
+        { "NO-SUCH-SET", "caf=C3=A9", u"café" },
+        { "ISO-8859-1", "=E9", u"é" },
+        { "ISO-8859-2", "=B3", u"ł" },
+        { "ISO-8859-5", "=BF", u"П" },
+        { "ISO-8859-7", "=E1", u"α" },
+        { "KOI8-R", "=F0", u"П" },
+        { "CP1250", "=9C", u"ś" },
+        { "CP1253", "=E3", u"γ" },
+        { "CP1257", "=E8", u"č" },
+        { "WINDOWS-1251", "=CF", u"П" },
+        { "UTF-8", "=C3=BC", u"ü" },
     };
     QByteArray text;
     for (const auto &v : values)
-        text += QByteArray("BEGIN:VCARD\r\nVERSION:2.1\r\nNOTE;CHARSET=") + v.charset + ";ENCODING=QUOTED-PRINTABLE:"
-              + v.quotedPrintable + "\r\nEND:VCARD\r\n";
+        text += QByteArray("BEGIN:VCARD\r\nVERSION:2.1\r\nNOTE;CHARSET=") + v.charset
+            + ";ENCODING=QUOTED-PRINTABLE:" + v.quotedPrintable + "\r\nEND:VCARD\r\n";
     const Cards cards(text);
     ASSERT_EQ(cards.count(), int(std::size(values)));
     for (int i = 0; i < cards.count(); ++i)
-        EXPECT_EQ(cards[i].Note, QStringList{QString::fromUtf16(values[i].text)}) << values[i].charset << " #" << i;
+        EXPECT_EQ(cards[i].Note, QStringList { QString::fromUtf16(values[i].text) }) << values[i].charset << " #" << i;
+}
+
+TEST(ReaderQuotedPrintable, legacyAndCharsetValuesReadAsTheSameValuesInUtf8)
+{
+    // The same card three ways: UTF-8, a Windows-1252 file (not UTF-8, so read in the
+    // legacy code page), and quoted-printable values tagged CHARSET=WINDOWS-1252. Escapes,
+    // structured values, a URI and texts that repeat must come out alike.
+    const struct
+    {
+        const char *name;
+        const char16_t *value;
+    } properties[] = {
+        { "N", u"Lévesque\\;Dupré;Renée;;;" },
+        { "FN", u"Renée Lévesque" },
+        { "NICKNAME", u"Née" },
+        { "ORG", u"Café \\, Crème\\\\Bar;Küche" },
+        { "TITLE", u"Chef de cuisine" },
+        { "ADR;TYPE=HOME", u";;Rue de l'Église 5\\nCour;Montréal;QC;H2X;Canada" },
+        { "ADR;TYPE=WORK", u";;Rue de l'Église 5;Montréal;QC;H2X;Canada" },
+        { "NOTE", u"Première ligne\\nSeconde: « ça »" },
+        { "UID", u"urn:uuid:é-1" },
+        { "CATEGORIES", u"Amis,Café\\,Bar" },
+    };
+    QByteArray utf8, legacy, tagged;
+    for (const auto &p : properties) {
+        const QString value = QString::fromUtf16(p.value);
+        const QByteArray bytes = value.toLatin1(); // the values are all in Windows-1252's Latin-1 part
+        utf8 += QByteArray(p.name) + ":" + value.toUtf8() + "\r\n";
+        legacy += QByteArray(p.name) + ":" + bytes + "\r\n";
+        tagged += QByteArray(p.name)
+            + ";CHARSET=WINDOWS-1252;ENCODING=QUOTED-PRINTABLE:" + EncodeQuotedPrintableBytes(bytes) + "\r\n";
+    }
+    const auto card = [](const QByteArray &body) { return "BEGIN:VCARD\r\nVERSION:2.1\r\n" + body + "END:VCARD\r\n"; };
+    const One expected(card(utf8));
+    EXPECT_EQ(expected->LastName, QStringLiteral(u"Lévesque;Dupré"));
+    EXPECT_EQ(expected->Company, QStringLiteral(u"Café , Crème\\Bar"));
+    EXPECT_EQ(expected->ID, QStringLiteral(u"é-1"));
+    for (const QByteArray &text : { card(legacy), card(tagged) }) {
+        const One c(text);
+        EXPECT_EQ(c->LastName, expected->LastName);
+        EXPECT_EQ(c->FirstName, expected->FirstName);
+        EXPECT_EQ(c->FullName, expected->FullName);
+        EXPECT_EQ(c->NickName, expected->NickName);
+        EXPECT_EQ(c->Company, expected->Company);
+        EXPECT_EQ(c->JobTitle, expected->JobTitle);
+        EXPECT_EQ(c->Note, expected->Note);
+        EXPECT_EQ(c->ID, expected->ID);
+        EXPECT_EQ(c->Categories, expected->Categories);
+        ASSERT_EQ(c->Addresses().Count(), 2);
+        for (int i = 0; i < 2; ++i) {
+            const TvAddress &got = *c->Addresses()[i], &want = *expected->Addresses()[i];
+            EXPECT_EQ(got.Street, want.Street);
+            EXPECT_EQ(got.City, want.City);
+            EXPECT_EQ(got.Country, want.Country);
+        }
+    }
 }
 
 // --- photos ------------------------------------------------------------------------------
