@@ -185,7 +185,7 @@ void fillWorkbook(TXlsFile &workbook, const QList<const TvContact *> &contacts, 
     // One copy of the settings, taken here: the caller's may be the regional settings in
     // force, which the window's event loop may change while the rows are made.
     const TFormatSettings ownSettings = settings;
-    workbook.StartNewFile(1, 0);
+    workbook.StartNewFile(1, 0, ownSettings);
     // "+49 30 1234567" and "0049301234567" would lose their "+" or leading zeros as
     // numbers, postcodes like "01067" too: these go in as text.
     const QList<bool> asText = textColumns(choices);

@@ -42,7 +42,7 @@ private:
 
 // ---------------------------------------------------------------- opening
 
-void TExcelFile::StartNewFile(int sheetCount, int templateVersion)
+void TExcelFile::StartNewFile(int sheetCount, int templateVersion, const TFormatSettings &settings)
 {
     if (sheetCount < 1 || sheetCount > WorkbookLimits::maxSheets) {
         throw EXlsError(WorkbookMessages::invalidParameter(QStringLiteral("sheetCount"), sheetCount, 1,
@@ -54,7 +54,7 @@ void TExcelFile::StartNewFile(int sheetCount, int templateVersion)
     // The four template versions differ only in the streams no output uses: every version
     // gives the same model.
     m_model = TWorkbookModel::fromTemplate();
-    const TFormatSettings &settings = RegionalSettings::current();
+    m_settings = settings;
     m_model.numberFormats.setRegional(settings.shortDateFormat, settings.dateSeparator, settings.timeSeparator);
     for (int i = 2; i <= sheetCount; ++i) {
         TSheet sheet;
@@ -223,7 +223,7 @@ void TExcelFile::SetCellFromText(int row, int col, const QString &text)
 {
     checkOpen();
     checkCell(row, col);
-    const TDetectedValue value = TypeDetection::detect(text, RegionalSettings::current());
+    const TDetectedValue value = TypeDetection::detect(text, m_settings);
     storeDetected(row, col, text, value, value.kind == TDetectedKind::String ? TSST::HashOf(text) : 0);
 }
 
@@ -245,7 +245,7 @@ void TExcelFile::SetPreparedCell(int row, int col, const TPreparedCell &cell)
 
 void TExcelFile::storeDetected(int row, int col, const QString &text, const TDetectedValue &value, quint32 hash)
 {
-    const TFormatSettings &settings = RegionalSettings::current();
+    const TFormatSettings &settings = m_settings;
     TSheet &sheet = activeSheet();
     switch (value.kind) {
     case TDetectedKind::Empty:
@@ -356,7 +356,7 @@ QString TExcelFile::GetCellText(int row, int col) const
     const TCell *cell = GetCell(row, col);
     if (!cell)
         return QString();
-    return DelimitedText::displayText(m_model, activeSheet(), *cell, RegionalSettings::current());
+    return DelimitedText::displayText(m_model, activeSheet(), *cell, m_settings);
 }
 
 TCellFormat TExcelFile::GetFormat(int formatIndex) const
@@ -436,7 +436,7 @@ void TExcelFile::SaveToStream(QIODevice &out, TFileFormat fileFormat, QChar deli
         WriteXlsx(*this, out, true, m_isTemplate);
         break;
     case TFileFormat::Text:
-        DelimitedText::write(m_model, activeSheet(), out, delimiter, encoding, RegionalSettings::current());
+        DelimitedText::write(m_model, activeSheet(), out, delimiter, encoding, m_settings);
         break;
     case TFileFormat::Pxl:
         throw EXlsError(WorkbookMessages::pocketExcelNotSupported(QString()));

@@ -3,6 +3,7 @@
 // format follows the file name (XLS, XLSX, macro-enabled XLSX or tab-separated text).
 #pragma once
 
+#include "RegionalSettings.h"
 #include "TypeDetection.h"
 #include "WorkbookModel.h"
 
@@ -25,7 +26,11 @@ public:
 
     // Replaces any open workbook with a new one made from the empty-workbook template;
     // sheetCount 1..65531 (further empty sheets follow the first), templateVersion 0..3.
-    void StartNewFile(int sheetCount = 1, int templateVersion = 0);
+    // The workbook detects, formats and shows its texts under settings, a copy kept
+    // until the next StartNewFile: a change of the settings in force meanwhile (the
+    // desktop's, while the window's event loop runs) does not reach it half-way.
+    void StartNewFile(int sheetCount = 1, int templateVersion = 0,
+                      const TFormatSettings &settings = RegionalSettings::current());
     bool IsOpen() const { return m_open; }
 
     // Converts text (number, percentage, boolean, date or time, else string) and stores it
@@ -114,6 +119,7 @@ private:
 
     TWorkbookModel m_model;
     bool m_open = false;
+    TFormatSettings m_settings = RegionalSettings::current();
     bool m_isTemplate = false;
     bool m_allowOverwriting = false;
     QString m_fileName;

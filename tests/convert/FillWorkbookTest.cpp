@@ -158,10 +158,11 @@ TEST(FillWorkbook, detectionFollowsTheSettingsPassedNotTheOnesInForce)
         const TFormatSettings &inForce;
         const TFormatSettings &passed;
         bool commaDecimal; // "1234,5" is the number 1234.5, else a string
+        const char *birthdayShown; // the birthday cell's text, in the passed short date
     };
     const Case cases[] = {
-        { "comma passed, point in force", point, comma, true },
-        { "point passed, comma in force", comma, point, false },
+        { "comma passed, point in force", point, comma, true, "16.05.2004" },
+        { "point passed, comma in force", comma, point, false, "05/16/2004" },
     };
     const TFormatSettings saved = RegionalSettings::current();
     for (const Case &c : cases) {
@@ -184,6 +185,9 @@ TEST(FillWorkbook, detectionFollowsTheSettingsPassedNotTheOnesInForce)
             ASSERT_NE(birthday, nullptr);
             ASSERT_EQ(birthday->kind, TCellKind::Number) << "row " << row;
             EXPECT_EQ(birthday->number, 38123.0);
+            // Shown, and so saved, in the passed date format: the settings in force
+            // again by now must not reach the workbook either.
+            EXPECT_EQ(book.GetCellText(row, 2), QString::fromLatin1(c.birthdayShown)) << "row " << row;
         }
     }
 }
