@@ -14,7 +14,10 @@
 class PageReleaser
 {
 public:
-    PageReleaser(const char *begin, qsizetype size) : m_released(begin), m_end(begin + size) {}
+    PageReleaser(const char *begin, qsizetype size)
+        : m_released(begin)
+        , m_end(begin + size)
+    { }
 
     void releaseBefore(const char *position)
     {

@@ -12,7 +12,7 @@ class VCardLookAhead;
 // How a reading pass ended.
 enum class VCardReadOutcome {
     Done,
-    NotUtf8,  // the bytes are not UTF-8: read again in the legacy code page (or fail)
+    NotUtf8, // the bytes are not UTF-8: read again in the legacy code page (or fail)
     NulPassed // a property ran over a NUL found late: read again, the text cut there
 };
 

@@ -2,9 +2,9 @@
 #include "vCardReaderParts.h"
 #include "CodePage.h"
 #include "PageReleaser.h"
+#include "Workers.h"
 #include "vCard.h"
 #include "vCardReader.h"
-#include "Workers.h"
 
 #include <algorithm>
 #include <exception>
@@ -43,8 +43,8 @@ std::vector<qsizetype> partStarts(QByteArrayView text)
 {
     // One part per worker, and at least two parts even on one processor, so that every
     // machine reads alike (the parts run one after the other there).
-    const int wanted = std::clamp(
-        static_cast<int>(text.size() / ParallelPartMinimum), 1, std::max(2, Workers::threadCount()));
+    const int wanted
+        = std::clamp(static_cast<int>(text.size() / ParallelPartMinimum), 1, std::max(2, Workers::threadCount()));
     std::vector<qsizetype> starts { 0 };
     for (int i = 1; i < wanted; ++i) {
         const qsizetype start = cardStartFrom(text, text.size() / wanted * i);

@@ -8,9 +8,9 @@
 class TvCard;
 
 enum class VCardPartsOutcome {
-    Read,    // the contacts are in the card
+    Read, // the contacts are in the card
     NotUtf8, // read as UTF-8, a part found that the text is not
-    Single   // too small for parts, or a NUL: the single pass handles it
+    Single // too small for parts, or a NUL: the single pass handles it
 };
 
 // Reads the text in parts at once, as UTF-8 or in the legacy code page, giving back the

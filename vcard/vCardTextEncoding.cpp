@@ -48,15 +48,14 @@ VCardTextEncoding DetectVCardTextEncoding(const QByteArray &bytes)
 static QString decodeUtf16(const QByteArray &bytes, VCardTextEncoding encoding)
 {
     const bool marked = hasMark(bytes, "\xFF\xFE") || hasMark(bytes, "\xFE\xFF");
-    QStringDecoder decoder(encoding == VCardTextEncoding::Utf16LE ? QStringConverter::Utf16LE
-                                                                  : QStringConverter::Utf16BE,
-                           QStringConverter::Flag::Stateless);
+    QStringDecoder decoder(
+        encoding == VCardTextEncoding::Utf16LE ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+        QStringConverter::Flag::Stateless);
     return decoder.decode(QByteArrayView(bytes).sliced(marked ? 2 : 0));
 }
 
 // A NUL ends the text, as it ends a string list's text.
-template <typename Text>
-static void cutAtNul(Text &text)
+template <typename Text> static void cutAtNul(Text &text)
 {
     const qsizetype nul = text.indexOf(decltype(text.at(0))(0));
     if (nul >= 0)

@@ -24,9 +24,9 @@ QString DecodeVCardFileText(const QByteArray &bytes);
 
 // How far the text must be checked before it is read.
 enum class VCardUtf8Check {
-    None,     // converted from UTF-16: UTF-8 by construction
+    None, // converted from UTF-16: UTF-8 by construction
     OrLegacy, // no mark: UTF-8 when every byte says so, else the legacy code page
-    Strict,   // after a UTF-8 byte-order mark: invalid bytes are an error
+    Strict, // after a UTF-8 byte-order mark: invalid bytes are an error
 };
 
 // The text the line reader walks: UTF-8 bytes, or bytes in the legacy code page.
@@ -49,7 +49,10 @@ VCardSourceText PrepareVCardSource(const QByteArray &bytes);
 class VCardLookAhead
 {
 public:
-    VCardLookAhead(QByteArrayView text, bool checkUtf8) : m_text(text), m_checkUtf8(checkUtf8) {}
+    VCardLookAhead(QByteArrayView text, bool checkUtf8)
+        : m_text(text)
+        , m_checkUtf8(checkUtf8)
+    { }
 
     // Looks at least s_ahead bytes beyond position (or to the end); false once a chunk is
     // not valid UTF-8.
