@@ -16,17 +16,18 @@ namespace {
 class SingleByteEncoder
 {
 public:
-    // False when codePage is not a single-byte code page (932, 936, 949, 950, ...).
+    // False when codePage is not a single-byte code page (932, 936, 949, 950, and 1255
+    // and 1258, where iconv writes precomposed letters as a base and combining marks).
     bool load(int codePage)
     {
+        const CodePage::SingleByteTable *table = CodePage::SingleByteTable::forCodePage(codePage);
+        if (!table)
+            return false;
         m_table.assign(0x10000, '?');
-        // Byte by byte: a whole run would let a stateful decoder combine neighbours.
         for (int i = 255; i >= 0; --i) {
-            const QString c = CodePage::toUnicode(QByteArray(1, static_cast<char>(i)), codePage);
-            if (c.size() != 1)
-                return false;
-            if (c.at(0).unicode() != 0xFFFD)
-                m_table[c.at(0).unicode()] = static_cast<char>(i);
+            const char16_t c = (*table)[static_cast<unsigned char>(i)];
+            if (c != 0xFFFD)
+                m_table[c] = static_cast<char>(i);
         }
         return true;
     }
@@ -45,14 +46,6 @@ public:
 private:
     std::vector<char> m_table; // one byte per UTF-16 code unit; '?' where there is none
 };
-
-// Code pages whose every character is one byte. Not the CJK code pages, and not 1255 and
-// 1258, where iconv writes precomposed letters ("ấ", "שׁ") as a base and combining marks.
-bool isSingleByte(int codePage)
-{
-    return codePage == 874 || (codePage >= 1250 && codePage <= 1254) || codePage == 1256 || codePage == 1257
-        || codePage == 28591;
-}
 
 // The CSV file and the clipboard put long digit runs (telephone numbers) in quotes.
 constexpr CsvField::DigitRuns digitRuns = CsvField::DigitRuns::Quoted;
@@ -182,7 +175,7 @@ QByteArray csvFileBytes(const QList<const TvContact *> &contacts, const TFieldCh
     if (!codePage)
         codePage = CodePage::ansiCodePage();
     SingleByteEncoder encoder;
-    if (!isSingleByte(codePage) || !encoder.load(codePage))
+    if (!encoder.load(codePage))
         return encodeText(tableText(contacts, choices, separator, settings), codePage);
     LineWriter<QByteArray, char, const SingleByteEncoder &> writer(encoder, contacts.size() + 1);
     writeTable(writer, contacts, choices, separator, settings);
@@ -208,7 +201,7 @@ QByteArray encodeText(const QString &text, int codePage)
     if (!codePage)
         codePage = CodePage::ansiCodePage();
     SingleByteEncoder encoder;
-    if (isSingleByte(codePage) && encoder.load(codePage))
+    if (encoder.load(codePage))
         return encoder.encode(text);
     return CodePage::fromUnicode(text, codePage);
 }
