@@ -22,20 +22,13 @@ for count in 100000 60000; do
 done
 export LC_ALL=C.UTF-8 CARDIMEX_CODEPAGE=1252 QT_QPA_PLATFORM=offscreen
 
-seconds() { # command... : wall seconds of one run, output discarded
-    local start end
-    start=$(date +%s.%N)
-    "$@" >/dev/null 2>&1
-    end=$(date +%s.%N)
-    awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }'
-}
+. "$root/bench/timing.sh"
 # The figure a benchmark program prints on the line that starts with its first argument.
 printed() { # prefix awk-field command...
     local prefix=$1 field=$2
     shift 2
     "$@" 2>/dev/null | awk -v p="$prefix" -v f="$field" 'index($0, p) == 1 { print $f; exit }'
 }
-median() { tr ' ' '\n' | grep . | sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
 
 convert() { "$1/cli/cardimex-convert" "$2" -o "$3" --overwrite --quiet; }
 load() { printed "load time:" 4 "$1/bench/bench_vcard_load" "$work/bench100000.vcf" /dev/null 1; }

@@ -21,14 +21,7 @@ vcf=$work/bench$count.vcf
 [[ -s $vcf ]] || python3 "$shared/gen_vcards.py" "$vcf" "$count"
 
 export LC_ALL=C.UTF-8 CARDIMEX_CODEPAGE=1252
-seconds() { # command... : wall seconds of one run, output discarded
-    local start end
-    start=$(date +%s.%N)
-    "$@" >/dev/null 2>&1
-    end=$(date +%s.%N)
-    awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }'
-}
-median() { tr ' ' '\n' | grep . | sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
+. "$root/bench/timing.sh"
 
 for format in xlsx:xlsxwriter xls:xlwt; do
     extension=${format%%:*}
