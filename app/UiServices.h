@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 // A file dialog's state, kept by its owner between two showings (the design's
 // OpenDialog1 and SaveDialog1): filter, default extension, starting folder and the
@@ -16,10 +17,14 @@ struct TFileDialog
     enum Kind { dkOpen, dkSave };
 
     Kind kind = dkOpen;
-    QString Filter;     // "(VCF Files)|*.VCF;*.VCR|All Files (*.*)|*.*": caption|patterns pairs
+    QString Filter; // "(VCF Files)|*.VCF;*.VCR|All Files (*.*)|*.*": caption|patterns pairs
     QString DefaultExt; // without the dot; added to a typed name that has no extension
     QString InitialDir;
     QString FileName;
+    // An open dialog that takes several files: a confirmed dialog lists them all here
+    // (FileName is the first).
+    bool AllowMultiple = false;
+    QStringList FileNames;
 };
 
 enum TMessageKind { mkInformation, mkError };
@@ -30,9 +35,11 @@ public:
     virtual ~IUiServices() = default;
 
     // A message box with an OK button; caption "Cardimex" when none is given.
-    virtual void ShowAppMessage(const QString &text, const QString &caption = QString(),
-                                TMessageKind kind = mkInformation) = 0;
-    // Shows the dialog modally over parent; true (and dialog.FileName set) when confirmed.
+    virtual void ShowAppMessage(
+        const QString &text, const QString &caption = QString(), TMessageKind kind = mkInformation)
+        = 0;
+    // Shows the dialog modally over parent; true (and dialog.FileName and FileNames set)
+    // when confirmed.
     virtual bool ExecuteFileDialog(TFileDialog &dialog, QObject *parent) = 0;
     // The hourglass cursor over the application; calls nest.
     virtual void BeginBusy() = 0;

@@ -6,6 +6,7 @@
 #include "CardimexError.h"
 #include "DateTime.h"
 #include "FormPlacement.h"
+#include "ProgramIcon.h"
 #include "RegionalSettings.h"
 #include "SettingsPaths.h"
 #include "VersionInfo.h"
@@ -22,9 +23,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -41,6 +42,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -59,14 +61,18 @@ constexpr int outputGroupTop = 512;
 
 } // namespace
 
-TfmCardimex::TfmCardimex(QWidget *parent) : QMainWindow(parent), m_vCard(std::make_unique<TvCard>())
+TfmCardimex::TfmCardimex(QWidget *parent)
+    : QMainWindow(parent)
+    , m_vCard(std::make_unique<TvCard>())
 {
     setObjectName(QStringLiteral("fmCardimex"));
+    setWindowIcon(ProgramIcon());
+    setAcceptDrops(true);
     buildWindow();
     buildMenu();
     resize(designedClientWidth, designedClientHeight);
     connect(RegionalSettings::watchSystemChanges(), &RegionalSettingsWatcher::changed, this,
-            [this] { guarded([this] { UpdateContactView(); }); });
+        [this] { guarded([this] { UpdateContactView(); }); });
     FormCreate();
 }
 
@@ -143,7 +149,7 @@ QWidget *TfmCardimex::buildContactsPage()
     connect(lvContacts, &QListView::clicked, this, [this] { guarded([this] { lvContactsClick(); }); });
     // Keyboard moves change the shown contact too.
     connect(lvContacts->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this] { guarded([this] { UpdateContactView(); }); });
+        [this] { guarded([this] { UpdateContactView(); }); });
 
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
@@ -217,14 +223,14 @@ QWidget *TfmCardimex::buildDetailForm()
         }
         return group;
     };
-    grid->addWidget(addressGroup(fcHomeAddress, "grHomeAddress",
-                                 { &edStreetHome, &edCityHome, &edZipHome, &edCountryHome },
-                                 { "edStreetHome", "edCityHome", "edZipHome", "edCountryHome" }),
-                    14, 0, 1, 2);
-    grid->addWidget(addressGroup(fcWorkAddress, "grWorkAddress",
-                                 { &edStreetWork, &edCityWork, &edZipWork, &edCountryWork },
-                                 { "edStreetWork", "edCityWork", "edZipWork", "edCountryWork" }),
-                    15, 0, 1, 2);
+    grid->addWidget(
+        addressGroup(fcHomeAddress, "grHomeAddress", { &edStreetHome, &edCityHome, &edZipHome, &edCountryHome },
+            { "edStreetHome", "edCityHome", "edZipHome", "edCountryHome" }),
+        14, 0, 1, 2);
+    grid->addWidget(
+        addressGroup(fcWorkAddress, "grWorkAddress", { &edStreetWork, &edCityWork, &edZipWork, &edCountryWork },
+            { "edStreetWork", "edCityWork", "edZipWork", "edCountryWork" }),
+        15, 0, 1, 2);
 
     ckPhoto = new QCheckBox(QStringLiteral("Photo"), form);
     ckPhoto->setObjectName(QStringLiteral("ckPhoto"));
@@ -247,8 +253,8 @@ QWidget *TfmCardimex::buildRightPanel()
     // The output choice sits 512 pixels down as designed, moving up when the window is
     // too low for that; the Convert button keeps its distance to the bottom.
     layout->addSpacerItem(new QSpacerItem(0, outputGroupTop, QSizePolicy::Minimum, QSizePolicy::Maximum));
-    rgOutput = new TRadioGroup(QStringLiteral("Output"), { QStringLiteral("CSV"), QStringLiteral("XLSX"),
-                                                          QStringLiteral("XLS"), QStringLiteral("Clipboard") });
+    rgOutput = new TRadioGroup(QStringLiteral("Output"),
+        { QStringLiteral("CSV"), QStringLiteral("XLSX"), QStringLiteral("XLS"), QStringLiteral("Clipboard") });
     rgOutput->setObjectName(QStringLiteral("rgOutput"));
     rgOutput->SetItemIndex(0);
     layout->addWidget(rgOutput);
@@ -283,9 +289,12 @@ void TfmCardimex::buildMenu()
     auto command = [this](QMenu *menu, const QString &caption, const char *name, void (TfmCardimex::*handler)()) {
         QAction *action = menu->addAction(caption);
         action->setObjectName(QLatin1String(name));
-        connect(action, &QAction::triggered, this, [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
+        connect(
+            action, &QAction::triggered, this, [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
     };
     command(file, QStringLiteral("Open...."), "Open1", &TfmCardimex::btBrowseClick);
+    mnRecent = file->addMenu(QStringLiteral("Open Recent"));
+    mnRecent->setObjectName(QStringLiteral("Recent1"));
     command(file, QStringLiteral("Convert"), "Convert1", &TfmCardimex::btSaveClick);
     file->addSeparator();
     command(file, QStringLiteral("Exit"), "Exit1", &TfmCardimex::Exit1Click);
@@ -299,8 +308,7 @@ void TfmCardimex::buildMenu()
 // ---------------------------------------------------------------------------------------
 // Errors: a failed command shows its text and the program keeps running.
 
-template <typename Command>
-void TfmCardimex::guarded(Command command)
+template <typename Command> void TfmCardimex::guarded(Command command)
 {
     try {
         command();
@@ -316,7 +324,11 @@ void TfmCardimex::guarded(Command command)
 
 bool TfmCardimex::isCommandLineQuiet(const QStringList &arguments, bool handOffFailed)
 {
-    return !handOffFailed && arguments.size() >= 3;
+    // Several files from a file manager ("Open with") are something to open, not the
+    // installer's quiet start.
+    const bool namesAPath = std::any_of(
+        arguments.begin(), arguments.end(), [](const QString &argument) { return QFileInfo::exists(argument); });
+    return !handOffFailed && arguments.size() >= 3 && !namesAPath;
 }
 
 bool TfmCardimex::isCommandLineQuiet()
@@ -357,8 +369,8 @@ void TfmCardimex::FormCreate()
         m_storage->WriteString(QStringLiteral("installed"), QString::number(today));
         m_storage->Flush();
         QCoreApplication::processEvents();
-        ReportInstallation(QStringLiteral(CARDIMEX_MAKER_URL "/installed"), QStringLiteral("Cardimex"),
-                           ProgramVersionText());
+        ReportInstallation(
+            QStringLiteral(CARDIMEX_MAKER_URL "/installed"), QStringLiteral("Cardimex"), ProgramVersionText());
     }
 
     OpenDialog1.kind = TFileDialog::dkOpen;
@@ -366,8 +378,10 @@ void TfmCardimex::FormCreate()
     OpenDialog1.DefaultExt = QStringLiteral("vcf");
     SaveDialog1.kind = TFileDialog::dkSave;
     SaveDialog1.Filter = QStringLiteral("(CSV or Excel)|*.CSV;*.XLS*");
+    OpenDialog1.AllowMultiple = true;
     seedDialogFromSetting(OpenDialog1, "loadpath");
     seedDialogFromSetting(SaveDialog1, "savepath");
+    rebuildRecentMenu();
 
     // A broken language file must not keep the program from starting: it runs untranslated.
     try {
@@ -375,8 +389,7 @@ void TfmCardimex::FormCreate()
         const QString language = m_storage->ReadString(QStringLiteral("language"), current);
         if (language != current)
             Translator().SetLanguage(language);
-    } catch (const CardimexError &) {
-    }
+    } catch (const CardimexError &) { }
 
     setWindowTitle(QStringLiteral("Cardimex") + QStringLiteral("%1 (%2)").arg(QString(), ProgramVersionText()));
     CheckForUpdate(true, true);
@@ -393,14 +406,13 @@ void TfmCardimex::ApplicationEvents1Idle()
 
 void TfmCardimex::OpenFromCommandLine(const QStringList &arguments)
 {
-    if (arguments.size() != 1 || !QFileInfo(arguments.at(0)).isFile())
+    // The arguments of a failed "setup" hand-off are not files.
+    if (arguments.isEmpty() || handOffFailedFlag())
         return;
-    // "Open with Cardimex": the file takes the place of the automatic open dialog.
-    FirstTime = false;
-    const QFileInfo info(arguments.at(0));
-    OpenDialog1.FileName = QDir::toNativeSeparators(info.absoluteFilePath());
-    OpenDialog1.InitialDir = QDir::toNativeSeparators(info.absolutePath());
-    guarded([this] { OpenVCFFile(OpenDialog1.FileName); });
+    // "Open with Cardimex": the files take the place of the automatic open dialog, which
+    // still comes when none of them could be opened.
+    if (OpenFiles(arguments) > 0)
+        FirstTime = false;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -20,6 +20,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QListView;
+class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -42,7 +43,8 @@ public:
     // --- Start-up and closing ---------------------------------------------------------
 
     // True when the "setup" hand-off has not failed and there are three or more
-    // arguments (the program's own name not counted).
+    // arguments (the program's own name not counted), none of them naming an existing
+    // file or folder: files to open start the window.
     static bool isCommandLineQuiet();
     static bool isCommandLineQuiet(const QStringList &arguments, bool handOffFailed);
     // Records that the "setup" hand-off failed in this process.
@@ -53,7 +55,8 @@ public:
     void ApplicationEvents1Idle();
     // Saves "loadpath" and "savepath"; the window always closes (returns true).
     bool FormCloseQuery();
-    // One argument naming an existing file: open it now instead of the automatic dialog.
+    // Files named on the command line: all opened now (OpenFiles) instead of the automatic
+    // dialog, which still shows when none of them could be opened.
     void OpenFromCommandLine(const QStringList &arguments);
 
     void Exit1Click();
@@ -62,12 +65,29 @@ public:
 
     // --- Contact list and detail form --------------------------------------------------
 
-    // Open dialog, then the file's text on the "Source" page and LoadVCFFile.
+    // Open dialog (several files may be chosen), then OpenFiles.
     void btBrowseClick();
+    // Opens the files in turn: with "Clear before load" checked the first replaces the
+    // contacts and the others add theirs; unchecked, all add. A file that fails is
+    // reported and the others still load. Returns how many were opened.
+    int OpenFiles(const QStringList &fileNames);
     // Opens a file as a confirmed open dialog would (path, source text, contacts).
     void OpenVCFFile(const QString &aFileName);
+    void OpenVCFFile(const QString &aFileName, bool clearFirst);
     // Replaces the contacts by the file's ("Clear before load" checked) or adds them.
     void LoadVCFFile(const QString &aFileName);
+    void LoadVCFFile(const QString &aFileName, bool clearFirst);
+    // Why a path cannot be opened as a vCard file (a folder, missing, not vCard text);
+    // empty when it can. A vCard file ends in .vcf, .vcr or .vcard, or begins with
+    // BEGIN:VCARD.
+    static QString NotAVCardFileReason(const QString &path);
+
+    // --- Recent files --------------------------------------------------------------------
+
+    // The files opened last, newest first, as kept in the settings file (section "recent").
+    QStringList RecentFiles() const;
+    void AddRecentFile(const QString &fileName);
+    static constexpr int RecentFileCount = 8;
     // Rebuilds the list from the contacts: sorted by display name, all checked, first shown.
     void RefreshView();
     void lvContactsClick();
@@ -129,10 +149,15 @@ public:
     QPushButton *btSave = nullptr;
     QWidget *tsSource = nullptr;
     QPlainTextEdit *meSource = nullptr;
+    QMenu *mnRecent = nullptr; // "Open Recent" in the File menu
 
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    // Files dropped on the window load as OpenFiles; a folder or a file that is not a
+    // vCard changes nothing and is reported.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void buildWindow();
@@ -145,19 +170,19 @@ private:
     QLineEdit *addEdit(const char *name);
 
     // Runs a command; an error is shown as the application's error handler would.
-    template <typename Command>
-    void guarded(Command command);
+    template <typename Command> void guarded(Command command);
     // Lets pending window messages run when ~50 ms passed since the last time.
     void keepPainted(int done, int total, const QString &what);
     // Puts the opened file's text into meSource (decoded as the reader decodes it).
     void showSourceText();
     void seedDialogFromSetting(TFileDialog &dialog, const char *key);
+    void rebuildRecentMenu();
 
     std::unique_ptr<TvCard> m_vCard;
     std::unique_ptr<TAppSettings> m_storage;
     std::unique_ptr<TMyFormStorage> JvFormStorage1;
     TContactListModel *m_contactList = nullptr;
-    std::array<QCheckBox *, FieldChoiceCount> m_fieldChecks{};
+    std::array<QCheckBox *, FieldChoiceCount> m_fieldChecks {};
     QProgressBar *m_progress = nullptr;
     QByteArray m_sourceBytes; // the opened file, shown in meSource when "Source" is opened
     QString m_sourceFileName; // the opened file, read for "Source" when its bytes were not kept

@@ -1,5 +1,6 @@
 #include "mainform_uiservices.h"
 
+#include "ProgramIcon.h"
 #include "RegionalSettings.h"
 #include "SelfUpdater.h"
 #include "mainform.h"
@@ -24,7 +25,9 @@ bool TQtUiServices::ExecuteFileDialog(TFileDialog &dialog, QObject *parent)
 {
     QFileDialog box(qobject_cast<QWidget *>(parent));
     box.setAcceptMode(dialog.kind == TFileDialog::dkOpen ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-    box.setFileMode(dialog.kind == TFileDialog::dkOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    box.setFileMode(dialog.kind == TFileDialog::dkSave ? QFileDialog::AnyFile
+            : dialog.AllowMultiple                     ? QFileDialog::ExistingFiles
+                                                       : QFileDialog::ExistingFile);
     // A save dialog asks before replacing an existing file (Qt's own prompt): once the
     // user confirms, every output replaces it, workbooks included.
     box.setNameFilter(QtFileDialogFilter(dialog.Filter));
@@ -35,7 +38,10 @@ bool TQtUiServices::ExecuteFileDialog(TFileDialog &dialog, QObject *parent)
         box.selectFile(QFileInfo(dialog.FileName).fileName());
     if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
         return false;
-    dialog.FileName = QDir::toNativeSeparators(box.selectedFiles().constFirst());
+    dialog.FileNames.clear();
+    for (const QString &name : box.selectedFiles())
+        dialog.FileNames.append(QDir::toNativeSeparators(name));
+    dialog.FileName = dialog.FileNames.constFirst();
     return true;
 }
 
@@ -63,6 +69,8 @@ int CardimexMain(const QStringList &arguments)
     TQtUiServices services;
     UiServices::install(&services);
     RegionalSettings::watchSystemChanges();
+    QApplication::setWindowIcon(ProgramIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral(CARDIMEX_APP_ID));
 
     // The update hand-off: the new program, started elevated, copies itself over the old
     // one and starts that copy.

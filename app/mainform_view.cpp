@@ -1,8 +1,10 @@
 // The contact list, the detail form and the "Source" page of the main window.
 #include "mainform.h"
 
+#include "AppSettings.h"
 #include "CardimexError.h"
 #include "ContactOrder.h"
+#include "UiServices.h"
 #include "mainform_contactlist.h"
 #include "vCard.h"
 #include "vCardTextEncoding.h"
@@ -11,15 +13,21 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -66,9 +74,133 @@ void TfmCardimex::keepPainted(int done, int total, const QString &what)
 
 void TfmCardimex::btBrowseClick()
 {
+    OpenDialog1.FileNames.clear();
     if (!UiServices::current().ExecuteFileDialog(OpenDialog1, this))
         return;
-    OpenVCFFile(OpenDialog1.FileName);
+    OpenFiles(OpenDialog1.FileNames.isEmpty() ? QStringList { OpenDialog1.FileName } : OpenDialog1.FileNames);
+}
+
+int TfmCardimex::OpenFiles(const QStringList &fileNames)
+{
+    int opened = 0;
+    for (const QString &fileName : fileNames) {
+        const QString reason = NotAVCardFileReason(fileName);
+        if (!reason.isEmpty()) {
+            ShowAppMessage(reason, QString(), mkError);
+            continue;
+        }
+        // "Clear before load" clears for the first file that loads, not for each: the
+        // files opened together are shown together.
+        const bool clearFirst = CheckBox1->isChecked() && opened == 0;
+        try {
+            OpenVCFFile(fileName, clearFirst);
+        } catch (const CardimexError &e) {
+            ShowAppMessage(e.message(), QString(), mkError);
+            continue;
+        } catch (const std::exception &e) {
+            ShowAppMessage(QString::fromLocal8Bit(e.what()), QString(), mkError);
+            continue;
+        }
+        ++opened;
+        const QFileInfo info(fileName);
+        OpenDialog1.FileName = QDir::toNativeSeparators(info.absoluteFilePath());
+        OpenDialog1.InitialDir = QDir::toNativeSeparators(info.absolutePath());
+        AddRecentFile(info.absoluteFilePath());
+    }
+    return opened;
+}
+
+QString TfmCardimex::NotAVCardFileReason(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString shown = QDir::toNativeSeparators(info.absoluteFilePath());
+    if (info.isDir())
+        return QStringLiteral("\"%1\" is a folder, not a vCard file. Nothing was opened.").arg(shown);
+    if (!info.exists())
+        return QStringLiteral("\"%1\" does not exist. Nothing was opened.").arg(shown);
+    static const QStringList vCardSuffixes { QStringLiteral("vcf"), QStringLiteral("vcr"), QStringLiteral("vcard") };
+    if (vCardSuffixes.contains(info.suffix(), Qt::CaseInsensitive))
+        return QString();
+    // A file without the usual name, as file managers and mail programs save them: its
+    // text tells (UTF-8 with or without a byte-order mark, or UTF-16).
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QString start = DecodeVCardFileText(file.read(256)).trimmed();
+        if (start.startsWith(QLatin1String("BEGIN:VCARD"), Qt::CaseInsensitive))
+            return QString();
+    }
+    return QStringLiteral("\"%1\" is not a vCard file. Nothing was opened.").arg(shown);
+}
+
+void TfmCardimex::dragEnterEvent(QDragEnterEvent *event)
+{
+    // Every local file or folder is taken, so that a drop the window cannot open is
+    // answered with a message instead of a refused drop the user cannot explain.
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (!urls.isEmpty() && std::all_of(urls.begin(), urls.end(), [](const QUrl &url) { return url.isLocalFile(); }))
+        event->acceptProposedAction();
+}
+
+void TfmCardimex::dropEvent(QDropEvent *event)
+{
+    QStringList fileNames;
+    QStringList reasons;
+    for (const QUrl &url : event->mimeData()->urls()) {
+        const QString fileName = url.toLocalFile();
+        const QString reason = NotAVCardFileReason(fileName);
+        if (reason.isEmpty())
+            fileNames.append(fileName);
+        else
+            reasons.append(reason);
+    }
+    event->acceptProposedAction();
+    // All or nothing: a drop that holds something else was most likely a slip.
+    if (!reasons.isEmpty()) {
+        ShowAppMessage(reasons.join(u'\n'), QString(), mkError);
+        return;
+    }
+    // Later, from the event loop: the drag source waits for this handler to return.
+    QTimer::singleShot(0, this, [this, fileNames] { OpenFiles(fileNames); });
+}
+
+// ---------------------------------------------------------------------------------------
+// Recent files, kept in the settings file as recent\file1 (newest) to fileN.
+
+QStringList TfmCardimex::RecentFiles() const
+{
+    QStringList files;
+    for (int i = 1; i <= RecentFileCount; ++i) {
+        const QString file = m_storage->ReadString(QStringLiteral("recent\\file%1").arg(i));
+        if (!file.isEmpty() && !files.contains(file))
+            files.append(file);
+    }
+    return files;
+}
+
+void TfmCardimex::AddRecentFile(const QString &fileName)
+{
+    QStringList files = RecentFiles();
+    files.removeAll(fileName);
+    files.prepend(fileName);
+    for (int i = 1; i <= RecentFileCount; ++i)
+        m_storage->WriteString(
+            QStringLiteral("recent\\file%1").arg(i), i <= files.size() ? files.at(i - 1) : QString());
+    rebuildRecentMenu();
+}
+
+void TfmCardimex::rebuildRecentMenu()
+{
+    mnRecent->clear();
+    const QStringList files = RecentFiles();
+    for (int i = 0; i < files.size(); ++i) {
+        const QString file = files.at(i);
+        QAction *action = mnRecent->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(QDir::toNativeSeparators(file)));
+        action->setData(file);
+        // Opened as from the Open dialog: "Clear before load" decides; a file gone since is
+        // reported by OpenFiles.
+        connect(action, &QAction::triggered, this, [this, file] { OpenFiles({ file }); });
+    }
+    mnRecent->setEnabled(!files.isEmpty());
 }
 
 // Files up to this size keep their bytes for the "Source" page, which then shows the file
@@ -78,6 +210,11 @@ void TfmCardimex::btBrowseClick()
 constexpr qint64 s_keptSourceLimit = 16 << 20;
 
 void TfmCardimex::OpenVCFFile(const QString &aFileName)
+{
+    OpenVCFFile(aFileName, CheckBox1->isChecked());
+}
+
+void TfmCardimex::OpenVCFFile(const QString &aFileName, bool clearFirst)
 {
     const QFileInfo info(aFileName);
     edFilename->setText(QDir::toNativeSeparators(info.absoluteFilePath()));
@@ -95,7 +232,7 @@ void TfmCardimex::OpenVCFFile(const QString &aFileName)
     m_sourceShown = false;
     if (pcMain->currentWidget() == tsSource)
         showSourceText();
-    LoadVCFFile(aFileName);
+    LoadVCFFile(aFileName, clearFirst);
 }
 
 void TfmCardimex::showSourceText()
@@ -114,20 +251,26 @@ void TfmCardimex::showSourceText()
 
 void TfmCardimex::LoadVCFFile(const QString &aFileName)
 {
+    LoadVCFFile(aFileName, CheckBox1->isChecked());
+}
+
+void TfmCardimex::LoadVCFFile(const QString &aFileName, bool clearFirst)
+{
     // Whatever the reader managed before a failure is what the list must show: its items
     // refer to contacts, and a reader that cleared the collection has freed them.
     try {
         // The bytes read for the "Source" page are the file: reading it a second time
         // would hold two copies of a large file at the peak of the load.
-        if (CheckBox1->isChecked()) {
+        if (clearFirst) {
             // The list refers to the contacts about to be freed: it goes first. Freeing the
             // old contacts before reading also keeps them out of the new load's peak.
             m_contactList->clear();
             m_vCard->vContacts().Clear();
         }
-        if (!m_sourceBytes.isNull() && edFilename->text() == QDir::toNativeSeparators(QFileInfo(aFileName).absoluteFilePath())) {
+        if (!m_sourceBytes.isNull()
+            && edFilename->text() == QDir::toNativeSeparators(QFileInfo(aFileName).absoluteFilePath())) {
             m_vCard->InsertFromBytes(m_sourceBytes, aFileName);
-        } else if (CheckBox1->isChecked()) {
+        } else if (clearFirst) {
             m_vCard->LoadFromFile(aFileName);
         } else {
             m_vCard->InsertFromFile(aFileName);
@@ -152,7 +295,7 @@ void TfmCardimex::RefreshView()
             window->m_progress->hide();
             window->statusBar()->clearMessage();
         }
-    } restore{ this };
+    } restore { this };
 
     const TvContactsCollection &contacts = m_vCard->vContacts();
     const int total = contacts.Count();
@@ -183,10 +326,9 @@ void TfmCardimex::lvContactsClick()
 
 void TfmCardimex::ClearContactView()
 {
-    for (QLineEdit *edit : { edFullName,   edFirstName, edLastName,    edNickname,   edEmailHome, edEmailWork,
-                             edPhoneHome,  edPhoneCell, edPhoneWork,   edCompany,    edJobTitle,  edProfession,
-                             edWebsite,    edBirthdate, edStreetHome,  edCityHome,   edZipHome,   edCountryHome,
-                             edStreetWork, edCityWork,  edZipWork,     edCountryWork })
+    for (QLineEdit *edit : { edFullName, edFirstName, edLastName, edNickname, edEmailHome, edEmailWork, edPhoneHome,
+             edPhoneCell, edPhoneWork, edCompany, edJobTitle, edProfession, edWebsite, edBirthdate, edStreetHome,
+             edCityHome, edZipHome, edCountryHome, edStreetWork, edCityWork, edZipWork, edCountryWork })
         edit->clear();
 }
 
@@ -238,8 +380,8 @@ void TfmCardimex::UpdateContactView()
         edits[2]->setText(address.PostCode);
         edits[3]->setText(address.Country);
     };
-    const std::array<QLineEdit *, 4> home{ edStreetHome, edCityHome, edZipHome, edCountryHome };
-    const std::array<QLineEdit *, 4> work{ edStreetWork, edCityWork, edZipWork, edCountryWork };
+    const std::array<QLineEdit *, 4> home { edStreetHome, edCityHome, edZipHome, edCountryHome };
+    const std::array<QLineEdit *, 4> work { edStreetWork, edCityWork, edZipWork, edCountryWork };
     for (const TvAddress *address : v->Addresses()) {
         if (address->AddressType == ftHome)
             showAddress(*address, home);

@@ -12,6 +12,7 @@
 #include "HeapTunables.h"
 #include "OutputFile.h"
 #include "RegionalSettings.h"
+#include "VersionInfo.h"
 #include "vCard.h"
 #include "vCardWriter.h"
 
@@ -57,6 +58,7 @@ struct Options
     bool overwrite = false;
     bool quiet = false;
     bool help = false;
+    bool version = false;
 };
 
 void printLine(FILE *stream, const QString &text)
@@ -116,6 +118,7 @@ QString helpText()
                           "  --overwrite              replace OUTPUT if it exists (else it is left alone)\n"
                           "  -q, --quiet              no progress line\n"
                           "  -h, --help               show this text\n"
+                          "  --version                show the program version\n"
                           "\n"
                           "Field choices for --columns, in table order, with their column labels:\n"
                           "%2"
@@ -195,7 +198,7 @@ private:
 
 void checkCombination(const Options &options)
 {
-    if (options.help)
+    if (options.help || options.version)
         return;
     if (options.inputs.isEmpty())
         throw UsageError { QStringLiteral("no input file given (see --help)") };
@@ -232,6 +235,8 @@ Options parseArguments(const QStringList &arguments)
             optionsEnded = true;
         } else if (name == u"-h" || name == u"--help") {
             options.help = true;
+        } else if (name == u"--version") {
+            options.version = true;
         } else if (name == u"-o" || name == u"--output") {
             if (!options.output.isEmpty())
                 throw UsageError { QStringLiteral("only one output file can be given") };
@@ -344,6 +349,10 @@ int run(const QStringList &arguments)
     const Options options = parseArguments(arguments);
     if (options.help) {
         std::fputs(helpText().toLocal8Bit().constData(), stdout);
+        return ExitOk;
+    }
+    if (options.version) {
+        printLine(stdout, QStringLiteral("%1 %2").arg(QLatin1String(ProgramName), VersionInfo::programVersionText()));
         return ExitOk;
     }
     // Refuse before reading: a large input takes a while, and the answer is known now.

@@ -18,7 +18,9 @@ public:
         shownDialogs.append(dialog);
         if (answers.isEmpty())
             return false;
-        dialog.FileName = answers.takeFirst();
+        // One answer per dialog; several files chosen at once are separated by line breaks.
+        dialog.FileNames = answers.takeFirst().split(u'\n');
+        dialog.FileName = dialog.FileNames.constFirst();
         return true;
     }
     void BeginBusy() override { ++busyDepth; }
@@ -29,8 +31,8 @@ public:
         return true;
     }
 
-    QStringList answers;               // file names the next dialogs return
-    QList<TFileDialog> shownDialogs;   // each dialog as it was when shown
+    QStringList answers; // file names the next dialogs return
+    QList<TFileDialog> shownDialogs; // each dialog as it was when shown
     QStringList messages;
     QString clipboard;
     int busyDepth = 0;

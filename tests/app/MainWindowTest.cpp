@@ -316,9 +316,9 @@ TEST_F(MainWindow, oneFileArgumentOpensItInsteadOfTheDialog)
     EXPECT_EQ(listedNames(), QStringList{ "Second File" });
 }
 
-TEST_F(MainWindow, otherArgumentsLeaveTheAutomaticDialog)
+TEST_F(MainWindow, argumentsThatOpenNothingLeaveTheAutomaticDialog)
 {
-    const QStringList cases[] = { {}, { fixture("missing.vcf") }, { fixture("one-contact.vcf"), QStringLiteral("x") } };
+    const QStringList cases[] = { {}, { fixture("missing.vcf") }, { QStringLiteral("notes"), QStringLiteral("x") } };
     for (const QStringList &arguments : cases) {
         SCOPED_TRACE(arguments.join(u' ').toStdString());
         ui.shownDialogs.clear();

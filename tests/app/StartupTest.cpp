@@ -9,10 +9,15 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-TEST(StartMode, threeOrMoreArgumentsAreQuietUnlessTheHandOffFailed)
+TEST(StartMode, threeOrMoreArgumentsAreQuietUnlessTheHandOffFailedOrTheyNameFiles)
 {
+    const QString file = QStringLiteral(CARDIMEX_FIXTURES_DIR "/app/one-contact.vcf");
+    const QString folder = QStringLiteral(CARDIMEX_FIXTURES_DIR "/app");
     struct Case { QStringList arguments; bool handOffFailed; bool quiet; };
     const Case cases[] = {
+        { { file, file, file }, false, false }, // "Open with" several files
+        { { "a", file, "c" }, false, false },
+        { { "a", "b", folder }, false, false },
         { {}, false, false },
         { { "file.vcf" }, false, false },
         { { "setup", "C:/old.exe" }, false, false },

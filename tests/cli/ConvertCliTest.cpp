@@ -1,6 +1,7 @@
 // cardimex-convert end to end: the built program is run on small vCard fixtures and its
 // outputs, messages and exit codes are checked (CSV bytes, tab-separated text,
 // workbooks read back by the independent dumpers, vCard output, argument and file errors).
+#include "BuildConfig.h"
 #include "ColumnModel.h"
 #include "TestConfig.h"
 #include "vCard.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -210,8 +212,43 @@ TEST_F(ConvertCliTest, helpNamesEveryFieldChoice)
     const QString help = QString::fromUtf8(result.out);
     for (const TFieldChoiceInfo &info : FieldChoices())
         EXPECT_TRUE(help.contains(QLatin1String(info.shortName))) << info.shortName;
-    for (const char *option : { "--output", "--columns", "--separator", "--overwrite", "--quiet", "--vcard-version" })
+    for (const char *option :
+        { "--output", "--columns", "--separator", "--overwrite", "--quiet", "--vcard-version", "--version" })
         EXPECT_TRUE(help.contains(QLatin1String(option))) << option;
+}
+
+TEST_F(ConvertCliTest, versionIsOneLineWithTheProgramVersionAndNeedsNoFiles)
+{
+    for (const QStringList &arguments :
+        { QStringList { u"--version"_qs }, QStringList { u"--version"_qs, u"-o"_qs } }) {
+        SCOPED_TRACE(arguments.join(u' ').toStdString());
+        const RunResult result = run(arguments);
+        if (arguments.size() > 1) {
+            EXPECT_EQ(result.exitCode, 2) << "a bad argument is still an error";
+            continue;
+        }
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.out, QByteArray("cardimex-convert " CARDIMEX_VERSION "\n"));
+        EXPECT_TRUE(result.err.isEmpty()) << result.err.constData();
+    }
+}
+
+// The manual page documents every option that --help lists, and the exit codes.
+TEST_F(ConvertCliTest, manualPageNamesEveryOptionOfTheHelp)
+{
+    QFile page(QStringLiteral(CARDIMEX_SOURCE_DIR "/man/cardimex-convert.1.in"));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QString manual = QString::fromUtf8(page.readAll()).remove(u'\\');
+    const QString help = QString::fromUtf8(run({ u"--help"_qs }).out);
+    const QRegularExpression option(QStringLiteral("(?<![\\w-])--?[a-z][a-z-]*"));
+    int found = 0;
+    for (auto match = option.globalMatch(help); match.hasNext(); ++found) {
+        const QString name = match.next().captured();
+        EXPECT_TRUE(manual.contains(name)) << name.toStdString();
+    }
+    EXPECT_GE(found, 8) << "the help lists its options";
+    EXPECT_TRUE(manual.contains(u".SH EXIT STATUS"_qs));
+    EXPECT_TRUE(manual.contains(u".SH EXAMPLES"_qs));
 }
 
 struct FailureCase

@@ -1,0 +1,377 @@
+// The window as an installed desktop program: files dropped on it, several files from
+// the command line or the Open dialog, the recent-files list kept across starts, the
+// window icon, and the program's --help and --version.
+#include "AppSettings.h"
+#include "BuildConfig.h"
+#include "FakeUiServices.h"
+#include "RegionalSettings.h"
+#include "SettingsPaths.h"
+#include "TestConfig.h"
+#include "mainform.h"
+#include "mainform_contactlist.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString fixture(const char *name)
+{
+    return QDir(QStringLiteral(CARDIMEX_FIXTURES_DIR "/app")).absoluteFilePath(QLatin1String(name));
+}
+
+const QStringList FourNames { "Alice Archer", "Bob Adams", "bob Stone", "Zoe Quinn" };
+
+class DesktopWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_config.isValid());
+        ASSERT_TRUE(work.isValid());
+        m_savedConfigHome = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
+        RegionalSettings::set(TFormatSettings::fromLocale(QLocale(QLocale::English, QLocale::UnitedStates)));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        qputenv("XDG_CONFIG_HOME", m_savedConfigHome);
+        RegionalSettings::reload();
+    }
+
+    TfmCardimex &create()
+    {
+        window = std::make_unique<TfmCardimex>();
+        return *window;
+    }
+
+    QStringList listedNames() const
+    {
+        QStringList names;
+        for (int i = 0; i < window->ContactList().count(); ++i)
+            names.append(window->ContactList().name(i));
+        names.sort(Qt::CaseInsensitive);
+        return names;
+    }
+
+    // A file in the test's folder with the given bytes.
+    QString writeFile(const QString &name, const QByteArray &bytes) const
+    {
+        const QString path = work.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+
+    // Drags the files over the window and drops them there, as a file manager does.
+    // Returns whether the window took the drag.
+    bool drop(const QStringList &paths)
+    {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString &path : paths)
+            urls.append(QUrl::fromLocalFile(path));
+        data.setUrls(urls);
+        const QPoint at = window->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window.get(), &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window.get(), &dropped);
+        QTest::qWait(20); // the files load from the event loop, after the drop returns
+        return true;
+    }
+
+    QStringList recentMenuTexts() const
+    {
+        QStringList texts;
+        for (QAction *action : window->mnRecent->actions())
+            texts.append(action->data().toString());
+        return texts;
+    }
+
+    FakeUiServices ui;
+    std::unique_ptr<TfmCardimex> window;
+    QTemporaryDir work;
+
+private:
+    QTemporaryDir m_config;
+    QByteArray m_savedConfigHome;
+};
+
+} // namespace
+
+TEST_F(DesktopWindow, droppedVCardFilesAllLoadTheFirstClearingWhenClearBeforeLoadIsTicked)
+{
+    struct Case
+    {
+        bool clear;
+        QStringList names;
+    };
+    const Case cases[] = {
+        { true, { "Jürgen Müller", "Second File" } },
+        { false, { "Alice Archer", "Bob Adams", "bob Stone", "Jürgen Müller", "Second File", "Zoe Quinn" } },
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.clear ? "clear before load" : "add");
+        create().OpenVCFFile(fixture("four-contacts.vcf"));
+        window->CheckBox1->setChecked(k.clear);
+        ASSERT_TRUE(drop({ fixture("one-contact.vcf"), fixture("utf8-no-bom.vcf") }));
+        EXPECT_EQ(listedNames(), k.names);
+        EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join(u'\n').toStdString();
+        EXPECT_EQ(window->edFilename->text(), QDir::toNativeSeparators(fixture("utf8-no-bom.vcf")));
+    }
+}
+
+TEST_F(DesktopWindow, droppingAFolderOrAFileThatIsNotAVCardChangesNothingAndSaysWhy)
+{
+    const QString text = writeFile(QStringLiteral("notes.txt"), "Call Alice on Monday.\n");
+    QDir(work.path()).mkdir(QStringLiteral("cards"));
+    const QString folder = work.filePath(QStringLiteral("cards"));
+    struct Case
+    {
+        QStringList dropped;
+        QString named;
+    };
+    const Case cases[] = {
+        { { folder }, QStringLiteral("cards") }, { { text }, QStringLiteral("notes.txt") },
+        { { fixture("one-contact.vcf"), text }, QStringLiteral("notes.txt") }, // all or nothing
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.dropped.join(u' ').toStdString());
+        ui.messages.clear();
+        create().OpenVCFFile(fixture("four-contacts.vcf"));
+        window->CheckBox1->setChecked(true);
+        ASSERT_TRUE(drop(k.dropped)) << "the window must take the drop to answer it";
+        EXPECT_EQ(listedNames(), FourNames);
+        EXPECT_EQ(window->edFilename->text(), QDir::toNativeSeparators(fixture("four-contacts.vcf")));
+        ASSERT_EQ(ui.messages.size(), 1);
+        EXPECT_TRUE(ui.messages.first().contains(k.named)) << ui.messages.first().toStdString();
+        EXPECT_TRUE(ui.messages.first().contains(QStringLiteral("Nothing was opened")))
+            << ui.messages.first().toStdString();
+    }
+}
+
+TEST_F(DesktopWindow, dragsOfAnythingButLocalFilesAreRefused)
+{
+    create();
+    QMimeData data;
+    data.setText(QStringLiteral("BEGIN:VCARD"));
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.get(), &enter);
+    EXPECT_FALSE(enter.isAccepted());
+    data.setUrls({ QUrl(QStringLiteral("https://example.org/card.vcf")) });
+    QDragEnterEvent remote(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.get(), &remote);
+    EXPECT_FALSE(remote.isAccepted());
+}
+
+TEST_F(DesktopWindow, aVCardIsKnownByItsNameOrItsText)
+{
+    QDir(work.path()).mkdir(QStringLiteral("folder.vcf"));
+    QByteArray utf16("\xFF\xFE", 2);
+    for (char c : QByteArray("BEGIN:VCARD\r\nFN:Wide\r\nEND:VCARD\r\n"))
+        utf16.append(c).append('\0');
+    struct Case
+    {
+        QString path;
+        bool vCard;
+        const char *reason;
+    };
+    const Case cases[] = {
+        { writeFile(QStringLiteral("a.vcf"), ""), true, "" },
+        { writeFile(QStringLiteral("B.VCF"), ""), true, "" },
+        { writeFile(QStringLiteral("c.vcard"), ""), true, "" },
+        { writeFile(QStringLiteral("saved.txt"), "\xEF\xBB\xBF\r\n begin:vcard\r\nEND:VCARD\r\n"), true, "" },
+        { writeFile(QStringLiteral("wide"), utf16), true, "" },
+        { writeFile(QStringLiteral("notes.txt"), "hello"), false, "is not a vCard file" },
+        { writeFile(QStringLiteral("empty.txt"), ""), false, "is not a vCard file" },
+        { work.filePath(QStringLiteral("folder.vcf")), false, "is a folder" },
+        { work.filePath(QStringLiteral("gone.vcf")), false, "does not exist" },
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.path.toStdString());
+        const QString reason = TfmCardimex::NotAVCardFileReason(k.path);
+        EXPECT_EQ(reason.isEmpty(), k.vCard) << reason.toStdString();
+        EXPECT_TRUE(reason.contains(QLatin1String(k.reason)));
+    }
+}
+
+TEST_F(DesktopWindow, theOpenDialogTakesSeveralFilesAndLoadsThemAll)
+{
+    create().CheckBox1->setChecked(true);
+    window->OpenVCFFile(fixture("four-contacts.vcf"));
+    ui.answers = { fixture("one-contact.vcf") + u'\n' + fixture("utf8-no-bom.vcf") };
+    window->btBrowse->click();
+    ASSERT_EQ(ui.shownDialogs.size(), 1);
+    EXPECT_TRUE(ui.shownDialogs.first().AllowMultiple);
+    EXPECT_EQ(listedNames(), QStringList({ "Jürgen Müller", "Second File" }));
+    EXPECT_EQ(ui.busyDepth, 0);
+}
+
+TEST_F(DesktopWindow, everyFileOnTheCommandLineLoadsAndOnesThatCannotAreReported)
+{
+    struct Case
+    {
+        QStringList arguments;
+        QStringList names;
+        int messages;
+        bool dialog;
+    };
+    const Case cases[] = {
+        { { fixture("four-contacts.vcf"), fixture("one-contact.vcf") }, FourNames + QStringList { "Second File" }, 0,
+            false },
+        { { fixture("one-contact.vcf"), QStringLiteral("x") }, { "Second File" }, 1, false },
+        { { fixture("missing.vcf") }, {}, 1, true }, // nothing opened: the dialog still comes
+        { {}, {}, 0, true },
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.arguments.join(u' ').toStdString());
+        ui.shownDialogs.clear();
+        ui.messages.clear();
+        create().OpenFromCommandLine(k.arguments);
+        window->show();
+        QTest::qWait(30);
+        QStringList expected = k.names;
+        expected.sort(Qt::CaseInsensitive);
+        EXPECT_EQ(listedNames(), expected);
+        EXPECT_EQ(ui.messages.size(), k.messages) << ui.messages.join(u'\n').toStdString();
+        EXPECT_EQ(ui.shownDialogs.size(), k.dialog ? 1 : 0);
+    }
+}
+
+TEST_F(DesktopWindow, recentFilesAreNewestFirstWithoutRepeatsAndSurviveARestart)
+{
+    create().OpenFiles({ fixture("four-contacts.vcf"), fixture("one-contact.vcf") });
+    window->OpenFiles({ fixture("four-contacts.vcf") });
+    const QStringList expected { fixture("four-contacts.vcf"), fixture("one-contact.vcf") };
+    EXPECT_EQ(window->RecentFiles(), expected);
+    EXPECT_EQ(recentMenuTexts(), expected);
+    EXPECT_TRUE(window->mnRecent->isEnabled());
+
+    create(); // a new start reads the settings file
+    EXPECT_EQ(window->RecentFiles(), expected);
+    ASSERT_EQ(recentMenuTexts(), expected);
+    EXPECT_TRUE(QFile(SettingsPaths::iniFilePath()).exists());
+
+    // Choosing an entry opens that file and moves it to the top.
+    window->CheckBox1->setChecked(true);
+    window->mnRecent->actions().at(1)->trigger();
+    EXPECT_EQ(listedNames(), QStringList { "Second File" });
+    EXPECT_EQ(window->RecentFiles().first(), fixture("one-contact.vcf"));
+}
+
+TEST_F(DesktopWindow, recentFilesKeepTheNewestEightAndSkipFilesThatFailed)
+{
+    create();
+    EXPECT_FALSE(window->mnRecent->isEnabled()) << "nothing opened yet";
+    QStringList opened;
+    for (int i = 0; i < TfmCardimex::RecentFileCount + 2; ++i) {
+        opened.prepend(
+            writeFile(QStringLiteral("card%1.vcf").arg(i), "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:N\r\nEND:VCARD\r\n"));
+        window->OpenFiles({ opened.first() });
+    }
+    window->OpenFiles({ work.filePath(QStringLiteral("missing.vcf")) });
+    EXPECT_EQ(window->RecentFiles(), opened.mid(0, TfmCardimex::RecentFileCount));
+
+    // A recent file deleted since is reported when chosen, and the contacts stay.
+    QFile::remove(opened.first());
+    ui.messages.clear();
+    window->mnRecent->actions().at(0)->trigger();
+    EXPECT_EQ(ui.messages.size(), 1);
+    EXPECT_EQ(window->ContactList().count(), 1);
+}
+
+TEST_F(DesktopWindow, theWindowShowsTheProgramIcon)
+{
+    const QIcon icon = create().windowIcon();
+    ASSERT_FALSE(icon.isNull());
+    for (int size : { 16, 32, 256 }) {
+        const QImage image = icon.pixmap(size, size).toImage();
+        ASSERT_EQ(image.size(), QSize(size, size));
+        // The card fills the middle; the corners stay transparent.
+        EXPECT_GT(qAlpha(image.pixel(size / 2, size / 2)), 200) << size;
+        EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << size;
+    }
+}
+
+namespace {
+
+struct ProgramRun
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Runs the built program without any window system: --help and --version must not need one.
+ProgramRun runProgram(const QStringList &arguments)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(CARDIMEX_BINARY_DIR "/app/cardimex"), arguments);
+    const bool finished = process.waitForFinished(20000);
+    if (!finished) {
+        process.kill();
+        process.waitForFinished();
+    }
+    EXPECT_TRUE(finished);
+    return { process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError() };
+}
+
+} // namespace
+
+TEST(ProgramOptions, versionAndHelpAnswerWithoutAWindowAndUnknownOptionsAreRefused)
+{
+    const ProgramRun version = runProgram({ QStringLiteral("--version") });
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, QByteArray("cardimex " CARDIMEX_VERSION "\n"));
+
+    for (const char *option : { "--help", "-h" }) {
+        const ProgramRun help = runProgram({ QLatin1String(option) });
+        EXPECT_EQ(help.exitCode, 0) << option;
+        EXPECT_TRUE(help.out.startsWith("Usage: cardimex [FILE...]\n")) << help.out.constData();
+        EXPECT_TRUE(help.out.contains("--version")) << option;
+    }
+
+    const ProgramRun unknown = runProgram({ QStringLiteral("--frobnicate"), fixture("one-contact.vcf") });
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_TRUE(unknown.out.isEmpty());
+    EXPECT_TRUE(unknown.err.contains("--frobnicate")) << unknown.err.constData();
+}
+
+TEST(ProgramOptions, theManualPageNamesEveryOptionOfTheHelp)
+{
+    QFile page(QStringLiteral(CARDIMEX_SOURCE_DIR "/man/cardimex.1.in"));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QString manual = QString::fromUtf8(page.readAll()).remove(u'\\');
+    const QString help = QString::fromUtf8(runProgram({ QStringLiteral("--help") }).out);
+    const QRegularExpression option(QStringLiteral("(?<![\\w-])--?[a-z][a-z-]*"));
+    QStringList names;
+    for (auto match = option.globalMatch(help); match.hasNext();)
+        names.append(match.next().captured());
+    EXPECT_TRUE(names.contains(QStringLiteral("--version")));
+    for (const QString &name : names)
+        EXPECT_TRUE(manual.contains(name)) << name.toStdString();
+    EXPECT_TRUE(manual.contains(QStringLiteral(".SH EXIT STATUS")));
+}
