@@ -14,6 +14,7 @@ jobs=$(nproc)
 
 BUILD_DIR="$root/build" "$root/scripts/build.sh" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
+BUILD_DIR="$root/build" "$root/scripts/check-install.sh"
 
 if [[ "${SANITIZE:-1}" != "0" ]]; then
     BUILD_DIR="$root/build-asan" "$root/scripts/build.sh" -DCMAKE_BUILD_TYPE=Debug -DCARDIMEX_SANITIZE=ON \
