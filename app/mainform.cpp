@@ -410,9 +410,13 @@ void TfmCardimex::OpenFromCommandLine(const QStringList &arguments)
     if (arguments.isEmpty() || handOffFailedFlag())
         return;
     // "Open with Cardimex": the files take the place of the automatic open dialog, which
-    // still comes when none of them could be opened.
+    // still comes when none of them could be opened. Loading lets window messages run, the
+    // first idle moment among them: the dialog is held back until the files are in.
+    FirstTime = false;
     if (OpenFiles(arguments) > 0)
-        FirstTime = false;
+        return;
+    FirstTime = true;
+    QTimer::singleShot(0, this, [this] { ApplicationEvents1Idle(); });
 }
 
 // ---------------------------------------------------------------------------------------

@@ -10,6 +10,7 @@ packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl
 if [[ "${1:-}" == "--test" ]]; then
     packages+=(xvfb python3 python3-vobject python3-openpyxl python3-xlrd python3-olefile)
     packages+=(desktop-file-utils appstream man-db groff-base dpkg-dev file) # scripts/check-install.sh
+    packages+=(x11-apps netpbm fonts-wqy-microhei) # scripts/screenshot.sh
 fi
 
 missing=()

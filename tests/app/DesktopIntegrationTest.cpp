@@ -245,8 +245,10 @@ TEST_F(DesktopWindow, everyFileOnTheCommandLineLoadsAndOnesThatCannotAreReported
         SCOPED_TRACE(k.arguments.join(u' ').toStdString());
         ui.shownDialogs.clear();
         ui.messages.clear();
-        create().OpenFromCommandLine(k.arguments);
-        window->show();
+        // In the program's order: the window is shown, then the files open (the loading
+        // lets window messages run, the first idle moment among them).
+        create().show();
+        window->OpenFromCommandLine(k.arguments);
         QTest::qWait(30);
         QStringList expected = k.names;
         expected.sort(Qt::CaseInsensitive);
