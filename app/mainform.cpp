@@ -70,6 +70,11 @@ TfmCardimex::TfmCardimex(QWidget *parent)
     setAcceptDrops(true);
     buildWindow();
     buildMenu();
+    // Files dropped anywhere on the window open; the text boxes would otherwise take a
+    // dropped file as its path typed in.
+    for (QLineEdit *edit : findChildren<QLineEdit *>())
+        edit->setAcceptDrops(false);
+    meSource->setAcceptDrops(false);
     resize(designedClientWidth, designedClientHeight);
     connect(RegionalSettings::watchSystemChanges(), &RegionalSettingsWatcher::changed, this,
         [this] { guarded([this] { UpdateContactView(); }); });

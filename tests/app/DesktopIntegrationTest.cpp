@@ -80,20 +80,23 @@ protected:
 
     // Drags the files over the window and drops them there, as a file manager does.
     // Returns whether the window took the drag.
-    bool drop(const QStringList &paths)
+    bool drop(const QStringList &paths, QWidget *target = nullptr)
     {
+        if (!target)
+            target = window.get();
         QMimeData data;
         QList<QUrl> urls;
         for (const QString &path : paths)
             urls.append(QUrl::fromLocalFile(path));
         data.setUrls(urls);
-        const QPoint at = window->rect().center();
+        data.setText(paths.join(u'\n')); // file managers offer the paths as text too
+        const QPoint at = target->rect().center();
         QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(window.get(), &enter);
+        QCoreApplication::sendEvent(target, &enter);
         if (!enter.isAccepted())
             return false;
         QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(window.get(), &dropped);
+        QCoreApplication::sendEvent(target, &dropped);
         QTest::qWait(20); // the files load from the event loop, after the drop returns
         return true;
     }
@@ -137,6 +140,17 @@ TEST_F(DesktopWindow, droppedVCardFilesAllLoadTheFirstClearingWhenClearBeforeLoa
         EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join(u'\n').toStdString();
         EXPECT_EQ(window->edFilename->text(), QDir::toNativeSeparators(fixture("utf8-no-bom.vcf")));
     }
+}
+
+TEST_F(DesktopWindow, filesDroppedOnATextBoxOpenInsteadOfBecomingItsText)
+{
+    create().OpenVCFFile(fixture("four-contacts.vcf"));
+    ASSERT_TRUE(drop({ fixture("one-contact.vcf") }, window->edFullName));
+    EXPECT_EQ(listedNames(), QStringList { "Second File" });
+    EXPECT_EQ(window->edFullName->text(), QStringLiteral("Second File"));
+    ASSERT_TRUE(drop({ fixture("four-contacts.vcf") }, window->edFilename));
+    EXPECT_EQ(listedNames(), FourNames);
+    EXPECT_EQ(window->edFilename->text(), QDir::toNativeSeparators(fixture("four-contacts.vcf")));
 }
 
 TEST_F(DesktopWindow, droppingAFolderOrAFileThatIsNotAVCardChangesNothingAndSaysWhy)
