@@ -3,12 +3,10 @@
 // window icon, and the program's --help and --version.
 #include "AppSettings.h"
 #include "BuildConfig.h"
-#include "FakeUiServices.h"
 #include "RegionalSettings.h"
 #include "SettingsPaths.h"
 #include "TestConfig.h"
-#include "mainform.h"
-#include "mainform_contactlist.h"
+#include "WindowTest.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -28,42 +26,21 @@
 
 namespace {
 
-QString fixture(const char *name)
-{
-    return QDir(QStringLiteral(CARDIMEX_FIXTURES_DIR "/app")).absoluteFilePath(QLatin1String(name));
-}
-
 const QStringList FourNames { "Alice Archer", "Bob Adams", "bob Stone", "Zoe Quinn" };
 
-class DesktopWindow : public ::testing::Test
+class DesktopWindow : public WindowTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_config.isValid());
+        WindowTest::SetUp();
         ASSERT_TRUE(work.isValid());
-        m_savedConfigHome = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
-        RegionalSettings::set(TFormatSettings::fromLocale(QLocale(QLocale::English, QLocale::UnitedStates)));
-    }
-    void TearDown() override
-    {
-        window.reset();
-        qputenv("XDG_CONFIG_HOME", m_savedConfigHome);
-        RegionalSettings::reload();
     }
 
-    TfmCardimex &create()
+    // The listed names in alphabetical order, whatever order the files came in.
+    QStringList sortedNames() const
     {
-        window = std::make_unique<TfmCardimex>();
-        return *window;
-    }
-
-    QStringList listedNames() const
-    {
-        QStringList names;
-        for (int i = 0; i < window->ContactList().count(); ++i)
-            names.append(window->ContactList().name(i));
+        QStringList names = listedNames();
         names.sort(Qt::CaseInsensitive);
         return names;
     }
@@ -109,13 +86,7 @@ protected:
         return texts;
     }
 
-    FakeUiServices ui;
-    std::unique_ptr<TfmCardimex> window;
     QTemporaryDir work;
-
-private:
-    QTemporaryDir m_config;
-    QByteArray m_savedConfigHome;
 };
 
 } // namespace
@@ -136,7 +107,7 @@ TEST_F(DesktopWindow, droppedVCardFilesAllLoadTheFirstClearingWhenClearBeforeLoa
         create().OpenVCFFile(fixture("four-contacts.vcf"));
         window->CheckBox1->setChecked(k.clear);
         ASSERT_TRUE(drop({ fixture("one-contact.vcf"), fixture("utf8-no-bom.vcf") }));
-        EXPECT_EQ(listedNames(), k.names);
+        EXPECT_EQ(sortedNames(), k.names);
         EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join(u'\n').toStdString();
         EXPECT_EQ(window->edFilename->text(), QDir::toNativeSeparators(fixture("utf8-no-bom.vcf")));
     }
@@ -146,10 +117,10 @@ TEST_F(DesktopWindow, filesDroppedOnATextBoxOpenInsteadOfBecomingItsText)
 {
     create().OpenVCFFile(fixture("four-contacts.vcf"));
     ASSERT_TRUE(drop({ fixture("one-contact.vcf") }, window->edFullName));
-    EXPECT_EQ(listedNames(), QStringList { "Second File" });
+    EXPECT_EQ(sortedNames(), QStringList { "Second File" });
     EXPECT_EQ(window->edFullName->text(), QStringLiteral("Second File"));
     ASSERT_TRUE(drop({ fixture("four-contacts.vcf") }, window->edFilename));
-    EXPECT_EQ(listedNames(), FourNames);
+    EXPECT_EQ(sortedNames(), FourNames);
     EXPECT_EQ(window->edFilename->text(), QDir::toNativeSeparators(fixture("four-contacts.vcf")));
 }
 
@@ -173,7 +144,7 @@ TEST_F(DesktopWindow, droppingAFolderOrAFileThatIsNotAVCardChangesNothingAndSays
         create().OpenVCFFile(fixture("four-contacts.vcf"));
         window->CheckBox1->setChecked(true);
         ASSERT_TRUE(drop(k.dropped)) << "the window must take the drop to answer it";
-        EXPECT_EQ(listedNames(), FourNames);
+        EXPECT_EQ(sortedNames(), FourNames);
         EXPECT_EQ(window->edFilename->text(), QDir::toNativeSeparators(fixture("four-contacts.vcf")));
         ASSERT_EQ(ui.messages.size(), 1);
         EXPECT_TRUE(ui.messages.first().contains(k.named)) << ui.messages.first().toStdString();
@@ -235,7 +206,7 @@ TEST_F(DesktopWindow, theOpenDialogTakesSeveralFilesAndLoadsThemAll)
     window->btBrowse->click();
     ASSERT_EQ(ui.shownDialogs.size(), 1);
     EXPECT_TRUE(ui.shownDialogs.first().AllowMultiple);
-    EXPECT_EQ(listedNames(), QStringList({ "Jürgen Müller", "Second File" }));
+    EXPECT_EQ(sortedNames(), QStringList({ "Jürgen Müller", "Second File" }));
     EXPECT_EQ(ui.busyDepth, 0);
 }
 
@@ -266,7 +237,7 @@ TEST_F(DesktopWindow, everyFileOnTheCommandLineLoadsAndOnesThatCannotAreReported
         QTest::qWait(30);
         QStringList expected = k.names;
         expected.sort(Qt::CaseInsensitive);
-        EXPECT_EQ(listedNames(), expected);
+        EXPECT_EQ(sortedNames(), expected);
         EXPECT_EQ(ui.messages.size(), k.messages) << ui.messages.join(u'\n').toStdString();
         EXPECT_EQ(ui.shownDialogs.size(), k.dialog ? 1 : 0);
     }
@@ -289,7 +260,7 @@ TEST_F(DesktopWindow, recentFilesAreNewestFirstWithoutRepeatsAndSurviveARestart)
     // Choosing an entry opens that file and moves it to the top.
     window->CheckBox1->setChecked(true);
     window->mnRecent->actions().at(1)->trigger();
-    EXPECT_EQ(listedNames(), QStringList { "Second File" });
+    EXPECT_EQ(sortedNames(), QStringList { "Second File" });
     EXPECT_EQ(window->RecentFiles().first(), fixture("one-contact.vcf"));
 }
 

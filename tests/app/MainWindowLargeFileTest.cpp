@@ -1,9 +1,7 @@
 // The main window with files written by the test: the "Source" page of a file kept in
 // memory and of one too large to keep, reopening, and the list's order in the C locale.
-#include "FakeUiServices.h"
 #include "RegionalSettings.h"
-#include "mainform.h"
-#include "mainform_contactlist.h"
+#include "WindowTest.h"
 #include "vCard.h"
 
 #include <QCheckBox>
@@ -20,22 +18,14 @@ QByteArray card(const QByteArray &fullName)
     return "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + fullName + "\r\nEND:VCARD\r\n";
 }
 
-class MainWindowFiles : public ::testing::Test
+class MainWindowFiles : public WindowTest
 {
 protected:
     void SetUp() override
     {
+        WindowTest::SetUp();
         ASSERT_TRUE(m_dir.isValid());
-        m_savedConfigHome = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toLocal8Bit());
-        RegionalSettings::set(TFormatSettings::fromLocale(QLocale(QLocale::English, QLocale::UnitedStates)));
-        window = std::make_unique<TfmCardimex>();
-    }
-    void TearDown() override
-    {
-        window.reset();
-        qputenv("XDG_CONFIG_HOME", m_savedConfigHome);
-        RegionalSettings::reload();
+        create();
     }
 
     QString write(const char *name, const QByteArray &bytes)
@@ -45,14 +35,6 @@ protected:
         EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         EXPECT_EQ(file.write(bytes), bytes.size());
         return path;
-    }
-
-    QStringList listedNames() const
-    {
-        QStringList names;
-        for (int i = 0; i < window->ContactList().count(); ++i)
-            names.append(window->ContactList().name(i));
-        return names;
     }
 
     void showSource() { window->pcMain->setCurrentWidget(window->tsSource); }
@@ -70,12 +52,8 @@ protected:
         return bytes + card("Last Of The Large File");
     }
 
-    FakeUiServices ui;
-    std::unique_ptr<TfmCardimex> window;
-
 private:
     QTemporaryDir m_dir;
-    QByteArray m_savedConfigHome;
 };
 
 } // namespace

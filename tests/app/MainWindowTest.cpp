@@ -2,13 +2,11 @@
 // the contact list, the detail form, the field boxes, settings and start-up.
 #include "AppSettings.h"
 #include "DateTime.h"
-#include "FakeUiServices.h"
 #include "RegionalSettings.h"
 #include "SettingsPaths.h"
 #include "TestConfig.h"
-#include "mainform.h"
-#include "mainform_contactlist.h"
 #include "mainform_widgets.h"
+#include "WindowTest.h"
 #include "vCard.h"
 
 #include <QCheckBox>
@@ -24,41 +22,13 @@
 
 namespace {
 
-QString fixture(const char *name)
-{
-    return QDir(QStringLiteral(CARDIMEX_FIXTURES_DIR "/app")).absoluteFilePath(QLatin1String(name));
-}
-
-class MainWindow : public ::testing::Test
+class MainWindow : public WindowTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_config.isValid());
-        m_savedConfigHome = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
-        RegionalSettings::set(TFormatSettings::fromLocale(QLocale(QLocale::English, QLocale::UnitedStates)));
-    }
     void TearDown() override
     {
-        window.reset();
-        qputenv("XDG_CONFIG_HOME", m_savedConfigHome);
-        RegionalSettings::reload();
+        WindowTest::TearDown();
         DateTime::setClock({});
-    }
-
-    TfmCardimex &create()
-    {
-        window = std::make_unique<TfmCardimex>();
-        return *window;
-    }
-
-    QStringList listedNames() const
-    {
-        QStringList names;
-        for (int i = 0; i < window->ContactList().count(); ++i)
-            names.append(window->ContactList().name(i));
-        return names;
     }
 
     bool allChecked() const
@@ -77,12 +47,6 @@ protected:
         return *window->vCard().vContacts().Add();
     }
 
-    FakeUiServices ui;
-    std::unique_ptr<TfmCardimex> window;
-
-private:
-    QTemporaryDir m_config;
-    QByteArray m_savedConfigHome;
 };
 
 } // namespace

@@ -1,0 +1,62 @@
+// The base of the window tests: the real main window with the desktop services faked
+// (nothing is shown, dialogs answer from ui.answers), its settings file in a folder of
+// its own, and US English regional settings; all put back after each test.
+#pragma once
+
+#include "FakeUiServices.h"
+#include "TestConfig.h"
+#include "RegionalSettings.h"
+#include "mainform.h"
+#include "mainform_contactlist.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// A file of tests/fixtures/app.
+inline QString fixture(const char *name)
+{
+    return QDir(QStringLiteral(CARDIMEX_FIXTURES_DIR "/app")).absoluteFilePath(QLatin1String(name));
+}
+
+class WindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_config.isValid());
+        m_savedConfigHome = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
+        RegionalSettings::set(TFormatSettings::fromLocale(QLocale(QLocale::English, QLocale::UnitedStates)));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        qputenv("XDG_CONFIG_HOME", m_savedConfigHome);
+        RegionalSettings::reload();
+    }
+
+    TfmCardimex &create()
+    {
+        window = std::make_unique<TfmCardimex>();
+        return *window;
+    }
+
+    // The names the contact list shows, in its order.
+    QStringList listedNames() const
+    {
+        QStringList names;
+        for (int i = 0; i < window->ContactList().count(); ++i)
+            names.append(window->ContactList().name(i));
+        return names;
+    }
+
+    FakeUiServices ui;
+    std::unique_ptr<TfmCardimex> window;
+
+private:
+    QTemporaryDir m_config;
+    QByteArray m_savedConfigHome;
+};
