@@ -5,6 +5,7 @@
 #include "BuildConfig.h"
 #include "RegionalSettings.h"
 #include "SettingsPaths.h"
+#include "ProgramRun.h"
 #include "TestConfig.h"
 #include "WindowTest.h"
 
@@ -300,13 +301,6 @@ TEST_F(DesktopWindow, theWindowShowsTheProgramIcon)
 
 namespace {
 
-struct ProgramRun
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
 // Runs the built program without any window system: --help and --version must not need one.
 ProgramRun runProgram(const QStringList &arguments)
 {
@@ -316,14 +310,7 @@ ProgramRun runProgram(const QStringList &arguments)
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     process.setProcessEnvironment(env);
-    process.start(QStringLiteral(CARDIMEX_BINARY_DIR "/app/cardimex"), arguments);
-    const bool finished = process.waitForFinished(20000);
-    if (!finished) {
-        process.kill();
-        process.waitForFinished();
-    }
-    EXPECT_TRUE(finished);
-    return { process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError() };
+    return runToEnd(process, QStringLiteral(CARDIMEX_BINARY_DIR "/app/cardimex"), arguments, 20000);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // workbooks read back by the independent dumpers, vCard output, argument and file errors).
 #include "BuildConfig.h"
 #include "ColumnModel.h"
+#include "ProgramRun.h"
 #include "TestConfig.h"
 #include "vCard.h"
 
@@ -31,12 +32,7 @@ const QString Fixtures = QStringLiteral(CARDIMEX_FIXTURES_DIR "/convert/");
 const QString TwoPeople = Fixtures + u"two-people-3.0.vcf"_qs;
 const QString OnePerson = Fixtures + u"one-person-2.1.vcf"_qs;
 
-struct RunResult
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using RunResult = ProgramRun;
 
 class ConvertCliTest : public ::testing::Test
 {
@@ -66,18 +62,7 @@ protected:
         environment.insert(u"CARDIMEX_CODEPAGE"_qs, u"1252"_qs);
         environment.insert(u"XDG_CONFIG_HOME"_qs, m_dir.path());
         process.setProcessEnvironment(environment);
-        process.start(Program, arguments);
-        RunResult result;
-        if (!process.waitForFinished(60000)) {
-            ADD_FAILURE() << "cardimex-convert did not finish: " << process.errorString().toStdString();
-            process.kill();
-            process.waitForFinished();
-            return result;
-        }
-        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        result.out = process.readAllStandardOutput();
-        result.err = process.readAllStandardError();
-        return result;
+        return runToEnd(process, Program, arguments);
     }
 
     static QByteArray readFile(const QString &fileName)

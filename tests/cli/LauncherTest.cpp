@@ -2,6 +2,7 @@
 // (the user's values win), handed to the converter with the user's own, which the
 // converter puts back; and the starter finding the converter where the install puts it.
 #include "HeapTunables.h"
+#include "ProgramRun.h"
 #include "TestConfig.h"
 
 #include <QDir>
@@ -116,13 +117,6 @@ TEST(HeapTunables, theConverterPutsTheUsersTunablesBack)
     }
 }
 
-struct ProgramRun
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
 ProgramRun run(const QString &program, const QStringList &arguments, const std::optional<QString> &userTunables)
 {
     QProcess process;
@@ -133,18 +127,7 @@ ProgramRun run(const QString &program, const QStringList &arguments, const std::
         environment.insert(u"GLIBC_TUNABLES"_qs, *userTunables);
     environment.insert(u"LC_ALL"_qs, u"C.UTF-8"_qs);
     process.setProcessEnvironment(environment);
-    process.start(program, arguments);
-    ProgramRun result;
-    if (!process.waitForFinished(60000)) {
-        ADD_FAILURE() << program.toStdString() << " did not finish";
-        process.kill();
-        process.waitForFinished();
-        return result;
-    }
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    return result;
+    return runToEnd(process, program, arguments);
 }
 
 bool writeExecutable(const QString &path, const QByteArray &text)
