@@ -14,18 +14,24 @@ public:
         QTextStream(stderr) << (caption.isEmpty() ? AppMessageCaption() : caption) << ": " << text << Qt::endl;
     }
     bool ExecuteFileDialog(TFileDialog &, QObject *) override { return false; }
-    void BeginBusy() override {}
-    void EndBusy() override {}
+    void BeginBusy() override { }
+    void EndBusy() override { }
     bool SetClipboardText(const QString &text) override
     {
-        QClipboard *clipboard = qobject_cast<QGuiApplication *>(QCoreApplication::instance())
-            ? QGuiApplication::clipboard()
-            : nullptr;
+        QClipboard *clipboard
+            = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr;
         if (!clipboard)
             return false;
         clipboard->setText(text);
         return true;
     }
+    // Without a desktop nothing is asked: the safe answer is the escape one.
+    int Ask(const QString &text, const QStringList &, int, int escapeButton, const QString &caption) override
+    {
+        QTextStream(stderr) << (caption.isEmpty() ? AppMessageCaption() : caption) << ": " << text << Qt::endl;
+        return escapeButton;
+    }
+    bool OpenURL(const QString &) override { return false; }
 };
 
 IUiServices *&installed()

@@ -46,6 +46,14 @@ public:
     virtual void EndBusy() = 0;
     // Replaces the clipboard's content with text; false when that failed.
     virtual bool SetClipboardText(const QString &text) = 0;
+    // A question box with the given buttons (left to right); returns the index of the
+    // button chosen, or escapeButton when the box is closed with Esc or its close box.
+    virtual int Ask(const QString &text, const QStringList &buttons, int defaultButton, int escapeButton,
+        const QString &caption = QString())
+        = 0;
+    // Opens a web address with the desktop's handler (the default browser); false when
+    // nothing could be started.
+    virtual bool OpenURL(const QString &url) = 0;
 };
 
 namespace UiServices {

@@ -7,10 +7,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
 
 void TQtUiServices::ShowAppMessage(const QString &text, const QString &caption, TMessageKind kind)
 {
@@ -62,6 +65,28 @@ bool TQtUiServices::SetClipboardText(const QString &text)
         return false;
     clipboard->setText(text);
     return clipboard->text() == text;
+}
+
+int TQtUiServices::Ask(
+    const QString &text, const QStringList &buttons, int defaultButton, int escapeButton, const QString &caption)
+{
+    QMessageBox box(QMessageBox::Question, caption.isEmpty() ? AppMessageCaption() : caption, text,
+        QMessageBox::NoButton, QApplication::activeWindow());
+    QList<QAbstractButton *> added;
+    for (const QString &label : buttons)
+        added.append(box.addButton(label, QMessageBox::ActionRole));
+    if (defaultButton >= 0 && defaultButton < added.size())
+        box.setDefaultButton(qobject_cast<QPushButton *>(added.at(defaultButton)));
+    if (escapeButton >= 0 && escapeButton < added.size())
+        box.setEscapeButton(added.at(escapeButton));
+    box.exec();
+    const int chosen = added.indexOf(box.clickedButton());
+    return chosen >= 0 ? chosen : escapeButton;
+}
+
+bool TQtUiServices::OpenURL(const QString &url)
+{
+    return QDesktopServices::openUrl(QUrl(url));
 }
 
 int CardimexMain(const QStringList &arguments)

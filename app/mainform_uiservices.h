@@ -12,6 +12,9 @@ public:
     void BeginBusy() override;
     void EndBusy() override;
     bool SetClipboardText(const QString &text) override;
+    int Ask(const QString &text, const QStringList &buttons, int defaultButton, int escapeButton,
+        const QString &caption) override;
+    bool OpenURL(const QString &url) override;
 };
 
 // The program: start mode by the arguments (the program's name not included), then the

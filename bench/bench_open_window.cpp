@@ -30,9 +30,14 @@ public:
         std::fprintf(stderr, "message: %s\n", qPrintable(text));
     }
     bool ExecuteFileDialog(TFileDialog &, QObject *) override { return false; }
-    void BeginBusy() override {}
-    void EndBusy() override {}
+    void BeginBusy() override { }
+    void EndBusy() override { }
     bool SetClipboardText(const QString &) override { return true; }
+    int Ask(const QString &, const QStringList &, int, int escapeButton, const QString &) override
+    {
+        return escapeButton;
+    }
+    bool OpenURL(const QString &) override { return false; }
 };
 
 // A field of /proc/self/status in kB ("VmRSS", "VmHWM").
@@ -95,7 +100,7 @@ int main(int argc, char **argv)
     std::printf("file %s: %.1f MB, %d contacts\n", qPrintable(file), fileMb, contacts);
     std::printf("best open until the list shows: %.3f s (target <= 3 s)\n", best);
     std::printf("memory added at peak: %.1f MB = %.2f x file size (target < 4x); peak RSS %.1f MB\n", addedMb,
-                addedMb / fileMb, peak / 1024.0);
+        addedMb / fileMb, peak / 1024.0);
     UiServices::install(nullptr);
     return 0;
 }

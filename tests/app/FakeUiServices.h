@@ -1,5 +1,6 @@
 // A test double for the desktop services: dialogs answer from a queue of file names
-// (an empty queue cancels), messages are recorded, nothing is ever shown.
+// (an empty queue cancels), questions from a queue of button indexes (an empty queue
+// presses Esc), messages and opened addresses are recorded, nothing is ever shown.
 #pragma once
 
 #include "UiServices.h"
@@ -31,7 +32,23 @@ public:
         return true;
     }
 
+    int Ask(const QString &text, const QStringList &buttons, int, int escapeButton, const QString &) override
+    {
+        questions.append(text);
+        questionButtons.append(buttons);
+        return askAnswers.isEmpty() ? escapeButton : askAnswers.takeFirst();
+    }
+    bool OpenURL(const QString &url) override
+    {
+        openedUrls.append(url);
+        return true;
+    }
+
     QStringList answers; // file names the next dialogs return
+    QList<int> askAnswers; // button indexes the next questions return (none left: Esc)
+    QStringList questions;
+    QList<QStringList> questionButtons; // the buttons of each question, as asked
+    QStringList openedUrls;
     QList<TFileDialog> shownDialogs; // each dialog as it was when shown
     QStringList messages;
     QString clipboard;
