@@ -303,6 +303,7 @@ void TfmCardimex::buildMenu()
     command(file, QStringLiteral("Convert"), "Convert1", &TfmCardimex::btSaveClick);
     file->addSeparator();
     command(file, QStringLiteral("Exit"), "Exit1", &TfmCardimex::Exit1Click);
+    buildEditMenu();
     QMenu *help = menuBar()->addMenu(QStringLiteral("Help"));
     help->setObjectName(QStringLiteral("Help1"));
     command(help, QStringLiteral("Online Guide"), "OnlineGuide1", &TfmCardimex::OnlineGuide1Click);

@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <array>
+#include <map>
 #include <memory>
 
 class QCheckBox;
@@ -25,6 +26,8 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QTabWidget;
+class QAction;
+class TPhotoView;
 class TAppSettings;
 class TContactListModel;
 class TMyFormStorage;
@@ -94,6 +97,13 @@ public:
     void UpdateContactView();
     void ClearContactView();
 
+    // --- Choosing contacts (mainform_listcommands.cpp) ----------------------------------
+
+    // The Edit menu's and the list's context menu's check commands.
+    void CheckAllClick();
+    void UncheckAllClick();
+    void InvertChecksClick();
+
     // --- Export columns ------------------------------------------------------------------
 
     // The field check boxes as a set of field choices.
@@ -111,6 +121,17 @@ public:
     void SaveCSVFile(const QString &aFileName);
     void SaveToClipBoard();
     void SaveXLSFile(const QString &aFileName);
+
+    // --- Changes typed into the detail form (mainform_edits.cpp) -----------------------
+
+    // Whether a loaded contact was changed in the detail form since it was read.
+    bool IsEdited(const TvContact *contact) const;
+    int EditedCount() const;
+    // Puts the shown contact back as it was read.
+    void RevertContactClick();
+    // Before changed contacts are dropped: asks whether to discard the changes and do
+    // what the question names; true when nothing was changed or the user chose to.
+    bool ConfirmDiscardEdits(const QString &question, const QString &discardButton);
 
     // --- Update service ------------------------------------------------------------------
 
@@ -145,11 +166,15 @@ public:
     QLineEdit *edStreetWork = nullptr, *edCityWork = nullptr, *edZipWork = nullptr, *edCountryWork = nullptr;
     QCheckBox *ckPhoto = nullptr; // hidden; selects nothing
     QWidget *paRight = nullptr;
+    TPhotoView *imPhoto = nullptr; // the shown contact's photo, above the output choice
+    QPushButton *btRevert = nullptr; // under the detail form: puts the shown contact back
+    QAction *acRevert = nullptr; // the same in the Edit menu
     TRadioGroup *rgOutput = nullptr;
     QPushButton *btSave = nullptr;
     QWidget *tsSource = nullptr;
     QPlainTextEdit *meSource = nullptr;
     QMenu *mnRecent = nullptr; // "Open Recent" in the File menu
+    QMenu *mnEdit = nullptr; // "Edit": the check commands of the contact list
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -162,12 +187,17 @@ protected:
 private:
     void buildWindow();
     void buildMenu();
+    void buildEditMenu();
     QWidget *buildTopPanel();
     QWidget *buildContactsPage();
     QWidget *buildDetailForm();
     QWidget *buildRightPanel();
     QWidget *buildSourcePage();
     QLineEdit *addEdit(const char *name);
+    // The Revert button; connects the detail boxes so that typing changes the contact.
+    QWidget *buildEditControls();
+    void detailEdited(QLineEdit *edit, int field);
+    void showEditState();
 
     // Runs a command; an error is shown as the application's error handler would.
     template <typename Command> void guarded(Command command);
@@ -190,4 +220,7 @@ private:
     bool FirstTime = false;
     bool m_placementRestored = false;
     qint64 m_lastPaint = 0;
+    TvContact *m_shownContact = nullptr; // the contact in the detail form
+    // The changed contacts as they were read, for Revert; none once their contacts are freed.
+    std::map<const TvContact *, std::unique_ptr<TvContact>> m_originals;
 };

@@ -33,14 +33,27 @@ public:
     TvContact *contact(int row) const { return item(row).contact; }
     QString name(int row) const { return item(row).name; }
     bool isChecked(int row) const { return item(row).checked; }
+    // How many items are checked (kept as the marks change, not counted each time).
+    int checkedCount() const { return m_checkedCount; }
     void setChecked(int row, bool checked);
     void setAllChecked(bool checked);
+    // Every item's mark turned over.
+    void invertChecked();
+    // The marks of the rows given (ascending, as a filter yields them), in one change.
+    void setRowsChecked(const std::vector<int> &rows, bool checked);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
+signals:
+    // The number of checked items may have changed (marks set or items replaced).
+    void checkedCountChanged();
+
 private:
+    void marksChanged(int first, int last);
+
     std::vector<Item> m_items;
+    int m_checkedCount = 0;
 };
