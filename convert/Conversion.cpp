@@ -46,17 +46,25 @@ void writeFile(const QString &fileName, const QByteArray &bytes, bool overwrite)
     });
 }
 
-void saveCsvFile(const QString &fileName, const QList<const TvContact *> &contacts, const TFieldChoices &choices,
+void saveCsvFile(const QString &fileName, const QList<const TvContact *> &contacts, const TTableColumns &columns,
     QChar separator, bool overwrite, const TFormatSettings &settings, int codePage)
 {
-    writeFile(fileName, csvFileBytes(contacts, choices, separator, settings, codePage), overwrite);
+    writeFile(fileName, csvFileBytes(contacts, columns, separator, settings, codePage), overwrite);
 }
 
-void saveWorkbook(const QString &fileName, const QList<const TvContact *> &contacts, const TFieldChoices &choices,
+qsizetype saveCsv(const QString &fileName, const QList<const TvContact *> &contacts, const TTableColumns &columns,
+    const TCsvOptions &options, bool overwrite, const TFormatSettings &settings)
+{
+    const TCsvFile file = csvFile(contacts, columns, options, settings);
+    writeFile(fileName, file.bytes, overwrite);
+    return file.lossyContacts;
+}
+
+void saveWorkbook(const QString &fileName, const QList<const TvContact *> &contacts, const TTableColumns &columns,
     bool overwrite, const TFormatSettings &settings, const ProgressCallback &progress)
 {
     TXlsFile workbook;
-    fillWorkbook(workbook, contacts, choices, settings, progress);
+    fillWorkbook(workbook, contacts, columns, settings, progress);
     // Straight into the file: the writers check every write.
     writeFileWith(fileName, overwrite, [&](QIODevice &device) { workbook.SaveToStream(device, fileName); });
 }

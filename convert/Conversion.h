@@ -1,7 +1,8 @@
 // The conversion core that the window's "Convert" command and the command-line converter
-// share: the export table built from contacts and field choices, its text form (CSV file
-// in the legacy code page, clipboard text), and the workbook filled from it. No widgets:
-// the callers show the failure message and put text on the clipboard themselves.
+// share: the export table built from contacts and a layout's columns (Layout.h), its text
+// form (CSV file in UTF-8 or a legacy code page, clipboard text), and the workbook filled
+// from it. No widgets: the callers show the failure message and put text on the clipboard
+// themselves.
 //
 // Every file is written to a temporary file beside the target and renamed over it only
 // when complete, so a failed write leaves an existing file as it was and no partial file.
@@ -10,6 +11,7 @@
 #include "CardimexError.h"
 #include "ColumnModel.h"
 #include "ContactOrder.h"
+#include "Layout.h"
 #include "RegionalSettings.h"
 
 #include <QByteArray>
@@ -31,6 +33,26 @@ public:
     using CardimexError::CardimexError;
 };
 
+// How a CSV file's text becomes bytes: UTF-8 with a byte-order mark (what spreadsheet
+// programs look for to read UTF-8), UTF-8 without one, or a legacy 8-bit code page.
+enum class TCsvEncoding : uint8_t { Legacy, Utf8Bom, Utf8 };
+
+// Everything about a CSV file but its columns.
+struct TCsvOptions
+{
+    QChar separator = u',';
+    TCsvEncoding encoding = TCsvEncoding::Legacy;
+    int codePage = 0; // for Legacy: the Windows code page; 0 the legacy code page in force
+    bool guardFormulas = true; // see guardFormula
+};
+
+// A CSV file's bytes, and how many contacts lost characters the code page lacks.
+struct TCsvFile
+{
+    QByteArray bytes;
+    qsizetype lossyContacts = 0;
+};
+
 namespace Conversion {
 
 // Called now and then during a long conversion with the rows done and the rows in all;
@@ -42,27 +64,39 @@ QString writeFailureText();
 // The failure box's text: the fixed line, then the reason on a second line.
 QString writeFailureMessage(const QString &reason);
 
-// For each column the choices give, whether its cells are stored as text in a workbook
-// (telephones and postcodes: type detection would drop their leading zeros and "+").
-QList<bool> textColumns(const TFieldChoices &choices);
+// For each column, whether its cells are stored as text in a workbook (telephones and
+// postcodes: type detection would drop their leading zeros and "+").
+QList<bool> textColumns(const TTableColumns &columns);
+
+// Whether a cell would be taken for a formula by a spreadsheet program opening the text:
+// it begins with "=", "@", a tab or a carriage return, or with "+" or "-" followed by
+// anything but a digit, a space or "(" ("+1 555 0100" and "-" alone are data).
+bool needsFormulaGuard(QStringView cell);
+// The cell with a leading apostrophe when it needs the guard (CSV injection, CWE-1236):
+// spreadsheet programs show such a cell as text. Workbooks store text as text already.
+QString guardFormula(const QString &cell);
 
 // The table as text: the header line, then one line per contact; each line the cells
-// quoted by the CSV field rule (CsvField.h) and joined with separator. A line with no
-// cells is empty.
-QStringList tableLines(const QList<const TvContact *> &contacts, const TFieldChoices &choices, QChar separator,
-    const TFormatSettings &settings = RegionalSettings::current());
+// (formula-guarded unless guardFormulas is off) quoted by the CSV field rule
+// (CsvField.h) and joined with separator. A line with no cells is empty.
+QStringList tableLines(const QList<const TvContact *> &contacts, const TTableColumns &columns, QChar separator,
+    const TFormatSettings &settings = RegionalSettings::current(), bool guardFormulas = true);
 // The same table as one text, each line followed by CR LF: what tableLines and linesText
 // give, without a string per line (the large conversions of the command-line converter).
-QString tableText(const QList<const TvContact *> &contacts, const TFieldChoices &choices, QChar separator,
-    const TFormatSettings &settings = RegionalSettings::current());
+QString tableText(const QList<const TvContact *> &contacts, const TTableColumns &columns, QChar separator,
+    const TFormatSettings &settings = RegionalSettings::current(), bool guardFormulas = true);
 // The lines, each followed by CR LF (the last one too): the clipboard text.
 QString linesText(const QStringList &lines);
 // The CSV file's bytes: linesText in the code page (0: the legacy code page in force),
 // no byte-order mark; a character the code page lacks becomes its replacement character.
 QByteArray csvBytes(const QStringList &lines, int codePage = 0);
 // The CSV file's bytes straight from the contacts: csvBytes of tableLines, in one pass.
-QByteArray csvFileBytes(const QList<const TvContact *> &contacts, const TFieldChoices &choices, QChar separator,
+QByteArray csvFileBytes(const QList<const TvContact *> &contacts, const TTableColumns &columns, QChar separator,
     const TFormatSettings &settings = RegionalSettings::current(), int codePage = 0);
+// The CSV file in the options' encoding, counting the contacts whose cells hold a
+// character that a legacy code page lacks (written as its replacement character).
+TCsvFile csvFile(const QList<const TvContact *> &contacts, const TTableColumns &columns, const TCsvOptions &options,
+    const TFormatSettings &settings = RegionalSettings::current());
 // Text in the code page (0: the legacy code page in force), as csvBytes encodes it.
 QByteArray encodeText(const QString &text, int codePage = 0);
 
@@ -74,18 +108,22 @@ void writeFile(const QString &fileName, const QByteArray &bytes, bool overwrite)
 void writeFileWith(const QString &fileName, bool overwrite, const std::function<void(QIODevice &)> &write);
 
 // The CSV output in full: table, text, code page, file.
-void saveCsvFile(const QString &fileName, const QList<const TvContact *> &contacts, const TFieldChoices &choices,
+void saveCsvFile(const QString &fileName, const QList<const TvContact *> &contacts, const TTableColumns &columns,
     QChar separator, bool overwrite, const TFormatSettings &settings = RegionalSettings::current(), int codePage = 0);
+// The same in the options' encoding; returns the count of contacts that lost characters
+// (TCsvFile::lossyContacts). The file is written all the same.
+qsizetype saveCsv(const QString &fileName, const QList<const TvContact *> &contacts, const TTableColumns &columns,
+    const TCsvOptions &options, bool overwrite, const TFormatSettings &settings = RegionalSettings::current());
 
 // Fills a new one-sheet workbook: the header in row 1, contact k in row k+1, cell i in
 // column i (empty cells included). Telephone and postcode cells are stored as text,
 // every other cell through the workbook's type detection under settings.
-void fillWorkbook(TXlsFile &workbook, const QList<const TvContact *> &contacts, const TFieldChoices &choices,
+void fillWorkbook(TXlsFile &workbook, const QList<const TvContact *> &contacts, const TTableColumns &columns,
     const TFormatSettings &settings = RegionalSettings::current(),
     const ProgressCallback &progress = ProgressCallback());
 // The workbook output in full; the format follows the file name's extension (.xlsx,
 // .xls, .csv/.txt as tab-separated UTF-8, anything else XLS). Throws EConversionError.
-void saveWorkbook(const QString &fileName, const QList<const TvContact *> &contacts, const TFieldChoices &choices,
+void saveWorkbook(const QString &fileName, const QList<const TvContact *> &contacts, const TTableColumns &columns,
     bool overwrite, const TFormatSettings &settings = RegionalSettings::current(),
     const ProgressCallback &progress = ProgressCallback());
 

@@ -34,6 +34,18 @@ public:
 
     char operator()(char16_t c) const { return c < 0x80 ? static_cast<char>(c) : m_table[c]; }
 
+    // Whether every character of the cells has a byte of its own in the code page.
+    bool holds(const QStringList &cells) const
+    {
+        for (const QString &cell : cells) {
+            for (QChar c : cell) {
+                if (c.unicode() >= 0x80 && m_table[c.unicode()] == '?')
+                    return false;
+            }
+        }
+        return true;
+    }
+
     QByteArray encode(const QString &text) const
     {
         QByteArray out(text.size(), Qt::Uninitialized);
@@ -117,28 +129,91 @@ private:
     qsizetype m_lines = 0;
 };
 
-// Fills a line writer with the header and one line per contact.
-template <typename Writer>
-void writeTable(Writer &writer, const QList<const TvContact *> &contacts, const TFieldChoices &choices, QChar separator,
-    const TFormatSettings &settings)
+void guardCells(QStringList &cells)
+{
+    for (QString &cell : cells) {
+        if (Conversion::needsFormulaGuard(cell))
+            cell.prepend(u'\'');
+    }
+}
+
+// Whether the target holds every character: always, for UTF-16 and UTF-8.
+constexpr auto holdsAll = [](const QStringList &) { return true; };
+
+// Fills a line writer with the header and one line per contact; returns the count of
+// contacts whose cells holds() says the target cannot hold.
+template <typename Writer, typename Holds>
+qsizetype writeTable(Writer &writer, const QList<const TvContact *> &contacts, const TTableColumns &columns,
+    QChar separator, const TFormatSettings &settings, bool guardFormulas, const Holds &holds)
 {
     QStringList cells;
-    ContactToLine(cells, nullptr, choices, settings);
+    columns.headerLine(cells);
     writer.appendLine(cells, separator);
+    qsizetype lossy = 0;
     for (const TvContact *contact : contacts) {
         if (!contact)
             continue;
-        ContactToLine(cells, contact, choices, settings);
+        columns.contactLine(cells, *contact, settings);
+        if (guardFormulas)
+            guardCells(cells);
+        if (!holds(cells))
+            ++lossy;
         writer.appendLine(cells, separator);
     }
+    return lossy;
+}
+
+QString utf16Table(const QList<const TvContact *> &contacts, const TTableColumns &columns, QChar separator,
+    const TFormatSettings &settings, bool guardFormulas, qsizetype *lossy = nullptr, int codePage = 0)
+{
+    auto same = [](char16_t c) { return c; };
+    LineWriter<QString, char16_t, decltype(same)> writer(same, contacts.size() + 1);
+    if (lossy) {
+        // A code page of several bytes per character: a round trip per contact says it.
+        auto holds = [codePage](const QStringList &cells) {
+            const QString text = cells.join(QChar());
+            return CodePage::toUnicode(CodePage::fromUnicode(text, codePage), codePage) == text;
+        };
+        *lossy = writeTable(writer, contacts, columns, separator, settings, guardFormulas, holds);
+    } else {
+        writeTable(writer, contacts, columns, separator, settings, guardFormulas, holdsAll);
+    }
+    return writer.take();
 }
 
 } // namespace
 
 namespace Conversion {
 
-QStringList tableLines(const QList<const TvContact *> &contacts, const TFieldChoices &choices, QChar separator,
-    const TFormatSettings &settings)
+bool needsFormulaGuard(QStringView cell)
+{
+    if (cell.isEmpty())
+        return false;
+    switch (cell.front().unicode()) {
+    case u'=':
+    case u'@':
+    case u'\t':
+    case u'\r':
+        return true;
+    case u'+':
+    case u'-': {
+        if (cell.size() == 1)
+            return false;
+        const QChar next = cell.at(1);
+        return !(CsvField::isDigit(next.unicode()) || next == u' ' || next == u'(');
+    }
+    default:
+        return false;
+    }
+}
+
+QString guardFormula(const QString &cell)
+{
+    return needsFormulaGuard(cell) ? u'\'' + cell : cell;
+}
+
+QStringList tableLines(const QList<const TvContact *> &contacts, const TTableColumns &columns, QChar separator,
+    const TFormatSettings &settings, bool guardFormulas)
 {
     QStringList lines;
     lines.reserve(contacts.size() + 1);
@@ -149,37 +224,58 @@ QStringList tableLines(const QList<const TvContact *> &contacts, const TFieldCho
         appendLine(line, cells, separator);
         lines.append(QString(line.constData(), line.size()));
     };
-    ContactToLine(cells, nullptr, choices, settings);
+    columns.headerLine(cells);
     addLine();
     for (const TvContact *contact : contacts) {
         if (!contact)
             continue;
-        ContactToLine(cells, contact, choices, settings);
+        columns.contactLine(cells, *contact, settings);
+        if (guardFormulas)
+            guardCells(cells);
         addLine();
     }
     return lines;
 }
 
-QString tableText(const QList<const TvContact *> &contacts, const TFieldChoices &choices, QChar separator,
-    const TFormatSettings &settings)
+QString tableText(const QList<const TvContact *> &contacts, const TTableColumns &columns, QChar separator,
+    const TFormatSettings &settings, bool guardFormulas)
 {
-    auto same = [](char16_t c) { return c; };
-    LineWriter<QString, char16_t, decltype(same)> writer(same, contacts.size() + 1);
-    writeTable(writer, contacts, choices, separator, settings);
-    return writer.take();
+    return utf16Table(contacts, columns, separator, settings, guardFormulas);
 }
 
-QByteArray csvFileBytes(const QList<const TvContact *> &contacts, const TFieldChoices &choices, QChar separator,
+QByteArray csvFileBytes(const QList<const TvContact *> &contacts, const TTableColumns &columns, QChar separator,
     const TFormatSettings &settings, int codePage)
 {
-    if (!codePage)
-        codePage = CodePage::ansiCodePage();
+    TCsvOptions options;
+    options.separator = separator;
+    options.codePage = codePage;
+    return csvFile(contacts, columns, options, settings).bytes;
+}
+
+TCsvFile csvFile(const QList<const TvContact *> &contacts, const TTableColumns &columns, const TCsvOptions &options,
+    const TFormatSettings &settings)
+{
+    TCsvFile file;
+    if (options.encoding != TCsvEncoding::Legacy) {
+        const QString text = utf16Table(contacts, columns, options.separator, settings, options.guardFormulas);
+        if (options.encoding == TCsvEncoding::Utf8Bom)
+            file.bytes = QByteArrayLiteral("\xEF\xBB\xBF");
+        file.bytes += text.toUtf8();
+        return file;
+    }
+    const int codePage = options.codePage ? options.codePage : CodePage::ansiCodePage();
     SingleByteEncoder encoder;
-    if (!encoder.load(codePage))
-        return encodeText(tableText(contacts, choices, separator, settings), codePage);
+    if (!encoder.load(codePage)) {
+        const QString text = utf16Table(
+            contacts, columns, options.separator, settings, options.guardFormulas, &file.lossyContacts, codePage);
+        file.bytes = encodeText(text, codePage);
+        return file;
+    }
     LineWriter<QByteArray, char, const SingleByteEncoder &> writer(encoder, contacts.size() + 1);
-    writeTable(writer, contacts, choices, separator, settings);
-    return writer.take();
+    file.lossyContacts = writeTable(writer, contacts, columns, options.separator, settings, options.guardFormulas,
+        [&encoder](const QStringList &cells) { return encoder.holds(cells); });
+    file.bytes = writer.take();
+    return file;
 }
 
 QString linesText(const QStringList &lines)

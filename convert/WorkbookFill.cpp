@@ -30,10 +30,10 @@ public:
     };
 
     // settings make the cells' texts and find what they mean; each worker gets a copy.
-    RowPreparer(const QList<const TvContact *> &contacts, const TFieldChoices &choices, const QList<bool> &asText,
+    RowPreparer(const QList<const TvContact *> &contacts, const TTableColumns &columns, const QList<bool> &asText,
         const TFormatSettings &settings)
         : m_contacts(contacts)
-        , m_choices(choices)
+        , m_columns(columns)
         , m_asText(asText)
         , m_settings(settings)
         , m_batchCount((contacts.size() + BatchRows - 1) / BatchRows)
@@ -98,7 +98,7 @@ private:
             row.skipped = !contact;
             if (!contact)
                 continue;
-            ContactToLine(line, contact, m_choices, settings);
+            m_columns.contactLine(line, *contact, settings);
             row.cells.resize(size_t(line.size()));
             for (qsizetype i = 0; i < line.size(); ++i)
                 TExcelFile::PrepareCell(row.cells[size_t(i)], line.at(i), m_asText.value(i), settings);
@@ -135,7 +135,7 @@ private:
     }
 
     const QList<const TvContact *> &m_contacts;
-    const TFieldChoices &m_choices;
+    const TTableColumns &m_columns;
     const QList<bool> &m_asText;
     const TFormatSettings &m_settings;
     const qsizetype m_batchCount;
@@ -155,31 +155,12 @@ private:
 
 namespace Conversion {
 
-QList<bool> textColumns(const TFieldChoices &choices)
+QList<bool> textColumns(const TTableColumns &columns)
 {
-    QList<bool> result;
-    for (const TFieldChoiceInfo &info : FieldChoices()) {
-        if (!choices.contains(info.choice))
-            continue;
-        switch (info.choice) {
-        case fcPhoneHome:
-        case fcPhoneCell:
-        case fcPhoneWork:
-            result.append(true);
-            break;
-        case fcHomeAddress:
-        case fcWorkAddress:
-            result << false << false << true << false; // street, city, postcode, country
-            break;
-        default:
-            for (int i = 0; i < info.columnCount; ++i)
-                result.append(false);
-        }
-    }
-    return result;
+    return columns.textColumns();
 }
 
-void fillWorkbook(TXlsFile &workbook, const QList<const TvContact *> &contacts, const TFieldChoices &choices,
+void fillWorkbook(TXlsFile &workbook, const QList<const TvContact *> &contacts, const TTableColumns &columns,
     const TFormatSettings &settings, const ProgressCallback &progress)
 {
     // One copy of the settings, taken here: the caller's may be the regional settings in
@@ -188,9 +169,9 @@ void fillWorkbook(TXlsFile &workbook, const QList<const TvContact *> &contacts, 
     workbook.StartNewFile(1, 0, ownSettings);
     // "+49 30 1234567" and "0049301234567" would lose their "+" or leading zeros as
     // numbers, postcodes like "01067" too: these go in as text.
-    const QList<bool> asText = textColumns(choices);
+    const QList<bool> asText = columns.textColumns();
     QStringList cells;
-    ContactToLine(cells, nullptr, choices, ownSettings);
+    columns.headerLine(cells);
     TExcelFile::TPreparedCell header;
     for (qsizetype i = 0; i < cells.size(); ++i) {
         TExcelFile::PrepareCell(header, cells.at(i), false, ownSettings);
@@ -198,7 +179,7 @@ void fillWorkbook(TXlsFile &workbook, const QList<const TvContact *> &contacts, 
     }
     int row = 2;
     qsizetype done = 0;
-    RowPreparer preparer(contacts, choices, asText, ownSettings);
+    RowPreparer preparer(contacts, columns, asText, ownSettings);
     for (qsizetype batch = 0; batch < preparer.batchCount(); ++batch) {
         for (const RowPreparer::Row &prepared : preparer.batch(batch)) {
             if (prepared.skipped)

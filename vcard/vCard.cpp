@@ -75,6 +75,7 @@ void TvContact::Assign(const TPersistent *source)
     FullName = other->FullName;
     NickName = other->NickName;
     Company = other->Company;
+    Department = other->Department;
     JobTitle = other->JobTitle;
     BirthDay = other->BirthDay;
     Profession = other->Profession;

@@ -181,6 +181,7 @@ public:
     QString FullName;    // FN
     QString NickName;    // NICKNAME
     QString Company;     // ORG, first component
+    QString Department;  // ORG, second component (the organisational unit)
     QString JobTitle;    // TITLE
     TDateTime BirthDay = 0; // BDAY, date only; 0 = not given
     QString Profession;  // ROLE

@@ -334,14 +334,16 @@ void readSortString(ContactReader &r, const VCardProperty &p) { r.contact->SortS
 void readTimeZone(ContactReader &r, const VCardProperty &p) { r.contact->TimeZone = r.sharedText(p); }
 void readUrl(ContactReader &r, const VCardProperty &p) { r.contact->WebsiteURL = r.text(p); }
 
-// ORG: the organisation name, without its units.
+// ORG: the organisation name and its first unit (the department); further units are dropped.
 void readOrganization(ContactReader &r, const VCardProperty &p)
 {
-    QString company;
-    QString *const fields[] = {&company};
-    r.components(p, fields, 1);
+    QString company, department;
+    QString *const fields[] = {&company, &department};
+    r.components(p, fields, 2);
     trimControls(company);
+    trimControls(department);
     r.contact->Company = company;
+    r.contact->Department = department;
 }
 
 // BDAY:19800517, 1980-05-17, 1980-05-17T00:00:00Z; "--0517" and a year the exporter

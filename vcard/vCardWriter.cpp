@@ -336,7 +336,9 @@ static void writeSimpleProperties(CardBuilder &card, const TvContact &contact, c
         card.text(QStringLiteral("UID"), contact.ID, Escaping::AsIs);
     if (!contact.NickName.isEmpty())
         card.text(QStringLiteral("NICKNAME"), contact.NickName, Escaping::TextList);
-    if (!contact.Company.isEmpty())
+    if (!contact.Department.isEmpty())
+        card.structured(QStringLiteral("ORG"), {&contact.Company, &contact.Department});
+    else if (!contact.Company.isEmpty())
         card.text(QStringLiteral("ORG"), contact.Company);
     if (!contact.JobTitle.isEmpty())
         card.text(QStringLiteral("TITLE"), contact.JobTitle);

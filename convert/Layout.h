@@ -1,0 +1,67 @@
+// Table layouts: named column sets over the contact model, each with its header names and
+// the rule that makes each cell. "cardimex" is the 22-column table of ColumnModel.h,
+// narrowed by the field choices; "google" and "outlook" are the CSV files those programs
+// import; "all" holds every field of the contact model. Multi-valued fields (e-mails,
+// telephones, addresses) go in numbered column groups, as many as the contacts need.
+// Every output that writes a table (CSV, clipboard, workbooks) takes a TTableColumns, so
+// there is one row builder whatever the layout.
+#pragma once
+
+#include "ColumnModel.h"
+#include "RegionalSettings.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+class TvContact;
+
+enum class TLayout : uint8_t { Cardimex, Google, Outlook, All };
+
+// The layouts in the order the window and --help list them.
+const QList<TLayout> &Layouts();
+// The stable name of a layout ("cardimex", "google", "outlook", "all").
+QString LayoutName(TLayout layout);
+// The layout with this name (case-insensitive), if any.
+std::optional<TLayout> LayoutByName(const QString &name);
+
+class TTableColumns
+{
+public:
+    // The cardimex layout with the columns the choices give; implicit, so that a field
+    // choice set can stand wherever a table's columns are asked for.
+    TTableColumns(const TFieldChoices &choices = TFieldChoices::all());
+    // The columns of layout, with as many numbered groups as the contacts need. The
+    // choices narrow the cardimex layout only; the other layouts are fixed sets.
+    static TTableColumns forContacts(
+        TLayout layout, const QList<const TvContact *> &contacts, const TFieldChoices &choices = TFieldChoices::all());
+
+    TLayout layout() const { return m_layout; }
+    int columnCount() const;
+    // Clears line, then appends the header names.
+    void headerLine(QStringList &line) const;
+    // Clears line, then appends the contact's cells, one per column, as plain text.
+    void contactLine(QStringList &line, const TvContact &v, const TFormatSettings &settings) const;
+    // For each column, whether a workbook stores its cells as text whatever they look
+    // like (telephone numbers and postcodes would lose a leading "+" or zeros as numbers).
+    QList<bool> textColumns() const;
+
+    // What a cell of a layout other than cardimex holds; group numbers the item of a
+    // multi-valued field (0 for the first) or, for Outlook, the slot.
+    enum class Value : uint8_t;
+    struct Column
+    {
+        QString header;
+        Value value;
+        int group;
+    };
+
+private:
+    TLayout m_layout = TLayout::Cardimex;
+    TFieldChoices m_choices;
+    std::vector<Column> m_columns; // all but cardimex
+};
