@@ -1,0 +1,182 @@
+// The update check: when to look for a newer version (the schedule), the version file on
+// the maker's site and how versions compare, and the check itself, which offers a newer
+// version through the window's Auto Update dialog. The window's side (the question, the
+// busy state, the dialogs, the messages) comes in through IUpdateUi, so nothing here
+// needs a widget. Installing the offered version is the Update Now action, made by a
+// TProceedFactory that the installer supplies.
+#pragma once
+
+#include "WebHelpers.h"
+
+#include "DateTime.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+// The two preferences of the question dialog: "checkupdates" and "checkupdatesquietly".
+struct TUpdateSettings
+{
+    bool DoChecks = true;
+    bool DoQuietly = false;
+};
+
+// The Update Now action and the Auto Update dialog's callbacks it calls: progress (0 to
+// 100), whether the user asked to stop, and a failure. The action answers true when the
+// new version was started (the program then closes).
+using TUpdateProgressProc = std::function<void(int position)>;
+using TUpdateCancelProc = std::function<bool()>;
+using TUpdateFailureProc = std::function<void()>;
+using TUpdateProceedProc = std::function<bool(
+    const TUpdateProgressProc &progress, const TUpdateCancelProc &cancel, const TUpdateFailureProc &failure)>;
+
+// What installing an offered version needs.
+struct TUpdateInstall
+{
+    QString Version; // the version offered
+    QString SetupURL; // the update archive
+    QString SetupName; // its file name in the temporary folder ("cardimex.zip")
+    QString Parameters; // for the new program: "setup" and the running program's path, quoted
+};
+// Makes the Update Now action for an offer.
+using TProceedFactory = std::function<TUpdateProceedProc(const TUpdateInstall &install)>;
+// The action used while no installer is plugged in: it reports a failure and answers false.
+TUpdateProceedProc FailingProceed();
+
+// What the Auto Update dialog shows. Upgrade: a new major version, offered as a link to
+// the upgrade page instead of an installation (Action then opens that page).
+struct TUpdateOffer
+{
+    QString Version;
+    QString Description;
+    QString LinkLabel;
+    QString LinkTarget;
+    bool IsUpgrade = false;
+    TUpdateProceedProc Action;
+};
+
+// Results of a check (DoUpdate).
+enum TUpdateResult : quint16 {
+    urUpToDate = 0, // no newer version: "The application is up to date"
+    urStarted = 1, // the new version was started, the program is closing
+    urFailed = 2, // downloading or installing failed: "Updates are not available at this moment"
+    urNotChecked = 3, // version file unavailable, Later chosen, or the upgrade page offered
+};
+
+// Modal results of the Auto Update dialog.
+enum TSelfUpdateAnswer : int { saOK = 1, saCancel = 2, saAbort = 3 };
+
+// The window's side of a check.
+class IUpdateUi
+{
+public:
+    virtual ~IUpdateUi() = default;
+    // The question dialog; true when the user chose Check. Both preferences are written
+    // back on Check and Close, left as they were when the window is closed otherwise.
+    virtual bool AskToCheck(TUpdateSettings &settings) = 0;
+    // The busy state of a check the user is waiting for; cancel ends the check.
+    virtual void BeginChecking(const std::function<void()> &cancel) = 0;
+    virtual void EndChecking() = 0;
+    // The Auto Update dialog; returns a TSelfUpdateAnswer (saCancel for the upgrade form).
+    virtual int ShowUpdate(const TUpdateOffer &offer) = 0;
+    // An information message captioned with the application name.
+    virtual void ShowResult(const QString &text) = 0;
+    // Opens a web address in the browser (the upgrade form's action).
+    virtual void OpenURL(const QString &url) = 0;
+};
+
+namespace UpdateVersions {
+
+// Compares two version texts part by part at the dots: parts that begin with digits by
+// that number (then by what follows it, as text), a part without digits after every
+// numbered one, as text. A version that is a proper prefix of the other is the smaller:
+// 1.0.10 > 1.0.9, 10.0 > 9.5, 2.1.0 > 2.1. Returns <0, 0 or >0.
+int Compare(const QString &a, const QString &b);
+// The text before the first "."; a version without a dot is all major part.
+QString MajorVersion(const QString &version);
+
+} // namespace UpdateVersions
+
+// The version file: name=value lines, names without regard to letter case, the first of a
+// name winning, values untrimmed.
+struct TVersionInfo
+{
+    QString Version; // "version"; empty when missing
+    QString Description; // "description"
+};
+// UTF-8 (a byte-order mark skipped); the legacy code page only when the bytes are not UTF-8.
+QString DecodeVersionFile(const QByteArray &bytes);
+TVersionInfo ParseVersionFile(const QByteArray &bytes);
+
+namespace UpdateSchedule {
+
+// Whether a silent check is due: more than 30 days since the day number in lastUpdate
+// (absent or not a whole number: taken as 31 days ago).
+bool IsDue(TDateTime now, const QString &lastUpdate);
+
+struct TStep
+{
+    bool GoOn = false;
+    bool Ask = false;
+};
+// silent false: go on and ask; silent at start: go on, without asking, when DoQuietly;
+// silent later: go on and ask when not DoQuietly.
+TStep Decide(bool silent, bool atstart, const TUpdateSettings &settings);
+
+} // namespace UpdateSchedule
+
+// A text of the Auto Update dialog's section ("TfmSelfUpdate") in the current language,
+// or english when the language file has none.
+QString SelfUpdateText(quint16 key, const QString &english);
+
+// What the window passes to a check.
+struct TUpdateCheckParams
+{
+    bool Silent = true;
+    bool AtStart = true;
+    QString AppName; // "Cardimex"
+    QString Version; // the running version
+    QString VersionURL; // the version file; empty: no check at all
+    QString SetupURL; // the update archive
+    QString SetupName; // "cardimex.zip"
+    QString ProductURL; // the product's download page (the update form's link)
+    QString UpgradeURL; // the upgrade page (the upgrade form's link)
+    QString Parameters; // for the new program
+    int TimeoutMs = DefaultWebTimeoutMs;
+};
+
+// One check: created by CheckForUpdate, deleted when it has finished (or with its context).
+class TUpdateChecker : public QObject
+{
+    Q_OBJECT
+public:
+    using TFinished = std::function<void(int result)>;
+
+    // The schedule. Stops at once (returns nullptr, nothing fetched, shown or written) when
+    // there is no version file address, when a silent check is not due, or when the
+    // preferences say not to go on; a declined question writes "lastupdate" and stops too.
+    // Otherwise the version file is fetched without blocking the caller and the returned
+    // check answers through finished (a TUpdateResult) when it is over, after writing
+    // "lastupdate" and, when the user is waiting for it, showing the result message.
+    static TUpdateChecker *CheckForUpdate(const TUpdateCheckParams &params, std::shared_ptr<IUpdateStore> store,
+        std::shared_ptr<IUpdateUi> ui, TProceedFactory proceed, QObject *context, TFinished finished = {});
+
+    // Fetches the version file and, when a newer version is there, shows the Auto Update
+    // dialog; answers a TUpdateResult through done.
+    void DoUpdate(const TUpdateCheckParams &params, std::function<void(int result)> done);
+    // Ends the fetch now (the busy state's Cancel); the check answers urNotChecked.
+    void Cancel();
+
+    static QString MajorVersion(const QString &version) { return UpdateVersions::MajorVersion(version); }
+
+private:
+    TUpdateChecker(std::shared_ptr<IUpdateUi> ui, TProceedFactory proceed, QObject *context);
+    int offer(const TUpdateCheckParams &params, const TVersionInfo &info);
+
+    std::shared_ptr<IUpdateUi> m_ui;
+    TProceedFactory m_proceed;
+    QPointer<THttpExchange> m_exchange;
+    std::function<void()> m_fetched; // runs when the version file is in (or failed)
+};
