@@ -1,15 +1,19 @@
 // cardimex-convert: converts vCard files to CSV, TXT, XLSX, XLS or vCard from the command
 // line, producing the same table as the window's Convert command.
 //
-//   cardimex-convert INPUT.vcf [INPUT...] -o OUTPUT [--columns LIST] [--separator CHAR]
+//   cardimex-convert INPUT.vcf [INPUT...] -o OUTPUT [--layout NAME] [--columns LIST]
+//                    [--separator CHAR] [--encoding ENCODING] [--raw]
 //                    [--vcard-version 2.1|3.0|4.0] [--overwrite] [--quiet]
 //
 // Exit codes: 0 done, 1 an input could not be read or the output not written, 2 bad
-// arguments. Every failure is one line on standard error naming the file and the reason.
+// arguments. Every failure is one line on standard error naming the file and the reason;
+// a CSV file that could not hold some characters is written, with one warning line.
 #include "CardimexError.h"
+#include "CodePage.h"
 #include "ColumnModel.h"
 #include "Conversion.h"
 #include "HeapTunables.h"
+#include "Layout.h"
 #include "OutputFile.h"
 #include "RegionalSettings.h"
 #include "VersionInfo.h"
@@ -20,8 +24,10 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <unistd.h>
 
@@ -53,7 +59,12 @@ struct Options
     QString output;
     TFieldChoices choices = TFieldChoices::all();
     bool columnsGiven = false;
+    TLayout layout = TLayout::Cardimex;
+    bool layoutGiven = false;
     std::optional<QChar> separator;
+    std::optional<TCsvEncoding> encoding;
+    int codePage = 0; // with TCsvEncoding::Legacy: 0 the legacy code page in force
+    bool raw = false;
     std::optional<TvCardVersion> vCardVersion;
     bool overwrite = false;
     bool quiet = false;
@@ -98,8 +109,9 @@ QString helpText()
                           "inputs together in display-name order.\n"
                           "\n"
                           "The output format follows the extension of OUTPUT:\n"
-                          "  .csv    cells joined with the list separator of the regional settings, CR LF\n"
-                          "          line ends, in the legacy 8-bit code page\n"
+                          "  .csv    cells joined with the list separator of the regional settings (a comma\n"
+                          "          for the google and outlook layouts), CR LF line ends, in the legacy\n"
+                          "          8-bit code page (UTF-8 for the google and outlook layouts)\n"
                           "  .txt    tab-separated UTF-8 text with a byte-order mark\n"
                           "  .xlsx   Excel workbook\n"
                           "  .xls    Excel 97-2003 workbook (also for any other extension)\n"
@@ -109,10 +121,28 @@ QString helpText()
                           "\n"
                           "Options:\n"
                           "  -o, --output FILE        the file to write (required)\n"
-                          "  --columns LIST           the field choices to export, separated by commas; the\n"
-                          "                           columns always come in table order (default: all)\n"
+                          "  --layout NAME            the table's columns (default: cardimex):\n"
+                          "                             cardimex  the 22 columns of the window's table\n"
+                          "                             google    the CSV that Google Contacts imports\n"
+                          "                             outlook   the CSV that Outlook imports\n"
+                          "                             all       every field; several e-mails, telephones\n"
+                          "                                       and addresses in numbered columns\n"
+                          "  --columns LIST           the field choices of the cardimex layout, separated by\n"
+                          "                           commas; the columns always come in table order\n"
+                          "                           (default: all)\n"
                           "  --separator CHAR         the cell separator of a .csv file, one character or\n"
-                          "                           \"tab\" (default: the regional list separator)\n"
+                          "                           \"tab\" (default: the regional list separator; a comma\n"
+                          "                           for the google and outlook layouts)\n"
+                          "  --encoding ENCODING      the character encoding of a .csv file: utf-8,\n"
+                          "                           utf-8-bom (with a byte-order mark, which spreadsheet\n"
+                          "                           programs look for), legacy (the legacy code page in\n"
+                          "                           force) or a Windows code page such as windows-1251\n"
+                          "                           (default: legacy; utf-8 for google, utf-8-bom for\n"
+                          "                           outlook). Characters a code page lacks become \"?\"\n"
+                          "                           and a warning names the contacts affected.\n"
+                          "  --raw                    write .csv cells as they are: without it a cell that\n"
+                          "                           a spreadsheet would run as a formula (\"=...\", \"@...\",\n"
+                          "                           \"+A1\", \"-A1\") gets a leading apostrophe\n"
                           "  --vcard-version VERSION  2.1, 3.0 or 4.0 for a .vcf output (default: each\n"
                           "                           contact's own)\n"
                           "  --overwrite              replace OUTPUT if it exists (else it is left alone)\n"
@@ -159,6 +189,46 @@ TvCardVersion parseVCardVersion(const QString &value)
     if (value == u"4.0")
         return vv40;
     throw UsageError { QStringLiteral("--vcard-version takes 2.1, 3.0 or 4.0, not \"%1\"").arg(value) };
+}
+
+TLayout parseLayout(const QString &value)
+{
+    const std::optional<TLayout> layout = LayoutByName(value);
+    if (!layout)
+        throw UsageError { QStringLiteral("--layout takes cardimex, google, outlook or all, not \"%1\"").arg(value) };
+    return *layout;
+}
+
+// The Windows code pages a CSV file can be written in.
+constexpr int legacyCodePages[] = { 874, 932, 936, 949, 950, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258 };
+
+void parseEncoding(const QString &value, Options &options)
+{
+    const QString name = value.trimmed().toLower();
+    if (name == u"utf-8" || name == u"utf8") {
+        options.encoding = TCsvEncoding::Utf8;
+        return;
+    }
+    if (name == u"utf-8-bom" || name == u"utf8-bom") {
+        options.encoding = TCsvEncoding::Utf8Bom;
+        return;
+    }
+    options.encoding = TCsvEncoding::Legacy;
+    if (name == u"legacy")
+        return;
+    // "windows-1251", "cp1251" or "1251".
+    QString digits = name;
+    for (const char *prefix : { "windows-", "cp" }) {
+        if (digits.startsWith(QLatin1String(prefix)))
+            digits = digits.mid(qsizetype(std::strlen(prefix)));
+    }
+    bool ok = false;
+    const int codePage = digits.toInt(&ok);
+    if (!ok || std::find(std::begin(legacyCodePages), std::end(legacyCodePages), codePage) == std::end(legacyCodePages))
+        throw UsageError { QStringLiteral("--encoding takes utf-8, utf-8-bom, legacy or a Windows code page such as "
+                                          "windows-1252, not \"%1\"")
+                               .arg(value) };
+    options.codePage = codePage;
 }
 
 TFieldChoices parseColumns(const QString &value)
@@ -211,6 +281,14 @@ void checkCombination(const Options &options)
         throw UsageError { QStringLiteral("--vcard-version applies only to a .vcf output") };
     if (options.columnsGiven && kind == OutputKind::VCard)
         throw UsageError { QStringLiteral("--columns does not apply to a .vcf output, which holds whole contacts") };
+    if (options.layoutGiven && kind == OutputKind::VCard)
+        throw UsageError { QStringLiteral("--layout does not apply to a .vcf output, which holds whole contacts") };
+    if (options.columnsGiven && options.layout != TLayout::Cardimex)
+        throw UsageError { QStringLiteral("--columns applies only to the cardimex layout") };
+    if (options.encoding && kind != OutputKind::Csv)
+        throw UsageError { QStringLiteral("--encoding applies only to a .csv output") };
+    if (options.raw && kind != OutputKind::Csv)
+        throw UsageError { QStringLiteral("--raw applies only to a .csv output") };
 }
 
 Options parseArguments(const QStringList &arguments)
@@ -246,6 +324,13 @@ Options parseArguments(const QStringList &arguments)
         } else if (name == u"--columns") {
             options.choices = parseColumns(reader.valueOf(name, inlineValue));
             options.columnsGiven = true;
+        } else if (name == u"--layout") {
+            options.layout = parseLayout(reader.valueOf(name, inlineValue));
+            options.layoutGiven = true;
+        } else if (name == u"--encoding") {
+            parseEncoding(reader.valueOf(name, inlineValue), options);
+        } else if (name == u"--raw") {
+            options.raw = true;
         } else if (name == u"--separator") {
             options.separator = parseSeparator(reader.valueOf(name, inlineValue));
         } else if (name == u"--vcard-version") {
@@ -316,22 +401,42 @@ void readInputs(TvCard &card, const QStringList &inputs, Progress &progress)
     }
 }
 
-void writeOutput(const Options &options, const QList<const TvContact *> &contacts, Progress &progress)
+// The CSV options: what was asked, else what the layout's target program reads. Google
+// and Outlook import comma-separated UTF-8 (Outlook needs the byte-order mark to know it).
+TCsvOptions csvOptions(const Options &options, const TFormatSettings &settings)
+{
+    const bool foreign = options.layout == TLayout::Google || options.layout == TLayout::Outlook;
+    TCsvOptions csv;
+    const QChar listSeparator = settings.listSeparator.isNull() ? QChar(u',') : settings.listSeparator;
+    csv.separator = options.separator.value_or(foreign ? QChar(u',') : listSeparator);
+    csv.encoding = options.encoding.value_or(options.layout == TLayout::Google ? TCsvEncoding::Utf8
+            : options.layout == TLayout::Outlook                               ? TCsvEncoding::Utf8Bom
+                                                                               : TCsvEncoding::Legacy);
+    csv.codePage = options.codePage;
+    csv.guardFormulas = !options.raw;
+    return csv;
+}
+
+// Returns the count of contacts that lost characters to a legacy code page.
+qsizetype writeOutput(const Options &options, const QList<const TvContact *> &contacts, Progress &progress)
 {
     const QString name = QFileInfo(options.output).fileName();
     progress.show(QStringLiteral("Writing %1...").arg(name));
     const TFormatSettings &settings = RegionalSettings::current();
+    qsizetype lossy = 0;
     try {
-        switch (outputKind(options.output)) {
-        case OutputKind::Csv: {
-            const QChar listSeparator = settings.listSeparator.isNull() ? QChar(u',') : settings.listSeparator;
-            Conversion::saveCsvFile(options.output, contacts, options.choices,
-                options.separator.value_or(listSeparator), options.overwrite, settings);
+        const OutputKind kind = outputKind(options.output);
+        const TTableColumns columns = kind == OutputKind::VCard
+            ? TTableColumns()
+            : TTableColumns::forContacts(options.layout, contacts, options.choices);
+        switch (kind) {
+        case OutputKind::Csv:
+            lossy = Conversion::saveCsv(
+                options.output, contacts, columns, csvOptions(options, settings), options.overwrite, settings);
             break;
-        }
         case OutputKind::Workbook:
-            Conversion::saveWorkbook(options.output, contacts, options.choices, options.overwrite, settings,
-                [&](qsizetype done, qsizetype total) {
+            Conversion::saveWorkbook(
+                options.output, contacts, columns, options.overwrite, settings, [&](qsizetype done, qsizetype total) {
                     progress.show(QStringLiteral("Writing %1: %2 of %3 contacts").arg(name).arg(done).arg(total));
                 });
             break;
@@ -342,6 +447,7 @@ void writeOutput(const Options &options, const QList<const TvContact *> &contact
     } catch (const CardimexError &e) {
         throw FileError { e.message() };
     }
+    return lossy;
 }
 
 int run(const QStringList &arguments)
@@ -369,8 +475,17 @@ int run(const QStringList &arguments)
     static TvCard *card = new TvCard;
     readInputs(*card, options.inputs, progress);
     const QList<const TvContact *> contacts = Conversion::contactsByDisplayName(*card);
-    writeOutput(options, contacts, progress);
+    const qsizetype lossy = writeOutput(options, contacts, progress);
     progress.clear();
+    if (lossy > 0) {
+        const int codePage = options.codePage ? options.codePage : CodePage::ansiCodePage();
+        printError(QStringLiteral("warning: %1 %2 characters that code page %3 cannot hold; they were written as "
+                                  "\"?\" in %4 (use --encoding utf-8-bom to keep them)")
+                       .arg(lossy)
+                       .arg(lossy == 1 ? QStringLiteral("contact has") : QStringLiteral("contacts have"))
+                       .arg(codePage)
+                       .arg(quoted(options.output)));
+    }
     if (!options.quiet && isatty(STDERR_FILENO))
         printLine(stderr, QStringLiteral("%1 contacts written to %2").arg(contacts.size()).arg(options.output));
     return ExitOk;
