@@ -149,7 +149,8 @@ QWidget *TfmCardimex::buildContactsPage()
     lvContacts->setFrameShape(QFrame::NoFrame);
     lvContacts->setUniformItemSizes(true);
     lvContacts->setSelectionMode(QAbstractItemView::SingleSelection);
-    lvContacts->setModel(m_contactList);
+    m_shownContacts = new TShownContactsModel(m_contactList, this);
+    lvContacts->setModel(m_shownContacts);
     lvContacts->resize(contactListWidth, lvContacts->height());
     connect(lvContacts, &QListView::clicked, this, [this] { guarded([this] { lvContactsClick(); }); });
     // Keyboard moves change the shown contact too.
@@ -162,7 +163,7 @@ QWidget *TfmCardimex::buildContactsPage()
     scroll->setWidget(buildDetailForm());
 
     auto *splitter = new QSplitter(Qt::Horizontal);
-    splitter->addWidget(lvContacts);
+    splitter->addWidget(buildContactListPane());
     splitter->addWidget(scroll);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);

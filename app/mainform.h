@@ -30,6 +30,7 @@ class QAction;
 class TPhotoView;
 class TAppSettings;
 class TContactListModel;
+class TShownContactsModel;
 class TMyFormStorage;
 class TRadioGroup;
 class TvCard;
@@ -99,10 +100,21 @@ public:
 
     // --- Choosing contacts (mainform_listcommands.cpp) ----------------------------------
 
-    // The Edit menu's and the list's context menu's check commands.
+    // The Edit menu's and the list's context menu's check commands: every contact's
+    // mark, or those of the contacts the filter shows.
     void CheckAllClick();
     void UncheckAllClick();
     void InvertChecksClick();
+    void CheckShownClick();
+    void UncheckShownClick();
+    // Ctrl+F: the filter field with its text selected.
+    void FilterClick();
+    // The contact of the list's current item; none when no item is current.
+    TvContact *CurrentContact() const;
+    // The status bar's "100,000 contacts · 1,204 shown · 40 checked", digits grouped as
+    // the user's regional settings group them.
+    QString ContactCountsText() const;
+    TShownContactsModel &ShownContacts() { return *m_shownContacts; }
 
     // --- Export columns ------------------------------------------------------------------
 
@@ -157,6 +169,8 @@ public:
     QTabWidget *pcMain = nullptr;
     QWidget *tsContacts = nullptr;
     QListView *lvContacts = nullptr;
+    QLineEdit *edFilter = nullptr; // above the list: shows only the contacts holding its words
+    QLabel *laCounts = nullptr; // status bar: the contacts loaded, shown and checked
     QLineEdit *edFullName = nullptr, *edFirstName = nullptr, *edLastName = nullptr, *edNickname = nullptr;
     QLineEdit *edEmailHome = nullptr, *edEmailWork = nullptr;
     QLineEdit *edPhoneHome = nullptr, *edPhoneCell = nullptr, *edPhoneWork = nullptr;
@@ -188,6 +202,10 @@ private:
     void buildWindow();
     void buildMenu();
     void buildEditMenu();
+    // The filter field above lvContacts, and the counts in the status bar.
+    QWidget *buildContactListPane();
+    void applyContactFilter();
+    void showContactCounts();
     QWidget *buildTopPanel();
     QWidget *buildContactsPage();
     QWidget *buildDetailForm();
@@ -212,6 +230,7 @@ private:
     std::unique_ptr<TAppSettings> m_storage;
     std::unique_ptr<TMyFormStorage> JvFormStorage1;
     TContactListModel *m_contactList = nullptr;
+    TShownContactsModel *m_shownContacts = nullptr; // what lvContacts shows of m_contactList
     std::array<QCheckBox *, FieldChoiceCount> m_fieldChecks {};
     QProgressBar *m_progress = nullptr;
     QByteArray m_sourceBytes; // the opened file, shown in meSource when "Source" is opened

@@ -1,6 +1,9 @@
 #include "mainform_contactlist.h"
 
+#include <QFont>
+
 #include <algorithm>
+#include <numeric>
 
 TContactListModel::TContactListModel(QObject *parent)
     : QAbstractListModel(parent)
@@ -67,6 +70,18 @@ void TContactListModel::setRowsChecked(const std::vector<int> &rows, bool checke
     marksChanged(rows.front(), rows.back());
 }
 
+void TContactListModel::contactChanged(const TvContact *contact, const QString &name)
+{
+    for (size_t row = 0; row < m_items.size(); ++row) {
+        if (m_items[row].contact == contact) {
+            m_items[row].name = name;
+            const QModelIndex changed = index(static_cast<int>(row));
+            emit dataChanged(changed, changed, { Qt::DisplayRole, Qt::ToolTipRole, Qt::FontRole });
+            return;
+        }
+    }
+}
+
 int TContactListModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : count();
@@ -79,8 +94,17 @@ QVariant TContactListModel::data(const QModelIndex &index, int role) const
     const Item &entry = item(index.row());
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
         return entry.name;
+    case Qt::ToolTipRole:
+        return m_isEdited && m_isEdited(entry.contact) ? QStringLiteral("%1 (changed here)").arg(entry.name)
+                                                       : entry.name;
+    case Qt::FontRole:
+        if (m_isEdited && m_isEdited(entry.contact)) {
+            QFont font;
+            font.setItalic(true);
+            return font;
+        }
+        return QVariant();
     case Qt::CheckStateRole:
         return entry.checked ? Qt::Checked : Qt::Unchecked;
     default:
@@ -101,4 +125,132 @@ Qt::ItemFlags TContactListModel::flags(const QModelIndex &index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemNeverHasChildren;
+}
+
+// ---------------------------------------------------------------------------------------
+// The shown contacts
+
+TShownContactsModel::TShownContactsModel(TContactListModel *list, QObject *parent)
+    : QAbstractListModel(parent)
+    , m_list(list)
+{
+    connect(list, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
+    connect(list, &QAbstractItemModel::modelReset, this, &TShownContactsModel::listReset);
+    connect(list, &QAbstractItemModel::dataChanged, this, &TShownContactsModel::listDataChanged);
+}
+
+void TShownContactsModel::listReset()
+{
+    // New contacts: the index is built again when a filter next needs it; the filter
+    // text stays in force.
+    m_filter.clear();
+    m_filterBuilt = false;
+    m_matchedText.clear();
+    m_all = TContactFilter::isEmptyQuery(m_text);
+    m_rows = m_all ? std::vector<int>() : matchingRows();
+    endResetModel();
+}
+
+void TShownContactsModel::listDataChanged(
+    const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
+{
+    if (m_all) {
+        emit dataChanged(index(topLeft.row()), index(bottomRight.row()), roles);
+        return;
+    }
+    const auto first = std::lower_bound(m_rows.begin(), m_rows.end(), topLeft.row());
+    const auto last = std::upper_bound(first, m_rows.end(), bottomRight.row());
+    if (first != last)
+        emit dataChanged(
+            index(static_cast<int>(first - m_rows.begin())), index(static_cast<int>(last - m_rows.begin()) - 1), roles);
+}
+
+std::vector<int> TShownContactsModel::matchingRows()
+{
+    if (!m_filterBuilt) {
+        m_filter.clear();
+        for (int row = 0; row < m_list->count(); ++row)
+            m_filter.add(m_list->name(row), m_list->contact(row));
+        m_filterBuilt = true;
+    }
+    m_matchedText = m_text;
+    return m_filter.match(m_text);
+}
+
+void TShownContactsModel::setFilterText(const QString &text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    if (TContactFilter::isEmptyQuery(text)) {
+        m_matchedText.clear();
+        if (!m_all)
+            show({}, true);
+        return;
+    }
+    show(matchingRows(), false);
+}
+
+void TShownContactsModel::show(std::vector<int> rows, bool all)
+{
+    // A layout change rather than a reset: the view's current item (and so the detail
+    // form) stays where it is when its contact is still shown.
+    emit layoutAboutToBeChanged();
+    const QModelIndexList before = persistentIndexList();
+    std::vector<int> listRows;
+    listRows.reserve(static_cast<size_t>(before.size()));
+    for (const QModelIndex &shown : before)
+        listRows.push_back(listRow(shown.row()));
+    m_all = all;
+    m_rows = std::move(rows);
+    QModelIndexList after;
+    for (int row : listRows) {
+        const int shown = shownRow(row);
+        after.append(shown < 0 ? QModelIndex() : index(shown));
+    }
+    changePersistentIndexList(before, after);
+    emit layoutChanged();
+}
+
+int TShownContactsModel::shownRow(int listRow) const
+{
+    if (m_all)
+        return listRow >= 0 && listRow < m_list->count() ? listRow : -1;
+    const auto found = std::lower_bound(m_rows.begin(), m_rows.end(), listRow);
+    return found != m_rows.end() && *found == listRow ? static_cast<int>(found - m_rows.begin()) : -1;
+}
+
+std::vector<int> TShownContactsModel::shownListRows() const
+{
+    if (!m_all)
+        return m_rows;
+    std::vector<int> rows(static_cast<size_t>(m_list->count()));
+    std::iota(rows.begin(), rows.end(), 0);
+    return rows;
+}
+
+int TShownContactsModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : count();
+}
+
+QVariant TShownContactsModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= count())
+        return QVariant();
+    return m_list->data(m_list->index(listRow(index.row())), role);
+}
+
+bool TShownContactsModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || index.row() >= count())
+        return false;
+    return m_list->setData(m_list->index(listRow(index.row())), value, role);
+}
+
+Qt::ItemFlags TShownContactsModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.row() >= count())
+        return Qt::NoItemFlags;
+    return m_list->flags(m_list->index(listRow(index.row())));
 }

@@ -4,9 +4,12 @@
 // lists in well under a second.
 #pragma once
 
+#include "ContactFilter.h"
+
 #include <QAbstractListModel>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class TvContact;
@@ -41,6 +44,10 @@ public:
     void invertChecked();
     // The marks of the rows given (ascending, as a filter yields them), in one change.
     void setRowsChecked(const std::vector<int> &rows, bool checked);
+    // Contacts changed in the detail form show in italics (the test is the window's).
+    void setEditedTest(std::function<bool(const TvContact *)> isEdited) { m_isEdited = std::move(isEdited); }
+    // The contact's item takes its new display name and shows whether it is changed.
+    void contactChanged(const TvContact *contact, const QString &name);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -56,4 +63,51 @@ private:
 
     std::vector<Item> m_items;
     int m_checkedCount = 0;
+    std::function<bool(const TvContact *)> m_isEdited;
+};
+
+// The contacts the list view shows: those of the list that the filter text matches, in
+// the list's order. The check marks stay in the list (TContactListModel): filtering
+// changes what is shown, never what is checked, and the Convert command reads the list.
+class TShownContactsModel : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    explicit TShownContactsModel(TContactListModel *list, QObject *parent = nullptr);
+
+    TContactListModel &list() const { return *m_list; }
+    // Shows the contacts whose display name, e-mail addresses, telephone numbers or
+    // company hold every word of text (TContactFilter); all of them when text is blank.
+    // The current item stays current when it is still shown.
+    void setFilterText(const QString &text);
+    QString filterText() const { return m_text; }
+    bool isFiltered() const { return !m_all; }
+
+    int count() const { return m_all ? m_list->count() : static_cast<int>(m_rows.size()); }
+    // The list row of a shown row, and the shown row of a list row (-1 when hidden).
+    int listRow(int row) const { return m_all ? row : m_rows.at(static_cast<size_t>(row)); }
+    int shownRow(int listRow) const;
+    // The list rows shown, ascending.
+    std::vector<int> shownListRows() const;
+    TvContact *contact(int row) const { return m_list->contact(listRow(row)); }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+private:
+    void listReset();
+    void listDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles);
+    std::vector<int> matchingRows();
+    void show(std::vector<int> rows, bool all);
+
+    TContactListModel *m_list;
+    TContactFilter m_filter; // built from the list on the first filtering after it changed
+    bool m_filterBuilt = false;
+    QString m_text;
+    bool m_all = true; // no filter: every list row, m_rows unused
+    std::vector<int> m_rows; // the list rows shown, ascending
+    // The filter text that m_rows is the result of (see matchingRows).
+    QString m_matchedText;
 };

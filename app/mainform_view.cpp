@@ -308,15 +308,16 @@ void TfmCardimex::RefreshView()
         keepPainted(i, total, listing);
     }
     sortByName(items);
+    // A new list shows all its contacts: a filter typed for the last one is cleared.
+    edFilter->clear();
     m_contactList->setItems(std::move(items));
 
     if (m_contactList->count() > 0) {
-        lvContacts->setCurrentIndex(m_contactList->index(0));
+        lvContacts->setCurrentIndex(lvContacts->model()->index(0, 0));
         UpdateContactView();
     } else {
         ClearContactView();
     }
-    statusBar()->showMessage(QStringLiteral("%1 contacts").arg(m_contactList->count()));
 }
 
 void TfmCardimex::lvContactsClick()
@@ -335,10 +336,7 @@ void TfmCardimex::ClearContactView()
 void TfmCardimex::UpdateContactView()
 {
     ClearContactView();
-    const QModelIndex current = lvContacts->currentIndex();
-    if (!current.isValid() || m_contactList->count() == 0)
-        return;
-    const TvContact *v = m_contactList->contact(current.row());
+    const TvContact *v = CurrentContact();
     if (!v)
         return;
 

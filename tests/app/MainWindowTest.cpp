@@ -81,7 +81,7 @@ TEST_F(MainWindow, selectingAnotherItemShowsThatContact)
 {
     create().OpenVCFFile(fixture("four-contacts.vcf"));
     const int row = static_cast<int>(listedNames().indexOf(QStringLiteral("Zoe Quinn")));
-    window->lvContacts->setCurrentIndex(window->ContactList().index(row));
+    window->lvContacts->setCurrentIndex(window->lvContacts->model()->index(row, 0));
     EXPECT_EQ(window->edFullName->text(), QStringLiteral("Zoe Quinn"));
     EXPECT_EQ(window->edPhoneCell->text(), QStringLiteral("+1 555 0199"));
     EXPECT_EQ(window->edEmailWork->text(), QString()); // the previous contact's box is emptied

@@ -1,0 +1,56 @@
+// Finding contacts by what a person remembers of them: a part of the display name, an
+// e-mail address, a telephone number or the company, typed without minding letter case
+// or accents ("muller" finds "Müller"), telephone numbers also without their spaces or
+// dashes ("5550199" finds "+1 555-0199").
+//
+// Each word typed must occur somewhere in the contact ("anna acme" finds Anna Smith of
+// Acme Corp). The contacts' texts are folded once, when the index is built, so that a
+// keystroke only searches.
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <vector>
+
+class TvContact;
+
+class TContactFilter
+{
+public:
+    // Text as the filter compares it: compatibility-decomposed (NFKD) without combining
+    // marks, case-folded, and the letters that have no decomposition spelled with plain
+    // ones ("Ø" as "o", "ß" as "ss", "Æ" as "ae").
+    static QString fold(QStringView text);
+
+    void clear();
+    // Adds the next row: the contact as the list shows it under displayName.
+    void add(const QString &displayName, const TvContact *contact);
+    int count() const { return static_cast<int>(m_ends.size()); }
+
+    // Whether the query has anything to match (words other than blanks).
+    static bool isEmptyQuery(const QString &query);
+    // The rows (ascending) that the query matches: of all rows, or of those given.
+    std::vector<int> match(const QString &query) const;
+    std::vector<int> match(const QString &query, const std::vector<int> &rows) const;
+    // Whether every row that query matches is also matched by previous: then query can
+    // be matched among previous's result only (the user typed on).
+    static bool narrows(const QString &previous, const QString &query);
+
+private:
+    struct Term
+    {
+        QString text; // folded
+        QString digits; // a telephone number's digits, when the word could be one
+        bool matchesAll = false; // nothing but a number's punctuation ("+", "(")
+    };
+    static std::vector<Term> terms(const QString &query);
+    static bool matches(QStringView text, const std::vector<Term> &terms);
+    QStringView rowText(int row) const;
+
+    // Every row's folded texts, each followed by '\n' (which no word of a query holds, so
+    // no match runs from one field into the next): name, e-mail addresses, company,
+    // telephone numbers as written and as digits only.
+    QString m_text;
+    std::vector<qsizetype> m_ends; // where each row's text ends in m_text
+};
