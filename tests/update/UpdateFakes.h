@@ -5,8 +5,8 @@
 #include "UpdateCheck.h"
 
 #include <QMap>
-#include <optional>
 #include <QStringList>
+#include <optional>
 
 class MemoryStore final : public IUpdateStore
 {

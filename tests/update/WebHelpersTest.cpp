@@ -1,8 +1,8 @@
 // The form post and the installation report as a real HTTP server on the loopback
 // address receives them, time-outs, and the addresses from the build and the settings.
+#include "WebHelpers.h"
 #include "HttpTestServer.h"
 #include "UpdateFakes.h"
-#include "WebHelpers.h"
 
 #include <QElapsedTimer>
 #include <QUrlQuery>
@@ -26,7 +26,10 @@ TEST(PostForm, theServerReceivesEveryValueIntactInOrderWithoutEmptyOnes)
     ASSERT_TRUE(server.isListening());
     server.route("/form", THttpTestReply::ok("thanks"));
 
-    struct Field { QString name, value; };
+    struct Field
+    {
+        QString name, value;
+    };
     const Field sent[] = {
         { "plain", "Cardimex" },
         { "amp", "Tom & Jerry" },
@@ -141,8 +144,8 @@ TEST(ReportInstallation, postsAppVersionAndOsInThatOrder)
     HttpTestServer server;
     server.route("/installed", THttpTestReply::ok("ok"));
     QObject context;
-    THttpExchange *exchange
-        = ReportInstallation(server.url("/installed"), QStringLiteral("Cardimex"), QStringLiteral("2.1.0.5"), 5000, &context);
+    THttpExchange *exchange = ReportInstallation(
+        server.url("/installed"), QStringLiteral("Cardimex"), QStringLiteral("2.1.0.5"), 5000, &context);
     ASSERT_NE(exchange, nullptr);
     ASSERT_TRUE(server.waitForRequests(1));
     const THttpTestRequest request = server.requests().constFirst();
@@ -171,7 +174,8 @@ TEST(WebAddresses, theSettingsFileOverridesTheBuildAndCanTurnAnAddressOff)
     store.values.insert("guideurl", "");
     store.values.insert("webtimeout", "250");
     const TWebAddresses set = TWebAddresses::FromSettings(store);
-    EXPECT_EQ(set.Site("/downloads/cardimex.inf"), QStringLiteral("http://127.0.0.1:8080/mirror/downloads/cardimex.inf"));
+    EXPECT_EQ(
+        set.Site("/downloads/cardimex.inf"), QStringLiteral("http://127.0.0.1:8080/mirror/downloads/cardimex.inf"));
     EXPECT_EQ(set.Product("/download"), QStringLiteral("https://product.example/download"));
     EXPECT_TRUE(set.GuideURL.isEmpty());
     EXPECT_EQ(set.TimeoutMs, 250);
