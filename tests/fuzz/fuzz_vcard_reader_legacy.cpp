@@ -1,0 +1,34 @@
+// The vCard reader on raw bytes taken as text in a legacy code page, whatever they look
+// like: the first byte picks the code page (single-byte ones by their table, the East
+// Asian multi-byte ones through iconv), the rest is the text.
+#include "FuzzTarget.h"
+
+#include "CodePage.h"
+#include "vCard.h"
+#include "vCardReader.h"
+#include "vCardTextEncoding.h"
+
+#include <iterator>
+
+CARDIMEX_FUZZ_TARGET(vcard_reader_legacy)
+{
+    static const char *const codePages[]
+        = { "1252", "1250", "1251", "1253", "1254", "1255", "1256", "1257", "1258", "874", "932", "936", "949", "950" };
+    if (size == 0)
+        return;
+    qputenv("CARDIMEX_CODEPAGE", codePages[data[0] % std::size(codePages)]);
+    CodePage::reset();
+    const QByteArrayView text(reinterpret_cast<const char *>(data + 1), static_cast<qsizetype>(size - 1));
+    TvCard card;
+    VCardLookAhead ahead(text, false);
+    const VCardReadOutcome outcome = ReadVCardContacts(card, text, false, ahead);
+    // Not checked for UTF-8, so only a NUL found late can stop the pass early.
+    FUZZ_CHECK(outcome != VCardReadOutcome::NotUtf8, "a legacy pass asked for UTF-8");
+    if (outcome == VCardReadOutcome::NulPassed) {
+        TvCard cut;
+        VCardLookAhead again(text.first(ahead.nul()), false);
+        FUZZ_CHECK(ReadVCardContacts(cut, text.first(ahead.nul()), false, again) == VCardReadOutcome::Done,
+            "the text cut at its NUL did not read to its end");
+    }
+    (void)CodePage::toUnicode(QByteArray(text.data(), text.size()));
+}

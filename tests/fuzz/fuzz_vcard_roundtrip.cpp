@@ -1,0 +1,141 @@
+// The writer round trip: the contacts read from the input are written in 2.1, 3.0 and
+// 4.0 and read back, and every field the writer keeps must come back as it was.
+#include "FuzzTarget.h"
+
+#include "CardimexError.h"
+#include "vCard.h"
+#include "vCardWriter.h"
+
+#include <QDebug>
+
+namespace {
+
+std::string show(const QString &text)
+{
+    QString quoted;
+    QDebug(&quoted) << text;
+    return quoted.toStdString();
+}
+std::string show(const QStringList &list)
+{
+    QString quoted;
+    QDebug(&quoted) << list;
+    return quoted.toStdString();
+}
+template <typename T> std::string show(const T &value)
+{
+    return std::to_string(value);
+}
+
+template <typename T>
+void same(const char *field, const T &written, const T &readBack, TvCardVersion version, const QString &text)
+{
+    FUZZ_CHECK(written == readBack,
+        std::string(field) + " in " + std::to_string(version) + ": " + show(written) + " came back as " + show(readBack)
+            + "\n--- card ---\n" + text.toStdString());
+}
+
+void compare(const TvContact &a, const TvContact &b, TvCardVersion v, const QString &text)
+{
+#define SAME(field) same(#field, a.field, b.field, v, text)
+    same("vCardVersion", static_cast<int>(v), static_cast<int>(b.vCardVersion), v, text);
+    SAME(ID);
+    SAME(FirstName);
+    SAME(LastName);
+    SAME(MiddleName);
+    SAME(NamePrefix);
+    SAME(NameSuffix);
+    // A card must have a full name: without one the writer makes it of the name's parts.
+    if (a.FullName.trimmed().isEmpty())
+        same("FullName", QString(a.FirstName + u' ' + a.LastName).trimmed(), b.FullName.trimmed(), v, text);
+    else
+        SAME(FullName);
+    SAME(NickName);
+    SAME(Company);
+    SAME(JobTitle);
+    SAME(BirthDay);
+    SAME(Profession);
+    SAME(WebsiteURL);
+    SAME(Categories);
+    SAME(Note);
+    if (a.Updated != 0) // else the writer stamps the time of writing
+        SAME(Updated);
+    SAME(Source);
+    SAME(TimeZone);
+    SAME(ProdID);
+    if (v != vv40) // 4.0 has no SORT-STRING; before it the full name stands in for a missing one
+        same("SortString", a.SortString.isEmpty() ? a.FullName : a.SortString, b.SortString, v, text);
+    if (a.GeoLocation().Latitude != 0 && a.GeoLocation().Longitude != 0) { // 0 is "no position"
+        SAME(GeoLocation().Latitude);
+        SAME(GeoLocation().Longitude);
+    }
+    SAME(Emails().Count());
+    for (int i = 0; i < a.Emails().Count(); ++i) {
+        SAME(Emails()[i]->EmailAddress);
+        SAME(Emails()[i]->EmailType);
+        SAME(Emails()[i]->Preferred);
+    }
+    SAME(PhoneNumbers().Count());
+    for (int i = 0; i < a.PhoneNumbers().Count(); ++i) {
+        SAME(PhoneNumbers()[i]->PhoneNumber);
+        same("PhoneType", a.PhoneNumbers()[i]->PhoneType.bits(), b.PhoneNumbers()[i]->PhoneType.bits(), v, text);
+        SAME(PhoneNumbers()[i]->FieldType);
+        SAME(PhoneNumbers()[i]->Preferred);
+    }
+    SAME(Addresses().Count());
+    for (int i = 0; i < a.Addresses().Count(); ++i) {
+        SAME(Addresses()[i]->POBox);
+        SAME(Addresses()[i]->Number);
+        SAME(Addresses()[i]->Street);
+        SAME(Addresses()[i]->City);
+        SAME(Addresses()[i]->Region);
+        SAME(Addresses()[i]->PostCode);
+        SAME(Addresses()[i]->Country);
+        SAME(Addresses()[i]->AddressType);
+        SAME(Addresses()[i]->Preferred);
+        SAME(Addresses()[i]->MailingLabel);
+    }
+    SAME(SocialProfile().Count());
+    for (int i = 0; i < a.SocialProfile().Count(); ++i) {
+        SAME(SocialProfile()[i]->URI);
+        SAME(SocialProfile()[i]->Service);
+        SAME(SocialProfile()[i]->User);
+    }
+    if (a.PhotoEncoding == feExternalURL && !a.PhotoURL.isEmpty()) {
+        SAME(PhotoEncoding);
+        SAME(PhotoURL);
+        SAME(PhotoType);
+    } else if (!a.PhotoStr().isEmpty()) {
+        SAME(PhotoEncoding);
+        SAME(PhotoType);
+        SAME(PhotoStr());
+    }
+#undef SAME
+}
+
+} // namespace
+
+CARDIMEX_FUZZ_TARGET(vcard_roundtrip)
+{
+    TvCard card;
+    try {
+        card.InsertFromBytes(fuzz::bytes(data, size));
+    } catch (const EvCardError &) {
+        return;
+    }
+    for (const TvContact *contact : card.vContacts()) {
+        for (TvCardVersion version : { vv21, vv30, vv40 }) {
+            const QString text = ContactToString(*contact, version, contact->ProdID);
+            TvCard back;
+            try {
+                back.InsertFromBytes(text.toUtf8());
+            } catch (const EvCardError &e) {
+                FUZZ_CHECK(
+                    false, "the written card is refused: " + e.message().toStdString() + "\n" + text.toStdString());
+            }
+            FUZZ_CHECK(back.vContacts().Count() == 1,
+                std::to_string(back.vContacts().Count()) + " cards read back from one\n" + text.toStdString());
+            compare(*contact, *back.vContacts()[0], version, text);
+        }
+    }
+}
