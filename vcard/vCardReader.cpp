@@ -108,6 +108,8 @@ public:
     QString plainText(const VCardProperty &p);
     void components(const VCardProperty &p, QString *const *fields, qsizetype count);
     QString parameterText(const VCardProperty &p, QByteArrayView name);
+    // Bytes of the text as they stand, in the file's encoding (UTF-8 or the code page).
+    QString fileText(QByteArrayView bytes) { return m_utf8 ? QString::fromUtf8(bytes) : m_fileDecoder.decode(bytes); }
 
     TvContact *contact = nullptr;
     TvAddress *rememberedAddress = nullptr;
@@ -239,8 +241,7 @@ void ContactReader::components(const VCardProperty &p, QString *const *fields, q
 
 QString ContactReader::parameterText(const VCardProperty &p, QByteArrayView name)
 {
-    const QByteArrayView value = p.parameter(name);
-    return m_utf8 ? QString::fromUtf8(value) : m_fileDecoder.decode(value);
+    return fileText(p.parameter(name));
 }
 
 TvFieldType fieldType(const VCardProperty &p)
@@ -512,7 +513,9 @@ void readPhoto(ContactReader &r, const VCardProperty &p)
     const QByteArray bytes = Base64Decode(QByteArrayView(base64));
     const TGraphicKind kind = DetectGraphicClass(bytes);
     contact.PhotoRef().clear();
-    contact.SetPhotoStr(kind == TGraphicKind::None ? QString::fromLatin1(base64) : QString());
+    // Kept as the file has it: data that is not base64 may hold any letter, and must be
+    // written back as it was read.
+    contact.SetPhotoStr(kind == TGraphicKind::None ? r.fileText(base64) : QString());
     if (kind != TGraphicKind::None)
         contact.PhotoRef().setData(bytes, kind);
 }
