@@ -6,6 +6,7 @@
 #include "CardimexError.h"
 #include "DateTime.h"
 #include "FormPlacement.h"
+#include "PhotoView.h"
 #include "ProgramIcon.h"
 #include "RegionalSettings.h"
 #include "SettingsPaths.h"
@@ -243,7 +244,8 @@ QWidget *TfmCardimex::buildDetailForm()
     ckPhoto->setChecked(true);
     ckPhoto->hide();
 
-    grid->setRowStretch(16, 1);
+    grid->addWidget(buildEditControls(), 16, 0, 1, 2);
+    grid->setRowStretch(17, 1);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
     return form;
@@ -256,9 +258,12 @@ QWidget *TfmCardimex::buildRightPanel()
     paRight->setFixedWidth(rightPanelWidth);
     auto *layout = new QVBoxLayout(paRight);
     layout->setContentsMargins(8, 0, 8, 8);
+    imPhoto = new TPhotoView;
+    layout->addWidget(imPhoto);
     // The output choice sits 512 pixels down as designed, moving up when the window is
     // too low for that; the Convert button keeps its distance to the bottom.
-    layout->addSpacerItem(new QSpacerItem(0, outputGroupTop, QSizePolicy::Minimum, QSizePolicy::Maximum));
+    layout->addSpacerItem(new QSpacerItem(0, outputGroupTop - imPhoto->sizeHint().height() - layout->spacing(),
+        QSizePolicy::Minimum, QSizePolicy::Maximum));
     rgOutput = new TRadioGroup(QStringLiteral("Output"),
         { QStringLiteral("CSV"), QStringLiteral("XLSX"), QStringLiteral("XLS"), QStringLiteral("Clipboard") });
     rgOutput->setObjectName(QStringLiteral("rgOutput"));
@@ -282,6 +287,9 @@ QWidget *TfmCardimex::buildSourcePage()
     meSource = new QPlainTextEdit;
     meSource->setObjectName(QStringLiteral("meSource"));
     meSource->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // The file as read: selectable and copyable, never typed into (nothing reads it back).
+    meSource->setReadOnly(true);
+    meSource->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     meSource->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     meSource->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     layout->addWidget(meSource);
@@ -305,6 +313,7 @@ void TfmCardimex::buildMenu()
     file->addSeparator();
     command(file, QStringLiteral("Exit"), "Exit1", &TfmCardimex::Exit1Click);
     buildEditMenu();
+    buildRevertCommand();
     QMenu *help = menuBar()->addMenu(QStringLiteral("Help"));
     help->setObjectName(QStringLiteral("Help1"));
     command(help, QStringLiteral("Online Guide"), "OnlineGuide1", &TfmCardimex::OnlineGuide1Click);
@@ -449,6 +458,8 @@ void TfmCardimex::showEvent(QShowEvent *event)
 
 bool TfmCardimex::FormCloseQuery()
 {
+    if (!ConfirmDiscardEdits(QStringLiteral("Closing the window drops the changes."), QStringLiteral("Discard and Close")))
+        return false;
     m_storage->WriteString(QStringLiteral("loadpath"), OpenDialog1.FileName);
     m_storage->WriteString(QStringLiteral("savepath"), SaveDialog1.FileName);
     m_storage->Flush();

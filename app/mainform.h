@@ -57,7 +57,8 @@ public:
     void FormCreate();
     // First idle moment after start: shows the open dialog once.
     void ApplicationEvents1Idle();
-    // Saves "loadpath" and "savepath"; the window always closes (returns true).
+    // Asks before changes typed into the detail form are dropped (false: the user keeps
+    // the window open); saves "loadpath" and "savepath".
     bool FormCloseQuery();
     // Files named on the command line: all opened now (OpenFiles) instead of the automatic
     // dialog, which still shows when none of them could be opened.
@@ -141,9 +142,11 @@ public:
     int EditedCount() const;
     // Puts the shown contact back as it was read.
     void RevertContactClick();
-    // Before changed contacts are dropped: asks whether to discard the changes and do
-    // what the question names; true when nothing was changed or the user chose to.
-    bool ConfirmDiscardEdits(const QString &question, const QString &discardButton);
+    // Before changed contacts are dropped: says what drops them (consequence) and asks
+    // whether to discard the changes; true when nothing was changed or the user chose to.
+    bool ConfirmDiscardEdits(const QString &consequence, const QString &discardButton);
+    // The detail form's boxes in the order of TDetailField (ContactDetail.h).
+    QList<QLineEdit *> DetailBoxes() const;
 
     // --- Update service ------------------------------------------------------------------
 
@@ -214,8 +217,12 @@ private:
     QLineEdit *addEdit(const char *name);
     // The Revert button; connects the detail boxes so that typing changes the contact.
     QWidget *buildEditControls();
+    void buildRevertCommand();
     void detailEdited(QLineEdit *edit, int field);
+    // Boxes writable and Revert enabled as the shown contact allows.
     void showEditState();
+    // The contacts are about to be freed: their kept originals go too.
+    void forgetEdits();
 
     // Runs a command; an error is shown as the application's error handler would.
     template <typename Command> void guarded(Command command);

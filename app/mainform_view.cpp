@@ -3,7 +3,9 @@
 
 #include "AppSettings.h"
 #include "CardimexError.h"
+#include "ContactDetail.h"
 #include "ContactOrder.h"
+#include "PhotoView.h"
 #include "UiServices.h"
 #include "mainform_contactlist.h"
 #include "vCard.h"
@@ -92,6 +94,11 @@ int TfmCardimex::OpenFiles(const QStringList &fileNames)
         // "Clear before load" clears for the first file that loads, not for each: the
         // files opened together are shown together.
         const bool clearFirst = CheckBox1->isChecked() && opened == 0;
+        if (clearFirst
+            && !ConfirmDiscardEdits(
+                QStringLiteral("Opening \"%1\" replaces the loaded contacts.").arg(QFileInfo(fileName).fileName()),
+                QStringLiteral("Discard and Open")))
+            return opened;
         try {
             OpenVCFFile(fileName, clearFirst);
         } catch (const CardimexError &e) {
@@ -265,6 +272,7 @@ void TfmCardimex::LoadVCFFile(const QString &aFileName, bool clearFirst)
             // The list refers to the contacts about to be freed: it goes first. Freeing the
             // old contacts before reading also keeps them out of the new load's peak.
             m_contactList->clear();
+            forgetEdits();
             m_vCard->vContacts().Clear();
         }
         if (!m_sourceBytes.isNull()
@@ -327,67 +335,30 @@ void TfmCardimex::lvContactsClick()
 
 void TfmCardimex::ClearContactView()
 {
-    for (QLineEdit *edit : { edFullName, edFirstName, edLastName, edNickname, edEmailHome, edEmailWork, edPhoneHome,
-             edPhoneCell, edPhoneWork, edCompany, edJobTitle, edProfession, edWebsite, edBirthdate, edStreetHome,
-             edCityHome, edZipHome, edCountryHome, edStreetWork, edCityWork, edZipWork, edCountryWork })
+    for (QLineEdit *edit : DetailBoxes())
         edit->clear();
+    edBirthdate->setStyleSheet(QString());
+    edBirthdate->setToolTip(QString());
+    m_shownContact = nullptr;
+    imPhoto->showContact(nullptr);
+    showEditState();
 }
 
 void TfmCardimex::UpdateContactView()
 {
     ClearContactView();
-    const TvContact *v = CurrentContact();
+    TvContact *v = CurrentContact();
     if (!v)
         return;
 
-    edFullName->setText(v->FullName);
-    edFirstName->setText(v->FirstName);
-    edLastName->setText(v->LastName);
-    edNickname->setText(v->NickName);
-    edCompany->setText(v->Company);
-    edJobTitle->setText(v->JobTitle);
-    edProfession->setText(v->Profession);
-    edWebsite->setText(v->WebsiteURL);
-
-    // The form shows the last item of each kind and falls back on unclassified ones;
-    // the export takes the first and never an unclassified one.
-    for (const TvEmail *email : v->Emails()) {
-        if (email->EmailType == ftHome)
-            edEmailHome->setText(email->EmailAddress);
-        else if (email->EmailType == ftWork)
-            edEmailWork->setText(email->EmailAddress);
-        else if (edEmailHome->text().isEmpty())
-            edEmailHome->setText(email->EmailAddress);
-    }
-    for (const TvPhone *phone : v->PhoneNumbers()) {
-        if (phone->PhoneType.contains(ptCell))
-            edPhoneCell->setText(phone->PhoneNumber);
-        else if (phone->FieldType == ftHome)
-            edPhoneHome->setText(phone->PhoneNumber);
-        else if (phone->FieldType == ftWork)
-            edPhoneWork->setText(phone->PhoneNumber);
-        else if (edPhoneHome->text().isEmpty())
-            edPhoneHome->setText(phone->PhoneNumber);
-    }
-    if (v->BirthDay > 0)
-        edBirthdate->setText(FormatShortDate(v->BirthDay));
-
-    auto showAddress = [](const TvAddress &address, std::array<QLineEdit *, 4> edits) {
-        edits[0]->setText(address.Street);
-        edits[1]->setText(address.City);
-        edits[2]->setText(address.PostCode);
-        edits[3]->setText(address.Country);
-    };
-    const std::array<QLineEdit *, 4> home { edStreetHome, edCityHome, edZipHome, edCountryHome };
-    const std::array<QLineEdit *, 4> work { edStreetWork, edCityWork, edZipWork, edCountryWork };
-    for (const TvAddress *address : v->Addresses()) {
-        if (address->AddressType == ftHome)
-            showAddress(*address, home);
-        else if (address->AddressType == ftWork)
-            showAddress(*address, work);
-        else if (std::all_of(home.begin(), home.end(), [](QLineEdit *e) { return e->text().isEmpty(); }))
-            showAddress(*address, home);
-    }
+    // Each box shows the item it edits (ContactDetail.h): the one the export takes.
+    const QList<QLineEdit *> boxes = DetailBoxes();
+    for (int field = 0; field < DetailFieldCount; ++field)
+        boxes.at(field)->setText(DetailFieldText(*v, TDetailField(field)));
+    m_shownContact = v;
+    // The photo decodes when it is painted, not here: a load shows its first contact.
+    imPhoto->showContact(v);
+    showEditState();
 }
 
 TFieldChoices TfmCardimex::CheckedFieldChoices() const

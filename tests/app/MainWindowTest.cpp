@@ -87,7 +87,7 @@ TEST_F(MainWindow, selectingAnotherItemShowsThatContact)
     EXPECT_EQ(window->edEmailWork->text(), QString()); // the previous contact's box is emptied
 }
 
-TEST_F(MainWindow, detailFormShowsTheLastMatchFallsBackOnUnclassifiedAndKeepsCellPhonesApart)
+TEST_F(MainWindow, detailFormShowsTheItemTheExportTakesFallsBackOnUnclassifiedAndKeepsCellPhonesApart)
 {
     create();
     struct Case
@@ -114,8 +114,10 @@ TEST_F(MainWindow, detailFormShowsTheLastMatchFallsBackOnUnclassifiedAndKeepsCel
         a->AddressType = t;
     };
     const Case cases[] = {
-        { "second home e-mail wins", [&](TvContact &c) { email(c, "h1@x", ftHome); email(c, "h2@x", ftHome); },
-          &TfmCardimex::edEmailHome, "h2@x" },
+        { "first home e-mail, as exported", [&](TvContact &c) { email(c, "h1@x", ftHome); email(c, "h2@x", ftHome); },
+          &TfmCardimex::edEmailHome, "h1@x" },
+        { "home e-mail beats an earlier unclassified one", [&](TvContact &c) { email(c, "o@x", ftOther); email(c, "h@x", ftHome); },
+          &TfmCardimex::edEmailHome, "h@x" },
         { "unclassified e-mail as home", [&](TvContact &c) { email(c, "o@x", ftOther); },
           &TfmCardimex::edEmailHome, "o@x" },
         { "unclassified e-mail does not replace home", [&](TvContact &c) { email(c, "h@x", ftHome); email(c, "o@x", ftOther); },
@@ -124,16 +126,16 @@ TEST_F(MainWindow, detailFormShowsTheLastMatchFallsBackOnUnclassifiedAndKeepsCel
           &TfmCardimex::edPhoneHome, "" },
         { "home cell phone in the cell box", [&](TvContact &c) { phone(c, "555", ftHome, { ptCell }); },
           &TfmCardimex::edPhoneCell, "555" },
-        { "last work phone", [&](TvContact &c) { phone(c, "w1", ftWork); phone(c, "w2", ftWork, { ptVoice }); },
-          &TfmCardimex::edPhoneWork, "w2" },
+        { "first work phone", [&](TvContact &c) { phone(c, "w1", ftWork); phone(c, "w2", ftWork, { ptVoice }); },
+          &TfmCardimex::edPhoneWork, "w1" },
         { "unclassified phone only while home is empty", [&](TvContact &c) { phone(c, "o1", ftOther); phone(c, "o2", ftOther); },
           &TfmCardimex::edPhoneHome, "o1" },
         { "unclassified address as home", [&](TvContact &c) { address(c, "Other St", ftOther); },
           &TfmCardimex::edStreetHome, "Other St" },
         { "home address beats a later unclassified one", [&](TvContact &c) { address(c, "Home St", ftHome); address(c, "Other St", ftOther); },
           &TfmCardimex::edStreetHome, "Home St" },
-        { "last work address", [&](TvContact &c) { address(c, "W1", ftWork); address(c, "W2", ftWork); },
-          &TfmCardimex::edStreetWork, "W2" },
+        { "first work address", [&](TvContact &c) { address(c, "W1", ftWork); address(c, "W2", ftWork); },
+          &TfmCardimex::edStreetWork, "W1" },
         { "birthday before 1899-12-30 shows empty", [](TvContact &c) { c.BirthDay = -1; },
           &TfmCardimex::edBirthdate, "" },
         { "birthday", [](TvContact &c) { c.BirthDay = DateTime::fromDate(QDate(2001, 2, 3)); },

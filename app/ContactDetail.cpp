@@ -1,0 +1,273 @@
+#include "ContactDetail.h"
+
+#include "ColumnModel.h"
+#include "DateTime.h"
+#include "vCard.h"
+
+#include <optional>
+
+namespace {
+
+bool isHomeBox(TDetailField field)
+{
+    return field == dfEmailHome || field == dfPhoneHome || (field >= dfStreetHome && field <= dfCountryHome);
+}
+
+TvFieldType boxType(TDetailField field)
+{
+    return isHomeBox(field) ? ftHome : ftWork;
+}
+
+// The first item of the box's kind; for a home box, else the first unclassified one.
+template <typename Collection, typename Matches>
+auto shownItem(const Collection &items, TDetailField field, Matches typeOf) -> decltype(items.at(0))
+{
+    const TvFieldType wanted = boxType(field);
+    decltype(items.at(0)) fallback = nullptr;
+    for (auto *item : items) {
+        const std::optional<TvFieldType> type = typeOf(*item);
+        if (!type)
+            continue;
+        if (*type == wanted)
+            return item;
+        if (*type == ftOther && wanted == ftHome && !fallback)
+            fallback = item;
+    }
+    return fallback;
+}
+
+template <typename Collection> int indexOf(const Collection &items, const void *item)
+{
+    for (int i = 0; i < items.Count(); ++i) {
+        if (items.at(i) == item)
+            return i;
+    }
+    return -1;
+}
+
+QString *addressPart(TvAddress &address, TDetailField field)
+{
+    switch (field) {
+    case dfStreetHome:
+    case dfStreetWork:
+        return &address.Street;
+    case dfCityHome:
+    case dfCityWork:
+        return &address.City;
+    case dfZipHome:
+    case dfZipWork:
+        return &address.PostCode;
+    default:
+        return &address.Country;
+    }
+}
+
+QString *plainField(TvContact &contact, TDetailField field)
+{
+    switch (field) {
+    case dfFullName:
+        return &contact.FullName;
+    case dfFirstName:
+        return &contact.FirstName;
+    case dfLastName:
+        return &contact.LastName;
+    case dfNickname:
+        return &contact.NickName;
+    case dfCompany:
+        return &contact.Company;
+    case dfJobTitle:
+        return &contact.JobTitle;
+    case dfProfession:
+        return &contact.Profession;
+    case dfWebsite:
+        return &contact.WebsiteURL;
+    default:
+        return nullptr;
+    }
+}
+
+bool isEmptyAddress(const TvAddress &a)
+{
+    return a.POBox.isEmpty() && a.Number.isEmpty() && a.Street.isEmpty() && a.City.isEmpty() && a.Region.isEmpty()
+        && a.PostCode.isEmpty() && a.Country.isEmpty() && a.MailingLabel.isEmpty();
+}
+
+void setEmail(TvContact &contact, TDetailField field, const QString &text)
+{
+    auto *email = const_cast<TvEmail *>(ShownEmail(contact, field));
+    TvEmailCollection &emails = contact.Emails();
+    if (text.isEmpty()) {
+        if (email)
+            emails.Delete(indexOf(emails, email));
+        return;
+    }
+    if (!email)
+        email = emails.Add();
+    email->EmailAddress = text;
+    // The box's kind: an unclassified e-mail typed into the home box is the home e-mail.
+    email->EmailType = boxType(field);
+}
+
+void setPhone(TvContact &contact, TDetailField field, const QString &text)
+{
+    auto *phone = const_cast<TvPhone *>(ShownPhone(contact, field));
+    TvPhoneCollection &phones = contact.PhoneNumbers();
+    if (text.isEmpty()) {
+        if (phone)
+            phones.Delete(indexOf(phones, phone));
+        return;
+    }
+    if (field == dfPhoneCell) {
+        if (!phone) {
+            phone = phones.Add();
+            phone->PhoneType = { ptCell };
+            // Neither home nor work: the home and work columns take a phone by that type.
+            phone->FieldType = ftOther;
+        }
+        phone->PhoneNumber = text;
+        return;
+    }
+    const TvFieldType type = boxType(field);
+    if (!phone) {
+        phone = phones.Add();
+        phone->PhoneType = { ptVoice };
+    }
+    phone->PhoneNumber = text;
+    phone->FieldType = type;
+    // The home and work columns take the first phone of the type, cell phones included:
+    // one of those before the edited phone moves behind it.
+    int first = 0;
+    while (phones.at(first)->FieldType != type)
+        ++first;
+    const int at = indexOf(phones, phone);
+    if (first < at) {
+        phones.Insert(first)->Assign(phone);
+        phones.Delete(at + 1);
+    }
+}
+
+void setAddress(TvContact &contact, TDetailField field, const QString &text)
+{
+    auto *address = const_cast<TvAddress *>(ShownAddress(contact, field));
+    TvAddressCollection &addresses = contact.Addresses();
+    if (!address) {
+        if (text.isEmpty())
+            return;
+        address = addresses.Add();
+    }
+    *addressPart(*address, field) = text;
+    address->AddressType = boxType(field);
+    if (isEmptyAddress(*address))
+        addresses.Delete(indexOf(addresses, address));
+}
+
+} // namespace
+
+const TvEmail *ShownEmail(const TvContact &contact, TDetailField field)
+{
+    if (field != dfEmailHome && field != dfEmailWork)
+        return nullptr;
+    return shownItem(contact.Emails(), field, [](const TvEmail &e) { return std::optional(e.EmailType); });
+}
+
+const TvPhone *ShownPhone(const TvContact &contact, TDetailField field)
+{
+    if (field == dfPhoneCell) {
+        for (const TvPhone *phone : contact.PhoneNumbers()) {
+            if (phone->PhoneType.contains(ptCell))
+                return phone;
+        }
+        return nullptr;
+    }
+    if (field != dfPhoneHome && field != dfPhoneWork)
+        return nullptr;
+    return shownItem(contact.PhoneNumbers(), field,
+        [](const TvPhone &p) { return p.PhoneType.contains(ptCell) ? std::nullopt : std::optional(p.FieldType); });
+}
+
+const TvAddress *ShownAddress(const TvContact &contact, TDetailField field)
+{
+    if (field < dfStreetHome || field > dfCountryWork)
+        return nullptr;
+    return shownItem(contact.Addresses(), field, [](const TvAddress &a) { return std::optional(a.AddressType); });
+}
+
+QString DetailFieldText(const TvContact &contact, TDetailField field, const TFormatSettings &settings)
+{
+    if (QString *text = plainField(const_cast<TvContact &>(contact), field))
+        return *text;
+    switch (field) {
+    case dfEmailHome:
+    case dfEmailWork: {
+        const TvEmail *email = ShownEmail(contact, field);
+        return email ? email->EmailAddress : QString();
+    }
+    case dfPhoneHome:
+    case dfPhoneCell:
+    case dfPhoneWork: {
+        const TvPhone *phone = ShownPhone(contact, field);
+        return phone ? phone->PhoneNumber : QString();
+    }
+    case dfBirthdate:
+        return contact.BirthDay > 0 ? FormatShortDate(contact.BirthDay, settings) : QString();
+    default: {
+        const TvAddress *address = ShownAddress(contact, field);
+        return address ? *addressPart(const_cast<TvAddress &>(*address), field) : QString();
+    }
+    }
+}
+
+bool SetDetailField(TvContact &contact, TDetailField field, const QString &text, const TFormatSettings &settings)
+{
+    if (QString *value = plainField(contact, field)) {
+        *value = text;
+        return true;
+    }
+    switch (field) {
+    case dfEmailHome:
+    case dfEmailWork:
+        setEmail(contact, field, text);
+        return true;
+    case dfPhoneHome:
+    case dfPhoneCell:
+    case dfPhoneWork:
+        setPhone(contact, field, text);
+        return true;
+    case dfBirthdate: {
+        if (text.trimmed().isEmpty()) {
+            // A date before 1900 shows as an empty box: emptying the box keeps it.
+            if (contact.BirthDay > 0)
+                contact.BirthDay = 0;
+            return true;
+        }
+        const QDate date = ParseShortDate(text, settings);
+        if (!date.isValid())
+            return false;
+        contact.BirthDay = DateTime::fromDate(date);
+        return true;
+    }
+    default:
+        setAddress(contact, field, text);
+        return true;
+    }
+}
+
+QDate ParseShortDate(const QString &text, const TFormatSettings &settings)
+{
+    const QString typed = text.trimmed();
+    // Day and month with or without their leading zero, whichever the format writes.
+    QString single = settings.shortDateFormat;
+    single.replace(QStringLiteral("MM"), QStringLiteral("M")).replace(QStringLiteral("dd"), QStringLiteral("d"));
+    QString twoDigits = single;
+    twoDigits.replace(u'M', QStringLiteral("MM")).replace(u'd', QStringLiteral("dd"));
+    QDate date;
+    for (const QString &format : { settings.shortDateFormat, single, twoDigits }) {
+        date = QDate::fromString(typed, format);
+        if (date.isValid())
+            break;
+    }
+    // A two-digit year is not taken as the first century; the box wants four digits.
+    if (!date.isValid() || date < QDate(1899, 12, 31))
+        return QDate();
+    return date;
+}

@@ -1,0 +1,192 @@
+#include "PhotoView.h"
+
+#include "ColumnModel.h"
+#include "vCard.h"
+#include "vCardBase64.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QPainter>
+#include <QPainterPath>
+#include <QUrl>
+
+namespace {
+
+int s_decodeCount = 0;
+
+// Photos larger than this are decoded at a smaller size: the view is a few hundred pixels
+// wide, and a 6000 by 4000 camera picture would take 96 MB as pixels.
+constexpr int s_largestDecodedSide = 1024;
+
+// The first letter of the given, then of the family name; else the first letters of the
+// first and the last word of the display name.
+QString initialsOf(const TvContact &contact)
+{
+    auto firstLetter = [](const QString &text) {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text.at(i).isLetter())
+                return text.mid(i, text.at(i).isHighSurrogate() ? 2 : 1).toUpper();
+        }
+        return QString();
+    };
+    QString letters = firstLetter(contact.FirstName) + firstLetter(contact.LastName);
+    if (!letters.isEmpty())
+        return letters;
+    const QStringList words = GetvCardName(contact).split(u' ', Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return QString();
+    letters = firstLetter(words.constFirst());
+    if (words.size() > 1)
+        letters += firstLetter(words.constLast());
+    return letters;
+}
+
+} // namespace
+
+TPhotoView::TPhotoView(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("imPhoto"));
+    // Smaller than its size hint when the window is too low for the panel.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    setMinimumHeight(48);
+}
+
+QSize TPhotoView::sizeHint() const
+{
+    return { 147, 176 };
+}
+
+int TPhotoView::decodeCount()
+{
+    return s_decodeCount;
+}
+
+void TPhotoView::showContact(const TvContact *contact)
+{
+    m_bytes.clear();
+    m_initials.clear();
+    m_note.clear();
+    m_image = QImage();
+    m_scaled = QPixmap();
+    m_decoded = true;
+    setToolTip(QString());
+    if (contact) {
+        m_initials = initialsOf(*contact);
+        if (!contact->Photo().isEmpty()) {
+            m_bytes = contact->Photo().data(); // shared, not copied
+        } else if (!contact->PhotoStr().isEmpty()) {
+            // Bytes the reader did not recognise as a picture are kept as base64 text; an
+            // image format it does not know may still be one Qt reads.
+            m_bytes = Base64Decode(QStringView(contact->PhotoStr()));
+        } else if (contact->PhotoEncoding == feExternalURL && !contact->PhotoURL.isEmpty()) {
+            const QUrl url(contact->PhotoURL);
+            const QString where = url.host().isEmpty() ? contact->PhotoURL : url.host();
+            m_note = QStringLiteral("Photo on the web (%1), not downloaded").arg(where);
+            setToolTip(contact->PhotoURL);
+        }
+        m_decoded = m_bytes.isEmpty();
+    }
+    update();
+}
+
+void TPhotoView::decode() const
+{
+    if (m_decoded)
+        return;
+    m_decoded = true;
+    ++s_decodeCount;
+    QBuffer buffer;
+    buffer.setData(m_bytes);
+    buffer.open(QIODevice::ReadOnly);
+    // The bytes tell the format: a TYPE parameter may name another one or none.
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (size.isValid() && std::max(size.width(), size.height()) > s_largestDecodedSide)
+        reader.setScaledSize(size.scaled(s_largestDecodedSide, s_largestDecodedSide, Qt::KeepAspectRatio));
+    m_image = reader.read(); // a null image when the bytes are not a picture Qt reads
+}
+
+QImage TPhotoView::image() const
+{
+    decode();
+    return m_image;
+}
+
+QRect TPhotoView::imageRect() const
+{
+    decode();
+    if (m_image.isNull())
+        return QRect();
+    const QRect area = contentsRect();
+    const QSize size = m_image.size().scaled(area.size(), Qt::KeepAspectRatio);
+    return QRect(area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 2,
+        size.width(), size.height());
+}
+
+void TPhotoView::resizeEvent(QResizeEvent *event)
+{
+    m_scaled = QPixmap();
+    QWidget::resizeEvent(event);
+}
+
+void TPhotoView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRect target = imageRect();
+    if (target.isEmpty()) {
+        paintPlaceholder(painter, contentsRect());
+        return;
+    }
+    if (m_scaled.size() != target.size() * devicePixelRatio()) {
+        m_scaled = QPixmap::fromImage(
+            m_image.scaled(target.size() * devicePixelRatio(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        m_scaled.setDevicePixelRatio(devicePixelRatio());
+    }
+    painter.drawPixmap(target.topLeft(), m_scaled);
+}
+
+void TPhotoView::paintPlaceholder(QPainter &painter, const QRect &area) const
+{
+    const QPalette &colours = palette();
+    painter.setPen(QPen(colours.color(QPalette::Mid), 1));
+    painter.setBrush(colours.color(QPalette::AlternateBase));
+    painter.drawRoundedRect(QRectF(area).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+
+    const int noteHeight = m_note.isEmpty() ? 0 : fontMetrics().lineSpacing() * 3;
+    const QRect picture = area.adjusted(0, 0, 0, -noteHeight);
+    const int diameter = std::min(picture.width(), picture.height()) * 3 / 5;
+    const QRectF circle(
+        picture.center().x() - diameter / 2.0, picture.center().y() - diameter / 2.0, diameter, diameter);
+    const QColor ink = colours.color(QPalette::Mid);
+    if (!m_initials.isEmpty()) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colours.color(QPalette::Midlight));
+        painter.drawEllipse(circle);
+        QFont font = painter.font();
+        font.setPixelSize(diameter * 2 / 5);
+        painter.setFont(font);
+        painter.setPen(colours.color(QPalette::Dark));
+        painter.drawText(circle, Qt::AlignCenter, m_initials);
+    } else {
+        // The outline of a head and shoulders.
+        painter.setPen(QPen(ink, 2));
+        painter.setBrush(Qt::NoBrush);
+        const double r = diameter / 5.0;
+        const QPointF head(circle.center().x(), circle.top() + r * 1.6);
+        painter.drawEllipse(head, r, r);
+        QPainterPath shoulders;
+        shoulders.moveTo(circle.left() + diameter * 0.15, circle.bottom() - diameter * 0.1);
+        shoulders.cubicTo(circle.left() + diameter * 0.2, head.y() + r * 1.3, circle.right() - diameter * 0.2,
+            head.y() + r * 1.3, circle.right() - diameter * 0.15, circle.bottom() - diameter * 0.1);
+        painter.drawPath(shoulders);
+    }
+    if (!m_note.isEmpty()) {
+        painter.setPen(colours.color(QPalette::PlaceholderText));
+        painter.drawText(
+            area.adjusted(6, area.height() - noteHeight, -6, -4), Qt::AlignCenter | Qt::TextWordWrap, m_note);
+    }
+}

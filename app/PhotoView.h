@@ -1,0 +1,55 @@
+// The contact's photo in the main window's right panel: the inline picture scaled to fit
+// with its aspect kept, a neutral placeholder (the contact's initials in a circle, or the
+// outline of a person) when there is none or it does not decode, and a note when the
+// card only gives a web address (which is never fetched).
+//
+// The bytes are decoded when the view paints or is asked for its image, never when a
+// contact is handed to it: opening a file with many photos decodes at most the one shown.
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QPixmap>
+#include <QString>
+#include <QWidget>
+
+class TvContact;
+
+class TPhotoView : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TPhotoView(QWidget *parent = nullptr);
+
+    // Shows the contact's photo (nullptr: nothing selected). Keeps the encoded bytes only.
+    void showContact(const TvContact *contact);
+
+    // The decoded photo; a null image when there is none or it does not decode.
+    QImage image() const;
+    // Where the photo is drawn in the view (empty when the placeholder shows).
+    QRect imageRect() const;
+    // The placeholder's letters ("AA" for Aisha Allen); empty for the outline.
+    QString initials() const { return m_initials; }
+    // The text under the placeholder: the web address a photo is given by, if any.
+    QString note() const { return m_note; }
+
+    // How many times any photo view decoded a photo (tests: nothing decodes during a load).
+    static int decodeCount();
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void decode() const;
+    void paintPlaceholder(QPainter &painter, const QRect &area) const;
+
+    QByteArray m_bytes; // encoded, as the card carries them
+    QString m_initials;
+    QString m_note;
+    mutable bool m_decoded = true;
+    mutable QImage m_image;
+    mutable QPixmap m_scaled; // m_image at the size shown, made again after a resize
+};

@@ -1,0 +1,362 @@
+// Typing in the detail form changes the contact: each box its own field, the list shows
+// the change, the outputs carry it, Revert undoes it, and dropping changes asks first.
+#include "ContactDetail.h"
+#include "DateTime.h"
+#include "WindowTest.h"
+#include "mainform_widgets.h"
+#include "vCard.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFont>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Aisha has two home e-mails, a home cell phone before her home phone and every field;
+// Bob has only an unclassified e-mail.
+const QByteArray Cards = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Allen;Aisha;;;\r\nFN:Aisha Allen\r\nNICKNAME:Ash\r\n"
+                         "EMAIL;TYPE=HOME:aisha@home.example\r\nEMAIL;TYPE=HOME:second@home.example\r\n"
+                         "EMAIL;TYPE=WORK:aisha@work.example\r\n"
+                         "TEL;TYPE=HOME,CELL:5550100\r\nTEL;TYPE=HOME,VOICE:5550101\r\nTEL;TYPE=WORK,VOICE:5550102\r\n"
+                         "ORG:Allen and Co\r\nTITLE:Engineer\r\nROLE:Lead\r\nURL:https://aisha.example\r\n"
+                         "BDAY:1985-04-12\r\n"
+                         "ADR;TYPE=HOME:;;1 Home St;Hometown;;11111;Homeland\r\n"
+                         "ADR;TYPE=WORK:;;2 Work Rd;Worktown;;22222;Workland\r\nEND:VCARD\r\n"
+                         "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Baker;Bob;;;\r\nFN:Bob Baker\r\n"
+                         "EMAIL;TYPE=INTERNET:bob@other.example\r\nEND:VCARD\r\n";
+
+class DetailEdits : public WindowTest
+{
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        ASSERT_TRUE(m_dir.isValid());
+        m_file = m_dir.filePath(QStringLiteral("people.vcf"));
+        QFile file(m_file);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(Cards);
+        file.close();
+        create();
+        ASSERT_EQ(window->OpenFiles({ m_file }), 1);
+    }
+
+    int rowOf(const QString &name) const { return int(listedNames().indexOf(name)); }
+    void select(const QString &name)
+    {
+        ASSERT_GE(rowOf(name), 0) << name.toStdString();
+        window->lvContacts->setCurrentIndex(window->lvContacts->model()->index(rowOf(name), 0));
+    }
+    TvContact &shown() const { return *window->CurrentContact(); }
+
+    // Types text into the box as a user replacing its content would.
+    static void type(QLineEdit *box, const QString &text)
+    {
+        box->setFocus();
+        box->selectAll();
+        if (text.isEmpty())
+            QTest::keyClick(box, Qt::Key_Delete);
+        else
+            QTest::keyClicks(box, text);
+    }
+
+    // The converted CSV as rows of cells (no cell of these tests holds a comma or quote
+    // within its text).
+    QList<QStringList> convertToCsv()
+    {
+        const QString target = m_dir.filePath(QStringLiteral("out.csv"));
+        window->rgOutput->SetItemIndex(0);
+        ui.answers = QStringList { target };
+        window->btSaveClick();
+        QFile file(target);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QList<QStringList> rows;
+        for (const QString &line :
+            QString::fromLatin1(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+            QStringList cells = line.split(u',');
+            for (QString &cell : cells) {
+                if (cell.startsWith(u'"') && cell.endsWith(u'"'))
+                    cell = cell.mid(1, cell.size() - 2);
+            }
+            rows.append(cells);
+        }
+        return rows;
+    }
+    // The cell of the column headed so, in the row of the contact whose full name is given.
+    QString csvCell(const QString &header, const QString &fullName)
+    {
+        const QList<QStringList> rows = convertToCsv();
+        if (rows.isEmpty())
+            return QStringLiteral("<no file>");
+        const qsizetype column = rows.first().indexOf(header);
+        const qsizetype nameColumn = rows.first().indexOf(QStringLiteral("Full Name"));
+        for (const QStringList &row : rows.mid(1)) {
+            if (row.value(nameColumn) == fullName)
+                return row.value(column);
+        }
+        return QStringLiteral("<no row>");
+    }
+    // The contact as the vCard writer writes it, without the time of writing (REV).
+    static QString written(TvContact &contact)
+    {
+        TvCard card;
+        card.vContacts().Add()->Assign(&contact);
+        QStringList lines = card.SaveToString().split(QStringLiteral("\r\n"));
+        lines.removeIf([](const QString &line) { return line.startsWith(QLatin1String("REV:")); });
+        return lines.join(QStringLiteral("\r\n"));
+    }
+
+    QTemporaryDir m_dir;
+    QString m_file;
+};
+
+TEST_F(DetailEdits, eachBoxChangesItsFieldAndEveryOutputCarriesIt)
+{
+    struct Case
+    {
+        const char *contact;
+        QLineEdit *TfmCardimex::*box;
+        const char *typed;
+        const char *header;
+        const char *exported; // the CSV cell after the edit
+        const char *vCardLine; // a line of the contact written as vCard
+    };
+    const Case cases[] = {
+        { "Aisha Allen", &TfmCardimex::edFullName, "Aisha B Allen", "Full Name", "Aisha B Allen", "FN:Aisha B Allen" },
+        { "Aisha Allen", &TfmCardimex::edFirstName, "Ayesha", "First Name", "Ayesha", "N:Allen;Ayesha;;;" },
+        { "Aisha Allen", &TfmCardimex::edLastName, "Alan", "Last Name", "Alan", "N:Alan;Aisha;;;" },
+        { "Aisha Allen", &TfmCardimex::edNickname, "Ish", "Nickname", "Ish", "NICKNAME:Ish" },
+        { "Aisha Allen", &TfmCardimex::edEmailHome, "new@home.example", "Personal Email", "new@home.example",
+            "new@home.example" },
+        { "Aisha Allen", &TfmCardimex::edEmailWork, "new@work.example", "Work Email", "new@work.example",
+            "new@work.example" },
+        // The home cell phone comes first in the card: the home phone column took it.
+        { "Aisha Allen", &TfmCardimex::edPhoneHome, "5550199", "Home Phone", "5550199", "5550199" },
+        { "Aisha Allen", &TfmCardimex::edPhoneCell, "5550188", "Cell Phone", "5550188", "5550188" },
+        { "Aisha Allen", &TfmCardimex::edPhoneWork, "5550177", "Work Phone", "5550177", "5550177" },
+        { "Aisha Allen", &TfmCardimex::edCompany, "Allen Ltd", "Company", "Allen Ltd", "ORG:Allen Ltd" },
+        { "Aisha Allen", &TfmCardimex::edJobTitle, "Architect", "Job Title", "Architect", "TITLE:Architect" },
+        { "Aisha Allen", &TfmCardimex::edProfession, "Chief", "Profession", "Chief", "ROLE:Chief" },
+        { "Aisha Allen", &TfmCardimex::edWebsite, "https://allen.example", "Website", "https://allen.example",
+            "https://allen.example" },
+        { "Aisha Allen", &TfmCardimex::edBirthdate, "7/9/1986", "Birth Date", "7/9/1986", "BDAY:19860709" },
+        { "Aisha Allen", &TfmCardimex::edStreetHome, "9 New St", "Home Street", "9 New St", ";;9 New St;Hometown;" },
+        { "Aisha Allen", &TfmCardimex::edCityHome, "Newtown", "Home City", "Newtown", ";Newtown;" },
+        { "Aisha Allen", &TfmCardimex::edZipHome, "99999", "Home PostCode", "99999", "99999" },
+        { "Aisha Allen", &TfmCardimex::edCountryHome, "Newland", "Home Country", "Newland", "Newland" },
+        { "Aisha Allen", &TfmCardimex::edStreetWork, "8 Job Rd", "Work Street", "8 Job Rd", ";;8 Job Rd;Worktown;" },
+        { "Aisha Allen", &TfmCardimex::edCityWork, "Jobtown", "Work City", "Jobtown", "Jobtown" },
+        { "Aisha Allen", &TfmCardimex::edZipWork, "88888", "Work PostCode", "88888", "88888" },
+        { "Aisha Allen", &TfmCardimex::edCountryWork, "Jobland", "Work Country", "Jobland", "Jobland" },
+        // Boxes that showed an unclassified item, or nothing, make one of their own kind.
+        { "Bob Baker", &TfmCardimex::edEmailHome, "bob@home.example", "Personal Email", "bob@home.example",
+            "bob@home.example" },
+        { "Bob Baker", &TfmCardimex::edEmailWork, "bob@work.example", "Work Email", "bob@work.example",
+            "bob@work.example" },
+        { "Bob Baker", &TfmCardimex::edPhoneHome, "5550200", "Home Phone", "5550200", "5550200" },
+        { "Bob Baker", &TfmCardimex::edPhoneCell, "5550201", "Cell Phone", "5550201", "5550201" },
+        { "Bob Baker", &TfmCardimex::edCityWork, "Bobtown", "Work City", "Bobtown", ";Bobtown;" },
+        { "Bob Baker", &TfmCardimex::edBirthdate, "12/31/1999", "Birth Date", "12/31/1999", "BDAY:19991231" },
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(std::string(k.contact) + ", " + k.header);
+        const QString name = QString::fromLatin1(k.contact);
+        select(name);
+        QLineEdit *box = window.get()->*k.box;
+        const QString before = csvCell(QString::fromLatin1(k.header), name);
+        const QString writtenBefore = written(shown());
+
+        type(box, QString::fromLatin1(k.typed));
+        const QString shownName = box == window->edFullName ? QString::fromLatin1(k.typed) : name;
+        EXPECT_TRUE(window->IsEdited(&shown()));
+        EXPECT_EQ(csvCell(QString::fromLatin1(k.header), shownName), QString::fromLatin1(k.exported));
+        EXPECT_TRUE(written(shown()).contains(QString::fromLatin1(k.vCardLine))) << written(shown()).toStdString();
+        // Shown again as typed: the box reads the item it wrote.
+        window->UpdateContactView();
+        EXPECT_EQ(box->text(), QString::fromLatin1(k.typed));
+
+        window->RevertContactClick();
+        EXPECT_FALSE(window->IsEdited(&shown()));
+        EXPECT_EQ(csvCell(QString::fromLatin1(k.header), name), before);
+        EXPECT_EQ(written(shown()), writtenBefore);
+    }
+    EXPECT_EQ(window->EditedCount(), 0);
+}
+
+TEST_F(DetailEdits, theListShowsTheNewNameMarkedUntilReverted)
+{
+    select(QStringLiteral("Bob Baker"));
+    const int row = rowOf(QStringLiteral("Bob Baker"));
+    const QModelIndex item = window->lvContacts->model()->index(row, 0); // as the list shows it
+    EXPECT_FALSE(window->btRevert->isEnabled());
+    EXPECT_FALSE(window->acRevert->isEnabled());
+    EXPECT_FALSE(item.data(Qt::FontRole).value<QFont>().italic());
+
+    type(window->edFullName, QStringLiteral("Robert Baker"));
+    EXPECT_EQ(window->ContactList().name(row), QStringLiteral("Robert Baker"));
+    EXPECT_EQ(item.data(Qt::DisplayRole).toString(), QStringLiteral("Robert Baker"));
+    EXPECT_TRUE(item.data(Qt::FontRole).value<QFont>().italic());
+    EXPECT_TRUE(window->btRevert->isEnabled());
+    EXPECT_TRUE(window->acRevert->isEnabled());
+    EXPECT_EQ(window->lvContacts->currentIndex().row(), row) << "the edited contact stays selected";
+
+    // Another contact shows unchanged and unmarked; coming back shows the change.
+    select(QStringLiteral("Aisha Allen"));
+    EXPECT_FALSE(window->btRevert->isEnabled());
+    select(QStringLiteral("Robert Baker"));
+    EXPECT_EQ(window->edFullName->text(), QStringLiteral("Robert Baker"));
+
+    window->acRevert->trigger();
+    EXPECT_EQ(window->ContactList().name(row), QStringLiteral("Bob Baker"));
+    EXPECT_EQ(window->edFullName->text(), QStringLiteral("Bob Baker"));
+    EXPECT_FALSE(item.data(Qt::FontRole).value<QFont>().italic());
+    EXPECT_FALSE(window->btRevert->isEnabled());
+}
+
+TEST_F(DetailEdits, anInvalidBirthDateIsMarkedAndNotTaken)
+{
+    select(QStringLiteral("Aisha Allen"));
+    const TDateTime read = shown().BirthDay;
+    struct Case
+    {
+        const char *typed;
+        bool taken;
+    } cases[] = {
+        { "13/1/1990", false }, // no 13th month in M/d/yyyy
+        { "2/30/1990", false },
+        { "1990-02-03", false }, // not the user's format
+        { "4/12/85", false }, // a two-digit year is not the year 85
+        { "tomorrow", false },
+        { "02/03/1990", true }, // leading zeros are fine
+        { "2/3/1990", true },
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.typed);
+        window->RevertContactClick();
+        type(window->edBirthdate, QString::fromLatin1(k.typed));
+        const bool marked = !window->edBirthdate->toolTip().isEmpty();
+        EXPECT_EQ(marked, !k.taken);
+        EXPECT_EQ(window->edBirthdate->text(), QString::fromLatin1(k.typed)) << "left as typed";
+        if (k.taken) {
+            EXPECT_EQ(shown().BirthDay, DateTime::fromDate(QDate(1990, 2, 3)));
+        } else {
+            EXPECT_EQ(shown().BirthDay, read);
+            EXPECT_TRUE(window->edBirthdate->toolTip().contains(QStringLiteral("M/d/yyyy")));
+        }
+    }
+    // Emptying the box removes the birth date; showing the contact again drops the mark.
+    type(window->edBirthdate, QStringLiteral("nonsense"));
+    type(window->edBirthdate, QString());
+    EXPECT_EQ(shown().BirthDay, 0);
+    EXPECT_TRUE(window->edBirthdate->toolTip().isEmpty());
+    type(window->edBirthdate, QStringLiteral("nonsense"));
+    window->UpdateContactView();
+    EXPECT_TRUE(window->edBirthdate->toolTip().isEmpty());
+    EXPECT_TRUE(window->edBirthdate->text().isEmpty());
+}
+
+TEST_F(DetailEdits, emptyingABoxRemovesTheItemItShowed)
+{
+    select(QStringLiteral("Aisha Allen"));
+    type(window->edEmailWork, QString());
+    type(window->edPhoneCell, QString());
+    for (QLineEdit *box : { window->edStreetWork, window->edCityWork, window->edZipWork, window->edCountryWork })
+        type(box, QString());
+    EXPECT_EQ(shown().Emails().Count(), 2);
+    EXPECT_EQ(shown().PhoneNumbers().Count(), 2);
+    EXPECT_EQ(shown().Addresses().Count(), 1) << "the address went with its last part";
+    EXPECT_EQ(csvCell(QStringLiteral("Work Email"), QStringLiteral("Aisha Allen")), QString());
+    // With the home cell phone gone the home phone column takes the home phone.
+    EXPECT_EQ(csvCell(QStringLiteral("Home Phone"), QStringLiteral("Aisha Allen")), QStringLiteral("5550101"));
+}
+
+TEST_F(DetailEdits, nothingShownNothingToTypeInto)
+{
+    window->ContactList().clear();
+    window->ClearContactView();
+    EXPECT_TRUE(window->edFullName->isReadOnly());
+    QTest::keyClicks(window->edFullName, QStringLiteral("typed"));
+    EXPECT_TRUE(window->edFullName->text().isEmpty());
+    EXPECT_EQ(window->EditedCount(), 0);
+}
+
+TEST_F(DetailEdits, loadingOverChangesAsksFirst)
+{
+    const QString other = fixture("one-contact.vcf");
+    // Unchanged contacts: no question.
+    ASSERT_EQ(window->OpenFiles({ m_file }), 1);
+    EXPECT_TRUE(ui.questions.isEmpty());
+
+    select(QStringLiteral("Bob Baker"));
+    type(window->edNickname, QStringLiteral("Bobby"));
+
+    // Cancel (or Esc): nothing is opened and the change stays.
+    ui.askAnswers = { 1 };
+    EXPECT_EQ(window->OpenFiles({ other }), 0);
+    ASSERT_EQ(ui.questions.size(), 1);
+    EXPECT_TRUE(ui.questions.last().contains(QStringLiteral("one-contact.vcf")));
+    EXPECT_TRUE(ui.questions.last().contains(QStringLiteral("convert")));
+    EXPECT_EQ(ui.questionButtons.last(), QStringList({ "Discard and Open", "Cancel" }));
+    EXPECT_EQ(window->EditedCount(), 1);
+    EXPECT_EQ(shown().NickName, QStringLiteral("Bobby"));
+    EXPECT_EQ(window->edFilename->text(), QDir::toNativeSeparators(m_file));
+
+    // Adding a file keeps the contacts and their changes: no question.
+    window->CheckBox1->setChecked(false);
+    EXPECT_EQ(window->OpenFiles({ other }), 1);
+    EXPECT_EQ(ui.questions.size(), 1);
+    EXPECT_EQ(window->EditedCount(), 1);
+    window->CheckBox1->setChecked(true);
+
+    // Discard: the file replaces the contacts and the changes are gone.
+    ui.askAnswers = { 0 };
+    EXPECT_EQ(window->OpenFiles({ other }), 1);
+    EXPECT_EQ(ui.questions.size(), 2);
+    EXPECT_EQ(window->EditedCount(), 0);
+    EXPECT_FALSE(listedNames().contains(QStringLiteral("Bob Baker")));
+}
+
+TEST_F(DetailEdits, closingWithChangesAsksFirst)
+{
+    window->show();
+    EXPECT_TRUE(window->close()) << "no changes, no question";
+    EXPECT_TRUE(ui.questions.isEmpty());
+
+    window->show();
+    select(QStringLiteral("Aisha Allen"));
+    type(window->edCompany, QStringLiteral("Allen Ltd"));
+    ui.askAnswers = { 1 };
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_EQ(ui.questions.size(), 1);
+    EXPECT_EQ(ui.questionButtons.last(), QStringList({ "Discard and Close", "Cancel" }));
+    EXPECT_EQ(shown().Company, QStringLiteral("Allen Ltd"));
+
+    ui.askAnswers = { 0 };
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(ui.questions.size(), 2);
+}
+
+TEST(ContactDetailRules, birthDatesInOtherShortFormats)
+{
+    TFormatSettings german = TFormatSettings::fromLocale(QLocale(QLocale::German, QLocale::Germany));
+    german.shortDateFormat = QStringLiteral("dd.MM.yyyy");
+    EXPECT_EQ(ParseShortDate(QStringLiteral("03.02.1990"), german), QDate(1990, 2, 3));
+    EXPECT_EQ(ParseShortDate(QStringLiteral("3.2.1990"), german), QDate(1990, 2, 3));
+    EXPECT_FALSE(ParseShortDate(QStringLiteral("2/3/1990"), german).isValid());
+    EXPECT_FALSE(ParseShortDate(QStringLiteral("31.12.1850"), german).isValid()) << "the form shows no such date";
+    TvContact contact;
+    EXPECT_TRUE(SetDetailField(contact, dfBirthdate, QStringLiteral("24.12.2000"), german));
+    EXPECT_EQ(DetailFieldText(contact, dfBirthdate, german), QStringLiteral("24.12.2000"));
+}
+
+} // namespace
