@@ -96,14 +96,19 @@ protected:
 };
 
 // The contacts of both files together in display-name order, ignoring case ("anna"
-// before "Zoë"); twelve digits or more in quotes; Cyrillic replaced in code page 1252.
+// before "Zoë"); twelve digits or more in quotes; Cyrillic replaced in code page 1252,
+// with one warning line naming the contact affected, and exit code 0.
 TEST_F(ConvertCliTest, csvHoldsTheTableInTheCodePageWithTheListSeparator)
 {
     const QString out = path(u"contacts.csv"_qs);
     const RunResult result = run({ TwoPeople, OnePerson, u"-o"_qs, out, u"--columns"_qs,
         u"full-name,phone-home,phone-cell,home-address,birth-date,email-work,nickname"_qs });
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
-    EXPECT_EQ(result.err, QByteArray()) << "no progress line when standard error is not a terminal";
+    EXPECT_EQ(result.err,
+        "cardimex-convert: warning: 1 contact has characters that code page 1252 cannot hold; they were written as "
+        "\"?\" in \"" + QDir::toNativeSeparators(out).toLocal8Bit()
+            + "\" (use --encoding utf-8-bom to keep them)\n")
+        << "no progress line when standard error is not a terminal";
     EXPECT_EQ(result.out, QByteArray());
     EXPECT_EQ(readFile(out),
         QByteArray("Full Name,Nickname,Work Email,Home Phone,Cell Phone,Birth Date,Home Street,Home City,"
@@ -331,7 +336,8 @@ TEST_F(ConvertCliTest, progressGoesToATerminalOnly)
         ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
         QProcess process;
         process.setChildProcessModifier([slave] { dup2(slave, STDERR_FILENO); });
-        QStringList arguments { TwoPeople, OnePerson, u"-o"_qs, path(u"tty.csv"_qs), u"--overwrite"_qs };
+        QStringList arguments { TwoPeople, OnePerson, u"-o"_qs, path(u"tty.csv"_qs), u"--overwrite"_qs, u"--encoding"_qs,
+            u"utf-8"_qs };
         if (quiet)
             arguments << u"--quiet"_qs;
         process.start(Program, arguments);

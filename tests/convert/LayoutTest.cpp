@@ -1,0 +1,432 @@
+// The table layouts (cardimex, google, outlook, all) on a fixture with several e-mails,
+// telephones and addresses per contact, Greek and Chinese names, a note with a line
+// break, a birthday without a year and a name that reads as a formula: every value in
+// its column, the headers exactly the layout's; the CSV encodings with the count of
+// contacts a legacy code page cannot hold; the formula guard; ORG's department.
+#include "CodePage.h"
+#include "Conversion.h"
+#include "ConvertTestSupport.h"
+#include "TestConfig.h"
+#include "vCard.h"
+#include "vCardWriter.h"
+
+#include <QMap>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString SeveralItems = QStringLiteral(CARDIMEX_FIXTURES_DIR "/convert/several-items.vcf");
+
+class LayoutTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_card.LoadFromFile(SeveralItems);
+        ASSERT_EQ(m_card.vContacts().Count(), 3);
+        for (const TvContact *v : m_card.vContacts())
+            m_contacts.append(v);
+        m_settings.listSeparator = u',';
+        m_settings.shortDateFormat = u"yyyy-MM-dd"_qs;
+        m_settings.locale = QLocale::c();
+    }
+
+    const TvContact &contact(int index) const { return *m_contacts.at(index); }
+
+    // The contact's row as header -> cell; empty cells left out.
+    QMap<QString, QString> row(TLayout layout, int index) const
+    {
+        const TTableColumns columns = TTableColumns::forContacts(layout, m_contacts);
+        QStringList headers, cells;
+        columns.headerLine(headers);
+        columns.contactLine(cells, contact(index), m_settings);
+        EXPECT_EQ(headers.size(), cells.size());
+        EXPECT_EQ(headers.size(), columns.columnCount());
+        EXPECT_EQ(columns.textColumns().size(), columns.columnCount());
+        QMap<QString, QString> result;
+        for (qsizetype i = 0; i < cells.size(); ++i) {
+            if (!cells.at(i).isEmpty())
+                result.insert(headers.at(i), cells.at(i));
+        }
+        return result;
+    }
+
+    static QStringList headers(TLayout layout, const QList<const TvContact *> &contacts)
+    {
+        QStringList line;
+        TTableColumns::forContacts(layout, contacts).headerLine(line);
+        return line;
+    }
+
+    TvCard m_card;
+    QList<const TvContact *> m_contacts;
+    TFormatSettings m_settings;
+};
+
+using Row = QMap<QString, QString>;
+
+TEST_F(LayoutTest, googlePutsEveryValueInItsNumberedColumn)
+{
+    EXPECT_EQ(row(TLayout::Google, 0),
+        (Row {
+            { u"First Name"_qs, u"Γιώργος"_qs },
+            { u"Middle Name"_qs, u"Κ."_qs },
+            { u"Last Name"_qs, u"Παπαδόπουλος"_qs },
+            { u"Nickname"_qs, u"Γιώργης"_qs },
+            { u"File As"_qs, u"Γιώργος Παπαδόπουλος"_qs },
+            { u"Organization Name"_qs, u"Acme, Inc."_qs },
+            { u"Organization Title"_qs, u"Manager"_qs },
+            { u"Organization Department"_qs, u"Sales"_qs },
+            { u"Birthday"_qs, u"1980-05-17"_qs },
+            { u"Notes"_qs, u"First line\nSecond line, with a comma"_qs },
+            { u"Labels"_qs, u"Friends ::: Work"_qs },
+            { u"E-mail 1 - Label"_qs, u"* Home"_qs },
+            { u"E-mail 1 - Value"_qs, u"giorgos@home.example"_qs },
+            { u"E-mail 2 - Label"_qs, u"Work"_qs },
+            { u"E-mail 2 - Value"_qs, u"giorgos@acme.example"_qs },
+            { u"E-mail 3 - Label"_qs, u"Home"_qs },
+            { u"E-mail 3 - Value"_qs, u"old@home.example"_qs },
+            { u"Phone 1 - Label"_qs, u"Mobile"_qs },
+            { u"Phone 1 - Value"_qs, u"+30 690 000 0001"_qs },
+            { u"Phone 2 - Label"_qs, u"Home"_qs },
+            { u"Phone 2 - Value"_qs, u"+30 210 000 0002"_qs },
+            { u"Phone 3 - Label"_qs, u"Home"_qs },
+            { u"Phone 3 - Value"_qs, u"+30 210 000 0003"_qs },
+            { u"Phone 4 - Label"_qs, u"Work"_qs },
+            { u"Phone 4 - Value"_qs, u"+30 210 000 0004"_qs },
+            { u"Phone 5 - Label"_qs, u"Work Fax"_qs },
+            { u"Phone 5 - Value"_qs, u"+30 210 000 0005"_qs },
+            { u"Address 1 - Label"_qs, u"Home"_qs },
+            { u"Address 1 - Formatted"_qs, u"Odos Ermou 1\nAthina Attiki 10563\nGreece"_qs },
+            { u"Address 1 - Street"_qs, u"Odos Ermou 1"_qs },
+            { u"Address 1 - City"_qs, u"Athina"_qs },
+            { u"Address 1 - Region"_qs, u"Attiki"_qs },
+            { u"Address 1 - Postal Code"_qs, u"10563"_qs },
+            { u"Address 1 - Country"_qs, u"Greece"_qs },
+            { u"Address 2 - Label"_qs, u"Work"_qs },
+            { u"Address 2 - Formatted"_qs, u"PO 7\nFloor 2\nAcme St 5\nPatra Achaia 26221\nGreece"_qs },
+            { u"Address 2 - Street"_qs, u"Acme St 5"_qs },
+            { u"Address 2 - City"_qs, u"Patra"_qs },
+            { u"Address 2 - PO Box"_qs, u"PO 7"_qs },
+            { u"Address 2 - Region"_qs, u"Achaia"_qs },
+            { u"Address 2 - Postal Code"_qs, u"26221"_qs },
+            { u"Address 2 - Country"_qs, u"Greece"_qs },
+            { u"Address 2 - Extended Address"_qs, u"Floor 2"_qs },
+            { u"Address 3 - Label"_qs, u"Home"_qs },
+            { u"Address 3 - Formatted"_qs, u"Summer Rd 3\nNafplio 21100\nGreece"_qs },
+            { u"Address 3 - Street"_qs, u"Summer Rd 3"_qs },
+            { u"Address 3 - City"_qs, u"Nafplio"_qs },
+            { u"Address 3 - Postal Code"_qs, u"21100"_qs },
+            { u"Address 3 - Country"_qs, u"Greece"_qs },
+            { u"Website 1 - Label"_qs, u"Work"_qs },
+            { u"Website 1 - Value"_qs, u"http://acme.example/giorgos"_qs },
+        }));
+    // The birthday without a year carries no date in the contact model: no cell.
+    EXPECT_EQ(row(TLayout::Google, 1).value(u"Birthday"_qs), QString());
+    EXPECT_EQ(row(TLayout::Google, 1).value(u"Address 1 - City"_qs), u"北京"_qs);
+}
+
+TEST_F(LayoutTest, googleHeadersAreItsOwnWithAGroupPerItemTheFileNeeds)
+{
+    QStringList expected = { u"First Name"_qs, u"Middle Name"_qs, u"Last Name"_qs, u"Phonetic First Name"_qs,
+        u"Phonetic Middle Name"_qs, u"Phonetic Last Name"_qs, u"Name Prefix"_qs, u"Name Suffix"_qs, u"Nickname"_qs,
+        u"File As"_qs, u"Organization Name"_qs, u"Organization Title"_qs, u"Organization Department"_qs, u"Birthday"_qs,
+        u"Notes"_qs, u"Photo"_qs, u"Labels"_qs };
+    for (int i = 1; i <= 3; ++i)
+        expected << QStringLiteral("E-mail %1 - Label").arg(i) << QStringLiteral("E-mail %1 - Value").arg(i);
+    for (int i = 1; i <= 5; ++i)
+        expected << QStringLiteral("Phone %1 - Label").arg(i) << QStringLiteral("Phone %1 - Value").arg(i);
+    for (int i = 1; i <= 3; ++i) {
+        for (const char *part : { "Label", "Formatted", "Street", "City", "PO Box", "Region", "Postal Code", "Country",
+                 "Extended Address" })
+            expected << QStringLiteral("Address %1 - %2").arg(i).arg(QLatin1String(part));
+    }
+    expected << u"Website 1 - Label"_qs << u"Website 1 - Value"_qs;
+    EXPECT_EQ(headers(TLayout::Google, m_contacts), expected);
+    // A file without any e-mail, telephone or address still gets one group of each.
+    const QStringList bare = headers(TLayout::Google, {});
+    EXPECT_EQ(bare.count(u"E-mail 1 - Value"_qs), 1);
+    EXPECT_EQ(bare.count(u"Phone 1 - Value"_qs), 1);
+    EXPECT_EQ(bare.count(u"Address 1 - Formatted"_qs), 1);
+    EXPECT_FALSE(bare.contains(u"E-mail 2 - Value"_qs));
+}
+
+TEST_F(LayoutTest, outlookFillsItsFixedSlots)
+{
+    const Row giorgos = row(TLayout::Outlook, 0);
+    const Row expected {
+        { u"First Name"_qs, u"Γιώργος"_qs },
+        { u"Middle Name"_qs, u"Κ."_qs },
+        { u"Last Name"_qs, u"Παπαδόπουλος"_qs },
+        { u"Company"_qs, u"Acme, Inc."_qs },
+        { u"Department"_qs, u"Sales"_qs },
+        { u"Job Title"_qs, u"Manager"_qs },
+        { u"Profession"_qs, u"Engineer"_qs },
+        // The second home address goes to the free "Other" slot.
+        { u"Business Street"_qs, u"Acme St 5"_qs },
+        { u"Business Street 2"_qs, u"Floor 2"_qs },
+        { u"Business City"_qs, u"Patra"_qs },
+        { u"Business State"_qs, u"Achaia"_qs },
+        { u"Business Postal Code"_qs, u"26221"_qs },
+        { u"Business Country/Region"_qs, u"Greece"_qs },
+        { u"Business Address PO Box"_qs, u"PO 7"_qs },
+        { u"Home Street"_qs, u"Odos Ermou 1"_qs },
+        { u"Home City"_qs, u"Athina"_qs },
+        { u"Home State"_qs, u"Attiki"_qs },
+        { u"Home Postal Code"_qs, u"10563"_qs },
+        { u"Home Country/Region"_qs, u"Greece"_qs },
+        { u"Other Street"_qs, u"Summer Rd 3"_qs },
+        { u"Other City"_qs, u"Nafplio"_qs },
+        { u"Other Postal Code"_qs, u"21100"_qs },
+        { u"Other Country/Region"_qs, u"Greece"_qs },
+        // The second home number goes to "Home Phone 2".
+        { u"Mobile Phone"_qs, u"+30 690 000 0001"_qs },
+        { u"Home Phone"_qs, u"+30 210 000 0002"_qs },
+        { u"Home Phone 2"_qs, u"+30 210 000 0003"_qs },
+        { u"Business Phone"_qs, u"+30 210 000 0004"_qs },
+        { u"Business Fax"_qs, u"+30 210 000 0005"_qs },
+        { u"E-mail Address"_qs, u"giorgos@home.example"_qs },
+        { u"E-mail Type"_qs, u"SMTP"_qs },
+        { u"E-mail Display Name"_qs, u"Γιώργος Παπαδόπουλος (giorgos@home.example)"_qs },
+        { u"E-mail 2 Address"_qs, u"giorgos@acme.example"_qs },
+        { u"E-mail 2 Type"_qs, u"SMTP"_qs },
+        { u"E-mail 2 Display Name"_qs, u"Γιώργος Παπαδόπουλος (giorgos@acme.example)"_qs },
+        { u"E-mail 3 Address"_qs, u"old@home.example"_qs },
+        { u"E-mail 3 Type"_qs, u"SMTP"_qs },
+        { u"E-mail 3 Display Name"_qs, u"Γιώργος Παπαδόπουλος (old@home.example)"_qs },
+        { u"Birthday"_qs, u"5/17/1980"_qs },
+        { u"Categories"_qs, u"Friends;Work"_qs },
+        { u"Notes"_qs, u"First line\nSecond line, with a comma"_qs },
+        { u"Web Page"_qs, u"http://acme.example/giorgos"_qs },
+    };
+    EXPECT_EQ(giorgos, expected);
+}
+
+TEST_F(LayoutTest, outlookHeadersAreItsExportsInItsOrder)
+{
+    const QStringList outlook = headers(TLayout::Outlook, m_contacts);
+    EXPECT_EQ(outlook.size(), 92);
+    EXPECT_EQ(outlook.mid(0, 9),
+        (QStringList { u"Title"_qs, u"First Name"_qs, u"Middle Name"_qs, u"Last Name"_qs, u"Suffix"_qs, u"Company"_qs,
+            u"Department"_qs, u"Job Title"_qs, u"Business Street"_qs }));
+    EXPECT_EQ(outlook.last(), u"Web Page"_qs);
+    for (const char *header :
+        { "E-mail Address", "E-mail 2 Address", "E-mail 3 Address", "Home Phone", "Business Phone", "Mobile Phone",
+            "Business Fax", "Home Fax", "Home Street", "Birthday", "Notes", "Categories" })
+        EXPECT_EQ(outlook.count(QLatin1String(header)), 1) << header;
+    EXPECT_EQ(headers(TLayout::Outlook, {}), outlook) << "a fixed set, whatever the contacts";
+}
+
+TEST_F(LayoutTest, allLayoutLosesNoFieldOfTheModel)
+{
+    const Row giorgos = row(TLayout::All, 0);
+    const TvContact &v = contact(0);
+    // Every value of the contact appears in the row, each under its own column.
+    const QStringList values = giorgos.values();
+    for (const TvEmail *e : v.Emails())
+        EXPECT_TRUE(values.contains(e->EmailAddress)) << e->EmailAddress.toStdString();
+    for (const TvPhone *p : v.PhoneNumbers())
+        EXPECT_TRUE(values.contains(p->PhoneNumber)) << p->PhoneNumber.toStdString();
+    for (const TvAddress *a : v.Addresses()) {
+        for (const QString *part : { &a->POBox, &a->Number, &a->Street, &a->City, &a->Region, &a->PostCode }) {
+            if (!part->isEmpty()) {
+                EXPECT_TRUE(values.contains(*part)) << part->toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(giorgos.value(u"Email 3 Address"_qs), u"old@home.example"_qs);
+    EXPECT_EQ(giorgos.value(u"Email 1 Preferred"_qs), u"yes"_qs);
+    EXPECT_EQ(giorgos.value(u"Phone 5 Kinds"_qs), u"fax"_qs);
+    EXPECT_EQ(giorgos.value(u"Phone 5 Type"_qs), u"Work"_qs);
+    EXPECT_EQ(giorgos.value(u"Address 3 Street"_qs), u"Summer Rd 3"_qs);
+    EXPECT_EQ(giorgos.value(u"Address 2 PO Box"_qs), u"PO 7"_qs);
+    EXPECT_EQ(giorgos.value(u"Department"_qs), u"Sales"_qs);
+    EXPECT_EQ(giorgos.value(u"Profession"_qs), u"Engineer"_qs);
+    EXPECT_EQ(giorgos.value(u"Category 2"_qs), u"Work"_qs);
+    EXPECT_EQ(giorgos.value(u"Notes"_qs), u"First line\nSecond line, with a comma"_qs);
+    EXPECT_EQ(giorgos.value(u"vCard Version"_qs), u"3.0"_qs);
+    EXPECT_EQ(row(TLayout::All, 1).value(u"Full Name"_qs), u"王小明"_qs);
+    EXPECT_EQ(row(TLayout::All, 1).value(u"vCard Version"_qs), u"4.0"_qs);
+    // As many groups as the contact with most items needs, no more.
+    const QStringList all = headers(TLayout::All, m_contacts);
+    EXPECT_TRUE(all.contains(u"Phone 5 Number"_qs));
+    EXPECT_FALSE(all.contains(u"Phone 6 Number"_qs));
+    EXPECT_TRUE(all.contains(u"Address 3 Country"_qs));
+    EXPECT_FALSE(all.contains(u"Address 4 Country"_qs));
+}
+
+// The cardimex layout is the 22-column table itself, whatever the other layouts add.
+TEST_F(LayoutTest, cardimexLayoutIsTheColumnModelsTable)
+{
+    for (const TFieldChoices choices : { TFieldChoices::all(), TFieldChoices::fromBits(0b1010000000010011) }) {
+        const TTableColumns columns = TTableColumns::forContacts(TLayout::Cardimex, m_contacts, choices);
+        QStringList header, cells;
+        columns.headerLine(header);
+        EXPECT_EQ(header, ContactToLine(nullptr, choices, m_settings));
+        for (const TvContact *v : m_contacts) {
+            columns.contactLine(cells, *v, m_settings);
+            EXPECT_EQ(cells, ContactToLine(v, choices, m_settings));
+        }
+    }
+}
+
+TEST_F(LayoutTest, workbookStoresTelephonesAndPostcodesAsText)
+{
+    for (TLayout layout : { TLayout::Google, TLayout::Outlook, TLayout::All }) {
+        const TTableColumns columns = TTableColumns::forContacts(layout, m_contacts);
+        QStringList header;
+        columns.headerLine(header);
+        const QList<bool> asText = columns.textColumns();
+        for (qsizetype i = 0; i < header.size(); ++i) {
+            const QString &h = header.at(i);
+            // Google's and the all layout's numbered telephones; Outlook's telephone slots.
+            const bool numberedPhone
+                = h.startsWith(u"Phone "_qs) && (h.endsWith(u" - Value"_qs) || h.endsWith(u" Number"_qs));
+            const bool outlookPhone = layout == TLayout::Outlook
+                && (h.endsWith(u"Phone"_qs) || h.endsWith(u"Phone 2"_qs) || h.endsWith(u"Fax"_qs)
+                    || QStringList { u"Callback"_qs, u"ISDN"_qs, u"Pager"_qs, u"Telex"_qs }.contains(h));
+            const bool phoneOrPostcode
+                = numberedPhone || outlookPhone || h.contains(u"Postal Code"_qs) || h == u"UID"_qs;
+            EXPECT_EQ(asText.at(i), phoneOrPostcode) << LayoutName(layout).toStdString() << ": " << h.toStdString();
+        }
+    }
+}
+
+TEST(LayoutNames, roundTripAndRefuseUnknownNames)
+{
+    for (TLayout layout : Layouts())
+        EXPECT_EQ(LayoutByName(LayoutName(layout).toUpper()), layout);
+    EXPECT_EQ(LayoutByName(u"excel"_qs), std::nullopt);
+    EXPECT_EQ(LayoutByName(QString()), std::nullopt);
+}
+
+// --- The formula guard ---------------------------------------------------------------
+
+TEST(FormulaGuard, marksWhatASpreadsheetWouldRunAndNothingElse)
+{
+    const struct
+    {
+        const char16_t *cell;
+        bool guarded;
+    } cases[] = {
+        { u"=HYPERLINK(\"http://x\",\"Click\")", true },
+        { u"=1+2", true },
+        { u"@SUM(A1:A2)", true },
+        { u"+A1", true },
+        { u"-A1", true },
+        { u"+cmd|' /C calc'!A0", true },
+        { u"-=1", true },
+        { u"\tTab first", true },
+        { u"\rReturn first", true },
+        { u"+1 555 0100", false },
+        { u"+49301234567", false },
+        { u"-5", false },
+        { u"- a dash and a space", false },
+        { u"+(49) 30 1234", false },
+        { u"-", false },
+        { u"+", false },
+        { u"", false },
+        { u"a=b", false },
+        { u"Anna @ home", false },
+        { u"'=already quoted", false },
+    };
+    for (const auto &c : cases) {
+        const QString cell = QString::fromUtf16(c.cell);
+        EXPECT_EQ(Conversion::needsFormulaGuard(cell), c.guarded) << cell.toStdString();
+        EXPECT_EQ(Conversion::guardFormula(cell), c.guarded ? u'\'' + cell : cell) << cell.toStdString();
+    }
+}
+
+TEST_F(LayoutTest, guardAppliesToCsvAndClipboardUnlessTurnedOff)
+{
+    const TTableColumns columns = TTableColumns::forContacts(TLayout::Cardimex, m_contacts, TFieldChoices::fromBits(1));
+    const QString formula = contact(2).FullName;
+    ASSERT_TRUE(formula.startsWith(u'='));
+    const QStringList guarded = Conversion::tableLines(m_contacts, columns, u',', m_settings);
+    EXPECT_EQ(guarded.at(3), u"\"'=HYPERLINK(\"\"http://evil.example\"\",\"\"Click\"\")\""_qs);
+    const QStringList raw = Conversion::tableLines(m_contacts, columns, u',', m_settings, false);
+    EXPECT_EQ(raw.at(3), u"\"=HYPERLINK(\"\"http://evil.example\"\",\"\"Click\"\")\""_qs);
+    EXPECT_EQ(Conversion::tableText(m_contacts, columns, u',', m_settings), Conversion::linesText(guarded));
+    TCsvOptions options;
+    options.encoding = TCsvEncoding::Utf8;
+    EXPECT_TRUE(Conversion::csvFile(m_contacts, columns, options, m_settings).bytes.contains("\"'=HYPERLINK("));
+    options.guardFormulas = false;
+    EXPECT_FALSE(Conversion::csvFile(m_contacts, columns, options, m_settings).bytes.contains("'="));
+    // The header is never guarded (it is the layout's own text).
+    EXPECT_EQ(guarded.at(0), u"Full Name"_qs);
+}
+
+// --- Encodings and the count of contacts that lose characters -------------------------
+
+TEST_F(LayoutTest, legacyCodePageCountsTheContactsThatLoseCharacters)
+{
+    const struct
+    {
+        int codePage;
+        qsizetype lossy; // Greek, Chinese
+    } cases[] = {
+        { 1252, 2 }, // neither Greek nor Chinese
+        { 1253, 1 }, // Greek holds the Greek contact
+        { 936, 1 }, // the Chinese code page (several bytes a character) holds Chinese only
+    };
+    for (const auto &c : cases) {
+        TCsvOptions options;
+        options.codePage = c.codePage;
+        const TCsvFile file = Conversion::csvFile(m_contacts, TTableColumns(), options, m_settings);
+        EXPECT_EQ(file.lossyContacts, c.lossy) << c.codePage;
+        EXPECT_EQ(file.bytes, Conversion::csvFileBytes(m_contacts, TTableColumns(), u',', m_settings, c.codePage));
+    }
+}
+
+TEST_F(LayoutTest, utf8KeepsEveryLetterWithOrWithoutTheByteOrderMark)
+{
+    const TTableColumns columns = TTableColumns::forContacts(TLayout::Google, m_contacts);
+    const QString text = Conversion::tableText(m_contacts, columns, u',', m_settings);
+    TCsvOptions options;
+    options.encoding = TCsvEncoding::Utf8;
+    const TCsvFile plain = Conversion::csvFile(m_contacts, columns, options, m_settings);
+    EXPECT_EQ(plain.bytes, text.toUtf8());
+    EXPECT_EQ(plain.lossyContacts, 0);
+    options.encoding = TCsvEncoding::Utf8Bom;
+    const TCsvFile marked = Conversion::csvFile(m_contacts, columns, options, m_settings);
+    EXPECT_EQ(marked.bytes, "\xEF\xBB\xBF" + text.toUtf8());
+    EXPECT_EQ(marked.lossyContacts, 0);
+    EXPECT_TRUE(text.contains(u"王小明"_qs));
+}
+
+// --- The organisational unit ----------------------------------------------------------
+
+TEST(Department, isReadFromOrgAndWrittenBack)
+{
+    const struct
+    {
+        const char *org;
+        const char *company;
+        const char *department;
+        const char *written; // the ORG line written back in 3.0
+    } cases[] = {
+        { "ORG:Acme\\, Inc.;Sales", "Acme, Inc.", "Sales", "ORG:Acme\\, Inc.;Sales" },
+        { "ORG:Acme;Sales;East", "Acme", "Sales", "ORG:Acme;Sales" },
+        { "ORG:Acme", "Acme", "", "ORG:Acme" },
+        { "ORG:;Research", "", "Research", "ORG:;Research" },
+    };
+    for (const auto &c : cases) {
+        TvCard card;
+        card.InsertFromBytes(QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:X\r\n") + c.org + "\r\nEND:VCARD\r\n");
+        ASSERT_EQ(card.vContacts().Count(), 1);
+        const TvContact &v = *card.vContacts().at(0);
+        EXPECT_EQ(v.Company, QString::fromUtf8(c.company)) << c.org;
+        EXPECT_EQ(v.Department, QString::fromUtf8(c.department)) << c.org;
+        const QString text = ContactToString(v, vv30);
+        QStringList lines = text.split(u'\n');
+        for (QString &line : lines)
+            line = line.trimmed();
+        EXPECT_TRUE(lines.contains(QString::fromUtf8(c.written))) << c.org << ": " << text.toStdString();
+        TvContact copy;
+        copy.Assign(&v);
+        EXPECT_EQ(copy.Department, v.Department);
+    }
+}
+
+} // namespace
