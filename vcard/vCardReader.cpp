@@ -9,6 +9,7 @@
 // the picture empty (its base64 text is kept for writing).
 #include "vCardReader.h"
 #include "CodePage.h"
+#include "MappedFileGuard.h"
 #include "PageReleaser.h"
 #include "SharedTexts.h"
 #include "StringListText.h"
@@ -707,10 +708,27 @@ void TvCard::InsertFromFile(const QString &fileName)
     if (uchar *mapped = size > 0 ? file.map(0, size) : nullptr) {
         const auto unmap = qScopeGuard([&] { file.unmap(mapped); });
         const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), size);
-        const VCardSourceText source = PrepareVCardSource(bytes);
-        // Text converted from UTF-16 is not the mapping: no pages to give back.
-        const bool mappedText = source.text.data() >= bytes.constData() && source.text.data() < bytes.constData() + size;
-        readCards(*this, source, fileName, mappedText);
+        const int before = m_contacts.Count();
+        const MappedFileGuard guard(mapped, size);
+        // Cut short by another program while read: what was read is not the file's.
+        const auto cutShort = [&] {
+            while (m_contacts.Count() > before)
+                m_contacts.Delete(m_contacts.Count() - 1);
+            return EvCardError(cannotReadMessage(fileName, QStringLiteral("the file was cut short while it was read")));
+        };
+        try {
+            const VCardSourceText source = PrepareVCardSource(bytes);
+            // Text converted from UTF-16 is not the mapping: no pages to give back.
+            const bool mappedText
+                = source.text.data() >= bytes.constData() && source.text.data() < bytes.constData() + size;
+            readCards(*this, source, fileName, mappedText);
+        } catch (const EvCardError &) {
+            if (guard.truncated())
+                throw cutShort();
+            throw;
+        }
+        if (guard.truncated() || file.size() < size)
+            throw cutShort();
         return;
     }
     const QByteArray bytes = file.readAll();
