@@ -62,6 +62,8 @@ trap 'rm -rf "$scratch"' EXIT
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1:allocator_may_return_null=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8
+# Targets that write files (the settings file) write them to memory where there is such a folder.
+[[ -d /dev/shm && -w /dev/shm ]] && export TMPDIR=/dev/shm
 
 # fuzz_one NAME: one target's run, its output in $logs/NAME.log; fails when it found something.
 fuzz_one() {

@@ -3,6 +3,7 @@
 # whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
 #   scripts/test.sh              both configurations
 #   SANITIZE=0 scripts/test.sh   the normal build only
+#   FUZZ=0 scripts/test.sh       without the fuzz targets' run
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh" --test
@@ -15,6 +16,12 @@ jobs=$(nproc)
 BUILD_DIR="$root/build" "$root/scripts/build.sh" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
 BUILD_DIR="$root/build" "$root/scripts/check-install.sh"
+
+# The fuzz targets (clang, libFuzzer, build-fuzz): each replays its checked-in corpus, then
+# fuzzes for 30 s. FUZZ=0 leaves them out.
+if [[ "${FUZZ:-1}" != "0" ]]; then
+    "$root/scripts/fuzz.sh" --ci 30
+fi
 
 if [[ "${SANITIZE:-1}" != "0" ]]; then
     BUILD_DIR="$root/build-asan" "$root/scripts/build.sh" -DCMAKE_BUILD_TYPE=Debug -DCARDIMEX_SANITIZE=ON \

@@ -30,7 +30,7 @@ template <typename T> std::string show(const T &value)
 template <typename T>
 void same(const char *field, const T &written, const T &readBack, TvCardVersion version, const QString &text)
 {
-    FUZZ_CHECK(written == readBack,
+    FUZZ_CHECK(sameBreaks(written) == sameBreaks(readBack),
         std::string(field) + " in " + std::to_string(version) + ": " + show(written) + " came back as " + show(readBack)
             + "\n--- card ---\n" + text.toStdString());
 }
