@@ -9,8 +9,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -106,8 +111,8 @@ TEST_F(ConvertCliTest, csvHoldsTheTableInTheCodePageWithTheListSeparator)
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
     EXPECT_EQ(result.err,
         "cardimex-convert: warning: 1 contact has characters that code page 1252 cannot hold; they were written as "
-        "\"?\" in \"" + QDir::toNativeSeparators(out).toLocal8Bit()
-            + "\" (use --encoding utf-8-bom to keep them)\n")
+        "\"?\" in \""
+            + QDir::toNativeSeparators(out).toLocal8Bit() + "\" (use --encoding utf-8-bom to keep them)\n")
         << "no progress line when standard error is not a terminal";
     EXPECT_EQ(result.out, QByteArray());
     EXPECT_EQ(readFile(out),
@@ -202,8 +207,8 @@ TEST_F(ConvertCliTest, helpNamesEveryFieldChoice)
     const QString help = QString::fromUtf8(result.out);
     for (const TFieldChoiceInfo &info : FieldChoices())
         EXPECT_TRUE(help.contains(QLatin1String(info.shortName))) << info.shortName;
-    for (const char *option :
-        { "--output", "--columns", "--separator", "--overwrite", "--quiet", "--vcard-version", "--version" })
+    for (const char *option : { "--output", "--columns", "--separator", "--overwrite", "--quiet", "--vcard-version",
+             "--version", "--layout", "--encoding", "--raw", "utf-8-bom", "google", "outlook" })
         EXPECT_TRUE(help.contains(QLatin1String(option))) << option;
 }
 
@@ -292,7 +297,20 @@ INSTANTIATE_TEST_SUITE_P(Arguments, ConvertCliFailureTest,
         FailureCase {
             "badVCardVersion", { TwoPeople, u"-o"_qs, u"out.vcf"_qs, u"--vcard-version"_qs, u"5.0"_qs }, 2, u"5.0"_qs },
         FailureCase {
-            "flagWithValue", { TwoPeople, u"-o"_qs, u"OUT"_qs, u"--overwrite=yes"_qs }, 2, u"takes no value"_qs }),
+            "flagWithValue", { TwoPeople, u"-o"_qs, u"OUT"_qs, u"--overwrite=yes"_qs }, 2, u"takes no value"_qs },
+        FailureCase {
+            "unknownLayout", { TwoPeople, u"-o"_qs, u"OUT"_qs, u"--layout"_qs, u"excel"_qs }, 2, u"excel"_qs },
+        FailureCase { "columnsWithGoogle",
+            { TwoPeople, u"-o"_qs, u"OUT"_qs, u"--layout=google"_qs, u"--columns"_qs, u"full-name"_qs }, 2,
+            u"cardimex layout"_qs },
+        FailureCase {
+            "layoutForVCard", { TwoPeople, u"-o"_qs, u"out.vcf"_qs, u"--layout"_qs, u"all"_qs }, 2, u"--layout"_qs },
+        FailureCase {
+            "unknownEncoding", { TwoPeople, u"-o"_qs, u"OUT"_qs, u"--encoding"_qs, u"latin-9"_qs }, 2, u"latin-9"_qs },
+        FailureCase { "unknownCodePage", { TwoPeople, u"-o"_qs, u"OUT"_qs, u"--encoding=cp437"_qs }, 2, u"cp437"_qs },
+        FailureCase { "encodingForWorkbook", { TwoPeople, u"-o"_qs, u"out.xlsx"_qs, u"--encoding"_qs, u"utf-8"_qs }, 2,
+            u"--encoding"_qs },
+        FailureCase { "rawForWorkbook", { TwoPeople, u"-o"_qs, u"out.xlsx"_qs, u"--raw"_qs }, 2, u"--raw"_qs }),
     [](const ::testing::TestParamInfo<FailureCase> &param) { return std::string(param.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Files, ConvertCliFailureTest,
@@ -336,8 +354,8 @@ TEST_F(ConvertCliTest, progressGoesToATerminalOnly)
         ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
         QProcess process;
         process.setChildProcessModifier([slave] { dup2(slave, STDERR_FILENO); });
-        QStringList arguments { TwoPeople, OnePerson, u"-o"_qs, path(u"tty.csv"_qs), u"--overwrite"_qs, u"--encoding"_qs,
-            u"utf-8"_qs };
+        QStringList arguments { TwoPeople, OnePerson, u"-o"_qs, path(u"tty.csv"_qs), u"--overwrite"_qs,
+            u"--encoding"_qs, u"utf-8"_qs };
         if (quiet)
             arguments << u"--quiet"_qs;
         process.start(Program, arguments);
@@ -370,6 +388,148 @@ TEST_F(ConvertCliTest, writeCutShortLeavesTheExistingOutputAndNoPartialFile)
         EXPECT_EQ(readFile(out), old) << name;
     }
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 5) << "no temporary file left";
+}
+
+const QString SeveralItems = Fixtures + u"several-items.vcf"_qs;
+
+// Each layout's default encoding and separator, and what --encoding, --separator and
+// --raw change: the first bytes and the line of the contact whose name is a formula.
+TEST_F(ConvertCliTest, csvEncodingSeparatorAndGuardFollowTheLayoutAndTheOptions)
+{
+    const struct
+    {
+        const char *name;
+        QStringList options;
+        QByteArray start; // the file's first bytes
+        QByteArray formulaCell; // how the name "=HYPERLINK(...)" is written
+        QByteArray greek; // how "Γιώργος" is written
+        int lossy; // contacts named in the warning; 0: no warning
+    } cases[] = {
+        { "cardimex", {}, "Full Name,First Name,", "\"'=HYPERLINK(", "???????", 2 },
+        { "cardimexSemicolon", { u"--separator"_qs, u";"_qs }, "Full Name;First Name;", "'=HYPERLINK(", "???????", 2 },
+        { "cardimexRaw", { u"--raw"_qs }, "Full Name,", "\"=HYPERLINK(", "???????", 2 },
+        { "cardimexGreekCodePage", { u"--encoding"_qs, u"windows-1253"_qs }, "Full Name,", "\"'=HYPERLINK(",
+            "\xc3\xe9\xfe\xf1\xe3\xef\xf2", 1 },
+        { "cardimexUtf8Bom", { u"--encoding"_qs, u"utf-8-bom"_qs },
+            "\xEF\xBB\xBF"
+            "Full Name,",
+            "\"'=HYPERLINK(", "Γιώργος", 0 },
+        { "google", { u"--layout"_qs, u"google"_qs }, "First Name,Middle Name,", "\"'=HYPERLINK(", "Γιώργος", 0 },
+        { "googleInLegacy", { u"--layout"_qs, u"google"_qs, u"--encoding"_qs, u"legacy"_qs }, "First Name,",
+            "\"'=HYPERLINK(", "???????", 2 },
+        { "outlook", { u"--layout=outlook"_qs },
+            "\xEF\xBB\xBF"
+            "Title,First Name,",
+            "\"'=HYPERLINK(", "Γιώργος", 0 },
+        { "all", { u"--layout=all"_qs, u"--encoding=utf-8"_qs }, "Full Name,Name Prefix,", "\"'=HYPERLINK(", "Γιώργος",
+            0 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = path(QLatin1String(c.name) + u".csv"_qs);
+        const RunResult result = run(QStringList { SeveralItems, u"-o"_qs, out } + c.options);
+        EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+        const QByteArray bytes = readFile(out);
+        EXPECT_TRUE(bytes.startsWith(c.start)) << bytes.left(60).toStdString();
+        EXPECT_TRUE(bytes.contains(c.formulaCell)) << bytes.toStdString();
+        EXPECT_TRUE(bytes.contains(c.greek)) << bytes.toStdString();
+        if (c.lossy == 0)
+            EXPECT_EQ(result.err, QByteArray());
+        else
+            EXPECT_TRUE(result.err.startsWith("cardimex-convert: warning: " + QByteArray::number(c.lossy) + " contact"))
+                << result.err.toStdString();
+    }
+}
+
+// Python's csv module reads the Google and Outlook files back to the values the contact
+// model holds: quoting, line breaks in notes, commas in names and UTF-8 all survive.
+TEST_F(ConvertCliTest, pythonCsvReadsTheGoogleAndOutlookFilesBackToTheModel)
+{
+    QProcess probe;
+    probe.start(u"python3"_qs, { u"-c"_qs, u"import csv, json"_qs });
+    if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        GTEST_SKIP() << "python3 is not installed";
+    TvCard card;
+    card.LoadFromFile(SeveralItems);
+    const TvContact *giorgos = card.vContacts().at(0);
+    const TvContact *xiaoming = card.vContacts().at(1);
+    const struct
+    {
+        const char *layout;
+        QMap<QString, QString> giorgos; // header -> value, from the model
+        QMap<QString, QString> xiaoming;
+    } cases[] = {
+        { "google",
+            { { u"First Name"_qs, giorgos->FirstName }, { u"Last Name"_qs, giorgos->LastName },
+                { u"Organization Name"_qs, giorgos->Company }, { u"Organization Department"_qs, giorgos->Department },
+                { u"Notes"_qs, giorgos->Note.join(u'\n') },
+                { u"E-mail 3 - Value"_qs, giorgos->Emails().at(2)->EmailAddress },
+                { u"Phone 5 - Value"_qs, giorgos->PhoneNumbers().at(4)->PhoneNumber },
+                { u"Address 3 - Street"_qs, giorgos->Addresses().at(2)->Street } },
+            { { u"File As"_qs, xiaoming->FullName }, { u"Address 1 - City"_qs, xiaoming->Addresses().at(0)->City },
+                { u"Phone 1 - Value"_qs, xiaoming->PhoneNumbers().at(0)->PhoneNumber },
+                { u"Birthday"_qs, QString() } } },
+        { "outlook",
+            { { u"First Name"_qs, giorgos->FirstName }, { u"Company"_qs, giorgos->Company },
+                { u"Department"_qs, giorgos->Department }, { u"Notes"_qs, giorgos->Note.join(u'\n') },
+                { u"E-mail 2 Address"_qs, giorgos->Emails().at(1)->EmailAddress },
+                { u"Home Phone 2"_qs, giorgos->PhoneNumbers().at(2)->PhoneNumber },
+                { u"Business Fax"_qs, giorgos->PhoneNumbers().at(4)->PhoneNumber },
+                { u"Other Street"_qs, giorgos->Addresses().at(2)->Street } },
+            { { u"Last Name"_qs, xiaoming->LastName }, { u"Business City"_qs, xiaoming->Addresses().at(0)->City },
+                { u"Mobile Phone"_qs, xiaoming->PhoneNumbers().at(0)->PhoneNumber } } },
+    };
+    // One JSON object per row, keyed by the header; utf-8-sig drops Outlook's byte-order mark.
+    const QString script = u"import csv, json, sys\n"
+                           "with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:\n"
+                           "    rows = list(csv.DictReader(f))\n"
+                           "json.dump(rows, sys.stdout, ensure_ascii=True)\n"_qs;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.layout);
+        const QString out = path(QLatin1String(c.layout) + u".csv"_qs);
+        ASSERT_EQ(run({ SeveralItems, u"-o"_qs, out, u"--layout"_qs, QLatin1String(c.layout) }).exitCode, 0);
+        QProcess python;
+        const ProgramRun read = runToEnd(python, u"python3"_qs, { u"-c"_qs, script, out });
+        ASSERT_EQ(read.exitCode, 0) << read.err.toStdString();
+        const QJsonArray rows = QJsonDocument::fromJson(read.out).array();
+        ASSERT_EQ(rows.size(), 3);
+        // Display-name order: "=HYPERLINK..." first, then the Greek name, then the Chinese one.
+        for (const auto &[index, expected] : { std::pair { 1, c.giorgos }, std::pair { 2, c.xiaoming } }) {
+            const QJsonObject row = rows.at(index).toObject();
+            for (auto it = expected.begin(); it != expected.end(); ++it)
+                EXPECT_EQ(row.value(it.key()).toString(), it.value()) << it.key().toStdString();
+        }
+    }
+}
+
+// A UTF-8 file with a byte-order mark opened by LibreOffice (headless, where installed):
+// the Greek and Chinese names are intact and the mark is not taken for a character.
+TEST_F(ConvertCliTest, libreOfficeReadsTheUtf8CsvWithItsNamesIntact)
+{
+    const QString soffice = QStandardPaths::findExecutable(u"soffice"_qs);
+    if (soffice.isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    const QString out = path(u"contacts.csv"_qs);
+    ASSERT_EQ(run({ SeveralItems, u"-o"_qs, out, u"--encoding"_qs, u"utf-8-bom"_qs, u"--columns"_qs,
+                      u"full-name,first-name,last-name"_qs })
+                  .exitCode,
+        0);
+    // LibreOffice writes the sheet back as UTF-8 CSV (76), comma and quote, from a private profile.
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"HOME"_qs, m_dir.path());
+    process.setProcessEnvironment(environment);
+    const QString converted = path(u"lo"_qs);
+    const ProgramRun result = runToEnd(process, soffice,
+        { u"-env:UserInstallation=file://"_qs + path(u"profile"_qs), u"--headless"_qs,
+            u"--infilter=Text - txt - csv (StarCalc):44,34,76,1"_qs, u"--convert-to"_qs,
+            u"csv:Text - txt - csv (StarCalc):44,34,76,1"_qs, u"--outdir"_qs, converted, out },
+        180000);
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    const QString text = QString::fromUtf8(readFile(converted + u"/contacts.csv"_qs));
+    EXPECT_TRUE(text.startsWith(u"Full Name,"_qs) || text.startsWith(u"\"Full Name\","_qs)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"Γιώργος Παπαδόπουλος"_qs)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"王小明"_qs)) << text.toStdString();
 }
 
 } // namespace
