@@ -4,6 +4,7 @@
 // folder.
 #include "SelfUpdater.h"
 #include "HttpTestServer.h"
+#include "TestConfig.h"
 #include "ZipArchive.h"
 
 #include <QBuffer>
@@ -484,6 +485,38 @@ TEST(SelfUpdaterSignature, OnlyTheRightKeyAndBytesVerify)
     EXPECT_FALSE(TSelfUpdater::VerifySignature(program, signature, key.publicHex().left(62) + "zz"));
     EXPECT_FALSE(TSelfUpdater::VerifySignature(program, signature, QByteArray()));
     EXPECT_FALSE(TSelfUpdater::VerifySignature(program, QByteArray(), key.publicHex()));
+}
+
+// ---- the release tool ----
+
+// What the README tells a maintainer to run makes an archive that the program installs.
+TEST_F(SelfUpdaterTest, ArchiveOfTheReleaseToolIsInstalled)
+{
+    const QString tool = QStringLiteral(CARDIMEX_BINARY_DIR "/update/cardimex-sign-release");
+    const auto run = [&tool](const QStringList &arguments) {
+        QProcess process;
+        process.start(tool, arguments);
+        EXPECT_TRUE(process.waitForFinished(30000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().constData();
+        return process.readAllStandardOutput();
+    };
+    const QString secretKey = folder.filePath(QStringLiteral("release.key"));
+    const QByteArray publicKey = run({ QStringLiteral("keygen"), secretKey }).trimmed();
+    EXPECT_EQ(QFile::permissions(secretKey),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+    const QString program = folder.filePath(QStringLiteral("new-cardimex"));
+    ASSERT_TRUE(writeFile(program, newProgram, OwnerRwxGroupRx));
+    const QString archive = folder.filePath(QStringLiteral("cardimex.zip"));
+    run({ QStringLiteral("pack"), secretKey, program, archive });
+    run({ QStringLiteral("verify"), QString::fromLatin1(publicKey), archive });
+
+    serve(server, readFile(archive));
+    auto engine = updater();
+    engine->PublicKeyHex = publicKey;
+    EXPECT_TRUE(proceed(*engine).started);
+    EXPECT_EQ(readFile(target), newProgram);
+    engine = updater(); // the test's own key did not sign it
+    EXPECT_FALSE(proceed(*engine).started);
 }
 
 // ---- the "setup" hand-off ----
