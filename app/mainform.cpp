@@ -265,10 +265,12 @@ QWidget *TfmCardimex::buildRightPanel()
     layout->addSpacerItem(new QSpacerItem(0, outputGroupTop - imPhoto->sizeHint().height() - layout->spacing(),
         QSizePolicy::Minimum, QSizePolicy::Maximum));
     rgOutput = new TRadioGroup(QStringLiteral("Output"),
-        { QStringLiteral("CSV"), QStringLiteral("XLSX"), QStringLiteral("XLS"), QStringLiteral("Clipboard") });
+        { QStringLiteral("CSV"), QStringLiteral("XLSX"), QStringLiteral("XLS"), QStringLiteral("Clipboard"),
+            QStringLiteral("vCard") });
     rgOutput->setObjectName(QStringLiteral("rgOutput"));
     rgOutput->SetItemIndex(0);
     layout->addWidget(rgOutput);
+    layout->addWidget(buildConvertOptions());
     layout->addStretch(1);
     btSave = new QPushButton(QStringLiteral("Convert"));
     btSave->setObjectName(QStringLiteral("btSave"));
@@ -397,6 +399,7 @@ void TfmCardimex::FormCreate()
     OpenDialog1.AllowMultiple = true;
     seedDialogFromSetting(OpenDialog1, "loadpath");
     seedDialogFromSetting(SaveDialog1, "savepath");
+    restoreConvertOptions();
     rebuildRecentMenu();
 
     // A broken language file must not keep the program from starting: it runs untranslated.

@@ -18,6 +18,7 @@
 #include <memory>
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -134,6 +135,11 @@ public:
     void SaveCSVFile(const QString &aFileName);
     void SaveToClipBoard();
     void SaveXLSFile(const QString &aFileName);
+    void SaveVCardFile(const QString &aFileName);
+    // The layout, CSV encoding, formula guard and vCard version under the output choice
+    // (built by buildRightPanel, read from the settings file by FormCreate).
+    QWidget *buildConvertOptions();
+    void restoreConvertOptions();
 
     // --- Changes typed into the detail form (mainform_edits.cpp) -----------------------
 
@@ -187,6 +193,8 @@ public:
     QPushButton *btRevert = nullptr; // under the detail form: puts the shown contact back
     QAction *acRevert = nullptr; // the same in the Edit menu
     TRadioGroup *rgOutput = nullptr;
+    QComboBox *cbLayout = nullptr, *cbEncoding = nullptr, *cbVCardVersion = nullptr;
+    QCheckBox *ckFormulaGuard = nullptr;
     QPushButton *btSave = nullptr;
     QWidget *tsSource = nullptr;
     QPlainTextEdit *meSource = nullptr;

@@ -1,17 +1,50 @@
-// The Convert command of the main window: the output choice, the save dialog, and the
-// three writers (CSV file, clipboard, workbook), all built on the conversion core.
+// The Convert command of the main window: the output choice with its options (layout,
+// CSV encoding, formula guard, vCard version), the save dialog, and the four writers (CSV
+// file, clipboard, workbook, vCard file), all built on the conversion core.
 #include "mainform.h"
 
+#include "AppSettings.h"
+#include "CardimexError.h"
+#include "CodePage.h"
 #include "Conversion.h"
 #include "mainform_contactlist.h"
 #include "mainform_widgets.h"
+#include "vCardWriter.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
-enum TOutputIndex { oiCsv, oiXlsx, oiXls, oiClipboard };
+enum TOutputIndex { oiCsv, oiXlsx, oiXls, oiClipboard, oiVCard };
+
+// Settings keys (section main) and the stored texts of the choices. The texts, not the
+// list positions, are stored: a later list may order its items differently.
+const QString outputKey = QStringLiteral("output");
+const QString layoutKey = QStringLiteral("layout");
+const QString encodingKey = QStringLiteral("csvencoding");
+const QString guardKey = QStringLiteral("formulaguard");
+const QString versionKey = QStringLiteral("vcardversion");
+const QStringList outputNames = { QStringLiteral("csv"), QStringLiteral("xlsx"), QStringLiteral("xls"),
+    QStringLiteral("clipboard"), QStringLiteral("vcard") };
+const QStringList encodingNames = { QStringLiteral("legacy"), QStringLiteral("utf-8-bom"), QStringLiteral("utf-8") };
+const QStringList versionNames = { QStringLiteral("2.1"), QStringLiteral("3.0"), QStringLiteral("4.0") };
+constexpr TvCardVersion versions[] = { vv21, vv30, vv40 };
+
+// Selects the item whose stored text is name; leaves the box as it is for an unknown one.
+void selectStored(QComboBox *box, const QStringList &names, const QString &name)
+{
+    const qsizetype index = names.indexOf(name.trimmed().toLower());
+    if (index >= 0)
+        box->setCurrentIndex(static_cast<int>(index));
+}
 
 // The checked contacts in list order (the list's display order).
 QList<const TvContact *> checkedContacts(const TContactListModel &list)
@@ -30,6 +63,23 @@ QChar listSeparator()
     return separator.isNull() ? QChar(u',') : separator;
 }
 
+TLayout chosenLayout(const TfmCardimex &window)
+{
+    return Layouts().value(window.cbLayout->currentIndex(), TLayout::Cardimex);
+}
+
+// Google and Outlook read comma-separated files whatever the regional settings say.
+QChar textSeparator(const TfmCardimex &window)
+{
+    const TLayout layout = chosenLayout(window);
+    return layout == TLayout::Google || layout == TLayout::Outlook ? QChar(u',') : listSeparator();
+}
+
+TTableColumns tableColumns(const TfmCardimex &window, const QList<const TvContact *> &contacts)
+{
+    return TTableColumns::forContacts(chosenLayout(window), contacts, window.CheckedFieldChoices());
+}
+
 // ChangeFileExt: the extension (from the last dot of the name part) replaced by e, or
 // e added when the name has none.
 QString withExtension(const QString &name, const QString &e)
@@ -40,6 +90,89 @@ QString withExtension(const QString &name, const QString &e)
 
 } // namespace
 
+QWidget *TfmCardimex::buildConvertOptions()
+{
+    auto *options = new QWidget;
+    options->setObjectName(QStringLiteral("paConvertOptions"));
+    auto *layout = new QVBoxLayout(options);
+    layout->setContentsMargins(0, 4, 0, 0);
+    auto addBox = [&](const char *name, const QString &label, const QStringList &items) {
+        auto *box = new QComboBox;
+        box->setObjectName(QLatin1String(name));
+        box->addItems(items);
+        auto *caption = new QLabel(label);
+        caption->setBuddy(box);
+        layout->addWidget(caption);
+        layout->addWidget(box);
+        return box;
+    };
+    cbLayout = addBox("cbLayout", QStringLiteral("&Columns:"),
+        { QStringLiteral("Cardimex table"), QStringLiteral("Google Contacts"), QStringLiteral("Outlook"),
+            QStringLiteral("Every field") });
+    cbLayout->setToolTip(QStringLiteral("The field check boxes choose the columns of the Cardimex table; the other "
+                                        "layouts have the columns the program that imports them expects."));
+    cbEncoding = addBox("cbEncoding", QStringLiteral("CSV &encoding:"),
+        { QStringLiteral("Legacy code page"), QStringLiteral("UTF-8 with BOM"), QStringLiteral("UTF-8") });
+    cbEncoding->setToolTip(QStringLiteral("UTF-8 keeps every letter; spreadsheet programs recognise it by its "
+                                          "byte-order mark (BOM)."));
+    ckFormulaGuard = new QCheckBox(QStringLiteral("&Guard against formulas"));
+    ckFormulaGuard->setObjectName(QStringLiteral("ckFormulaGuard"));
+    ckFormulaGuard->setChecked(true);
+    ckFormulaGuard->setToolTip(QStringLiteral("A CSV or clipboard cell that a spreadsheet would run as a formula "
+                                              "(\"=...\", \"@...\", \"+A1\") gets a leading apostrophe."));
+    layout->addWidget(ckFormulaGuard);
+    cbVCardVersion = addBox("cbVCardVersion", QStringLiteral("v&Card version:"), versionNames);
+    cbVCardVersion->setCurrentIndex(1);
+
+    // Every change is written through to the settings file at once, as the other settings are.
+    auto store = [this](const QString &key, const QString &value) {
+        if (m_storage)
+            m_storage->WriteString(key, value);
+    };
+    connect(cbLayout, &QComboBox::activated, this, [this, store](int index) {
+        store(layoutKey, LayoutName(Layouts().value(index)));
+        // Google and Outlook do not read a legacy code page reliably: their CSV is UTF-8,
+        // with the byte-order mark Outlook needs to recognise it.
+        const TLayout layout = Layouts().value(index);
+        if (cbEncoding->currentIndex() == 0 && (layout == TLayout::Google || layout == TLayout::Outlook)) {
+            cbEncoding->setCurrentIndex(layout == TLayout::Google ? 2 : 1);
+            store(encodingKey, encodingNames.value(cbEncoding->currentIndex()));
+        }
+    });
+    connect(cbEncoding, &QComboBox::activated, this,
+        [store](int index) { store(encodingKey, encodingNames.value(index)); });
+    connect(cbVCardVersion, &QComboBox::activated, this,
+        [store](int index) { store(versionKey, versionNames.value(index)); });
+    connect(ckFormulaGuard, &QCheckBox::toggled, this, [this](bool on) {
+        if (m_storage)
+            m_storage->WriteBoolean(guardKey, on);
+    });
+    const QList<QRadioButton *> buttons = rgOutput->findChildren<QRadioButton *>();
+    for (qsizetype i = 0; i < buttons.size(); ++i) {
+        connect(buttons.at(i), &QRadioButton::toggled, this, [this, store, i](bool on) {
+            if (!on)
+                return;
+            store(outputKey, outputNames.value(i));
+            cbVCardVersion->setEnabled(i == oiVCard);
+        });
+    }
+    cbVCardVersion->setEnabled(rgOutput->ItemIndex() == oiVCard);
+    return options;
+}
+
+void TfmCardimex::restoreConvertOptions()
+{
+    const qsizetype output = outputNames.indexOf(m_storage->ReadString(outputKey).trimmed().toLower());
+    if (output >= 0)
+        rgOutput->SetItemIndex(static_cast<int>(output));
+    const std::optional<TLayout> layout = LayoutByName(m_storage->ReadString(layoutKey).trimmed());
+    if (layout)
+        cbLayout->setCurrentIndex(static_cast<int>(Layouts().indexOf(*layout)));
+    selectStored(cbEncoding, encodingNames, m_storage->ReadString(encodingKey));
+    selectStored(cbVCardVersion, versionNames, m_storage->ReadString(versionKey));
+    ckFormulaGuard->setChecked(m_storage->ReadBoolean(guardKey, true));
+}
+
 void TfmCardimex::btSaveClick()
 {
     const int index = rgOutput ? rgOutput->ItemIndex() : -1;
@@ -47,14 +180,18 @@ void TfmCardimex::btSaveClick()
         SaveToClipBoard();
         return;
     }
-    static const char *const extensions[] = { ".csv", ".xlsx", ".xls" };
-    if (index < oiCsv || index > oiXls)
+    static const char *const extensions[] = { ".csv", ".xlsx", ".xls", nullptr, ".vcf" };
+    if (index < oiCsv || index > oiVCard)
         return;
+    SaveDialog1.Filter
+        = index == oiVCard ? QStringLiteral("(vCard Files)|*.VCF") : QStringLiteral("(CSV or Excel)|*.CSV;*.XLS*");
     PrepareSaveDialog(QLatin1String(extensions[index]));
     if (!UiServices::current().ExecuteFileDialog(SaveDialog1, this))
         return;
     if (index == oiCsv)
         SaveCSVFile(SaveDialog1.FileName);
+    else if (index == oiVCard)
+        SaveVCardFile(SaveDialog1.FileName);
     else
         SaveXLSFile(SaveDialog1.FileName);
 }
@@ -69,7 +206,9 @@ void TfmCardimex::PrepareSaveDialog(const QString &e)
 
 void TfmCardimex::PrepareFile(QStringList &tosave, QChar c)
 {
-    tosave = Conversion::tableLines(checkedContacts(ContactList()), CheckedFieldChoices(), c);
+    const QList<const TvContact *> contacts = checkedContacts(ContactList());
+    tosave = Conversion::tableLines(
+        contacts, tableColumns(*this, contacts), c, RegionalSettings::current(), ckFormulaGuard->isChecked());
 }
 
 // The file name comes from the save dialog, which has asked before replacing an
@@ -77,10 +216,39 @@ void TfmCardimex::PrepareFile(QStringList &tosave, QChar c)
 void TfmCardimex::SaveCSVFile(const QString &aFileName)
 {
     TBusyCursor busy;
-    QStringList lines;
-    PrepareFile(lines, listSeparator());
+    const QList<const TvContact *> contacts = checkedContacts(ContactList());
+    TCsvOptions options;
+    options.separator = textSeparator(*this);
+    options.encoding = static_cast<TCsvEncoding>(cbEncoding->currentIndex());
+    options.guardFormulas = ckFormulaGuard->isChecked();
+    qsizetype lossy = 0;
     try {
-        Conversion::writeFile(aFileName, Conversion::csvBytes(lines), true);
+        lossy = Conversion::saveCsv(
+            aFileName, contacts, tableColumns(*this, contacts), options, true, RegionalSettings::current());
+    } catch (const EConversionError &e) {
+        ShowAppMessage(Conversion::writeFailureMessage(e.message()), QString(), mkError);
+        return;
+    }
+    if (lossy == 0)
+        return;
+    // The file is written; say what it lacks and offer the encoding that lacks nothing.
+    const QString question
+        = QStringLiteral("%1 of %2 contacts hold letters that the code page %3 cannot represent; in \"%4\" they "
+                         "were replaced by \"?\".\n\nSave the file again as UTF-8, which keeps every letter?")
+              .arg(lossy)
+              .arg(contacts.size())
+              .arg(CodePage::ansiCodePage())
+              .arg(QFileInfo(aFileName).fileName());
+    const int answer = UiServices::current().Ask(question,
+        { QStringLiteral("Save as UTF-8"), QStringLiteral("Keep as it is") }, 0, 1, QStringLiteral("Cardimex"));
+    if (answer != 0)
+        return;
+    cbEncoding->setCurrentIndex(static_cast<int>(TCsvEncoding::Utf8Bom));
+    m_storage->WriteString(encodingKey, encodingNames.value(cbEncoding->currentIndex()));
+    options.encoding = TCsvEncoding::Utf8Bom;
+    try {
+        Conversion::saveCsv(
+            aFileName, contacts, tableColumns(*this, contacts), options, true, RegionalSettings::current());
     } catch (const EConversionError &e) {
         ShowAppMessage(Conversion::writeFailureMessage(e.message()), QString(), mkError);
     }
@@ -89,7 +257,7 @@ void TfmCardimex::SaveCSVFile(const QString &aFileName)
 void TfmCardimex::SaveToClipBoard()
 {
     QStringList lines;
-    PrepareFile(lines, listSeparator());
+    PrepareFile(lines, textSeparator(*this));
     if (!UiServices::current().SetClipboardText(Conversion::linesText(lines)))
         ShowAppMessage(Conversion::writeFailureMessage(QStringLiteral("The clipboard did not take the text.")),
             QString(), mkError);
@@ -100,11 +268,23 @@ void TfmCardimex::SaveXLSFile(const QString &aFileName)
     TBusyCursor busy;
     const QString what = QFileInfo(aFileName).fileName();
     try {
-        Conversion::saveWorkbook(aFileName, checkedContacts(ContactList()), CheckedFieldChoices(), true,
-            RegionalSettings::current(), [this, &what](qsizetype done, qsizetype total) {
+        const QList<const TvContact *> contacts = checkedContacts(ContactList());
+        Conversion::saveWorkbook(aFileName, contacts, tableColumns(*this, contacts), true, RegionalSettings::current(),
+            [this, &what](qsizetype done, qsizetype total) {
                 keepPainted(static_cast<int>(done), static_cast<int>(total), what);
             });
     } catch (const EConversionError &e) {
+        ShowAppMessage(Conversion::writeFailureMessage(e.message()), QString(), mkError);
+    }
+}
+
+void TfmCardimex::SaveVCardFile(const QString &aFileName)
+{
+    TBusyCursor busy;
+    const TvCardVersion version = versions[std::clamp(cbVCardVersion->currentIndex(), 0, 2)];
+    try {
+        SaveContactsToFile(checkedContacts(ContactList()), aFileName, version, QString(), true);
+    } catch (const CardimexError &e) {
         ShowAppMessage(Conversion::writeFailureMessage(e.message()), QString(), mkError);
     }
 }

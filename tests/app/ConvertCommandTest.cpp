@@ -1,6 +1,8 @@
 // The window's Convert command: the output choice, the proposed file name, the CSV file,
 // the clipboard text and the workbooks as the real window writes them (offscreen, with
 // the desktop services replaced), and the failure message with the file left intact.
+#include "AppSettings.h"
+#include "CodePage.h"
 #include "ConvertTestSupport.h"
 #include "FakeUiServices.h"
 #include "RegionalSettings.h"
@@ -9,7 +11,10 @@
 #include "mainform_contactlist.h"
 #include "mainform_widgets.h"
 
+#include "vCard.h"
+
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -21,7 +26,7 @@
 
 namespace {
 
-enum { CsvOutput, XlsxOutput, XlsOutput, ClipboardOutput };
+enum { CsvOutput, XlsxOutput, XlsOutput, ClipboardOutput, VCardOutput };
 
 const QString FailureLine = u"Cannot write to this file. Please try another file name or folder"_qs;
 
@@ -48,6 +53,14 @@ protected:
         for (TFieldChoice c : { fcFullName, fcPhoneHome, fcBirthdate, fcHomeAddress })
             m_window->FieldCheckBox(c)->setChecked(true);
     }
+    // Picks an item of one of the output options' boxes as the user does.
+    static void choose(QComboBox *box, int index)
+    {
+        box->setCurrentIndex(index);
+        emit box->activated(index);
+    }
+    void recreateWindow() { m_window = std::make_unique<TfmCardimex>(); }
+
     void TearDown() override
     {
         m_window.reset();
@@ -208,6 +221,154 @@ TEST_F(ConvertCommandTest, missingFolderShowsTheMessage)
         ASSERT_EQ(ui.messages.size(), 1);
         EXPECT_TRUE(ui.messages.first().startsWith(FailureLine + u'\n')) << ui.messages.first().toStdString();
         EXPECT_TRUE(ui.messages.first().contains(u"no-such-folder"_qs));
+    }
+}
+
+// The output, layout, encoding, formula guard and vCard version are kept in the settings
+// file and come back at the next start.
+TEST_F(ConvertCommandTest, outputChoicesAreStoredAndRestored)
+{
+    EXPECT_EQ(m_window->cbLayout->currentIndex(), 0) << "the cardimex table at first";
+    EXPECT_EQ(m_window->cbEncoding->currentIndex(), 0) << "the legacy code page at first";
+    EXPECT_TRUE(m_window->ckFormulaGuard->isChecked());
+    EXPECT_FALSE(m_window->cbVCardVersion->isEnabled()) << "the version is for the vCard output only";
+
+    m_window->rgOutput->SetItemIndex(VCardOutput);
+    EXPECT_TRUE(m_window->cbVCardVersion->isEnabled());
+    choose(m_window->cbVCardVersion, 2); // 4.0
+    choose(m_window->cbLayout, 3); // every field
+    choose(m_window->cbEncoding, 2); // UTF-8
+    m_window->ckFormulaGuard->setChecked(false);
+    EXPECT_EQ(m_window->Storage().ReadString(u"layout"_qs), u"all"_qs);
+    EXPECT_EQ(m_window->Storage().ReadString(u"csvencoding"_qs), u"utf-8"_qs);
+    EXPECT_EQ(m_window->Storage().ReadString(u"vcardversion"_qs), u"4.0"_qs);
+    EXPECT_EQ(m_window->Storage().ReadString(u"output"_qs), u"vcard"_qs);
+    EXPECT_FALSE(m_window->Storage().ReadBoolean(u"formulaguard"_qs, true));
+
+    recreateWindow();
+    EXPECT_EQ(m_window->rgOutput->ItemIndex(), VCardOutput);
+    EXPECT_EQ(m_window->cbVCardVersion->currentIndex(), 2);
+    EXPECT_TRUE(m_window->cbVCardVersion->isEnabled());
+    EXPECT_EQ(m_window->cbLayout->currentIndex(), 3);
+    EXPECT_EQ(m_window->cbEncoding->currentIndex(), 2);
+    EXPECT_FALSE(m_window->ckFormulaGuard->isChecked());
+
+    // Unknown stored texts leave the defaults.
+    m_window->Storage().WriteString(u"layout"_qs, u"excel"_qs);
+    m_window->Storage().WriteString(u"csvencoding"_qs, u"ebcdic"_qs);
+    m_window->Storage().WriteString(u"output"_qs, u"fax"_qs);
+    recreateWindow();
+    EXPECT_EQ(m_window->cbLayout->currentIndex(), 0);
+    EXPECT_EQ(m_window->cbEncoding->currentIndex(), 0);
+    EXPECT_EQ(m_window->rgOutput->ItemIndex(), CsvOutput);
+}
+
+// A Greek contact in code page 1252: the file is written, the question names the count
+// and offers UTF-8, which writes the file again and becomes the choice. In UTF-8 nothing
+// is asked.
+TEST_F(ConvertCommandTest, lossWarningOffersUtf8WhenTheCodePageLacksLetters)
+{
+    ASSERT_EQ(CodePage::ansiCodePage(), 1252);
+    m_window->OpenVCFFile(QStringLiteral(CARDIMEX_FIXTURES_DIR "/convert/several-items.vcf"));
+    const QString target = path(u"greek.csv"_qs);
+
+    ui.askAnswers = { 1 }; // keep as it is
+    convert(CsvOutput, target);
+    ASSERT_EQ(ui.questions.size(), 1);
+    EXPECT_TRUE(ui.questions.first().startsWith(u"2 of 3 contacts"_qs)) << ui.questions.first().toStdString();
+    EXPECT_TRUE(ui.questions.first().contains(u"1252"_qs));
+    EXPECT_TRUE(ui.questionButtons.first().first().contains(u"UTF-8"_qs));
+    EXPECT_TRUE(readFile(target).contains("??????? ????????????"));
+    EXPECT_EQ(m_window->cbEncoding->currentIndex(), 0);
+
+    ui.questions.clear();
+    ui.askAnswers = { 0 }; // save as UTF-8
+    convert(CsvOutput, target);
+    ASSERT_EQ(ui.questions.size(), 1);
+    const QByteArray bytes = readFile(target);
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    EXPECT_TRUE(QString::fromUtf8(bytes).contains(u"Γιώργος Παπαδόπουλος"_qs));
+    EXPECT_TRUE(QString::fromUtf8(bytes).contains(u"王小明"_qs));
+    EXPECT_EQ(m_window->cbEncoding->currentIndex(), 1);
+    EXPECT_EQ(m_window->Storage().ReadString(u"csvencoding"_qs), u"utf-8-bom"_qs);
+
+    ui.questions.clear();
+    convert(CsvOutput, target);
+    EXPECT_TRUE(ui.questions.isEmpty()) << "UTF-8 holds every letter";
+    EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join(u'|').toStdString();
+}
+
+// The Google layout: comma-separated UTF-8 whatever the regional separator, chosen with
+// the layout; the formula guard follows its check box in the file and on the clipboard.
+TEST_F(ConvertCommandTest, layoutAndFormulaGuardShapeTheCsvAndTheClipboard)
+{
+    m_window->OpenVCFFile(QStringLiteral(CARDIMEX_FIXTURES_DIR "/convert/several-items.vcf"));
+    choose(m_window->cbLayout, 1); // Google Contacts
+    EXPECT_EQ(m_window->cbEncoding->currentIndex(), 2) << "Google's CSV is UTF-8";
+    const QString target = path(u"google.csv"_qs);
+    convert(CsvOutput, target);
+    EXPECT_TRUE(ui.questions.isEmpty());
+    const QString text = QString::fromUtf8(readFile(target));
+    EXPECT_TRUE(text.startsWith(u"First Name,Middle Name,Last Name,"_qs)) << text.left(80).toStdString();
+    EXPECT_TRUE(text.contains(u"\r\nΓιώργος,Κ.,Παπαδόπουλος,"_qs)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u",\"'=HYPERLINK("_qs));
+
+    m_window->ckFormulaGuard->setChecked(false);
+    convert(ClipboardOutput);
+    EXPECT_TRUE(ui.clipboard.contains(u",\"=HYPERLINK("_qs)) << ui.clipboard.toStdString();
+    m_window->ckFormulaGuard->setChecked(true);
+    convert(ClipboardOutput);
+    EXPECT_TRUE(ui.clipboard.contains(u",\"'=HYPERLINK("_qs));
+}
+
+// vCard output in each version: the file reads back with the same contacts, in the list's
+// order, and the save dialog proposes a .vcf name.
+TEST_F(ConvertCommandTest, vCardOutputInEachVersionReadsBackWithTheSameContacts)
+{
+    m_window->OpenVCFFile(QStringLiteral(CARDIMEX_FIXTURES_DIR "/convert/several-items.vcf"));
+    const QList<const TvContact *> listed = [this] {
+        QList<const TvContact *> contacts;
+        for (int row = 0; row < m_window->ContactList().count(); ++row)
+            contacts << m_window->ContactList().contact(row);
+        return contacts;
+    }();
+    const struct
+    {
+        int index;
+        const char *version;
+    } cases[] = { { 0, "2.1" }, { 1, "3.0" }, { 2, "4.0" } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.version);
+        m_window->rgOutput->SetItemIndex(VCardOutput);
+        choose(m_window->cbVCardVersion, c.index);
+        ui.shownDialogs.clear();
+        const QString target = path(QStringLiteral("contacts-%1.vcf").arg(QLatin1String(c.version)));
+        convert(VCardOutput, target);
+        ASSERT_EQ(ui.shownDialogs.size(), 1);
+        EXPECT_TRUE(ui.shownDialogs.first().FileName.endsWith(u".vcf"_qs));
+        EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join(u'|').toStdString();
+        const QString text = QString::fromUtf8(readFile(target));
+        EXPECT_EQ(text.count(u"VERSION:"_qs + QLatin1String(c.version)), listed.size());
+        TvCard card;
+        card.LoadFromFile(target);
+        ASSERT_EQ(card.vContacts().Count(), listed.size());
+        for (int i = 0; i < listed.size(); ++i) {
+            const TvContact &read = *card.vContacts().at(i);
+            const TvContact &shown = *listed.at(i);
+            EXPECT_EQ(read.FullName, shown.FullName);
+            EXPECT_EQ(read.LastName, shown.LastName);
+            EXPECT_EQ(read.Company, shown.Company);
+            EXPECT_EQ(read.Department, shown.Department);
+            EXPECT_EQ(read.Note, shown.Note);
+            EXPECT_EQ(read.BirthDay, shown.BirthDay);
+            ASSERT_EQ(read.Emails().Count(), shown.Emails().Count());
+            ASSERT_EQ(read.PhoneNumbers().Count(), shown.PhoneNumbers().Count());
+            for (int k = 0; k < read.PhoneNumbers().Count(); ++k)
+                EXPECT_EQ(read.PhoneNumbers().at(k)->PhoneNumber, shown.PhoneNumbers().at(k)->PhoneNumber);
+            ASSERT_EQ(read.Addresses().Count(), shown.Addresses().Count());
+            for (int k = 0; k < read.Addresses().Count(); ++k)
+                EXPECT_EQ(read.Addresses().at(k)->City, shown.Addresses().at(k)->City);
+        }
     }
 }
 

@@ -180,7 +180,7 @@ TEST_F(MainWindow, controlsCarryTheirNames)
         EXPECT_NE(window->findChild<QWidget *>(QLatin1String(name)), nullptr) << name;
     EXPECT_TRUE(window->CheckBox1->isChecked());
     EXPECT_EQ(window->rgOutput->ItemIndex(), 0);
-    EXPECT_EQ(window->rgOutput->Count(), 4);
+    EXPECT_EQ(window->rgOutput->Count(), 5); // CSV, XLSX, XLS, Clipboard, vCard
     EXPECT_FALSE(window->ckPhoto->isVisibleTo(window.get()));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Cardimex (%1)").arg(TfmCardimex::ProgramVersionText()));
 }
