@@ -27,6 +27,22 @@ template <typename T> std::string show(const T &value)
     return std::to_string(value);
 }
 
+// A line break is kept, not its form: CR LF, CR and LF all come back as one break.
+QString sameBreaks(QString text)
+{
+    return text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
+}
+QStringList sameBreaks(QStringList list)
+{
+    for (QString &line : list)
+        line = sameBreaks(line);
+    return list;
+}
+template <typename T> const T &sameBreaks(const T &value)
+{
+    return value;
+}
+
 template <typename T>
 void same(const char *field, const T &written, const T &readBack, TvCardVersion version, const QString &text)
 {
