@@ -4,6 +4,8 @@
 #include "DateTime.h"
 #include "vCard.h"
 
+#include <QStringList>
+
 #include <optional>
 
 namespace {
@@ -255,14 +257,20 @@ bool SetDetailField(TvContact &contact, TDetailField field, const QString &text,
 QDate ParseShortDate(const QString &text, const TFormatSettings &settings)
 {
     const QString typed = text.trimmed();
-    // Day and month with or without their leading zero, whichever the format writes.
-    QString single = settings.shortDateFormat;
-    single.replace(QStringLiteral("MM"), QStringLiteral("M")).replace(QStringLiteral("dd"), QStringLiteral("d"));
-    QString twoDigits = single;
-    twoDigits.replace(u'M', QStringLiteral("MM")).replace(u'd', QStringLiteral("dd"));
+    // Day and month with or without their leading zero, whichever the format writes (a
+    // format with month or day names is taken as it is).
+    const QString &given = settings.shortDateFormat;
+    QStringList formats { given };
+    if (!given.contains(QLatin1String("MMM")) && !given.contains(QLatin1String("ddd"))) {
+        QString single = given;
+        single.replace(QStringLiteral("MM"), QStringLiteral("M")).replace(QStringLiteral("dd"), QStringLiteral("d"));
+        QString twoDigits = single;
+        twoDigits.replace(u'M', QStringLiteral("MM")).replace(u'd', QStringLiteral("dd"));
+        formats << single << twoDigits;
+    }
     QDate date;
-    for (const QString &format : { settings.shortDateFormat, single, twoDigits }) {
-        date = QDate::fromString(typed, format);
+    for (const QString &format : std::as_const(formats)) {
+        date = settings.locale.toDate(typed, format);
         if (date.isValid())
             break;
     }

@@ -185,6 +185,7 @@ void TPhotoView::paintPlaceholder(QPainter &painter, const QRect &area) const
         painter.drawPath(shoulders);
     }
     if (!m_note.isEmpty()) {
+        painter.setFont(font());
         painter.setPen(colours.color(QPalette::PlaceholderText));
         painter.drawText(
             area.adjusted(6, area.height() - noteHeight, -6, -4), Qt::AlignCenter | Qt::TextWordWrap, m_note);

@@ -47,6 +47,12 @@ protected:
         file.close();
         create();
         ASSERT_EQ(window->OpenFiles({ m_file }), 1);
+        DateTime::setClock([] { return QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)); });
+    }
+    void TearDown() override
+    {
+        WindowTest::TearDown();
+        DateTime::setClock({});
     }
 
     int rowOf(const QString &name) const { return int(listedNames().indexOf(name)); }
@@ -105,14 +111,12 @@ protected:
         }
         return QStringLiteral("<no row>");
     }
-    // The contact as the vCard writer writes it, without the time of writing (REV).
+    // The contact as the vCard writer writes it (REV at the fixed clock's time).
     static QString written(TvContact &contact)
     {
         TvCard card;
         card.vContacts().Add()->Assign(&contact);
-        QStringList lines = card.SaveToString().split(QStringLiteral("\r\n"));
-        lines.removeIf([](const QString &line) { return line.startsWith(QLatin1String("REV:")); });
-        return lines.join(QStringLiteral("\r\n"));
+        return card.SaveToString();
     }
 
     QTemporaryDir m_dir;
@@ -354,6 +358,11 @@ TEST(ContactDetailRules, birthDatesInOtherShortFormats)
     EXPECT_EQ(ParseShortDate(QStringLiteral("3.2.1990"), german), QDate(1990, 2, 3));
     EXPECT_FALSE(ParseShortDate(QStringLiteral("2/3/1990"), german).isValid());
     EXPECT_FALSE(ParseShortDate(QStringLiteral("31.12.1850"), german).isValid()) << "the form shows no such date";
+    TFormatSettings named = german;
+    named.shortDateFormat = QStringLiteral("d MMM yyyy");
+    named.locale = QLocale::c();
+    EXPECT_EQ(ParseShortDate(QStringLiteral("12 Apr 1985"), named), QDate(1985, 4, 12));
+    EXPECT_FALSE(ParseShortDate(QStringLiteral("12 4 1985"), named).isValid());
     TvContact contact;
     EXPECT_TRUE(SetDetailField(contact, dfBirthdate, QStringLiteral("24.12.2000"), german));
     EXPECT_EQ(DetailFieldText(contact, dfBirthdate, german), QStringLiteral("24.12.2000"));
