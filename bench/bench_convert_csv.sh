@@ -30,7 +30,8 @@ fi
 export LC_ALL=C.UTF-8 CARDIMEX_CODEPAGE=1252
 times=()
 for run in 1 2 3; do
-    t=$( { /usr/bin/time -f "%e %U %S" "$build/cli/cardimex-convert" "$vcf" -o "$out" --overwrite --quiet; } 2>&1 )
+    # The last line: the converter's warning about letters 1252 lacks comes before it.
+    t=$( { /usr/bin/time -f "%e %U %S" "$build/cli/cardimex-convert" "$vcf" -o "$out" --overwrite --quiet; } 2>&1 | tail -n 1 )
     echo "run $run: ${t% * *} s wall, user+sys $(echo "$t" | awk '{print $2 + $3}') s"
     times+=("${t%% *}")
 done
