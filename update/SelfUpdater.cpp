@@ -57,11 +57,10 @@ QByteArray readWhole(const QString &path, qint64 limit)
     return file.readAll();
 }
 
-// The target replaced by bytes through a new file beside it; an existing target's mode is
-// kept (QSaveFile copies it), a new one gets mode's.
-bool replaceFile(const QString &target, const QByteArray &bytes, QFileDevice::Permissions newFileMode)
+// The existing target replaced by bytes through a new file beside it, renamed over it;
+// QSaveFile gives the new file the old one's mode.
+bool replaceFile(const QString &target, const QByteArray &bytes)
 {
-    const bool existed = QFileInfo::exists(target);
     try {
         OutputFile::writeAtomically(target, true, [&bytes](QIODevice &file) {
             if (file.write(bytes) != bytes.size())
@@ -70,7 +69,7 @@ bool replaceFile(const QString &target, const QByteArray &bytes, QFileDevice::Pe
     } catch (const CardimexError &) {
         return false;
     }
-    return existed || QFile::setPermissions(target, newFileMode);
+    return true;
 }
 
 void extractEntry(const TZipArchive &zip, const QString &name, const QString &path)
@@ -269,7 +268,7 @@ bool TSelfUpdater::install(const QString &programPath, const QByteArray &program
     if (!QFileInfo(TargetPath).isFile())
         return false;
     if (CanWrite(TargetPath))
-        return replaceFile(TargetPath, program, {});
+        return replaceFile(TargetPath, program);
     const QStringList command = ElevatedCopyCommand(programPath, TargetPath);
     if (RunElevated(command.first(), command.mid(1)) != 0)
         return false;
@@ -297,10 +296,13 @@ void TSelfUpdater::fail()
 
 bool TSelfUpdater::CopyMe(const QString &source, const QString &target)
 {
-    if (!CanWriteFolderOf(target))
+    // Only a program is replaced: "cardimex setup ~/.profile" must not overwrite a file
+    // that happens to be writable.
+    const QFileInfo info(target);
+    if (!info.isFile() || !info.isExecutable() || !CanWriteFolderOf(target))
         return false;
     const QByteArray program = readWhole(source, MaxProgramBytes);
-    return !program.isEmpty() && replaceFile(target, program, QFileInfo(source).permissions());
+    return !program.isEmpty() && replaceFile(target, program);
 }
 
 bool TSelfUpdater::StartMe(const QString &path)

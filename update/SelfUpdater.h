@@ -42,11 +42,11 @@ public:
     bool Proceed(
         const TUpdateProgressProc &progress, const TUpdateCancelProc &cancel, const TUpdateFailureProc &failure);
 
-    // The setup hand-off (program entry: "setup" and a path). CopyMe replaces target with
-    // the program file source as step 4 does without pkexec; false when the user may not
-    // write the target's folder. StartMe starts the program at path; a process that runs
-    // as root on behalf of another user (pkexec, sudo) starts nothing and answers true, so
-    // that no window ever runs as root.
+    // The setup hand-off (program entry: "setup" and a path). CopyMe replaces target, an
+    // existing program file, with the program file source as step 4 does without pkexec;
+    // false when there is no such program or the user may not write its folder. StartMe starts the program at path; a
+    // process that runs as root on behalf of another user (pkexec, sudo) starts nothing and answers true, so that no
+    // window ever runs as root.
     static bool CopyMe(const QString &source, const QString &target);
     static bool StartMe(const QString &path);
 

@@ -530,6 +530,14 @@ TEST_F(SelfUpdaterTest, CopyMeReplacesTheTargetKeepingItsMode)
     EXPECT_EQ(QFile::permissions(target), OwnerRwxGroupRx);
     EXPECT_FALSE(TSelfUpdater::CopyMe(folder.filePath(QStringLiteral("missing")), target));
     EXPECT_EQ(readFile(target), newProgram);
+
+    // Only a program is replaced: not a missing file, not a plain file.
+    EXPECT_FALSE(TSelfUpdater::CopyMe(source, folder.filePath(QStringLiteral("bin/none"))));
+    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("bin/none"))));
+    const QString profile = folder.filePath(QStringLiteral("profile"));
+    ASSERT_TRUE(writeFile(profile, "PATH=/bin\n", QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_FALSE(TSelfUpdater::CopyMe(source, profile));
+    EXPECT_EQ(readFile(profile), "PATH=/bin\n");
 }
 
 TEST_F(SelfUpdaterTest, StartMeStartsTheProgramWithoutArguments)
