@@ -1,6 +1,7 @@
 #include "UiServices.h"
 
 #include <QClipboard>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QTextStream>
 
@@ -32,6 +33,7 @@ public:
         return escapeButton;
     }
     bool OpenURL(const QString &) override { return false; }
+    int ExecDialog(QDialog &) override { return 0; } // as if closed at once
 };
 
 IUiServices *&installed()
@@ -41,6 +43,11 @@ IUiServices *&installed()
 }
 
 } // namespace
+
+int IUiServices::ExecDialog(QDialog &dialog)
+{
+    return dialog.exec();
+}
 
 namespace UiServices {
 

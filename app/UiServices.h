@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+class QDialog;
+
 // A file dialog's state, kept by its owner between two showings (the design's
 // OpenDialog1 and SaveDialog1): filter, default extension, starting folder and the
 // file name, which a confirmed dialog replaces with the chosen path.
@@ -54,6 +56,9 @@ public:
     // Opens a web address with the desktop's handler (the default browser); false when
     // nothing could be started.
     virtual bool OpenURL(const QString &url) = 0;
+    // Shows one of the program's own dialogs modally and returns its result code
+    // (QDialog::exec); a test double answers it without showing it.
+    virtual int ExecDialog(QDialog &dialog);
 };
 
 namespace UiServices {

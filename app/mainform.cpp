@@ -319,6 +319,7 @@ void TfmCardimex::buildMenu()
     QMenu *help = menuBar()->addMenu(QStringLiteral("Help"));
     help->setObjectName(QStringLiteral("Help1"));
     command(help, QStringLiteral("Online Guide"), "OnlineGuide1", &TfmCardimex::OnlineGuide1Click);
+    command(help, QStringLiteral("Check for Updates..."), "CheckForUpdates1", &TfmCardimex::CheckForUpdates1Click);
     help->addSeparator();
     command(help, QStringLiteral("About"), "About1", &TfmCardimex::About1Click);
 }
@@ -387,8 +388,7 @@ void TfmCardimex::FormCreate()
         m_storage->WriteString(QStringLiteral("installed"), QString::number(today));
         m_storage->Flush();
         QCoreApplication::processEvents();
-        ReportInstallation(
-            QStringLiteral(CARDIMEX_MAKER_URL "/installed"), QStringLiteral("Cardimex"), ProgramVersionText());
+        ReportInstallation(*this, QStringLiteral("Cardimex"), ProgramVersionText());
     }
 
     OpenDialog1.kind = TFileDialog::dkOpen;
@@ -411,6 +411,7 @@ void TfmCardimex::FormCreate()
     } catch (const CardimexError &) { }
 
     setWindowTitle(QStringLiteral("Cardimex") + QStringLiteral("%1 (%2)").arg(QString(), ProgramVersionText()));
+    ShowWebCommands();
     CheckForUpdate(true, true);
     FirstTime = true;
 }

@@ -68,6 +68,8 @@ public:
     void Exit1Click();
     void OnlineGuide1Click();
     void About1Click();
+    // Help > Check for Updates: the update check as a command (asks first, reports the result).
+    void CheckForUpdates1Click();
 
     // --- Contact list and detail form --------------------------------------------------
 
@@ -157,6 +159,8 @@ public:
     // --- Update service ------------------------------------------------------------------
 
     void CheckForUpdate(bool silent, bool atstart);
+    // Shows the Help menu's web commands only when they have an address to go to.
+    void ShowWebCommands();
 
     // --- Parts -----------------------------------------------------------------------------
 

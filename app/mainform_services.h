@@ -1,10 +1,20 @@
-// Services of the update subsystem that the main window calls: the installation
-// report and the browser opener. Until that subsystem is built they do nothing.
+// The main window's web services: the addresses in force, the installation report, the
+// browser. The report and the start-up update check wait until the window has shown, so
+// that neither delays it; in the quiet start (no window) they run at once and are waited for.
 #pragma once
+
+#include "WebHelpers.h"
 
 #include <QString>
 
-// Posts the first-start report; never reports a failure.
-void ReportInstallation(const QString &url, const QString &appName, const QString &version);
+class TAppSettings;
+class TfmCardimex;
+
+// The build's addresses overridden by the settings file ([main] siteurl, producturl,
+// guideurl, webtimeout).
+TWebAddresses WebAddresses(TAppSettings &storage);
+// Posts the first-start report to "/installed" on the maker's site (nothing without one);
+// never reports a failure.
+void ReportInstallation(TfmCardimex &window, const QString &appName, const QString &version);
 // Opens a web address in the default browser.
 void OpenURL(const QString &url);

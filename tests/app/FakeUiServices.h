@@ -5,7 +5,10 @@
 
 #include "UiServices.h"
 
+#include <QDialog>
 #include <QStringList>
+
+#include <functional>
 
 class FakeUiServices final : public IUiServices
 {
@@ -43,12 +46,21 @@ public:
         openedUrls.append(url);
         return true;
     }
+    // The program's own dialogs: answered by dialogAnswer (which may read and click the
+    // dialog's controls), else closed at once as by the window's close box.
+    int ExecDialog(QDialog &dialog) override
+    {
+        shownDialogNames.append(dialog.objectName());
+        return dialogAnswer ? dialogAnswer(dialog) : 0;
+    }
 
     QStringList answers; // file names the next dialogs return
     QList<int> askAnswers; // button indexes the next questions return (none left: Esc)
     QStringList questions;
     QList<QStringList> questionButtons; // the buttons of each question, as asked
     QStringList openedUrls;
+    std::function<int(QDialog &)> dialogAnswer;
+    QStringList shownDialogNames; // objectName of each dialog shown, in order
     QList<TFileDialog> shownDialogs; // each dialog as it was when shown
     QStringList messages;
     QString clipboard;

@@ -1,0 +1,120 @@
+#include "AboutForm.h"
+
+#include "DateTime.h"
+#include "LinkLabel.h"
+#include "ProgramIcon.h"
+#include "UiServices.h"
+
+#include "BuildConfig.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+QString TfmAbout::GetCopyright(int FirstYear)
+{
+    const int year = DateTime::toDate(DateTime::now()).year();
+    const QString years
+        = year > FirstYear ? QStringLiteral("%1, %2").arg(FirstYear).arg(year) : QString::number(FirstYear);
+    return QStringLiteral("Copyright \u00A9 %1 %2").arg(years, QStringLiteral(CARDIMEX_MAKER_NAME));
+}
+
+static TLinkLabel *linkLabel(const char *name, QWidget *parent)
+{
+    auto *label = new TLinkLabel(TLinkLabel::hsUnderline, parent);
+    label->setObjectName(QLatin1String(name));
+    return label;
+}
+
+TfmAbout::TfmAbout(const QString &ProductName, const QString &ProductVersion, const QString &ProductURL,
+    const QString &MakerURL, int FirstYear, QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("fmAbout"));
+    setWindowTitle(QStringLiteral("About"));
+
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setFixedSize(48, 48);
+    Image1->setAlignment(Qt::AlignCenter);
+    Image1->setPixmap(ProgramIcon().pixmap(48, 48));
+
+    laProductName = new QLabel(ProductName, this);
+    laProductName->setObjectName(QStringLiteral("laProductName"));
+    QFont bold = laProductName->font();
+    bold.setBold(true);
+    laProductName->setFont(bold);
+    laVersion = new QLabel(QStringLiteral("Version ") + ProductVersion, this);
+    laVersion->setObjectName(QStringLiteral("laVersion"));
+    laVersion->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    laCopyright = linkLabel("laCopyright", this);
+    laCopyright->setText(GetCopyright(FirstYear));
+    laCopyright->setActive(!MakerURL.isEmpty());
+
+    // The links: blue and bold as links are drawn, the address they open as the hint.
+    const auto styleLink = [](TLinkLabel *label) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, palette.color(QPalette::Link));
+        label->setPalette(palette);
+        QFont f = label->font();
+        f.setBold(true);
+        label->setFont(f);
+    };
+    www = linkLabel("www", this);
+    www->setText(ProductURL);
+    www->setToolTip(ProductURL + QStringLiteral("?version=") + ProductVersion);
+    www->setVisible(!ProductURL.isEmpty());
+    styleLink(www);
+    laMakerURL = linkLabel("laMakerURL", this);
+    laMakerURL->setText(MakerURL);
+    laMakerURL->setVisible(!MakerURL.isEmpty());
+    styleLink(laMakerURL);
+
+    OKButton = new QPushButton(QStringLiteral("OK"), this);
+    OKButton->setObjectName(QStringLiteral("OKButton"));
+    OKButton->setDefault(true);
+
+    auto *texts = new QVBoxLayout;
+    texts->addWidget(laProductName);
+    texts->addWidget(laVersion);
+    texts->addWidget(laCopyright);
+    auto *top = new QHBoxLayout;
+    top->addWidget(Image1, 0, Qt::AlignTop);
+    top->addSpacing(12);
+    top->addLayout(texts, 1);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addSpacing(8);
+    layout->addWidget(www);
+    layout->addWidget(laMakerURL);
+    layout->addStretch(1);
+    layout->addWidget(OKButton, 0, Qt::AlignHCenter);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    setMinimumWidth(334);
+
+    connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(www, &TLinkLabel::clicked, this, [this] { wwwClick(www); });
+    connect(laMakerURL, &TLinkLabel::clicked, this, [this] { wwwClick(laMakerURL); });
+    connect(laCopyright, &TLinkLabel::clicked, this, [this] { laCopyrightClick(); });
+}
+
+void TfmAbout::ShowForm(const QString &ProductName, const QString &ProductVersion, const QString &ProductURL,
+    const QString &MakerURL, int FirstYear, QWidget *parent)
+{
+    TfmAbout dialog(ProductName, ProductVersion, ProductURL, MakerURL, FirstYear, parent);
+    UiServices::current().ExecDialog(dialog);
+}
+
+void TfmAbout::wwwClick(const TLinkLabel *label)
+{
+    const QString target = label->Target();
+    if (!target.isEmpty())
+        UiServices::current().OpenURL(target);
+}
+
+void TfmAbout::laCopyrightClick()
+{
+    wwwClick(laMakerURL);
+}

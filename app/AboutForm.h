@@ -1,0 +1,37 @@
+// The About box (fmAbout): the program's icon, name, version and copyright line, a link
+// to the product's site and one to the maker's. A link whose address is empty is not
+// shown, so a build without web addresses shows no dead link.
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+class TLinkLabel;
+
+class TfmAbout : public QDialog
+{
+    Q_OBJECT
+public:
+    // Builds, shows modally and frees the dialog. The product link opens ProductURL with
+    // "?version=" and the version; the maker's link and the copyright line open MakerURL.
+    static void ShowForm(const QString &ProductName, const QString &ProductVersion, const QString &ProductURL,
+        const QString &MakerURL, int FirstYear, QWidget *parent = nullptr);
+    // "Copyright © 2014, 2026 <maker>", or one year when FirstYear is this year (local clock).
+    static QString GetCopyright(int FirstYear);
+
+    TfmAbout(const QString &ProductName, const QString &ProductVersion, const QString &ProductURL,
+        const QString &MakerURL, int FirstYear, QWidget *parent = nullptr);
+
+    QLabel *Image1 = nullptr;
+    QLabel *laProductName = nullptr;
+    QLabel *laVersion = nullptr;
+    TLinkLabel *laCopyright = nullptr;
+    TLinkLabel *www = nullptr; // the product's site
+    TLinkLabel *laMakerURL = nullptr; // the maker's site
+    QPushButton *OKButton = nullptr;
+
+private:
+    void wwwClick(const TLinkLabel *label);
+    void laCopyrightClick();
+};

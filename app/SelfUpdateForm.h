@@ -1,0 +1,71 @@
+// The Auto Update dialog (TfmSelfUpdate): the version offered, its description, a link,
+// and Update Now, which runs the dialog's action (download and install) with a progress
+// bar and Later to stop it. For a new major version (the upgrade form) the button reads
+// "Learn more" and opens the upgrade page instead. Texts come from the language file
+// (section "TfmSelfUpdate", keys 31001 to 31005; 31002 is the version line's format,
+// kept for the whole run).
+#pragma once
+
+#include "ITranslatable.h"
+#include "UpdateCheck.h"
+
+#include <QDialog>
+
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class TLinkLabel;
+
+class TfmSelfUpdate : public QDialog, public ITranslatable
+{
+    Q_OBJECT
+    Q_INTERFACES(ITranslatable)
+public:
+    // Shows the dialog modally; returns saOK when the action reported success, saAbort when
+    // it failed or was stopped, saCancel for Later or the close box. The upgrade form
+    // always returns saCancel.
+    static int ShowUpdate(const QString &version, const QString &description, const TUpdateProceedProc &action,
+        const QString &linkLabel, const QString &linkTarget, bool isUpgrade, QWidget *parent = nullptr);
+
+    explicit TfmSelfUpdate(QWidget *parent = nullptr);
+    ~TfmSelfUpdate() override;
+
+    // Fills the dialog for one offer (what ShowUpdate does before showing it).
+    void SetOffer(const QString &version, const QString &description, const TUpdateProceedProc &action,
+        const QString &linkLabel, const QString &linkTarget, bool isUpgrade);
+
+    void Translate(quint16 iKey, const QString &value) override;
+    QString GetTranslateSectionName() const override { return QStringLiteral("TfmSelfUpdate"); }
+    void PostTranslate() override { }
+
+    // The action's callbacks: the bar's position (0 to 100), whether Later was pressed
+    // during the download, and a failure. Each lets the window repaint.
+    void ProgressStatus(int position);
+    bool CheckForCancel();
+    void Failure();
+
+    // The version line's format ("New version %s is available!"), translated by 31002.
+    static QString &VersionFormat();
+
+    QLabel *laVersion = nullptr;
+    QLabel *laDescription = nullptr;
+    QPlainTextEdit *meDescription = nullptr;
+    TLinkLabel *www = nullptr;
+    QProgressBar *ProgressBar1 = nullptr;
+    QPushButton *btUpdate = nullptr;
+    QPushButton *btLater = nullptr;
+
+public slots:
+    // Later, Esc and the close box: closes before Update Now, asks the action to stop during it.
+    void reject() override;
+
+private:
+    void btUpdateClick();
+
+    TUpdateProceedProc ProceedProc;
+    QString m_version;
+    bool m_running = false;
+    bool m_cancelRequested = false;
+    bool m_failed = false;
+};

@@ -1,0 +1,68 @@
+// The question before an update check (TfmUpdateCheck) and the small window that shows a
+// check the user is waiting for (TfmCheckingForUpdates). The question takes its texts
+// from the language file (section "TfmUpdateCheck", keys 64001 to 64006).
+#pragma once
+
+#include "ITranslatable.h"
+#include "UpdateCheck.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+
+class TfmUpdateCheck : public QDialog, public ITranslatable
+{
+    Q_OBJECT
+    Q_INTERFACES(ITranslatable)
+public:
+    // Modal results: Check, Close (Esc) and the window's close box.
+    enum { mrOK = 1, mrCancel = 2, mrNo = 7 };
+
+    // Shows the question with the two preferences; Check and Close copy the boxes back
+    // into settings, the close box leaves it as it was. True only for Check.
+    static bool CheckForUpdate(TUpdateSettings &settings, QWidget *parent = nullptr);
+
+    explicit TfmUpdateCheck(QWidget *parent = nullptr);
+    ~TfmUpdateCheck() override;
+
+    void Translate(quint16 iKey, const QString &value) override;
+    QString GetTranslateSectionName() const override { return QStringLiteral("TfmUpdateCheck"); }
+    void PostTranslate() override { }
+
+    QLabel *laMessage = nullptr;
+    QCheckBox *ckDoChecks = nullptr;
+    QCheckBox *ckDoQuietly = nullptr;
+    QPushButton *btCheck = nullptr;
+    QPushButton *btClose = nullptr;
+
+public slots:
+    // The close box: Cancel.
+    void reject() override;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+};
+
+// "Checking for updates..." with a busy bar and Cancel, shown while the version file is
+// fetched for a user who asked for it; Cancel or closing it ends the check.
+class TfmCheckingForUpdates : public QDialog
+{
+    Q_OBJECT
+public:
+    TfmCheckingForUpdates(std::function<void()> cancel, QWidget *parent = nullptr);
+
+    QPushButton *btCancel = nullptr;
+
+    // The check ended: closes without cancelling.
+    void Finish();
+
+public slots:
+    void reject() override;
+
+private:
+    std::function<void()> m_cancel;
+};
