@@ -154,6 +154,8 @@ TEST(ZipArchiveNames, LaterOfTwoEqualNamesIsFoundAndBothCount)
     EXPECT_EQ(archive.zip.ReadFile(QStringLiteral("same.txt")), "second");
     EXPECT_EQ(archive.zip.ZipEntries().GetEntry(0)->FileName(), QStringLiteral("Same.txt"));
     EXPECT_EQ(archive.zip.ZipEntries().GetUncompressedSize(QStringLiteral("SAME.TXT")), 6u);
+    EXPECT_EQ(archive.zip.ZipEntries().GetUncompressedSize(QStringLiteral("missing.txt")), 0u);
+    EXPECT_EQ(archive.zip.OpenFile(QStringLiteral("missing.txt")), nullptr);
 }
 
 // ---- archives made by another tool ----
