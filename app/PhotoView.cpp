@@ -18,6 +18,9 @@ int s_decodeCount = 0;
 // wide, and a 6000 by 4000 camera picture would take 96 MB as pixels.
 constexpr int s_largestDecodedSide = 1024;
 
+// The box the photo or the placeholder is drawn in, at the top of the view.
+constexpr QSize s_pictureBox(147, 176);
+
 // The first letter of the given, then of the family name; else the first letters of the
 // first and the last word of the display name.
 QString initialsOf(const TvContact &contact)
@@ -54,7 +57,20 @@ TPhotoView::TPhotoView(QWidget *parent)
 
 QSize TPhotoView::sizeHint() const
 {
-    return { 147, 176 };
+    return { s_pictureBox.width(), std::max(m_preferredHeight, s_pictureBox.height()) };
+}
+
+void TPhotoView::setPreferredHeight(int height)
+{
+    m_preferredHeight = height;
+    updateGeometry();
+}
+
+QRect TPhotoView::pictureBox() const
+{
+    QRect box = contentsRect();
+    box.setHeight(std::min(box.height(), s_pictureBox.height()));
+    return box;
 }
 
 int TPhotoView::decodeCount()
@@ -120,7 +136,7 @@ QRect TPhotoView::imageRect() const
     decode();
     if (m_image.isNull())
         return QRect();
-    const QRect area = contentsRect();
+    const QRect area = pictureBox();
     const QSize size = m_image.size().scaled(area.size(), Qt::KeepAspectRatio);
     return QRect(area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 2,
         size.width(), size.height());
@@ -138,7 +154,7 @@ void TPhotoView::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRect target = imageRect();
     if (target.isEmpty()) {
-        paintPlaceholder(painter, contentsRect());
+        paintPlaceholder(painter, pictureBox());
         return;
     }
     if (m_scaled.size() != target.size() * devicePixelRatio()) {

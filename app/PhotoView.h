@@ -26,7 +26,9 @@ public:
 
     // The decoded photo; a null image when there is none or it does not decode.
     QImage image() const;
-    // Where the photo is drawn in the view (empty when the placeholder shows).
+    // The box at the top of the view that the photo or the placeholder fills.
+    QRect pictureBox() const;
+    // Where the photo is drawn in the box (empty when the placeholder shows).
     QRect imageRect() const;
     // The placeholder's letters ("AA" for Aisha Allen); empty for the outline.
     QString initials() const { return m_initials; }
@@ -36,6 +38,9 @@ public:
     // How many times any photo view decoded a photo (tests: nothing decodes during a load).
     static int decodeCount();
 
+    // The view may be given more height than its picture box takes: the box stays at the
+    // top, at most its size hint high, and shrinks when the view is lower than that.
+    void setPreferredHeight(int height);
     QSize sizeHint() const override;
 
 protected:
@@ -49,6 +54,7 @@ private:
     QByteArray m_bytes; // encoded, as the card carries them
     QString m_initials;
     QString m_note;
+    int m_preferredHeight = 0;
     mutable bool m_decoded = true;
     mutable QImage m_image;
     mutable QPixmap m_scaled; // m_image at the size shown, made again after a resize

@@ -258,12 +258,12 @@ QWidget *TfmCardimex::buildRightPanel()
     paRight->setFixedWidth(rightPanelWidth);
     auto *layout = new QVBoxLayout(paRight);
     layout->setContentsMargins(8, 0, 8, 8);
+    // The output choice sits 512 pixels down as designed, below the contact's photo, and
+    // moves up when the window is too low for that (the photo shrinking last); the Convert
+    // button keeps its distance to the bottom.
     imPhoto = new TPhotoView;
+    imPhoto->setPreferredHeight(outputGroupTop - layout->spacing());
     layout->addWidget(imPhoto);
-    // The output choice sits 512 pixels down as designed, moving up when the window is
-    // too low for that; the Convert button keeps its distance to the bottom.
-    layout->addSpacerItem(new QSpacerItem(0, outputGroupTop - imPhoto->sizeHint().height() - layout->spacing(),
-        QSizePolicy::Minimum, QSizePolicy::Maximum));
     rgOutput = new TRadioGroup(QStringLiteral("Output"),
         { QStringLiteral("CSV"), QStringLiteral("XLSX"), QStringLiteral("XLS"), QStringLiteral("Clipboard"),
             QStringLiteral("vCard") });

@@ -60,7 +60,7 @@ protected:
         WindowTest::SetUp();
         ASSERT_TRUE(m_dir.isValid());
         create();
-        window->imPhoto->resize(window->imPhoto->sizeHint());
+        window->imPhoto->resize(147, 176);
     }
 
     // Opens a file holding the cards and shows the contact named.
@@ -125,8 +125,9 @@ TEST_F(PhotoViewTest, photosShowScaledWithTheirAspectOrThePlaceholder)
             EXPECT_TRUE(drawn.isEmpty());
             continue;
         }
-        // Fills the view in one direction, the aspect kept (within a pixel's rounding).
-        const QRect area = view.contentsRect();
+        // Fills the box in one direction, the aspect kept (within a pixel's rounding).
+        const QRect area = view.pictureBox();
+        EXPECT_EQ(area.size(), QSize(147, 176));
         EXPECT_TRUE(drawn.width() == area.width() || drawn.height() == area.height())
             << drawn.width() << "x" << drawn.height();
         EXPECT_TRUE(area.contains(drawn));
