@@ -8,6 +8,7 @@
 // keystroke only searches.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 
@@ -33,24 +34,22 @@ public:
     // The rows (ascending) that the query matches: of all rows, or of those given.
     std::vector<int> match(const QString &query) const;
     std::vector<int> match(const QString &query, const std::vector<int> &rows) const;
-    // Whether every row that query matches is also matched by previous: then query can
-    // be matched among previous's result only (the user typed on).
-    static bool narrows(const QString &previous, const QString &query);
 
 private:
     struct Term
     {
-        QString text; // folded
-        QString digits; // a telephone number's digits, when the word could be one
+        QByteArray text; // folded, UTF-8
+        QByteArray digits; // a telephone number's digits, when the word could be one
         bool matchesAll = false; // nothing but a number's punctuation ("+", "(")
     };
     static std::vector<Term> terms(const QString &query);
-    static bool matches(QStringView text, const std::vector<Term> &terms);
-    QStringView rowText(int row) const;
+    static bool matches(QByteArrayView text, const std::vector<Term> &terms);
+    QByteArrayView rowText(int row) const;
 
-    // Every row's folded texts, each followed by '\n' (which no word of a query holds, so
-    // no match runs from one field into the next): name, e-mail addresses, company,
-    // telephone numbers as written and as digits only.
-    QString m_text;
+    // Every row's folded texts in UTF-8 (half the memory of UTF-16 for the mostly Latin
+    // texts of an address book), each followed by '\n' (which no word of a query
+    // holds, so no match runs from one field into the next): name, e-mail addresses,
+    // company, telephone numbers as written and as digits only.
+    QByteArray m_text;
     std::vector<qsizetype> m_ends; // where each row's text ends in m_text
 };

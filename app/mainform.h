@@ -119,6 +119,12 @@ public:
     // the user's regional settings group them.
     QString ContactCountsText() const;
     TShownContactsModel &ShownContacts() { return *m_shownContacts; }
+    // Before Convert: when the filter hides some of the checked contacts, asks whether to
+    // convert them all (they are, shown or not); true when there is nothing to ask or the
+    // user agrees.
+    bool ConfirmConvertCount();
+    // After Convert: how many contacts went where (an empty target: the clipboard).
+    void ShowConvertResult(qsizetype written, const QString &target);
 
     // --- Export columns ------------------------------------------------------------------
 

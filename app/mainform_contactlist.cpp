@@ -141,13 +141,14 @@ TShownContactsModel::TShownContactsModel(TContactListModel *list, QObject *paren
 
 void TShownContactsModel::listReset()
 {
-    // New contacts: the index is built again when a filter next needs it; the filter
-    // text stays in force.
+    // The index is built with the list, not at the first keystroke: reading the texts
+    // of 100,000 contacts scattered over memory takes about 200 ms, which at load time
+    // is a small part of reading the file and at a keystroke a pause the user feels.
     m_filter.clear();
-    m_filterBuilt = false;
-    m_matchedText.clear();
+    for (int row = 0; row < m_list->count(); ++row)
+        m_filter.add(m_list->name(row), m_list->contact(row));
     m_all = TContactFilter::isEmptyQuery(m_text);
-    m_rows = m_all ? std::vector<int>() : matchingRows();
+    m_rows = m_all ? std::vector<int>() : m_filter.match(m_text);
     endResetModel();
 }
 
@@ -165,30 +166,17 @@ void TShownContactsModel::listDataChanged(
             index(static_cast<int>(first - m_rows.begin())), index(static_cast<int>(last - m_rows.begin()) - 1), roles);
 }
 
-std::vector<int> TShownContactsModel::matchingRows()
-{
-    if (!m_filterBuilt) {
-        m_filter.clear();
-        for (int row = 0; row < m_list->count(); ++row)
-            m_filter.add(m_list->name(row), m_list->contact(row));
-        m_filterBuilt = true;
-    }
-    m_matchedText = m_text;
-    return m_filter.match(m_text);
-}
-
 void TShownContactsModel::setFilterText(const QString &text)
 {
     if (text == m_text)
         return;
     m_text = text;
     if (TContactFilter::isEmptyQuery(text)) {
-        m_matchedText.clear();
         if (!m_all)
             show({}, true);
         return;
     }
-    show(matchingRows(), false);
+    show(m_filter.match(text), false);
 }
 
 void TShownContactsModel::show(std::vector<int> rows, bool all)

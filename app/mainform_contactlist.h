@@ -99,15 +99,11 @@ public:
 private:
     void listReset();
     void listDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles);
-    std::vector<int> matchingRows();
     void show(std::vector<int> rows, bool all);
 
     TContactListModel *m_list;
-    TContactFilter m_filter; // built from the list on the first filtering after it changed
-    bool m_filterBuilt = false;
+    TContactFilter m_filter; // built whenever the list's items are replaced
     QString m_text;
     bool m_all = true; // no filter: every list row, m_rows unused
     std::vector<int> m_rows; // the list rows shown, ascending
-    // The filter text that m_rows is the result of (see matchingRows).
-    QString m_matchedText;
 };

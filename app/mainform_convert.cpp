@@ -176,6 +176,8 @@ void TfmCardimex::restoreConvertOptions()
 void TfmCardimex::btSaveClick()
 {
     const int index = rgOutput ? rgOutput->ItemIndex() : -1;
+    if (!ConfirmConvertCount())
+        return;
     if (index == oiClipboard) {
         SaveToClipBoard();
         return;
@@ -229,6 +231,7 @@ void TfmCardimex::SaveCSVFile(const QString &aFileName)
         ShowAppMessage(Conversion::writeFailureMessage(e.message()), QString(), mkError);
         return;
     }
+    ShowConvertResult(contacts.size(), aFileName);
     if (lossy == 0)
         return;
     // The file is written; say what it lacks and offer the encoding that lacks nothing.
@@ -261,6 +264,8 @@ void TfmCardimex::SaveToClipBoard()
     if (!UiServices::current().SetClipboardText(Conversion::linesText(lines)))
         ShowAppMessage(Conversion::writeFailureMessage(QStringLiteral("The clipboard did not take the text.")),
             QString(), mkError);
+    else
+        ShowConvertResult(ContactList().checkedCount(), QString());
 }
 
 void TfmCardimex::SaveXLSFile(const QString &aFileName)
@@ -273,6 +278,7 @@ void TfmCardimex::SaveXLSFile(const QString &aFileName)
             [this, &what](qsizetype done, qsizetype total) {
                 keepPainted(static_cast<int>(done), static_cast<int>(total), what);
             });
+        ShowConvertResult(contacts.size(), aFileName);
     } catch (const EConversionError &e) {
         ShowAppMessage(Conversion::writeFailureMessage(e.message()), QString(), mkError);
     }
@@ -284,6 +290,7 @@ void TfmCardimex::SaveVCardFile(const QString &aFileName)
     const TvCardVersion version = versions[std::clamp(cbVCardVersion->currentIndex(), 0, 2)];
     try {
         SaveContactsToFile(checkedContacts(ContactList()), aFileName, version, QString(), true);
+        ShowConvertResult(ContactList().checkedCount(), aFileName);
     } catch (const CardimexError &e) {
         ShowAppMessage(Conversion::writeFailureMessage(e.message()), QString(), mkError);
     }

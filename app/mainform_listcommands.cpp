@@ -7,6 +7,7 @@
 #include "mainform_contactlist.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -199,4 +200,33 @@ void TfmCardimex::showContactCounts()
     // Check All and Uncheck All.
     for (const char *name : { "CheckShown1", "UncheckShown1" })
         mnEdit->findChild<QAction *>(QLatin1String(name))->setEnabled(m_shownContacts->isFiltered());
+}
+
+bool TfmCardimex::ConfirmConvertCount()
+{
+    const int checked = m_contactList->checkedCount();
+    int checkedShown = 0;
+    for (int row = 0; row < m_shownContacts->count(); ++row)
+        checkedShown += m_contactList->isChecked(m_shownContacts->listRow(row)) ? 1 : 0;
+    const int hidden = checked - checkedShown;
+    if (hidden == 0)
+        return true;
+    const QLocale &locale = RegionalSettings::current().locale;
+    const QString question = QStringLiteral("%1 contacts are ticked, %2 of them hidden by the filter \"%3\". "
+                                            "Convert writes every ticked contact, shown or not.")
+                                 .arg(locale.toString(checked), locale.toString(hidden), edFilter->text());
+    const QStringList buttons { QStringLiteral("Convert %1 Contacts").arg(locale.toString(checked)),
+        QStringLiteral("Cancel") };
+    return UiServices::current().Ask(question, buttons, 0, 1, QStringLiteral("Cardimex")) == 0;
+}
+
+void TfmCardimex::ShowConvertResult(qsizetype written, const QString &target)
+{
+    const QString contacts = written == 1
+        ? QStringLiteral("1 contact")
+        : QStringLiteral("%1 contacts").arg(RegionalSettings::current().locale.toString(written));
+    statusBar()->showMessage(target.isEmpty()
+            ? QStringLiteral("Copied %1 to the clipboard").arg(contacts)
+            : QStringLiteral("Wrote %1 to %2").arg(contacts, QFileInfo(target).fileName()),
+        10000);
 }

@@ -1,0 +1,120 @@
+// Which contacts a filter text finds: letter case and accents ignored, letters without a
+// decomposition spelled plainly, e-mail parts, companies, telephone numbers by their
+// digits however they are typed, every word required, nothing found.
+#include "ContactFilter.h"
+#include "TestConfig.h"
+#include "vCard.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ContactFilterTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // Jürgen Müller, Björk Guðmundsdóttir, Søren Østergaard, Anna Smith, Zoë Weiß.
+        m_card.LoadFromFile(QDir(QStringLiteral(CARDIMEX_FIXTURES_DIR "/app")).filePath(u"filter-contacts.vcf"_qs));
+        ASSERT_EQ(m_card.vContacts().Count(), 5);
+        for (int i = 0; i < m_card.vContacts().Count(); ++i) {
+            const TvContact *contact = m_card.vContacts().at(i);
+            m_filter.add(contact->FullName, contact);
+            m_names.append(contact->FullName);
+        }
+    }
+
+    QStringList found(const QString &query) const
+    {
+        QStringList names;
+        for (int row : m_filter.match(query))
+            names.append(m_names.at(row));
+        return names;
+    }
+
+    TvCard m_card;
+    TContactFilter m_filter;
+    QStringList m_names;
+};
+
+const QStringList Everyone { u"Jürgen Müller"_qs, u"Björk Guðmundsdóttir"_qs, u"Søren Østergaard"_qs, u"Anna Smith"_qs,
+    u"Zoë Weiß"_qs };
+
+TEST_F(ContactFilterTest, findsByNameEmailCompanyAndNumber)
+{
+    struct Case
+    {
+        const char *label;
+        QString query;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        { "letter case", u"sMiTh"_qs, { u"Anna Smith"_qs } },
+        { "accent typed plain", u"muller"_qs, { u"Jürgen Müller"_qs } },
+        { "accent typed in capitals", u"MÜLLER"_qs, { u"Jürgen Müller"_qs } },
+        { "diaeresis", u"bjork"_qs, { u"Björk Guðmundsdóttir"_qs } },
+        { "eth and acute", u"gudmundsdottir"_qs, { u"Björk Guðmundsdóttir"_qs } },
+        { "slashed o", u"ostergaard"_qs, { u"Søren Østergaard"_qs } },
+        { "sharp s", u"weiss"_qs, { u"Zoë Weiß"_qs } },
+        { "sharp s typed", u"WEIß"_qs, { u"Zoë Weiß"_qs } },
+        { "e-mail domain", u"example.de"_qs, { u"Jürgen Müller"_qs } },
+        { "e-mail local part", u"anna.smith@"_qs, { u"Anna Smith"_qs } },
+        { "e-mail part shared", u".example"_qs,
+            { u"Björk Guðmundsdóttir"_qs, u"Søren Østergaard"_qs, u"Anna Smith"_qs, u"Zoë Weiß"_qs } },
+        { "company", u"acme"_qs, { u"Søren Østergaard"_qs, u"Anna Smith"_qs } },
+        { "company with an accent", u"sohne"_qs, { u"Jürgen Müller"_qs } },
+        { "number as written", u"1234-567"_qs, { u"Jürgen Müller"_qs } },
+        { "number without spaces or dashes", u"301234567"_qs, { u"Jürgen Müller"_qs } },
+        { "number with its country code", u"+49301234567"_qs, { u"Jürgen Müller"_qs } },
+        { "number punctuated otherwise", u"30-1234"_qs, { u"Jürgen Müller"_qs } },
+        { "number without spaces", u"5550199"_qs, { u"Anna Smith"_qs } },
+        { "number part in two numbers", u"555"_qs, { u"Björk Guðmundsdóttir"_qs, u"Anna Smith"_qs } },
+        { "number in two words", u"(555) 010"_qs, { u"Björk Guðmundsdóttir"_qs } },
+        { "two words, any order", u"acme anna"_qs, { u"Anna Smith"_qs } },
+        { "two words of two contacts", u"smith muller"_qs, {} },
+        { "no match", u"xyz"_qs, {} },
+        { "digits of no number", u"0000"_qs, {} },
+        { "blank", u"  "_qs, Everyone },
+        { "the start of a number only", u"+"_qs, Everyone },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(found(c.query), c.expected) << c.query.toStdString();
+    }
+}
+
+TEST_F(ContactFilterTest, searchesTheGivenRowsOnly)
+{
+    // Rows 2 (Søren) and 4 (Zoë): "acme" finds only Søren among them.
+    EXPECT_EQ(m_filter.match(u"acme"_qs, { 2, 4 }), std::vector<int>({ 2 }));
+    EXPECT_EQ(m_filter.match(u""_qs, { 2, 4 }), std::vector<int>({ 2, 4 }));
+}
+
+TEST(ContactFilterFold, foldsCaseAccentsAndCompatibilityForms)
+{
+    struct Case
+    {
+        QString text;
+        QString folded;
+    };
+    const Case cases[] = {
+        { u"Müller"_qs, u"muller"_qs },
+        { u"ÆSIR Œuvre"_qs, u"aesir oeuvre"_qs },
+        { u"Straße ẞ"_qs, u"strasse ss"_qs },
+        { u"Łódź"_qs, u"lodz"_qs },
+        { u"İstanbul"_qs, u"istanbul"_qs },
+        { u"ﬁne"_qs, u"fine"_qs }, // a ligature
+        { u"ＡＢＣ１２"_qs, u"abc12"_qs }, // full-width forms
+        { u"Ελένη"_qs, u"ελενη"_qs },
+        { u"Иван"_qs, u"иван"_qs },
+        { u"山田"_qs, u"山田"_qs },
+        { u"e\u0301"_qs, u"e"_qs }, // a combining accent
+        { u"😀"_qs, u"😀"_qs }, // beyond the Basic Multilingual Plane
+        { u""_qs, u""_qs },
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TContactFilter::fold(c.text), c.folded) << c.text.toStdString();
+}
+
+} // namespace
