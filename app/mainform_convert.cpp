@@ -14,7 +14,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
-#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -95,23 +94,24 @@ QWidget *TfmCardimex::buildConvertOptions()
     auto *options = new QWidget;
     options->setObjectName(QStringLiteral("paConvertOptions"));
     auto *layout = new QVBoxLayout(options);
-    layout->setContentsMargins(0, 4, 0, 0);
-    auto addBox = [&](const char *name, const QString &label, const QStringList &items) {
+    layout->setContentsMargins(0, 2, 0, 0);
+    layout->setSpacing(2);
+    // No captions: the right panel is narrow and shares its height with the photo, so
+    // each box's items say what they are, and only the options of the chosen output show.
+    auto addBox = [&](const char *name, const QString &accessibleName, const QStringList &items) {
         auto *box = new QComboBox;
         box->setObjectName(QLatin1String(name));
+        box->setAccessibleName(accessibleName);
         box->addItems(items);
-        auto *caption = new QLabel(label);
-        caption->setBuddy(box);
-        layout->addWidget(caption);
         layout->addWidget(box);
         return box;
     };
-    cbLayout = addBox("cbLayout", QStringLiteral("&Columns:"),
-        { QStringLiteral("Cardimex table"), QStringLiteral("Google Contacts"), QStringLiteral("Outlook"),
+    cbLayout = addBox("cbLayout", QStringLiteral("Columns"),
+        { QStringLiteral("Cardimex columns"), QStringLiteral("Google Contacts"), QStringLiteral("Outlook"),
             QStringLiteral("Every field") });
     cbLayout->setToolTip(QStringLiteral("The field check boxes choose the columns of the Cardimex table; the other "
                                         "layouts have the columns the program that imports them expects."));
-    cbEncoding = addBox("cbEncoding", QStringLiteral("CSV &encoding:"),
+    cbEncoding = addBox("cbEncoding", QStringLiteral("CSV encoding"),
         { QStringLiteral("Legacy code page"), QStringLiteral("UTF-8 with BOM"), QStringLiteral("UTF-8") });
     cbEncoding->setToolTip(QStringLiteral("UTF-8 keeps every letter; spreadsheet programs recognise it by its "
                                           "byte-order mark (BOM)."));
@@ -121,7 +121,8 @@ QWidget *TfmCardimex::buildConvertOptions()
     ckFormulaGuard->setToolTip(QStringLiteral("A CSV or clipboard cell that a spreadsheet would run as a formula "
                                               "(\"=...\", \"@...\", \"+A1\") gets a leading apostrophe."));
     layout->addWidget(ckFormulaGuard);
-    cbVCardVersion = addBox("cbVCardVersion", QStringLiteral("v&Card version:"), versionNames);
+    cbVCardVersion = addBox("cbVCardVersion", QStringLiteral("vCard version"),
+        { QStringLiteral("vCard 2.1"), QStringLiteral("vCard 3.0"), QStringLiteral("vCard 4.0") });
     cbVCardVersion->setCurrentIndex(1);
 
     // Every change is written through to the settings file at once, as the other settings are.
@@ -147,16 +148,24 @@ QWidget *TfmCardimex::buildConvertOptions()
         if (m_storage)
             m_storage->WriteBoolean(guardKey, on);
     });
+    // The layout is for the tables, the encoding for the CSV file, the guard for the CSV
+    // file and the clipboard, the version for the vCard file.
+    auto showFor = [this](int output) {
+        cbLayout->setVisible(output >= oiCsv && output <= oiClipboard);
+        cbEncoding->setVisible(output == oiCsv);
+        ckFormulaGuard->setVisible(output == oiCsv || output == oiClipboard);
+        cbVCardVersion->setVisible(output == oiVCard);
+    };
     const QList<QRadioButton *> buttons = rgOutput->findChildren<QRadioButton *>();
     for (qsizetype i = 0; i < buttons.size(); ++i) {
-        connect(buttons.at(i), &QRadioButton::toggled, this, [this, store, i](bool on) {
+        connect(buttons.at(i), &QRadioButton::toggled, this, [store, showFor, i](bool on) {
             if (!on)
                 return;
             store(outputKey, outputNames.value(i));
-            cbVCardVersion->setEnabled(i == oiVCard);
+            showFor(static_cast<int>(i));
         });
     }
-    cbVCardVersion->setEnabled(rgOutput->ItemIndex() == oiVCard);
+    showFor(rgOutput->ItemIndex());
     return options;
 }
 

@@ -231,10 +231,23 @@ TEST_F(ConvertCommandTest, outputChoicesAreStoredAndRestored)
     EXPECT_EQ(m_window->cbLayout->currentIndex(), 0) << "the cardimex table at first";
     EXPECT_EQ(m_window->cbEncoding->currentIndex(), 0) << "the legacy code page at first";
     EXPECT_TRUE(m_window->ckFormulaGuard->isChecked());
-    EXPECT_FALSE(m_window->cbVCardVersion->isEnabled()) << "the version is for the vCard output only";
+    // Only the options of the chosen output show.
+    const auto shown = [this] {
+        QStringList names;
+        for (QWidget *w : { static_cast<QWidget *>(m_window->cbLayout), static_cast<QWidget *>(m_window->cbEncoding),
+                 static_cast<QWidget *>(m_window->ckFormulaGuard), static_cast<QWidget *>(m_window->cbVCardVersion) })
+            if (!w->isHidden())
+                names << w->objectName();
+        return names.join(u',');
+    };
+    EXPECT_EQ(shown(), u"cbLayout,cbEncoding,ckFormulaGuard"_qs);
+    m_window->rgOutput->SetItemIndex(ClipboardOutput);
+    EXPECT_EQ(shown(), u"cbLayout,ckFormulaGuard"_qs);
+    m_window->rgOutput->SetItemIndex(XlsxOutput);
+    EXPECT_EQ(shown(), u"cbLayout"_qs);
 
     m_window->rgOutput->SetItemIndex(VCardOutput);
-    EXPECT_TRUE(m_window->cbVCardVersion->isEnabled());
+    EXPECT_EQ(shown(), u"cbVCardVersion"_qs);
     choose(m_window->cbVCardVersion, 2); // 4.0
     choose(m_window->cbLayout, 3); // every field
     choose(m_window->cbEncoding, 2); // UTF-8
@@ -248,7 +261,7 @@ TEST_F(ConvertCommandTest, outputChoicesAreStoredAndRestored)
     recreateWindow();
     EXPECT_EQ(m_window->rgOutput->ItemIndex(), VCardOutput);
     EXPECT_EQ(m_window->cbVCardVersion->currentIndex(), 2);
-    EXPECT_TRUE(m_window->cbVCardVersion->isEnabled());
+    EXPECT_EQ(shown(), u"cbVCardVersion"_qs);
     EXPECT_EQ(m_window->cbLayout->currentIndex(), 3);
     EXPECT_EQ(m_window->cbEncoding->currentIndex(), 2);
     EXPECT_FALSE(m_window->ckFormulaGuard->isChecked());
