@@ -111,12 +111,16 @@ protected:
         }
         return QStringLiteral("<no row>");
     }
-    // The contact as the vCard writer writes it (REV at the fixed clock's time).
-    static QString written(TvContact &contact)
+    // The checked contacts as the window's vCard output writes them (REV at the fixed
+    // clock's time).
+    QString convertToVCard()
     {
-        TvCard card;
-        card.vContacts().Add()->Assign(&contact);
-        return card.SaveToString();
+        const QString target = m_dir.filePath(QStringLiteral("out.vcf"));
+        window->rgOutput->SetItemIndex(4);
+        ui.answers = QStringList { target };
+        window->btSaveClick();
+        QFile file(target);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<no file>");
     }
 
     QTemporaryDir m_dir;
@@ -132,7 +136,7 @@ TEST_F(DetailEdits, eachBoxChangesItsFieldAndEveryOutputCarriesIt)
         const char *typed;
         const char *header;
         const char *exported; // the CSV cell after the edit
-        const char *vCardLine; // a line of the contact written as vCard
+        const char *vCardLine; // in the contact written as vCard
     };
     const Case cases[] = {
         { "Aisha Allen", &TfmCardimex::edFullName, "Aisha B Allen", "Full Name", "Aisha B Allen", "FN:Aisha B Allen" },
@@ -177,13 +181,14 @@ TEST_F(DetailEdits, eachBoxChangesItsFieldAndEveryOutputCarriesIt)
         select(name);
         QLineEdit *box = window.get()->*k.box;
         const QString before = csvCell(QString::fromLatin1(k.header), name);
-        const QString writtenBefore = written(shown());
+        const QString writtenBefore = convertToVCard();
 
         type(box, QString::fromLatin1(k.typed));
         const QString shownName = box == window->edFullName ? QString::fromLatin1(k.typed) : name;
         EXPECT_TRUE(window->IsEdited(&shown()));
         EXPECT_EQ(csvCell(QString::fromLatin1(k.header), shownName), QString::fromLatin1(k.exported));
-        EXPECT_TRUE(written(shown()).contains(QString::fromLatin1(k.vCardLine))) << written(shown()).toStdString();
+        const QString writtenAfter = convertToVCard();
+        EXPECT_TRUE(writtenAfter.contains(QString::fromLatin1(k.vCardLine))) << writtenAfter.toStdString();
         // Shown again as typed: the box reads the item it wrote.
         window->UpdateContactView();
         EXPECT_EQ(box->text(), QString::fromLatin1(k.typed));
@@ -191,7 +196,7 @@ TEST_F(DetailEdits, eachBoxChangesItsFieldAndEveryOutputCarriesIt)
         window->RevertContactClick();
         EXPECT_FALSE(window->IsEdited(&shown()));
         EXPECT_EQ(csvCell(QString::fromLatin1(k.header), name), before);
-        EXPECT_EQ(written(shown()), writtenBefore);
+        EXPECT_EQ(convertToVCard(), writtenBefore);
     }
     EXPECT_EQ(window->EditedCount(), 0);
 }
