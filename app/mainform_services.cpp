@@ -7,6 +7,7 @@
 #include "AboutForm.h"
 #include "AppSettings.h"
 #include "SelfUpdateForm.h"
+#include "SelfUpdater.h"
 #include "UpdateCheck.h"
 #include "UpdateCheckForm.h"
 
@@ -166,7 +167,7 @@ static void startUpdateCheck(TfmCardimex &window, bool silent, bool atstart)
 
     const auto start = [&](TUpdateChecker::TFinished finished) {
         return TUpdateChecker::CheckForUpdate(params, std::make_shared<TSettingsStore>(window.Storage()),
-            std::make_shared<TWindowUpdateUi>(&window), TProceedFactory(), &window, std::move(finished));
+            std::make_shared<TWindowUpdateUi>(&window), TSelfUpdater::ProceedFactory(), &window, std::move(finished));
     };
     if (!noWindowWillShow()) {
         start({});

@@ -423,3 +423,24 @@ TEST_F(WindowWebTest, withoutASiteTheStartUpSendsNothing)
     EXPECT_EQ(server.requestCount(), 0);
     EXPECT_FALSE(window->Storage().ReadString("installed").isEmpty());
 }
+
+TEST_F(WindowWebTest, updateNowThatCannotInstallSaysUpdatesAreNotAvailable)
+{
+    // The installer finds no archive to install (404): the dialog ends as Abort and the
+    // check says so.
+    preset({ { "siteurl", server.url() }, { "installed", "45000" } });
+    const QByteArray newer = TUpdateChecker::MajorVersion(TfmCardimex::ProgramVersionText()).toLatin1() + ".999";
+    server.route("/downloads/cardimex.inf", THttpTestReply::ok("version=" + newer + "\r\n"));
+    create();
+    ui.dialogAnswer = [](QDialog &dialog) {
+        if (auto *question = qobject_cast<TfmUpdateCheck *>(&dialog))
+            question->btCheck->click();
+        else if (auto *offer = qobject_cast<TfmSelfUpdate *>(&dialog))
+            offer->btUpdate->click();
+        return dialog.result();
+    };
+    action("CheckForUpdates1")->trigger();
+    EXPECT_TRUE(HttpTestServer::waitUntil([&] { return !ui.messages.isEmpty(); }, 20000));
+    EXPECT_EQ(ui.messages, QStringList { QStringLiteral("Updates are not available at this moment") });
+    EXPECT_EQ(ui.shownDialogNames, QStringList({ "fmUpdateCheck", "fmSelfUpdate" }));
+}
