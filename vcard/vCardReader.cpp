@@ -498,7 +498,11 @@ void readPhoto(ContactReader &r, const VCardProperty &p)
     const QByteArray joined = p.valueBytes();
     const QByteArrayView value = trimmedView(joined);
     const bool dataUri = startsWithNoCase(value, "DATA:");
-    if (!dataUri && (equalsNoCase(p.parameter("VALUE"), "URI") || value.contains(':'))) {
+    // A 4.0 photo with a media type and no encoding is a URI even without a ":" (a
+    // relative one): so it is written, and base64 would lose it.
+    const bool uri40 = contact.vCardVersion == vv40 && p.parameter("ENCODING").isEmpty()
+        && !p.parameter("MEDIATYPE").isEmpty();
+    if (!dataUri && (equalsNoCase(p.parameter("VALUE"), "URI") || value.contains(':') || uri40)) {
         contact.PhotoEncoding = feExternalURL;
         contact.PhotoURL = r.text(p);
         return;
