@@ -4,12 +4,31 @@
 
 namespace LanguageFile {
 
+// Split as bytes and each line decoded alone, as StringListText::fromText splits a text
+// (CR LF, CR or LF; a NUL ends the text): a large file is never held as one UTF-16 text
+// beside its lines, which a 100 MB file made 600 MB. CR and LF never occur inside a UTF-8
+// sequence, so the lines are the same.
 QStringList linesFromBytes(const QByteArray &bytes)
 {
     QByteArrayView data(bytes);
     if (data.startsWith("\xEF\xBB\xBF"))
         data = data.sliced(3);
-    return StringListText::fromText(QString::fromUtf8(data));
+    if (const qsizetype nul = data.indexOf('\0'); nul >= 0)
+        data = data.first(nul);
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < data.size(); ++i) {
+        const char c = data[i];
+        if (c != '\r' && c != '\n')
+            continue;
+        lines.append(QString::fromUtf8(data.sliced(start, i - start)));
+        if (c == '\r' && i + 1 < data.size() && data[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < data.size())
+        lines.append(QString::fromUtf8(data.sliced(start)));
+    return lines;
 }
 
 bool isSectionHeader(const QString &line)
