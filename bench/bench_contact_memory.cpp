@@ -1,0 +1,64 @@
+// What a contact costs in memory: the size of an empty TvContact object, the heap an empty
+// contact takes (measured by adding 100,000 to a card), and the peak memory of loading
+// each file named.
+//
+//   bench_contact_memory [file.vcf ...]
+//
+// Peak memory is the growth of the process's maximum resident set over its size before
+// the load (the peak is reset by /proc/self/clear_refs), with the file's size beside it.
+#include "vCard.h"
+
+#include <QFileInfo>
+
+#include <cstdio>
+#include <fstream>
+#include <malloc.h>
+#include <string>
+
+static long long statusKiB(const char *field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(field) + ':';
+    while (std::getline(status, line))
+        if (line.rfind(key, 0) == 0)
+            return std::stoll(line.substr(key.size()));
+    return -1;
+}
+
+static void resetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+int main(int argc, char **argv)
+{
+    std::printf("sizeof: TvContact %zu, TvEmail %zu, TvPhone %zu, TvAddress %zu, TPicture %zu, QString %zu, "
+                "QStringList %zu, TvEmailCollection %zu\n",
+        sizeof(TvContact), sizeof(TvEmail), sizeof(TvPhone), sizeof(TvAddress), sizeof(TPicture), sizeof(QString),
+        sizeof(QStringList), sizeof(TvEmailCollection));
+    {
+        constexpr int count = 100000;
+        TvCard card;
+        card.vContacts().Add(); // the collection's first growth out of the figure
+        const size_t before = mallinfo2().uordblks;
+        for (int i = 1; i < count; ++i)
+            card.vContacts().Add();
+        const size_t after = mallinfo2().uordblks;
+        std::printf("heap per empty contact (object and the collection's pointer included): %.1f bytes\n",
+            double(after - before) / (count - 1));
+    }
+    for (int i = 1; i < argc; ++i) {
+        malloc_trim(0);
+        resetPeak();
+        const long long before = statusKiB("VmRSS");
+        TvCard card;
+        card.LoadFromFile(QString::fromLocal8Bit(argv[i]));
+        const long long peak = statusKiB("VmHWM") - before;
+        const double input = QFileInfo(QString::fromLocal8Bit(argv[i])).size() / 1048576.0;
+        std::printf("%s: %d contacts, input %.1f MiB, peak +%.1f MiB (%.2fx the input), %.0f bytes per contact\n",
+            argv[i], card.vContacts().Count(), input, peak / 1024.0, peak / 1024.0 / input,
+            peak * 1024.0 / std::max(1, card.vContacts().Count()));
+    }
+    return 0;
+}
