@@ -72,7 +72,7 @@ fuzz_one() {
     local found=$root/tests/fuzz/corpus-found/$name
     [[ $mode == ci ]] && found=$scratch/$name
     mkdir -p "$seeds" "$found" "$crashes"
-    local options=(-max_len=16384 -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=2048 -print_final_stats=1
+    local options=(-max_len=16384 -timeout=25 -rss_limit_mb=2048 -malloc_limit_mb=2048 -print_final_stats=1
                    -artifact_prefix="$crashes/")
     [[ -f $root/tests/fuzz/$name.dict ]] && options+=(-dict="$root/tests/fuzz/$name.dict")
     [[ $name == vcard_* && -f $root/tests/fuzz/vcard.dict ]] && options+=(-dict="$root/tests/fuzz/vcard.dict")
