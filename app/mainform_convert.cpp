@@ -115,7 +115,7 @@ QWidget *TfmCardimex::buildConvertOptions()
         { QStringLiteral("Legacy code page"), QStringLiteral("UTF-8 with BOM"), QStringLiteral("UTF-8") });
     cbEncoding->setToolTip(QStringLiteral("UTF-8 keeps every letter; spreadsheet programs recognise it by its "
                                           "byte-order mark (BOM)."));
-    ckFormulaGuard = new QCheckBox(QStringLiteral("&Guard against formulas"));
+    ckFormulaGuard = new QCheckBox(QStringLiteral("&Guard formulas"));
     ckFormulaGuard->setObjectName(QStringLiteral("ckFormulaGuard"));
     ckFormulaGuard->setChecked(true);
     ckFormulaGuard->setToolTip(QStringLiteral("A CSV or clipboard cell that a spreadsheet would run as a formula "
