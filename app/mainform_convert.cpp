@@ -131,12 +131,12 @@ QWidget *TfmCardimex::buildConvertOptions()
             m_storage->WriteString(key, value);
     };
     connect(cbLayout, &QComboBox::activated, this, [this, store](int index) {
-        store(layoutKey, LayoutName(Layouts().value(index)));
+        const TLayout chosen = Layouts().value(index);
+        store(layoutKey, LayoutName(chosen));
         // Google and Outlook do not read a legacy code page reliably: their CSV is UTF-8,
         // with the byte-order mark Outlook needs to recognise it.
-        const TLayout layout = Layouts().value(index);
-        if (cbEncoding->currentIndex() == 0 && (layout == TLayout::Google || layout == TLayout::Outlook)) {
-            cbEncoding->setCurrentIndex(layout == TLayout::Google ? 2 : 1);
+        if (cbEncoding->currentIndex() == 0 && (chosen == TLayout::Google || chosen == TLayout::Outlook)) {
+            cbEncoding->setCurrentIndex(chosen == TLayout::Google ? 2 : 1);
             store(encodingKey, encodingNames.value(cbEncoding->currentIndex()));
         }
     });
