@@ -7,6 +7,7 @@
 #include "DateTime.h"
 #include "HttpTestServer.h"
 #include "LinkLabel.h"
+#include "ProgramRun.h"
 #include "SelfUpdateForm.h"
 #include "SettingsPaths.h"
 #include "UpdateCheck.h"
@@ -443,4 +444,35 @@ TEST_F(WindowWebTest, updateNowThatCannotInstallSaysUpdatesAreNotAvailable)
     EXPECT_TRUE(HttpTestServer::waitUntil([&] { return !ui.messages.isEmpty(); }, 20000));
     EXPECT_EQ(ui.messages, QStringList { QStringLiteral("Updates are not available at this moment") });
     EXPECT_EQ(ui.shownDialogNames, QStringList({ "fmUpdateCheck", "fmSelfUpdate" }));
+}
+
+TEST_F(WindowWebTest, theQuietStartSendsTheReportAndChecksBeforeItEnds)
+{
+    // No window shows, so the start-up work is waited for: both requests arrive before the
+    // program ends, and an up-to-date answer ends it without a dialog.
+    server.route("/installed", THttpTestReply::ok("ok"));
+    server.route("/downloads/cardimex.inf", THttpTestReply::ok("version=0.1\r\n"));
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("cardimex")));
+    {
+        TAppSettings settings(home.filePath(QStringLiteral("cardimex/cardimex.ini")));
+        settings.WriteString(QStringLiteral("siteurl"), server.url());
+        settings.WriteString(QStringLiteral("checkupdatesquietly"), QStringLiteral("TRUE"));
+        settings.Flush();
+    }
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(env);
+    const ProgramRun run
+        = runToEnd(process, QStringLiteral(CARDIMEX_BINARY_DIR "/app/cardimex"), { "one", "two", "three" }, 30000);
+    EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+    QStringList paths;
+    for (const THttpTestRequest &request : server.requests())
+        paths.append(QString::fromLatin1(request.method + ' ' + request.path()));
+    EXPECT_EQ(paths, QStringList({ "POST /installed", "GET /downloads/cardimex.inf" }));
+    TAppSettings settings(home.filePath(QStringLiteral("cardimex/cardimex.ini")));
+    EXPECT_FALSE(settings.ReadString(QStringLiteral("lastupdate")).isEmpty());
 }
