@@ -117,7 +117,7 @@ void TfmCardimex::buildEditMenu()
     command(QStringLiteral("Check Shown"), "CheckShown1", QKeySequence(), &TfmCardimex::CheckShownClick);
     command(QStringLiteral("Uncheck Shown"), "UncheckShown1", QKeySequence(), &TfmCardimex::UncheckShownClick);
     separator();
-    command(QStringLiteral("Filter..."), "Filter1", QKeySequence::Find, &TfmCardimex::FilterClick);
+    command(QStringLiteral("Filter Contacts"), "Filter1", QKeySequence::Find, &TfmCardimex::FilterClick);
     lvContacts->setContextMenuPolicy(Qt::ActionsContextMenu);
     showContactCounts();
 }
