@@ -648,13 +648,22 @@ void TZipArchive::Close()
 {
     if (m_mode == ArchiveModeCreate) {
         const bool failed = m_writeFailed || m_entryOpen;
-        if (!failed)
-            m_directory.Write(*m_output);
-        if (m_ownedDevice && !failed)
-            static_cast<QFile *>(m_ownedDevice.get())->flush();
+        QString flushError;
+        try {
+            if (!failed)
+                m_directory.Write(*m_output);
+            auto *file = qobject_cast<QFile *>(m_ownedDevice.get());
+            if (!failed && file && !file->flush())
+                flushError = file->errorString();
+        } catch (...) {
+            release();
+            throw;
+        }
         release();
         if (failed)
             throw EZipError(QStringLiteral("Cannot write the zip archive: an entry was not completed"));
+        if (!flushError.isEmpty())
+            throw EZipError(QStringLiteral("Cannot write the zip archive: %1").arg(flushError));
         return;
     }
     release();

@@ -2,6 +2,7 @@
 // by another tool (tests/fixtures/zip, see make_fixtures.py there), and broken archives.
 #include "ZipArchive.h"
 #include "TestConfig.h"
+#include "ZipTestDevices.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -343,6 +344,33 @@ TEST(ZipArchiveWriter, ArchiveByFileNameIsWrittenOnClose)
         ADD_FAILURE();
     } catch (const EZipError &error) {
         EXPECT_EQ(error.message(), QStringLiteral("Cannot open file %1").arg(folder.filePath("none.zip")));
+    }
+}
+
+// A disk that fills up at any byte of the archive: the writer says so, whether in a local
+// header, the data, a patched header, the central directory or the end record.
+TEST(ZipArchiveWriter, FullDiskAtAnyByteFailsWithTheReason)
+{
+    const Files files
+        = { { QStringLiteral("a/b.txt"), QByteArray("data ").repeated(50) }, { QStringLiteral("c.txt"), "more" } };
+    const qsizetype fullSize = archiveOf(files).size();
+    for (qint64 limit = 0; limit < fullSize; ++limit) {
+        FailingDevice device(limit);
+        device.open(QIODevice::ReadWrite);
+        QString message;
+        try {
+            TZipArchive zip;
+            zip.CreateArchive(device);
+            for (const auto &[name, data] : files) {
+                std::unique_ptr<QIODevice> stream = zip.CreateFile(name);
+                stream->write(data);
+                stream->close();
+            }
+            zip.Close();
+        } catch (const EZipError &error) {
+            message = error.message();
+        }
+        EXPECT_EQ(message, QStringLiteral("Cannot write the zip archive: No space left on device")) << limit;
     }
 }
 
