@@ -149,7 +149,7 @@ void OpenURL(const QString &url)
 static void startUpdateCheck(TfmCardimex &window, bool silent, bool atstart)
 {
     // One check at a time: a second command while one runs does nothing.
-    if (window.findChild<TUpdateChecker *>())
+    if (window.findChild<TSelfUpdater *>())
         return;
     const TWebAddresses addresses = WebAddresses(window.Storage());
     TUpdateCheckParams params;
@@ -165,8 +165,8 @@ static void startUpdateCheck(TfmCardimex &window, bool silent, bool atstart)
     params.Parameters = QStringLiteral("\"setup\" \"%1\"").arg(QCoreApplication::applicationFilePath());
     params.TimeoutMs = addresses.TimeoutMs;
 
-    const auto start = [&](TUpdateChecker::TFinished finished) {
-        return TUpdateChecker::CheckForUpdate(params, std::make_shared<TSettingsStore>(window.Storage()),
+    const auto start = [&](TSelfUpdater::TFinished finished) {
+        return TSelfUpdater::CheckForUpdate(params, std::make_shared<TSettingsStore>(window.Storage()),
             std::make_shared<TWindowUpdateUi>(&window), TSelfUpdater::ProceedFactory(), &window, std::move(finished));
     };
     if (!noWindowWillShow()) {

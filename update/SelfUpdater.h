@@ -14,19 +14,48 @@
 //      beside it, the old file's mode, renamed over it), else through pkexec running a
 //      command that only does that copy, as root, and ends;
 //   5. the new program started as this user; only then does the running one close.
+//
+// The same class is the checking half too: one instance per check, created by
+// CheckForUpdate, which fetches the version file (DoUpdate) and, when a newer version is
+// there, offers it in the Auto Update dialog with Proceed as the Update Now action.
 #pragma once
 
 #include "UpdateCheck.h"
 
 #include <QByteArray>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 
-class TSelfUpdater
+class TSelfUpdater : public QObject
 {
+    Q_OBJECT
 public:
+    // --- The check ------------------------------------------------------------------------
+
+    using TFinished = std::function<void(int result)>;
+
+    // The schedule. Stops at once (returns nullptr, nothing fetched, shown or written) when
+    // there is no version file address, when a silent check is not due, or when the
+    // preferences say not to go on; a declined question writes "lastupdate" and stops too.
+    // Otherwise the version file is fetched without blocking the caller and the returned
+    // check answers through finished (a TUpdateResult) when it is over, after writing
+    // "lastupdate" and, when the user is waiting for it, showing the result message.
+    static TSelfUpdater *CheckForUpdate(const TUpdateCheckParams &params, std::shared_ptr<IUpdateStore> store,
+        std::shared_ptr<IUpdateUi> ui, TProceedFactory proceed, QObject *context, TFinished finished = {});
+
+    // Fetches the version file and, when a newer version is there, shows the Auto Update
+    // dialog; answers a TUpdateResult through done.
+    void DoUpdate(const TUpdateCheckParams &params, std::function<void(int result)> done);
+    // Ends the fetch now (the busy state's Cancel); the check answers urNotChecked.
+    void Cancel();
+
+    static QString MajorVersion(const QString &version) { return UpdateVersions::MajorVersion(version); }
+
+    // --- The installation -----------------------------------------------------------------
+
     // How long a download may go without a byte before it fails.
     static constexpr int DefaultStallTimeoutMs = 30000;
     // The largest program file and archive accepted.
@@ -79,6 +108,14 @@ public:
     std::function<void()> Quit;
 
 private:
+    TSelfUpdater(std::shared_ptr<IUpdateUi> ui, TProceedFactory proceed, QObject *context);
+    int offer(const TUpdateCheckParams &params, const TVersionInfo &info);
+
+    std::shared_ptr<IUpdateUi> m_ui;
+    TProceedFactory m_proceed;
+    QPointer<THttpExchange> m_exchange;
+    std::function<void()> m_fetched; // runs when the version file is in (or failed)
+
     bool download(const QString &archivePath);
     bool install(const QString &programPath, const QByteArray &program);
     void removeLeftovers() const;

@@ -1,4 +1,5 @@
 #include "UpdateCheck.h"
+#include "SelfUpdater.h"
 
 #include "CardimexError.h"
 #include "CodePage.h"
@@ -181,13 +182,13 @@ static QString todayText()
     return QString::number(static_cast<qint64>(std::floor(DateTime::now())));
 }
 
-TUpdateChecker::TUpdateChecker(std::shared_ptr<IUpdateUi> ui, TProceedFactory proceed, QObject *context)
+TSelfUpdater::TSelfUpdater(std::shared_ptr<IUpdateUi> ui, TProceedFactory proceed, QObject *context)
     : QObject(context)
     , m_ui(std::move(ui))
     , m_proceed(std::move(proceed))
 { }
 
-TUpdateChecker *TUpdateChecker::CheckForUpdate(const TUpdateCheckParams &params, std::shared_ptr<IUpdateStore> store,
+TSelfUpdater *TSelfUpdater::CheckForUpdate(const TUpdateCheckParams &params, std::shared_ptr<IUpdateStore> store,
     std::shared_ptr<IUpdateUi> ui, TProceedFactory proceed, QObject *context, TFinished finished)
 {
     if (WebAddressOrEmpty(params.VersionURL).isEmpty())
@@ -214,9 +215,9 @@ TUpdateChecker *TUpdateChecker::CheckForUpdate(const TUpdateCheckParams &params,
 
     // The user waits for the answer when asked or when the check was a command.
     const bool waiting = step.Ask || !params.Silent;
-    auto *checker = new TUpdateChecker(ui, std::move(proceed), context);
+    auto *checker = new TSelfUpdater(ui, std::move(proceed), context);
     if (waiting) {
-        ui->BeginChecking([guard = QPointer<TUpdateChecker>(checker)] {
+        ui->BeginChecking([guard = QPointer<TSelfUpdater>(checker)] {
             if (guard)
                 guard->Cancel();
         });
@@ -236,7 +237,7 @@ TUpdateChecker *TUpdateChecker::CheckForUpdate(const TUpdateCheckParams &params,
     return checker;
 }
 
-void TUpdateChecker::DoUpdate(const TUpdateCheckParams &params, std::function<void(int result)> done)
+void TSelfUpdater::DoUpdate(const TUpdateCheckParams &params, std::function<void(int result)> done)
 {
     m_exchange = THttpExchange::Get(params.VersionURL, params.TimeoutMs, maxVersionFileBytes, this,
         [this, params, done = std::move(done)](bool ok, const QByteArray &body) {
@@ -247,13 +248,13 @@ void TUpdateChecker::DoUpdate(const TUpdateCheckParams &params, std::function<vo
         });
 }
 
-void TUpdateChecker::Cancel()
+void TSelfUpdater::Cancel()
 {
     if (m_exchange)
         m_exchange->Abort();
 }
 
-int TUpdateChecker::offer(const TUpdateCheckParams &params, const TVersionInfo &info)
+int TSelfUpdater::offer(const TUpdateCheckParams &params, const TVersionInfo &info)
 {
     if (UpdateVersions::Compare(info.Version, params.Version) <= 0)
         return urUpToDate;

@@ -146,37 +146,3 @@ struct TUpdateCheckParams
     QString Parameters; // for the new program
     int TimeoutMs = DefaultWebTimeoutMs;
 };
-
-// One check: created by CheckForUpdate, deleted when it has finished (or with its context).
-class TUpdateChecker : public QObject
-{
-    Q_OBJECT
-public:
-    using TFinished = std::function<void(int result)>;
-
-    // The schedule. Stops at once (returns nullptr, nothing fetched, shown or written) when
-    // there is no version file address, when a silent check is not due, or when the
-    // preferences say not to go on; a declined question writes "lastupdate" and stops too.
-    // Otherwise the version file is fetched without blocking the caller and the returned
-    // check answers through finished (a TUpdateResult) when it is over, after writing
-    // "lastupdate" and, when the user is waiting for it, showing the result message.
-    static TUpdateChecker *CheckForUpdate(const TUpdateCheckParams &params, std::shared_ptr<IUpdateStore> store,
-        std::shared_ptr<IUpdateUi> ui, TProceedFactory proceed, QObject *context, TFinished finished = {});
-
-    // Fetches the version file and, when a newer version is there, shows the Auto Update
-    // dialog; answers a TUpdateResult through done.
-    void DoUpdate(const TUpdateCheckParams &params, std::function<void(int result)> done);
-    // Ends the fetch now (the busy state's Cancel); the check answers urNotChecked.
-    void Cancel();
-
-    static QString MajorVersion(const QString &version) { return UpdateVersions::MajorVersion(version); }
-
-private:
-    TUpdateChecker(std::shared_ptr<IUpdateUi> ui, TProceedFactory proceed, QObject *context);
-    int offer(const TUpdateCheckParams &params, const TVersionInfo &info);
-
-    std::shared_ptr<IUpdateUi> m_ui;
-    TProceedFactory m_proceed;
-    QPointer<THttpExchange> m_exchange;
-    std::function<void()> m_fetched; // runs when the version file is in (or failed)
-};

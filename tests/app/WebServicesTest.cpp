@@ -10,6 +10,7 @@
 #include "ProgramRun.h"
 #include "SelfUpdateForm.h"
 #include "SettingsPaths.h"
+#include "SelfUpdater.h"
 #include "UpdateCheck.h"
 #include "UpdateCheckForm.h"
 #include "WindowTest.h"
@@ -325,7 +326,7 @@ TEST_F(WindowWebTest, checkForUpdatesAsksFetchesAndOffersTheNewerVersion)
 {
     preset({ { "siteurl", server.url() }, { "producturl", "https://product.example" }, { "installed", "45000" } });
     // The same major version, a newer build: offered for installation.
-    const QByteArray newer = TUpdateChecker::MajorVersion(TfmCardimex::ProgramVersionText()).toLatin1() + ".999";
+    const QByteArray newer = TSelfUpdater::MajorVersion(TfmCardimex::ProgramVersionText()).toLatin1() + ".999";
     server.route("/downloads/cardimex.inf", THttpTestReply::ok("version=" + newer + "\r\ndescription=Everything\r\n"));
     create();
     bool offered = false;
@@ -391,7 +392,7 @@ TEST_F(WindowWebTest, theStartUpWorkWaitsForTheWindowAndNeverHoldsIt)
         paths.append(QString::fromLatin1(request.path()));
     paths.sort();
     EXPECT_EQ(paths, QStringList({ "/downloads/cardimex.inf", "/installed" }));
-    EXPECT_NE(window->findChild<TUpdateChecker *>(), nullptr) << "the check is still waiting for its answer";
+    EXPECT_NE(window->findChild<TSelfUpdater *>(), nullptr) << "the check is still waiting for its answer";
     EXPECT_TRUE(ui.shownDialogNames.isEmpty());
     window.reset(); // closing the window drops both requests
     QCoreApplication::processEvents();
@@ -430,7 +431,7 @@ TEST_F(WindowWebTest, updateNowThatCannotInstallSaysUpdatesAreNotAvailable)
     // The installer finds no archive to install (404): the dialog ends as Abort and the
     // check says so.
     preset({ { "siteurl", server.url() }, { "installed", "45000" } });
-    const QByteArray newer = TUpdateChecker::MajorVersion(TfmCardimex::ProgramVersionText()).toLatin1() + ".999";
+    const QByteArray newer = TSelfUpdater::MajorVersion(TfmCardimex::ProgramVersionText()).toLatin1() + ".999";
     server.route("/downloads/cardimex.inf", THttpTestReply::ok("version=" + newer + "\r\n"));
     create();
     ui.dialogAnswer = [](QDialog &dialog) {

@@ -1,5 +1,6 @@
 // The update check: version comparison, the version file, the schedule with its clock,
 // and whole checks against a real HTTP server on the loopback address.
+#include "SelfUpdater.h"
 #include "UpdateCheck.h"
 #include "HttpTestServer.h"
 #include "UpdateFakes.h"
@@ -43,9 +44,9 @@ TEST(UpdateVersions, compareNumbersPartByPart)
 
 TEST(UpdateVersions, majorVersionIsTheTextBeforeTheFirstDot)
 {
-    EXPECT_EQ(TUpdateChecker::MajorVersion(QStringLiteral("2.1.0.5")), QStringLiteral("2"));
-    EXPECT_EQ(TUpdateChecker::MajorVersion(QStringLiteral("10")), QStringLiteral("10"));
-    EXPECT_EQ(TUpdateChecker::MajorVersion(QString()), QString());
+    EXPECT_EQ(TSelfUpdater::MajorVersion(QStringLiteral("2.1.0.5")), QStringLiteral("2"));
+    EXPECT_EQ(TSelfUpdater::MajorVersion(QStringLiteral("10")), QStringLiteral("10"));
+    EXPECT_EQ(TSelfUpdater::MajorVersion(QString()), QString());
 }
 
 TEST(VersionFile, namesIgnoreCaseTheFirstWinsAndValuesStayUntrimmed)
@@ -171,7 +172,7 @@ protected:
     {
         int result = -1;
         bool finished = false;
-        TUpdateChecker *checker = TUpdateChecker::CheckForUpdate(p, store, ui, proceed, &context, [&](int r) {
+        TSelfUpdater *checker = TSelfUpdater::CheckForUpdate(p, store, ui, proceed, &context, [&](int r) {
             result = r;
             finished = true;
         });
@@ -326,7 +327,7 @@ TEST_F(UpdateCheckTest, cancellingTheBusyStateEndsTheCheckSilently)
     TUpdateCheckParams p = params(false, false);
     p.TimeoutMs = 60000;
     int result = -1;
-    TUpdateChecker::CheckForUpdate(p, store, ui, proceed, &context, [&](int r) { result = r; });
+    TSelfUpdater::CheckForUpdate(p, store, ui, proceed, &context, [&](int r) { result = r; });
     ASSERT_TRUE(server.waitForRequests(1));
     ASSERT_TRUE(ui->cancelCheck);
     ui->cancelCheck();
