@@ -27,10 +27,16 @@ template <typename T> std::string show(const T &value)
     return std::to_string(value);
 }
 
-// A line break is kept, not its form: CR LF, CR and LF all come back as one break.
+// A line break is kept, not its form: CR LF, CR and LF all come back as one break. Nor
+// are blanks and control characters at a value's ends: the reader trims every value.
 QString sameBreaks(QString text)
 {
-    return text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && text.at(begin).unicode() <= 32)
+        ++begin;
+    while (end > begin && text.at(end - 1).unicode() <= 32)
+        --end;
+    return text.mid(begin, end - begin).replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
 }
 QStringList sameBreaks(QStringList list)
 {
