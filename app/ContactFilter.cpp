@@ -100,15 +100,16 @@ void TContactFilter::clear()
 {
     m_text.clear();
     m_ends.clear();
+    m_replaced.clear();
 }
 
-void TContactFilter::add(const QString &displayName, const TvContact *contact)
+void TContactFilter::appendRow(QByteArray &out, const QString &displayName, const TvContact *contact)
 {
-    auto append = [this](QStringView field) {
+    auto append = [&out](QStringView field) {
         if (field.isEmpty())
             return;
-        appendFolded(m_text, field);
-        m_text.append('\n');
+        appendFolded(out, field);
+        out.append('\n');
     };
     append(displayName);
     if (contact) {
@@ -118,19 +119,36 @@ void TContactFilter::add(const QString &displayName, const TvContact *contact)
         for (const TvPhone *phone : contact->PhoneNumbers()) {
             append(phone->PhoneNumber);
             // Its digits too, unless that is how it is written.
-            const qsizetype digits = m_text.size();
-            appendDigits(m_text, phone->PhoneNumber);
-            if (digits == m_text.size() || QLatin1StringView(m_text).sliced(digits) == phone->PhoneNumber)
-                m_text.truncate(digits);
+            const qsizetype digits = out.size();
+            appendDigits(out, phone->PhoneNumber);
+            if (digits == out.size() || QLatin1StringView(out).sliced(digits) == phone->PhoneNumber)
+                out.truncate(digits);
             else
-                m_text.append('\n');
+                out.append('\n');
         }
     }
+}
+
+void TContactFilter::add(const QString &displayName, const TvContact *contact)
+{
+    appendRow(m_text, displayName, contact);
     m_ends.push_back(m_text.size());
+}
+
+void TContactFilter::replace(int row, const QString &displayName, const TvContact *contact)
+{
+    QByteArray text;
+    appendRow(text, displayName, contact);
+    m_replaced[row] = std::move(text);
 }
 
 QByteArrayView TContactFilter::rowText(int row) const
 {
+    if (!m_replaced.empty()) {
+        const auto replaced = m_replaced.find(row);
+        if (replaced != m_replaced.end())
+            return replaced->second;
+    }
     const size_t at = static_cast<size_t>(row);
     const qsizetype start = at == 0 ? 0 : m_ends[at - 1];
     return QByteArrayView(m_text).sliced(start, m_ends[at] - start);

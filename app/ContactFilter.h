@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <unordered_map>
 #include <vector>
 
 class TvContact;
@@ -28,6 +29,9 @@ public:
     // Adds the next row: the contact as the list shows it under displayName.
     void add(const QString &displayName, const TvContact *contact);
     int count() const { return static_cast<int>(m_ends.size()); }
+    // The row's contact was changed (its name, e-mail, company or numbers edited): the
+    // row is found by its new texts from now on.
+    void replace(int row, const QString &displayName, const TvContact *contact);
 
     // Whether the query has anything to match (words other than blanks).
     static bool isEmptyQuery(const QString &query);
@@ -45,6 +49,7 @@ private:
     static std::vector<Term> terms(const QString &query);
     static bool matches(QByteArrayView text, const std::vector<Term> &terms);
     QByteArrayView rowText(int row) const;
+    static void appendRow(QByteArray &out, const QString &displayName, const TvContact *contact);
 
     // Every row's folded texts in UTF-8 (half the memory of UTF-16 for the mostly Latin
     // texts of an address book), each followed by '\n' (which no word of a query
@@ -52,4 +57,8 @@ private:
     // company, telephone numbers as written and as digits only.
     QByteArray m_text;
     std::vector<qsizetype> m_ends; // where each row's text ends in m_text
+    // The texts of the rows changed since the index was built, which take the place of
+    // theirs in m_text (a few rows edited by hand; rebuilding m_text would cost a load's
+    // 200 ms at every keystroke of an edit).
+    std::unordered_map<int, QByteArray> m_replaced;
 };

@@ -155,6 +155,12 @@ void TShownContactsModel::listReset()
 void TShownContactsModel::listDataChanged(
     const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
 {
+    // A contact edited in the detail form is found by its new texts. It stays shown (or
+    // hidden) until the filter text changes, as the list would jump while it is typed in.
+    if (roles.contains(Qt::DisplayRole)) {
+        for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
+            m_filter.replace(row, m_list->name(row), m_list->contact(row));
+    }
     if (m_all) {
         emit dataChanged(index(topLeft.row()), index(bottomRight.row()), roles);
         return;

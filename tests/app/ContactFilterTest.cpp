@@ -91,6 +91,23 @@ TEST_F(ContactFilterTest, searchesTheGivenRowsOnly)
     EXPECT_EQ(m_filter.match(u""_qs, { 2, 4 }), std::vector<int>({ 2, 4 }));
 }
 
+TEST_F(ContactFilterTest, aChangedRowIsFoundByItsNewTextsOnly)
+{
+    TvContact *anna = m_card.vContacts().at(3);
+    anna->Company = u"Zyxel Werke"_qs;
+    anna->FullName = u"Anna Schmidt"_qs;
+    m_filter.replace(3, anna->FullName, anna);
+    m_names[3] = anna->FullName;
+    EXPECT_EQ(found(u"zyxel"_qs), QStringList { u"Anna Schmidt"_qs });
+    EXPECT_EQ(found(u"schmidt"_qs), QStringList { u"Anna Schmidt"_qs });
+    EXPECT_EQ(found(u"anna smith"_qs), QStringList { u"Anna Schmidt"_qs }); // still her e-mail address
+    EXPECT_EQ(found(u"acme"_qs), QStringList { u"Søren Østergaard"_qs }); // her old company no more
+    // The other rows are found as before, and a rebuilt index forgets the change.
+    EXPECT_EQ(found(u"bjork"_qs), QStringList { u"Björk Guðmundsdóttir"_qs });
+    m_filter.clear();
+    EXPECT_EQ(m_filter.match(u"zyxel"_qs), std::vector<int>());
+}
+
 TEST(ContactFilterFold, foldsCaseAccentsAndCompatibilityForms)
 {
     struct Case

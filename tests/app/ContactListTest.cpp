@@ -218,6 +218,18 @@ TEST_F(ContactList, detailFormFollowsTheCurrentContactOfTheFilteredList)
     EXPECT_EQ(window->edFullName->text(), Soren);
 }
 
+TEST_F(ContactList, anEditedContactIsFoundByWhatWasTyped)
+{
+    open();
+    // Anna Smith, the current contact, gets a new company in the detail form.
+    window->edCompany->selectAll();
+    QTest::keyClicks(window->edCompany, u"Zyxel"_qs);
+    filter(u"zyxel"_qs);
+    EXPECT_EQ(shownNames(), QStringList { Anna });
+    filter(u"acme"_qs);
+    EXPECT_EQ(shownNames(), QStringList { Soren });
+}
+
 TEST_F(ContactList, loadingAFileClearsTheFilter)
 {
     open();
