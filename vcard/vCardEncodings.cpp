@@ -360,7 +360,8 @@ QString DateTimeTovCardStr(TDateTime value)
     const QDateTime dateTime = DateTime::toDateTime(value);
     const QDate date = dateTime.date();
     const QTime time = dateTime.time();
-    return QString::number(date.year()) + u'-' + ZeroPad(date.month(), 2) + u'-' + ZeroPad(date.day(), 2) + u'T'
+    // The year in four digits as BDAY's, so that a year before 1000 reads back.
+    return ZeroPad(date.year(), 4) + u'-' + ZeroPad(date.month(), 2) + u'-' + ZeroPad(date.day(), 2) + u'T'
            + ZeroPad(time.hour(), 2) + u':' + ZeroPad(time.minute(), 2) + u':' + ZeroPad(time.second(), 2) + u'Z';
 }
 

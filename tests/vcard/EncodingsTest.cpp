@@ -259,6 +259,9 @@ TEST(Dates, writing)
     EXPECT_EQ(DateTimeTovCardStr(stamp), QStringLiteral("2015-01-05T07:08:09Z"));
     EXPECT_EQ(DateTovCardStr(DateTime::fromDate(QDate(1980, 5, 17))), QStringLiteral("19800517"));
     EXPECT_EQ(DateTovCardStr(DateTime::fromDate(QDate(812, 1, 2))), QStringLiteral("08120102"));
+    const TDateTime early = DateTime::fromDateAndTime(QDate(2, 1, 21), QTime(12, 0, 10));
+    EXPECT_EQ(DateTimeTovCardStr(early), QStringLiteral("0002-01-21T12:00:10Z"));
+    EXPECT_EQ(vCardStrToDateTime(DateTimeTovCardStr(early)), early);
     // What is written reads back.
     EXPECT_EQ(vCardStrToDateTime(DateTimeTovCardStr(DateTime::fromDateAndTime(QDate(2015, 1, 5), QTime(7, 8, 9)))),
               DateTime::fromDateAndTime(QDate(2015, 1, 5), QTime(7, 8, 9)));
