@@ -500,9 +500,10 @@ void readPhoto(ContactReader &r, const VCardProperty &p)
     const bool dataUri = startsWithNoCase(value, "DATA:");
     // A 4.0 photo with a media type and no encoding is a URI even without a ":" (a
     // relative one): so it is written, and base64 would lose it.
-    const bool uri40 = contact.vCardVersion == vv40 && p.parameter("ENCODING").isEmpty()
-        && !p.parameter("MEDIATYPE").isEmpty();
-    if (!dataUri && (equalsNoCase(p.parameter("VALUE"), "URI") || value.contains(':') || uri40)) {
+    // With an ENCODING the value is inline data, whatever it holds.
+    const bool encoded = !p.parameter("ENCODING").isEmpty();
+    const bool uri40 = contact.vCardVersion == vv40 && !encoded && !p.parameter("MEDIATYPE").isEmpty();
+    if (!dataUri && !encoded && (equalsNoCase(p.parameter("VALUE"), "URI") || value.contains(':') || uri40)) {
         contact.PhotoEncoding = feExternalURL;
         contact.PhotoURL = r.text(p);
         return;
