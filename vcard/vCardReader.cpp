@@ -500,8 +500,9 @@ void readPhoto(ContactReader &r, const VCardProperty &p)
     const bool dataUri = startsWithNoCase(value, "DATA:");
     // A 4.0 photo with a media type and no encoding is a URI even without a ":" (a
     // relative one): so it is written, and base64 would lose it.
-    // With an ENCODING the value is inline data, whatever it holds.
-    const bool encoded = !p.parameter("ENCODING").isEmpty();
+    // Base64 is inline data, whatever it holds (a quoted-printable URI is still a URI).
+    const QByteArrayView encoding = p.parameter("ENCODING");
+    const bool encoded = equalsNoCase(encoding, "B") || equalsNoCase(encoding, "BASE64");
     const bool uri40 = contact.vCardVersion == vv40 && !encoded && !p.parameter("MEDIATYPE").isEmpty();
     if (!dataUri && !encoded && (equalsNoCase(p.parameter("VALUE"), "URI") || value.contains(':') || uri40)) {
         contact.PhotoEncoding = feExternalURL;
