@@ -201,7 +201,15 @@ QByteArray TTolvaneTranslator::readSource(const QString &path)
 {
     QFile file(path);
     QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly))
+    // A language file holds a few hundred short texts (tens of kilobytes); anything far
+    // larger is not one, and reading it whole would take memory without bound.
+    if (file.open(QIODevice::ReadOnly) && file.size() > MaxLanguageFileBytes)
+        throw ETranslatorError(
+            QStringLiteral("The language file \"%1\" is too large (%2 bytes; a language file has at most %3)")
+                .arg(QDir::toNativeSeparators(path))
+                .arg(file.size())
+                .arg(MaxLanguageFileBytes));
+    if (file.isOpen())
         bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw ETranslatorError(QStringLiteral("Cannot read the language file \"%1\": %2")

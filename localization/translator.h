@@ -79,6 +79,9 @@ public:
     // One locale information item (LocaleFacts::TLocaleInfoType), or Default when there is none.
     static QString MyGetLocaleStr(int Locale, int LocaleType, const QString &Default);
 
+    // The largest language file read; a larger one is refused with an error naming it.
+    static constexpr qint64 MaxLanguageFileBytes = 16 * 1024 * 1024;
+
 private:
     static QString resourcePath(const QString &aLang);
     static QByteArray readSource(const QString &path);

@@ -242,6 +242,32 @@ TEST_F(TranslatorTest, shouldThrowNamingUnreadableFile)
     EXPECT_EQ(dialog.texts, updateCheckTexts());
 }
 
+TEST_F(TranslatorTest, shouldRefuseFileTooLargeToBeALanguageFile)
+{
+    const QString path = folder() + QStringLiteral("de.lng");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.write("[TfmUpdateCheck]\n64001 = Zu gross\n") > 0);
+    ASSERT_TRUE(file.resize(TTolvaneTranslator::MaxLanguageFileBytes + 1)); // a sparse tail of NULs
+    file.close();
+    translator.SetLanguage(QStringLiteral("de"));
+    FakeDialog dialog(QStringLiteral("TfmUpdateCheck"), updateCheckTexts());
+
+    try {
+        translator.Translate(&dialog);
+        FAIL() << "no error for a language file above the limit";
+    } catch (const ETranslatorError &error) {
+        EXPECT_TRUE(error.message().contains(path)) << error.message().toStdString();
+        EXPECT_TRUE(error.message().contains(u"too large"_qs)) << error.message().toStdString();
+    }
+    EXPECT_EQ(dialog.texts, updateCheckTexts());
+
+    // At the limit it is still read.
+    ASSERT_TRUE(file.resize(TTolvaneTranslator::MaxLanguageFileBytes));
+    translator.Translate(&dialog);
+    EXPECT_EQ(dialog.texts[64001], QStringLiteral("Zu gross"));
+}
+
 struct FileNameCase
 {
     const char *name;
