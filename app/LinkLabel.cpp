@@ -58,7 +58,8 @@ void TLinkLabel::mouseReleaseEvent(QMouseEvent *event)
 
 void TLinkLabel::keyPressEvent(QKeyEvent *event)
 {
-    if (m_active && event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    if (m_active
+        && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
         emit clicked();
         return;
     }
