@@ -3,7 +3,12 @@
 # folder build-fuzz) and runs each for a while.
 #   scripts/fuzz.sh [SECONDS]         every target for SECONDS (default 60), two at a time
 #   scripts/fuzz.sh --ci [SECONDS]    replay each target's checked-in corpus, then SECONDS
-#                                     (default 30) of fresh fuzzing; new inputs are dropped
+#                                     (default 30) of fresh fuzzing; new inputs are dropped.
+#                                     A corpus or saved crash that fails is a failure; a new
+#                                     finding of the fresh fuzzing is reported (its input
+#                                     printed in base64) without failing, since it says
+#                                     nothing about the change under test; FUZZ_STRICT=1
+#                                     makes it a failure too
 #   scripts/fuzz.sh --build-only      only build;  --no-build: only run
 #   FUZZ_TARGETS="vcard_reader settings" scripts/fuzz.sh    some targets only
 #
@@ -79,7 +84,7 @@ fuzz_one() {
     {
         if [[ $mode == ci ]]; then
             echo "== $name: replaying the checked-in corpus"
-            "$program" "${options[@]}" -runs=0 "$seeds" || return 1
+            "$program" "${options[@]}" -runs=0 "$seeds" || return 100
         fi
         echo "== $name: fuzzing for $seconds s"
         "$program" "${options[@]}" -max_total_time="$seconds" "$found" "$seeds"
@@ -103,6 +108,19 @@ report() {
         echo "    full output: $logs/$name.log"
     fi
 }
+# settle NAME RC: whether the run fails; in CI a fresh finding is reported, not failed.
+settle() {
+    local name=$1 rc=$2
+    ((rc == 0)) && return 0
+    if [[ $mode == ci && $rc != 100 && ${FUZZ_STRICT:-0} != 1 ]]; then
+        local input
+        input=$(ls -t "$root/tests/fixtures/fuzz-crashes/$name"/* 2>/dev/null | head -1 || true)
+        echo "    NEW FINDING of the fresh fuzzing (reported, not failing this run); its input in base64:"
+        [[ -n $input ]] && echo "    $(base64 -w0 "$input")"
+        return 0
+    fi
+    status=1
+}
 for name in "${targets[@]}"; do
     while ((${#pids[@]} >= parallel)); do
         wait -n || true
@@ -110,7 +128,7 @@ for name in "${targets[@]}"; do
             if ! kill -0 "${pids[$done_name]}" 2>/dev/null; then
                 wait "${pids[$done_name]}" && rc=0 || rc=$?
                 report "$done_name" "$rc"
-                ((rc == 0)) || status=1
+                settle "$done_name" "$rc"
                 unset "pids[$done_name]"
             fi
         done
@@ -121,6 +139,6 @@ done
 for done_name in "${!pids[@]}"; do
     wait "${pids[$done_name]}" && rc=0 || rc=$?
     report "$done_name" "$rc"
-    ((rc == 0)) || status=1
+    settle "$done_name" "$rc"
 done
 exit $status
