@@ -1,6 +1,7 @@
 // Test entry: a QApplication exists for every test (offscreen in CI), so tests that
 // need pictures, fonts or windows work in every test program.
 #include <QApplication>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv)
@@ -9,6 +10,11 @@ int main(int argc, char **argv)
     // Tests never need a real display; CI has none.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Each test process gets a settings folder of its own: ctest runs tests in parallel,
+    // and one writing or removing the settings file must not change what another reads.
+    QTemporaryDir configHome;
+    if (configHome.isValid())
+        qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Cardimex"));
     return RUN_ALL_TESTS();
