@@ -2,6 +2,11 @@
 // Translator().Translate(this) when created, which translates it at once, and calls
 // Translator().RemoveForm(this) before it is destroyed: the translator keeps only a plain
 // pointer and would otherwise call into a dead window on the next language change.
+//
+// A pass runs PreTranslate, then Translate for each entry of the window's section, then
+// PostTranslate. Every pass starts from the built-in English texts (a window restores them
+// in PreTranslate), so a language that lacks a key, or English itself, never leaves a text
+// of the language chosen before.
 #pragma once
 
 #include <QString>
@@ -12,6 +17,8 @@ class ITranslatable
 public:
     virtual ~ITranslatable() = default;
 
+    // Runs first in every pass, before any entry: a window puts its built-in texts back.
+    virtual void PreTranslate() { }
     // Applies one entry; keys outside the window's own block (0 included) are ignored.
     virtual void Translate(quint16 iKey, const QString &value) = 0;
     // The window's section in the language file: its class name, e.g. "TfmUpdateCheck".

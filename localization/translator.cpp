@@ -35,6 +35,8 @@ bool TTolvaneTranslator::Translate(ITranslatable *O)
     // Copied: a window's Translate may set the language and so rebuild the parsed content.
     const QStringList *found = GetTranslateStrings(O->GetTranslateSectionName());
     const QStringList entries = found ? *found : QStringList();
+    // After the file is read: a file that cannot be read leaves the window as it was.
+    O->PreTranslate();
     for (const QString &line : entries) {
         const TLanguageEntry entry = LanguageFile::parseEntry(line);
         O->Translate(entry.key, entry.value);

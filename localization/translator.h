@@ -29,10 +29,12 @@ public:
     explicit TTolvaneTranslator(const QString &AppName);
 
     QString Language() const { return FLanguage; }
-    // Sets the language, unchecked, and re-translates every registered window in order.
+    // Sets the language, unchecked, and re-translates every registered window in order,
+    // also when the language has no file ("default"): each pass starts from English.
     void SetLanguage(const QString &Value);
 
-    // Translates one window and registers it (once); a null window does nothing. Always true.
+    // Translates one window (PreTranslate, the entries of its section, PostTranslate) and
+    // registers it (once); a null window does nothing. Always true.
     bool Translate(ITranslatable *O);
     // Unregisters a window; later language changes no longer reach it.
     void RemoveForm(ITranslatable *O);

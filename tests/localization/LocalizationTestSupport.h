@@ -20,15 +20,27 @@
 #include <optional>
 #include <ostream>
 
-// A translatable window: known keys map to its texts; every delivered entry is recorded.
+// A translatable window: known keys map to its texts, put back to the built-in ones at the
+// start of each pass; every delivered entry is recorded, and each pass's start and end in
+// callLog ("<" before the section name for the start).
 class FakeDialog : public ITranslatable
 {
 public:
     FakeDialog(const QString &section, const QMap<quint16, QString> &initialTexts, QStringList *callLog = nullptr)
         : m_section(section)
         , texts(initialTexts)
+        , builtIn(initialTexts)
         , m_callLog(callLog)
     { }
+
+    void PreTranslate() override
+    {
+        ++preTranslateCount;
+        receivedBeforePass = received.size();
+        texts = builtIn;
+        if (m_callLog)
+            m_callLog->append(u'<' + m_section);
+    }
 
     void Translate(quint16 iKey, const QString &value) override
     {
@@ -47,7 +59,10 @@ public:
 
     QString m_section;
     QMap<quint16, QString> texts;
+    QMap<quint16, QString> builtIn;
     QList<QPair<quint16, QString>> received;
+    qsizetype receivedBeforePass = -1; // received.size() when the last pass began
+    int preTranslateCount = 0;
     int postTranslateCount = 0;
     QStringList *m_callLog;
 };

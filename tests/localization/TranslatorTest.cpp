@@ -158,32 +158,75 @@ TEST_F(TranslatorTest, shouldReTranslateRegisteredWindowsInOrderOnSetLanguage)
     passes.clear();
 
     translator.SetLanguage(QStringLiteral("de"));
-    EXPECT_EQ(passes, QStringList({ QStringLiteral("TfmSelfUpdate"), QStringLiteral("TfmUpdateCheck") }));
+    EXPECT_EQ(passes,
+        QStringList({ QStringLiteral("<TfmSelfUpdate"), QStringLiteral("TfmSelfUpdate"),
+            QStringLiteral("<TfmUpdateCheck"), QStringLiteral("TfmUpdateCheck") }));
     EXPECT_EQ(updateCheck.texts[64001], QStringLiteral("Nach Updates suchen"));
 
     translator.SetLanguage(QStringLiteral("fr"));
     EXPECT_EQ(updateCheck.texts[64001], QStringLiteral("Rechercher des mises à jour"));
     EXPECT_EQ(selfUpdate.texts[31001], QStringLiteral("Mise à jour automatique"));
 
-    // A file that lacks a key leaves the text of the previous language in place.
+    // A file that lacks a key shows the built-in text there, not the previous language's.
     translator.SetLanguage(QStringLiteral("it"));
-    EXPECT_EQ(selfUpdate.texts[31001], QStringLiteral("Mise à jour automatique"));
+    EXPECT_EQ(selfUpdate.texts[31001], QStringLiteral("Auto Update"));
+    EXPECT_EQ(updateCheck.texts[64001], QStringLiteral("Check for updates"));
     EXPECT_EQ(selfUpdate.texts[31005], QStringLiteral("Più tardi"));
     EXPECT_EQ(translator.Language(), QStringLiteral("it"));
 }
 
-TEST_F(TranslatorTest, shouldKeepTextsWhenNewLanguageHasNoFile)
+TEST_F(TranslatorTest, shouldStartEveryPassBeforeItsFirstEntry)
+{
+    addLanguage(QStringLiteral("de"), "[TfmUpdateCheck]\n64001=Nach Updates suchen\n64005=Prüfen\n");
+    translator.SetLanguage(QStringLiteral("de"));
+    FakeDialog dialog(QStringLiteral("TfmUpdateCheck"), updateCheckTexts());
+
+    translator.Translate(&dialog);
+    EXPECT_EQ(dialog.preTranslateCount, 1);
+    EXPECT_EQ(dialog.receivedBeforePass, 0);
+
+    translator.Translate(&dialog);
+    EXPECT_EQ(dialog.preTranslateCount, 2);
+    EXPECT_EQ(dialog.receivedBeforePass, 2);
+    EXPECT_EQ(dialog.received.size(), 4);
+    EXPECT_EQ(dialog.texts[64005], QStringLiteral("Prüfen"));
+}
+
+// Back to English ("default" has no file), or to a language nobody ships: every open
+// window shows its built-in texts again.
+TEST_F(TranslatorTest, shouldRestoreBuiltInTextsWhenNewLanguageHasNoFile)
+{
+    addLanguage(QStringLiteral("de"), "64001=Nach Updates suchen\n64005=Prüfen\n");
+    translator.SetLanguage(QStringLiteral("de"));
+    FakeDialog dialog(QStringLiteral("TfmUpdateCheck"), updateCheckTexts());
+    translator.Translate(&dialog);
+    ASSERT_EQ(dialog.texts[64001], QStringLiteral("Nach Updates suchen"));
+
+    for (const QString &language : { QStringLiteral("default"), QStringLiteral("xx") }) {
+        translator.SetLanguage(QStringLiteral("de"));
+        translator.SetLanguage(language);
+
+        EXPECT_EQ(translator.Language(), language);
+        EXPECT_EQ(dialog.texts, updateCheckTexts()) << language.toStdString();
+        EXPECT_TRUE(dialog.received.size() == dialog.receivedBeforePass) << language.toStdString();
+    }
+    EXPECT_EQ(dialog.postTranslateCount, 5);
+}
+
+// A file that cannot be read stops the pass before anything is put back: the window keeps
+// the texts it shows.
+TEST_F(TranslatorTest, shouldKeepTextsWhenNewFileCannotBeRead)
 {
     addLanguage(QStringLiteral("de"), "64001=Nach Updates suchen\n");
     translator.SetLanguage(QStringLiteral("de"));
     FakeDialog dialog(QStringLiteral("TfmUpdateCheck"), updateCheckTexts());
     translator.Translate(&dialog);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/clear_refs"), folder() + QStringLiteral("fr.lng")));
 
-    translator.SetLanguage(QStringLiteral("xx"));
+    EXPECT_THROW(translator.SetLanguage(QStringLiteral("fr")), ETranslatorError);
 
-    EXPECT_EQ(translator.Language(), QStringLiteral("xx"));
     EXPECT_EQ(dialog.texts[64001], QStringLiteral("Nach Updates suchen"));
-    EXPECT_EQ(dialog.postTranslateCount, 2);
+    EXPECT_EQ(dialog.preTranslateCount, 1);
 }
 
 TEST_F(TranslatorTest, shouldNotReachWindowAfterRemoveFormUntilRegisteredAgain)
