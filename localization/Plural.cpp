@@ -1,5 +1,7 @@
 #include "Plural.h"
 
+#include "TextTable.h"
+
 #include <QStringList>
 
 namespace Plural {
@@ -81,7 +83,7 @@ QString choose(const QString &language, const QString &forms, qint64 n)
 
 QString count(const QString &language, const QString &forms, qint64 n)
 {
-    return choose(language, forms, n).arg(locale(language).toString(n));
+    return FillPlaceholders(choose(language, forms, n), { locale(language).toString(n) });
 }
 
 QLocale locale(const QString &language)

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <initializer_list>
 #include <vector>
 
@@ -30,6 +31,9 @@ public:
     // The English text of a key; empty for a key the table does not hold.
     QString builtIn(quint16 key) const;
     bool contains(quint16 key) const { return m_index.contains(key); }
+    // Whether a translation set the key since the table was built or last restored: a
+    // count text still in English is chosen by the English plural rule.
+    bool translated(quint16 key) const;
 
     // Sets a key's current text; false (and nothing changes) for a key not in the table.
     bool apply(quint16 key, const QString &value);
@@ -45,5 +49,11 @@ private:
     std::vector<Entry> m_entries;
     std::vector<quint16> m_repeated;
     std::vector<QString> m_current;
+    std::vector<bool> m_translated;
     QHash<quint16, int> m_index;
 };
+
+// text with each %1 ... %9 replaced by the argument of that number, by number rather than
+// by order (unlike QString::arg): a translation may reorder the placeholders or leave one
+// out without the others shifting. A placeholder without an argument stays as it is.
+QString FillPlaceholders(const QString &text, const QStringList &args);

@@ -156,4 +156,48 @@ TEST(TextTableTest, shouldListEntriesInOrderWithCommentsAndReportRepeatedKeys)
     EXPECT_EQ(repeated.entries().size(), 2u);
 }
 
+TEST(TextTableTest, shouldTellWhichKeysATranslationSet)
+{
+    TTextTable table = sampleTable();
+    table.apply(20003, QStringLiteral("%1 Kontakt|%1 Kontakte"));
+    EXPECT_TRUE(table.translated(20003));
+    EXPECT_FALSE(table.translated(20001));
+    EXPECT_FALSE(table.translated(20999));
+    table.restoreBuiltIn();
+    EXPECT_FALSE(table.translated(20003));
+}
+
+TEST(FillPlaceholdersTest, shouldReplaceEachPlaceholderByItsNumber)
+{
+    struct Case
+    {
+        const char *text;
+        QStringList args;
+        const char *expected;
+    };
+    const Case cases[] = {
+        { "Wrote %1 to %2", { "3 contacts", "a.csv" }, "Wrote 3 contacts to a.csv" },
+        // A translation that reorders or drops a placeholder keeps the others in place.
+        { "%2: %1", { "one", "two" }, "two: one" },
+        { "only %2", { "one", "two" }, "only two" },
+        { "%1 and %1", { "x" }, "x and x" },
+        // Without an argument a placeholder stays; an argument's own "%2" is not replaced again.
+        { "%1 of %3", { "a" }, "a of %3" },
+        { "%1", { "50%2" }, "50%2" },
+        { "100% sure, %0 and %", { "x" }, "100% sure, %0 and %" },
+        { "%10", { "x" }, "x0" },
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(FillPlaceholders(QString::fromUtf8(c.text), c.args), QString::fromUtf8(c.expected)) << c.text;
+}
+
+TEST(PluralTest, shouldFillOnlyTheCountWhenAFormLeavesItOut)
+{
+    // "one" form written without the number, as some languages say "a single contact".
+    EXPECT_EQ(Plural::count(QStringLiteral("de"), QStringLiteral("ein Kontakt|%1 Kontakte"), 1),
+        QStringLiteral("ein Kontakt"));
+    EXPECT_EQ(Plural::count(QStringLiteral("de"), QStringLiteral("ein Kontakt|%1 Kontakte in %2"), 2),
+        QStringLiteral("2 Kontakte in %2"));
+}
+
 } // namespace
