@@ -1,6 +1,7 @@
 #include "PhotoView.h"
 
 #include "ColumnModel.h"
+#include "mainform_texts.h"
 #include "vCard.h"
 #include "vCardBase64.h"
 
@@ -48,6 +49,7 @@ QString initialsOf(const TvContact &contact)
 
 TPhotoView::TPhotoView(QWidget *parent)
     : QWidget(parent)
+    , m_noteFormat(MainFormBuiltInTexts().builtIn(MainText::PhotoOnTheWeb))
 {
     setObjectName(QStringLiteral("imPhoto"));
     // Smaller than its size hint when the window is too low for the panel.
@@ -82,7 +84,7 @@ void TPhotoView::showContact(const TvContact *contact)
 {
     m_bytes.clear();
     m_initials.clear();
-    m_note.clear();
+    m_noteSite.clear();
     m_image = QImage();
     m_scaled = QPixmap();
     m_decoded = true;
@@ -98,11 +100,22 @@ void TPhotoView::showContact(const TvContact *contact)
         } else if (contact->PhotoEncoding == feExternalURL && !contact->PhotoURL.isEmpty()) {
             const QUrl url(contact->PhotoURL);
             const QString where = url.host().isEmpty() ? contact->PhotoURL : url.host();
-            m_note = QStringLiteral("Photo on the web (%1), not downloaded").arg(where);
+            m_noteSite = where;
             setToolTip(contact->PhotoURL);
         }
         m_decoded = m_bytes.isEmpty();
     }
+    update();
+}
+
+QString TPhotoView::note() const
+{
+    return m_noteSite.isEmpty() ? QString() : QString(m_noteFormat).replace(QLatin1String("%1"), m_noteSite);
+}
+
+void TPhotoView::setWebNoteFormat(const QString &format)
+{
+    m_noteFormat = format;
     update();
 }
 
@@ -172,7 +185,8 @@ void TPhotoView::paintPlaceholder(QPainter &painter, const QRect &area) const
     painter.setBrush(colours.color(QPalette::AlternateBase));
     painter.drawRoundedRect(QRectF(area).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
 
-    const int noteHeight = m_note.isEmpty() ? 0 : fontMetrics().lineSpacing() * 3;
+    const QString shownNote = note();
+    const int noteHeight = shownNote.isEmpty() ? 0 : fontMetrics().lineSpacing() * 3;
     const QRect picture = area.adjusted(0, 0, 0, -noteHeight);
     const int diameter = std::min(picture.width(), picture.height()) * 3 / 5;
     const QRectF circle(
@@ -200,10 +214,10 @@ void TPhotoView::paintPlaceholder(QPainter &painter, const QRect &area) const
             head.y() + r * 1.3, circle.right() - diameter * 0.15, circle.bottom() - diameter * 0.1);
         painter.drawPath(shoulders);
     }
-    if (!m_note.isEmpty()) {
+    if (!shownNote.isEmpty()) {
         painter.setFont(font());
         painter.setPen(colours.color(QPalette::PlaceholderText));
         painter.drawText(
-            area.adjusted(6, area.height() - noteHeight, -6, -4), Qt::AlignCenter | Qt::TextWordWrap, m_note);
+            area.adjusted(6, area.height() - noteHeight, -6, -4), Qt::AlignCenter | Qt::TextWordWrap, shownNote);
     }
 }

@@ -33,7 +33,9 @@ public:
     // The placeholder's letters ("AA" for Aisha Allen); empty for the outline.
     QString initials() const { return m_initials; }
     // The text under the placeholder: the web address a photo is given by, if any.
-    QString note() const { return m_note; }
+    QString note() const;
+    // The note's text with %1 for the web site ("Photo on the web (%1), not downloaded").
+    void setWebNoteFormat(const QString &format);
 
     // How many times any photo view decoded a photo (tests: nothing decodes during a load).
     static int decodeCount();
@@ -53,7 +55,8 @@ private:
 
     QByteArray m_bytes; // encoded, as the card carries them
     QString m_initials;
-    QString m_note;
+    QString m_noteSite; // the web site of a photo given by address; empty when none
+    QString m_noteFormat;
     int m_preferredHeight = 0;
     mutable bool m_decoded = true;
     mutable QImage m_image;

@@ -13,6 +13,7 @@
 #include "VersionInfo.h"
 #include "mainform_contactlist.h"
 #include "mainform_services.h"
+#include "mainform_texts.h"
 #include "mainform_widgets.h"
 #include "translator.h"
 #include "vCard.h"
@@ -64,6 +65,7 @@ constexpr int outputGroupTop = 512;
 
 TfmCardimex::TfmCardimex(QWidget *parent)
     : QMainWindow(parent)
+    , m_texts(std::make_unique<TTextTable>(MainFormBuiltInTexts()))
     , m_vCard(std::make_unique<TvCard>())
 {
     setObjectName(QStringLiteral("fmCardimex"));
@@ -82,7 +84,11 @@ TfmCardimex::TfmCardimex(QWidget *parent)
     FormCreate();
 }
 
-TfmCardimex::~TfmCardimex() = default;
+TfmCardimex::~TfmCardimex()
+{
+    // The translator keeps a plain pointer.
+    Translator().RemoveForm(this);
+}
 
 // ---------------------------------------------------------------------------------------
 // Layout
@@ -103,8 +109,8 @@ void TfmCardimex::buildWindow()
 
     pcMain = new QTabWidget(central);
     pcMain->setObjectName(QStringLiteral("pcMain"));
-    pcMain->addTab(buildContactsPage(), QStringLiteral("Contacts"));
-    pcMain->addTab(buildSourcePage(), QStringLiteral("Source"));
+    pcMain->addTab(buildContactsPage(), m_texts->text(MainText::ContactsPage));
+    pcMain->addTab(buildSourcePage(), m_texts->text(MainText::SourcePage));
     connect(pcMain, &QTabWidget::currentChanged, this, [this] {
         if (pcMain->currentWidget() == tsSource && !m_sourceShown)
             guarded([this] { showSourceText(); });
@@ -125,10 +131,10 @@ QWidget *TfmCardimex::buildTopPanel()
     auto *layout = new QHBoxLayout(paTop);
     layout->setContentsMargins(0, 0, 0, 0);
     edFilename = addEdit("edFilename");
-    CheckBox1 = new QCheckBox(QStringLiteral("Clear before load"));
+    CheckBox1 = new QCheckBox(m_texts->text(MainText::ClearBeforeLoad));
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     CheckBox1->setChecked(true);
-    btBrowse = new QPushButton(QStringLiteral("Browse"));
+    btBrowse = new QPushButton(m_texts->text(MainText::Browse));
     btBrowse->setObjectName(QStringLiteral("btBrowse"));
     connect(btBrowse, &QPushButton::clicked, this, [this] { guarded([this] { btBrowseClick(); }); });
     layout->addWidget(edFilename, 1);
@@ -186,7 +192,8 @@ QWidget *TfmCardimex::buildDetailForm()
 
     auto fieldCheck = [this](TFieldChoice choice) {
         const TFieldChoiceInfo &info = FieldChoiceInfo(choice);
-        auto *check = new QCheckBox(QLatin1String(info.caption));
+        // The window's caption, not the column header: headers never follow the language.
+        auto *check = new QCheckBox(m_texts->text(MainText::fieldCaption(choice)));
         check->setObjectName(QLatin1String(info.checkBoxName));
         check->setChecked(true);
         m_fieldChecks.at(choice) = check;
@@ -215,31 +222,32 @@ QWidget *TfmCardimex::buildDetailForm()
 
     // The two address groups: the group's check box, then four labelled boxes.
     auto addressGroup = [&](TFieldChoice choice, const char *groupName, std::array<QLineEdit **, 4> edits,
-                            std::array<const char *, 4> names) {
+                            std::array<const char *, 4> names, size_t firstLabel) {
         auto *group = new QGroupBox;
         group->setObjectName(QLatin1String(groupName));
         auto *inner = new QGridLayout(group);
         inner->setVerticalSpacing(2);
         inner->addWidget(fieldCheck(choice), 0, 0, 1, 2);
-        const char *labels[4] = { "Street", "City", "Postal Code", "Country" };
         for (int i = 0; i < 4; ++i) {
             *edits[static_cast<size_t>(i)] = addEdit(names[static_cast<size_t>(i)]);
             const int row = 1 + (i / 2) * 2;
-            inner->addWidget(new QLabel(QLatin1String(labels[i])), row, i % 2);
+            auto *label = new QLabel(m_texts->text(quint16(MainText::Street + i)));
+            m_addressLabels.at(firstLabel + static_cast<size_t>(i)) = label;
+            inner->addWidget(label, row, i % 2);
             inner->addWidget(*edits[static_cast<size_t>(i)], row + 1, i % 2);
         }
         return group;
     };
     grid->addWidget(
         addressGroup(fcHomeAddress, "grHomeAddress", { &edStreetHome, &edCityHome, &edZipHome, &edCountryHome },
-            { "edStreetHome", "edCityHome", "edZipHome", "edCountryHome" }),
+            { "edStreetHome", "edCityHome", "edZipHome", "edCountryHome" }, 0),
         14, 0, 1, 2);
     grid->addWidget(
         addressGroup(fcWorkAddress, "grWorkAddress", { &edStreetWork, &edCityWork, &edZipWork, &edCountryWork },
-            { "edStreetWork", "edCityWork", "edZipWork", "edCountryWork" }),
+            { "edStreetWork", "edCityWork", "edZipWork", "edCountryWork" }, 4),
         15, 0, 1, 2);
 
-    ckPhoto = new QCheckBox(QStringLiteral("Photo"), form);
+    ckPhoto = new QCheckBox(m_texts->text(MainText::Photo), form);
     ckPhoto->setObjectName(QStringLiteral("ckPhoto"));
     ckPhoto->setChecked(true);
     ckPhoto->hide();
@@ -264,15 +272,15 @@ QWidget *TfmCardimex::buildRightPanel()
     imPhoto = new TPhotoView;
     imPhoto->setPreferredHeight(outputGroupTop - layout->spacing());
     layout->addWidget(imPhoto);
-    rgOutput = new TRadioGroup(QStringLiteral("Output"),
-        { QStringLiteral("CSV"), QStringLiteral("XLSX"), QStringLiteral("XLS"), QStringLiteral("Clipboard"),
+    rgOutput = new TRadioGroup(m_texts->text(MainText::Output),
+        { QStringLiteral("CSV"), QStringLiteral("XLSX"), QStringLiteral("XLS"), m_texts->text(MainText::Clipboard),
             QStringLiteral("vCard") });
     rgOutput->setObjectName(QStringLiteral("rgOutput"));
     rgOutput->SetItemIndex(0);
     layout->addWidget(rgOutput);
     layout->addWidget(buildConvertOptions());
     layout->addStretch(1);
-    btSave = new QPushButton(QStringLiteral("Convert"));
+    btSave = new QPushButton(m_texts->text(MainText::ConvertButton));
     btSave->setObjectName(QStringLiteral("btSave"));
     btSave->setMinimumHeight(32);
     connect(btSave, &QPushButton::clicked, this, [this] { guarded([this] { btSaveClick(); }); });
@@ -300,7 +308,8 @@ QWidget *TfmCardimex::buildSourcePage()
 
 void TfmCardimex::buildMenu()
 {
-    QMenu *file = menuBar()->addMenu(QStringLiteral("File"));
+    const TTextTable &t = *m_texts;
+    QMenu *file = menuBar()->addMenu(t.text(MainText::File));
     file->setObjectName(QStringLiteral("File1"));
     auto command = [this](QMenu *menu, const QString &caption, const char *name, void (TfmCardimex::*handler)()) {
         QAction *action = menu->addAction(caption);
@@ -308,20 +317,26 @@ void TfmCardimex::buildMenu()
         connect(
             action, &QAction::triggered, this, [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
     };
-    command(file, QStringLiteral("Open...."), "Open1", &TfmCardimex::btBrowseClick);
-    mnRecent = file->addMenu(QStringLiteral("Open Recent"));
+    command(file, t.text(MainText::Open), "Open1", &TfmCardimex::btBrowseClick);
+    mnRecent = file->addMenu(t.text(MainText::OpenRecent));
     mnRecent->setObjectName(QStringLiteral("Recent1"));
-    command(file, QStringLiteral("Convert"), "Convert1", &TfmCardimex::btSaveClick);
+    command(file, t.text(MainText::ConvertCommand), "Convert1", &TfmCardimex::btSaveClick);
     file->addSeparator();
-    command(file, QStringLiteral("Exit"), "Exit1", &TfmCardimex::Exit1Click);
+    command(file, t.text(MainText::Exit), "Exit1", &TfmCardimex::Exit1Click);
     buildEditMenu();
     buildRevertCommand();
-    QMenu *help = menuBar()->addMenu(QStringLiteral("Help"));
+    // Its own menu before Help, where a user looks for it whatever language the menus show.
+    buildLanguageMenu();
+    for (QAction *action : mnLanguage->actions()) {
+        connect(action, &QAction::triggered, this,
+            [this, action] { guarded([this, action] { SetProgramLanguage(action->data().toString()); }); });
+    }
+    QMenu *help = menuBar()->addMenu(t.text(MainText::Help));
     help->setObjectName(QStringLiteral("Help1"));
-    command(help, QStringLiteral("Online Guide"), "OnlineGuide1", &TfmCardimex::OnlineGuide1Click);
-    command(help, QStringLiteral("Check for Updates..."), "CheckForUpdates1", &TfmCardimex::CheckForUpdates1Click);
+    command(help, t.text(MainText::OnlineGuide), "OnlineGuide1", &TfmCardimex::OnlineGuide1Click);
+    command(help, t.text(MainText::CheckForUpdates), "CheckForUpdates1", &TfmCardimex::CheckForUpdates1Click);
     help->addSeparator();
-    command(help, QStringLiteral("About"), "About1", &TfmCardimex::About1Click);
+    command(help, t.text(MainText::About), "About1", &TfmCardimex::About1Click);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -403,11 +418,18 @@ void TfmCardimex::FormCreate()
     rebuildRecentMenu();
 
     // A broken language file must not keep the program from starting: it runs untranslated.
+    // With no stored choice the translator's own (the desktop's language when a file for it
+    // exists) holds.
     try {
         const QString current = Translator().Language();
         const QString language = m_storage->ReadString(QStringLiteral("language"), current);
         if (language != current)
             Translator().SetLanguage(language);
+    } catch (const CardimexError &) { }
+    ApplyQtLanguage(Translator().Language());
+    // Registers even when the file cannot be read, so that a later choice reaches the window.
+    try {
+        Translator().Translate(this);
     } catch (const CardimexError &) { }
 
     setWindowTitle(QStringLiteral("Cardimex") + QStringLiteral("%1 (%2)").arg(QString(), ProgramVersionText()));
@@ -462,7 +484,8 @@ void TfmCardimex::showEvent(QShowEvent *event)
 
 bool TfmCardimex::FormCloseQuery()
 {
-    if (!ConfirmDiscardEdits(QStringLiteral("Closing the window drops the changes."), QStringLiteral("Discard and Close")))
+    if (!ConfirmDiscardEdits(
+            QStringLiteral("Closing the window drops the changes."), QStringLiteral("Discard and Close")))
         return false;
     m_storage->WriteString(QStringLiteral("loadpath"), OpenDialog1.FileName);
     m_storage->WriteString(QStringLiteral("savepath"), SaveDialog1.FileName);

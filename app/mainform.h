@@ -8,6 +8,7 @@
 #pragma once
 
 #include "ColumnModel.h"
+#include "ITranslatable.h"
 #include "UiServices.h"
 
 #include <QMainWindow>
@@ -34,12 +35,14 @@ class TContactListModel;
 class TShownContactsModel;
 class TMyFormStorage;
 class TRadioGroup;
+class TTextTable;
 class TvCard;
 class TvContact;
 
-class TfmCardimex : public QMainWindow
+class TfmCardimex : public QMainWindow, public ITranslatable
 {
     Q_OBJECT
+    Q_INTERFACES(ITranslatable)
 public:
     // Builds the window and runs FormCreate.
     explicit TfmCardimex(QWidget *parent = nullptr);
@@ -168,6 +171,20 @@ public:
     // Shows the Help menu's web commands only when they have an address to go to.
     void ShowWebCommands();
 
+    // --- Language (mainform_texts.cpp) ----------------------------------------------------
+
+    // Section "TfmCardimex": the texts of MainFormBuiltInTexts (mainform_texts.h).
+    void Translate(quint16 iKey, const QString &value) override;
+    QString GetTranslateSectionName() const override;
+    void PreTranslate() override;
+    void PostTranslate() override;
+    // The Language menu's choice: stored in the settings file ("default" for English), Qt's
+    // own texts and the locale set, and every open window translated at once.
+    void SetProgramLanguage(const QString &language);
+    // Qt's translations, the default locale and the layout direction of a language.
+    static void ApplyQtLanguage(const QString &language);
+    const TTextTable &Texts() const { return *m_texts; }
+
     // --- Parts -----------------------------------------------------------------------------
 
     TvCard &vCard() { return *m_vCard; }
@@ -210,6 +227,7 @@ public:
     QPlainTextEdit *meSource = nullptr;
     QMenu *mnRecent = nullptr; // "Open Recent" in the File menu
     QMenu *mnEdit = nullptr; // "Edit": the check commands of the contact list
+    QMenu *mnLanguage = nullptr; // "Language": English and each language with a file
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -250,7 +268,10 @@ private:
     void showSourceText();
     void seedDialogFromSetting(TFileDialog &dialog, const char *key);
     void rebuildRecentMenu();
+    void buildLanguageMenu();
 
+    std::unique_ptr<TTextTable> m_texts; // the window's texts in the current language
+    std::array<QLabel *, 8> m_addressLabels {}; // Street, City, Postal Code, Country of home, then work
     std::unique_ptr<TvCard> m_vCard;
     std::unique_ptr<TAppSettings> m_storage;
     std::unique_ptr<TMyFormStorage> JvFormStorage1;

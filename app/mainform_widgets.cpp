@@ -6,7 +6,9 @@
 #include <QVBoxLayout>
 
 TRadioGroup::TRadioGroup(const QString &caption, const QStringList &items, QWidget *parent)
-    : QGroupBox(caption, parent), m_buttons(new QButtonGroup(this)), m_layout(new QVBoxLayout(this))
+    : QGroupBox(caption, parent)
+    , m_buttons(new QButtonGroup(this))
+    , m_layout(new QVBoxLayout(this))
 {
     for (int i = 0; i < items.size(); ++i) {
         auto *button = new QRadioButton(items.at(i), this);
@@ -40,4 +42,10 @@ void TRadioGroup::SetItemIndex(int index)
 int TRadioGroup::Count() const
 {
     return static_cast<int>(m_buttons->buttons().size());
+}
+
+void TRadioGroup::SetItemText(int index, const QString &text)
+{
+    if (QAbstractButton *button = m_buttons->button(index))
+        button->setText(text);
 }

@@ -19,6 +19,8 @@ public:
     // Selects an item (-1 clears the selection).
     void SetItemIndex(int index);
     int Count() const;
+    // Renames an item (a language change); an index out of range does nothing.
+    void SetItemText(int index, const QString &text);
 
 private:
     QButtonGroup *m_buttons;

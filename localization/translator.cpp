@@ -32,6 +32,10 @@ bool TTolvaneTranslator::Translate(ITranslatable *O)
 {
     if (!O)
         return true;
+    // Registered before the file is read: a window whose first pass fails on an unreadable
+    // file still follows the next language change.
+    if (!FTranslatedForms.contains(O))
+        FTranslatedForms.append(O);
     // Copied: a window's Translate may set the language and so rebuild the parsed content.
     const QStringList *found = GetTranslateStrings(O->GetTranslateSectionName());
     const QStringList entries = found ? *found : QStringList();
@@ -42,8 +46,6 @@ bool TTolvaneTranslator::Translate(ITranslatable *O)
         O->Translate(entry.key, entry.value);
     }
     O->PostTranslate();
-    if (!FTranslatedForms.contains(O))
-        FTranslatedForms.append(O);
     return true;
 }
 

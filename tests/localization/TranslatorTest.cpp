@@ -283,6 +283,11 @@ TEST_F(TranslatorTest, shouldThrowNamingUnreadableFile)
         EXPECT_TRUE(error.message().contains(path)) << error.message().toStdString();
     }
     EXPECT_EQ(dialog.texts, updateCheckTexts());
+    // Registered all the same: choosing a readable language reaches it.
+    EXPECT_EQ(translator.TranslatedForms(), QList<ITranslatable *>({ &dialog }));
+    addLanguage(QStringLiteral("fr"), "64001=Rechercher des mises à jour\n");
+    translator.SetLanguage(QStringLiteral("fr"));
+    EXPECT_EQ(dialog.texts[64001], QStringLiteral("Rechercher des mises à jour"));
 }
 
 TEST_F(TranslatorTest, shouldRefuseFileTooLargeToBeALanguageFile)

@@ -1,0 +1,218 @@
+// The main window in the user's language: its texts (section "TfmCardimex"), the passes
+// of the translator that show them, and the Language menu.
+#include "mainform_texts.h"
+
+#include "AppSettings.h"
+#include "PhotoView.h"
+#include "ProgramLanguage.h"
+#include "mainform.h"
+#include "mainform_widgets.h"
+#include "translator.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTabWidget>
+
+const TTextTable &MainFormBuiltInTexts()
+{
+    using namespace MainText;
+    static const TTextTable table {
+        { File, "File", "menu" },
+        { Open, "Open....", "File menu: opens vCard files through the open dialog" },
+        { OpenRecent, "Open Recent", "File menu: the files opened last" },
+        { ConvertCommand, "Convert", "File menu: writes the checked contacts in the output format chosen" },
+        { Exit, "Exit" },
+        { Edit, "Edit", "menu" },
+        { CheckAll, "Check All", "ticks every contact of the list" },
+        { UncheckAll, "Uncheck All" },
+        { InvertChecks, "Invert Checks" },
+        { CheckShown, "Check Shown", "ticks the contacts the filter shows" },
+        { UncheckShown, "Uncheck Shown" },
+        { FilterContacts, "Filter Contacts", "puts the cursor in the filter field above the list" },
+        { RevertContact, "Revert Contact", "puts the shown contact back as it was read from the file" },
+        { RevertContactTip, "Put the shown contact back as it was read from the file" },
+        { Language, "Language", "menu listing the languages, each in its own words" },
+        { Help, "Help", "menu" },
+        { OnlineGuide, "Online Guide" },
+        { CheckForUpdates, "Check for Updates..." },
+        { About, "About", "Help menu: the About box" },
+
+        { ClearBeforeLoad, "Clear before load", "check box: opening a file replaces the contacts instead of adding" },
+        { Browse, "Browse", "button beside the file name: the open dialog" },
+        { ContactsPage, "Contacts", "page" },
+        { SourcePage, "Source", "page showing the opened file's text" },
+        { FilterPlaceholder, "Filter", "grey hint in the empty filter field above the contact list" },
+        { FilterTip, "Shows the contacts whose name, e-mail, telephone or company holds every word typed" },
+
+        { fieldCaption(fcFullName), "Full Name" },
+        { fieldCaption(fcFirstName), "First Name", "given name" },
+        { fieldCaption(fcLastName), "Last Name", "family name" },
+        { fieldCaption(fcNickname), "Nickname" },
+        { fieldCaption(fcEmailHome), "Personal email" },
+        { fieldCaption(fcEmailWork), "Work email" },
+        { fieldCaption(fcPhoneHome), "Personal phone", "home telephone number" },
+        { fieldCaption(fcPhoneCell), "Cell phone", "mobile telephone number" },
+        { fieldCaption(fcPhoneWork), "Work phone" },
+        { fieldCaption(fcCompany), "Company" },
+        { fieldCaption(fcJobTitle), "Job Title", "the position held at work, not an honorific" },
+        { fieldCaption(fcProfession), "Profession", "the person's occupation or role" },
+        { fieldCaption(fcBirthdate), "Birth date" },
+        { fieldCaption(fcWebsite), "Website" },
+        { fieldCaption(fcHomeAddress), "Home Address" },
+        { fieldCaption(fcWorkAddress), "Work Address" },
+        { Street, "Street", "address part: street and house number" },
+        { City, "City" },
+        { PostalCode, "Postal Code" },
+        { Country, "Country" },
+        { Photo, "Photo" },
+        { RevertChanges, "Revert Changes", "button under the detail form" },
+        { RevertChangesTip, "Put this contact back as it was read from the file" },
+
+        { Output, "Output", "group caption: the format Convert writes" },
+        { Clipboard, "Clipboard", "output choice: copy the table to the clipboard" },
+        { ConvertButton, "Convert", "button: writes the checked contacts" },
+        { Columns, "Columns", "name of the list choosing the columns (read by screen readers)" },
+        { CardimexColumns, "Cardimex columns", "column layout: the columns ticked in the detail form" },
+        { EveryField, "Every field", "column layout: a column for every field of the cards" },
+        { ColumnsTip,
+            "The field check boxes choose the columns of the Cardimex table; the other layouts have the columns the "
+            "program that imports them expects." },
+        { CsvEncoding, "CSV encoding", "name of the list choosing the encoding (read by screen readers)" },
+        { LegacyCodePage, "Legacy code page", "encoding choice: the system's old 8-bit character set" },
+        { Utf8WithBom, "UTF-8 with BOM" },
+        { EncodingTip, "UTF-8 keeps every letter; spreadsheet programs recognise it by its byte-order mark (BOM)." },
+        { GuardFormulas, "&Guard formulas", "check box; & marks the Alt key letter" },
+        { GuardFormulasTip,
+            "A CSV or clipboard cell that a spreadsheet would run as a formula (\"=...\", \"@...\", \"+A1\") gets a "
+            "leading apostrophe." },
+        { VCardVersion, "vCard version", "name of the list choosing the version (read by screen readers)" },
+        { PhotoOnTheWeb, "Photo on the web (%1), not downloaded", "%1: the web site the photo is on" },
+    };
+    return table;
+}
+
+void TfmCardimex::Translate(quint16 iKey, const QString &value)
+{
+    m_texts->apply(iKey, value);
+}
+
+QString TfmCardimex::GetTranslateSectionName() const
+{
+    return QStringLiteral("TfmCardimex");
+}
+
+void TfmCardimex::PreTranslate()
+{
+    m_texts->restoreBuiltIn();
+}
+
+void TfmCardimex::PostTranslate()
+{
+    using namespace MainText;
+    const TTextTable &t = *m_texts;
+    const auto menu = [this](const char *name) { return findChild<QMenu *>(QLatin1String(name)); };
+    const auto action = [this](const char *name) { return findChild<QAction *>(QLatin1String(name)); };
+    const std::pair<const char *, quint16> menus[] = { { "File1", File }, { "Recent1", OpenRecent }, { "Edit1", Edit },
+        { "Language1", Language }, { "Help1", Help } };
+    for (const auto &[name, key] : menus) {
+        if (QMenu *m = menu(name))
+            m->setTitle(t.text(key));
+    }
+    const std::pair<const char *, quint16> actions[]
+        = { { "Open1", Open }, { "Convert1", ConvertCommand }, { "Exit1", Exit }, { "CheckAll1", CheckAll },
+              { "UncheckAll1", UncheckAll }, { "InvertChecks1", InvertChecks }, { "CheckShown1", CheckShown },
+              { "UncheckShown1", UncheckShown }, { "Filter1", FilterContacts }, { "Revert1", RevertContact },
+              { "OnlineGuide1", OnlineGuide }, { "CheckForUpdates1", CheckForUpdates }, { "About1", About } };
+    for (const auto &[name, key] : actions) {
+        if (QAction *a = action(name))
+            a->setText(t.text(key));
+    }
+    if (acRevert)
+        acRevert->setStatusTip(t.text(RevertContactTip));
+
+    CheckBox1->setText(t.text(ClearBeforeLoad));
+    btBrowse->setText(t.text(Browse));
+    pcMain->setTabText(pcMain->indexOf(tsContacts), t.text(ContactsPage));
+    pcMain->setTabText(pcMain->indexOf(tsSource), t.text(SourcePage));
+    edFilter->setPlaceholderText(t.text(FilterPlaceholder));
+    edFilter->setToolTip(t.text(FilterTip));
+
+    for (int choice = 0; choice < FieldChoiceCount; ++choice)
+        m_fieldChecks.at(size_t(choice))->setText(t.text(fieldCaption(choice)));
+    for (size_t i = 0; i < m_addressLabels.size(); ++i)
+        m_addressLabels[i]->setText(t.text(quint16(Street + i % 4)));
+    ckPhoto->setText(t.text(Photo));
+    btRevert->setText(t.text(RevertChanges));
+    btRevert->setToolTip(t.text(RevertChangesTip));
+
+    rgOutput->setTitle(t.text(Output));
+    rgOutput->SetItemText(3, t.text(Clipboard));
+    btSave->setText(t.text(ConvertButton));
+    cbLayout->setAccessibleName(t.text(Columns));
+    cbLayout->setItemText(0, t.text(CardimexColumns));
+    cbLayout->setItemText(3, t.text(EveryField));
+    cbLayout->setToolTip(t.text(ColumnsTip));
+    cbEncoding->setAccessibleName(t.text(CsvEncoding));
+    cbEncoding->setItemText(0, t.text(LegacyCodePage));
+    cbEncoding->setItemText(1, t.text(Utf8WithBom));
+    cbEncoding->setToolTip(t.text(EncodingTip));
+    ckFormulaGuard->setText(t.text(GuardFormulas));
+    ckFormulaGuard->setToolTip(t.text(GuardFormulasTip));
+    cbVCardVersion->setAccessibleName(t.text(VCardVersion));
+    imPhoto->setWebNoteFormat(t.text(PhotoOnTheWeb));
+
+    // The language's check follows the translator, whoever changed it.
+    const QString current = Translator().Language();
+    QAction *english = nullptr;
+    bool found = false;
+    for (QAction *a : mnLanguage->actions()) {
+        const QString name = a->data().toString();
+        if (name == ProgramLanguage::english())
+            english = a;
+        a->setChecked(name == current);
+        found = found || name == current;
+    }
+    // A stored language whose file is gone shows English.
+    if (!found && english)
+        english->setChecked(true);
+}
+
+void TfmCardimex::buildLanguageMenu()
+{
+    mnLanguage = menuBar()->addMenu(QStringLiteral("Language"));
+    mnLanguage->setObjectName(QStringLiteral("Language1"));
+    auto *group = new QActionGroup(mnLanguage);
+    group->setExclusive(true);
+    for (const TLanguageChoice &choice : ProgramLanguage::available(Translator().PathList())) {
+        QAction *action = mnLanguage->addAction(choice.caption);
+        action->setObjectName(QStringLiteral("Language_") + choice.name);
+        action->setData(choice.name);
+        action->setCheckable(true);
+        group->addAction(action);
+    }
+}
+
+void TfmCardimex::SetProgramLanguage(const QString &language)
+{
+    // Stored first: a language file that turns out unreadable is still the user's choice,
+    // and the error says which file to mend.
+    m_storage->WriteString(QStringLiteral("language"), language);
+    m_storage->Flush();
+    ApplyQtLanguage(language);
+    Translator().SetLanguage(language);
+}
+
+void TfmCardimex::ApplyQtLanguage(const QString &language)
+{
+    ProgramLanguage::apply(language);
+    QApplication::setLayoutDirection(QLocale().textDirection());
+}
