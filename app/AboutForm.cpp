@@ -4,6 +4,7 @@
 #include "LinkLabel.h"
 #include "ProgramIcon.h"
 #include "UiServices.h"
+#include "translator.h"
 
 #include "BuildConfig.h"
 
@@ -12,6 +13,22 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+namespace {
+
+enum : quint16 { Caption = 12001, Version = 12002, OK = 12003 };
+
+} // namespace
+
+const TTextTable &TfmAbout::BuiltInTexts()
+{
+    static const TTextTable table {
+        { Caption, "About", "title of the About box" },
+        { Version, "Version %1", "%1: the version number" },
+        { OK, "OK", "button" },
+    };
+    return table;
+}
 
 QString TfmAbout::GetCopyright(int FirstYear)
 {
@@ -31,9 +48,9 @@ static TLinkLabel *linkLabel(const char *name, QWidget *parent)
 TfmAbout::TfmAbout(const QString &ProductName, const QString &ProductVersion, const QString &ProductURL,
     const QString &MakerURL, int FirstYear, QWidget *parent)
     : QDialog(parent)
+    , m_version(ProductVersion)
 {
     setObjectName(QStringLiteral("fmAbout"));
-    setWindowTitle(QStringLiteral("About"));
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
@@ -46,7 +63,7 @@ TfmAbout::TfmAbout(const QString &ProductName, const QString &ProductVersion, co
     QFont bold = laProductName->font();
     bold.setBold(true);
     laProductName->setFont(bold);
-    laVersion = new QLabel(QStringLiteral("Version ") + ProductVersion, this);
+    laVersion = new QLabel(this);
     laVersion->setObjectName(QStringLiteral("laVersion"));
     laVersion->setTextInteractionFlags(Qt::TextSelectableByMouse);
     laCopyright = linkLabel("laCopyright", this);
@@ -72,7 +89,7 @@ TfmAbout::TfmAbout(const QString &ProductName, const QString &ProductVersion, co
     laMakerURL->setVisible(!MakerURL.isEmpty());
     styleLink(laMakerURL);
 
-    OKButton = new QPushButton(QStringLiteral("OK"), this);
+    OKButton = new QPushButton(this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
     OKButton->setDefault(true);
 
@@ -98,6 +115,19 @@ TfmAbout::TfmAbout(const QString &ProductName, const QString &ProductVersion, co
     connect(www, &TLinkLabel::clicked, this, [this] { wwwClick(www); });
     connect(laMakerURL, &TLinkLabel::clicked, this, [this] { wwwClick(laMakerURL); });
     connect(laCopyright, &TLinkLabel::clicked, this, [this] { laCopyrightClick(); });
+    TranslateQuietly(this);
+}
+
+TfmAbout::~TfmAbout()
+{
+    Translator().RemoveForm(this);
+}
+
+void TfmAbout::PostTranslate()
+{
+    setWindowTitle(m_texts.text(Caption));
+    laVersion->setText(QString(m_texts.text(Version)).replace(QLatin1String("%1"), m_version));
+    OKButton->setText(m_texts.text(OK));
 }
 
 void TfmAbout::ShowForm(const QString &ProductName, const QString &ProductVersion, const QString &ProductURL,

@@ -3,15 +3,19 @@
 // shown, so a build without web addresses shows no dead link.
 #pragma once
 
+#include "ITranslatable.h"
+#include "TextTable.h"
+
 #include <QDialog>
 
 class QLabel;
 class QPushButton;
 class TLinkLabel;
 
-class TfmAbout : public QDialog
+class TfmAbout : public QDialog, public ITranslatable
 {
     Q_OBJECT
+    Q_INTERFACES(ITranslatable)
 public:
     // Builds, shows modally and frees the dialog. The product link opens ProductURL with
     // "?version=" and the version; the maker's link and the copyright line open MakerURL.
@@ -22,6 +26,14 @@ public:
 
     TfmAbout(const QString &ProductName, const QString &ProductVersion, const QString &ProductURL,
         const QString &MakerURL, int FirstYear, QWidget *parent = nullptr);
+    ~TfmAbout() override;
+
+    // Section "TfmAbout", keys 12001 to 12099: the texts of BuiltInTexts.
+    void PreTranslate() override { m_texts.restoreBuiltIn(); }
+    void Translate(quint16 iKey, const QString &value) override { m_texts.apply(iKey, value); }
+    QString GetTranslateSectionName() const override { return QStringLiteral("TfmAbout"); }
+    void PostTranslate() override;
+    static const TTextTable &BuiltInTexts();
 
     QLabel *Image1 = nullptr;
     QLabel *laProductName = nullptr;
@@ -32,6 +44,9 @@ public:
     QPushButton *OKButton = nullptr;
 
 private:
+    TTextTable m_texts = BuiltInTexts();
+    QString m_version;
+
     void wwwClick(const TLinkLabel *label);
     void laCopyrightClick();
 };

@@ -13,9 +13,42 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+namespace {
+
+enum : quint16 {
+    Caption = 31001,
+    VersionLine = 31002,
+    AdditionalDetails = 31003,
+    UpdateNow = 31004,
+    Later = 31005,
+    UpToDate = 31006,
+    NotAvailable = 31007,
+    MajorUpgrade = 31008,
+    LearnMore = 31009,
+};
+
+} // namespace
+
+const TTextTable &TfmSelfUpdate::BuiltInTexts()
+{
+    static const TTextTable table {
+        { Caption, "Auto Update" },
+        { VersionLine, "New version %s is available!", "%s: the version number" },
+        { AdditionalDetails, "Additional details:", "caption above the new version's description" },
+        { UpdateNow, "Update Now", "button" },
+        { Later, "Later", "button" },
+        { UpToDate, "The application is up to date", "result of a check for updates" },
+        { NotAvailable, "Updates are not available at this moment", "result of a check for updates" },
+        { MajorUpgrade, "This is the major version upgrade. Please click the link below to upgrade",
+            "added to the description of a new major version, which is not installed by this dialog" },
+        { LearnMore, "Learn more", "button of a new major version: opens its web page" },
+    };
+    return table;
+}
+
 QString &TfmSelfUpdate::VersionFormat()
 {
-    static QString format = QStringLiteral("New version %s is available!");
+    static QString format = BuiltInTexts().builtIn(VersionLine);
     return format;
 }
 
@@ -23,14 +56,14 @@ TfmSelfUpdate::TfmSelfUpdate(QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("fmSelfUpdate"));
-    setWindowTitle(QStringLiteral("Auto Update"));
+    setWindowTitle(m_texts.text(Caption));
 
     laVersion = new QLabel(this);
     laVersion->setObjectName(QStringLiteral("laVersion"));
     QFont large = laVersion->font();
     large.setPointSizeF(large.pointSizeF() * 15.0 / 11.0);
     laVersion->setFont(large);
-    laDescription = new QLabel(QStringLiteral("Additional details:"), this);
+    laDescription = new QLabel(m_texts.text(AdditionalDetails), this);
     laDescription->setObjectName(QStringLiteral("laDescription"));
     meDescription = new QPlainTextEdit(this);
     meDescription->setObjectName(QStringLiteral("meDescription"));
@@ -47,11 +80,11 @@ TfmSelfUpdate::TfmSelfUpdate(QWidget *parent)
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
     ProgressBar1->hide();
-    btUpdate = new QPushButton(QStringLiteral("Update Now"), this);
+    btUpdate = new QPushButton(m_texts.text(UpdateNow), this);
     btUpdate->setObjectName(QStringLiteral("btUpdate"));
     btUpdate->setDefault(true);
     btUpdate->setMinimumWidth(125);
-    btLater = new QPushButton(QStringLiteral("Later"), this);
+    btLater = new QPushButton(m_texts.text(Later), this);
     btLater->setObjectName(QStringLiteral("btLater"));
     btLater->setMinimumWidth(126);
 
@@ -77,7 +110,7 @@ TfmSelfUpdate::TfmSelfUpdate(QWidget *parent)
             UiServices::current().OpenURL(www->Target());
     });
 
-    Translator().Translate(this);
+    TranslateQuietly(this);
 }
 
 TfmSelfUpdate::~TfmSelfUpdate()
@@ -85,32 +118,28 @@ TfmSelfUpdate::~TfmSelfUpdate()
     Translator().RemoveForm(this);
 }
 
+void TfmSelfUpdate::PreTranslate()
+{
+    m_texts.restoreBuiltIn();
+}
+
 void TfmSelfUpdate::Translate(quint16 iKey, const QString &value)
 {
-    switch (iKey) {
-    case 31001:
-        setWindowTitle(value);
-        break;
-    case 31002:
-        // Only a format that still takes the version replaces the built-in one.
-        if (value.contains(QLatin1String("%s"))) {
-            VersionFormat() = value;
-            if (!m_version.isNull())
-                laVersion->setText(QString(value).replace(QLatin1String("%s"), m_version));
-        }
-        break;
-    case 31003:
-        laDescription->setText(value);
-        break;
-    case 31004:
-        btUpdate->setText(value);
-        break;
-    case 31005:
-        btLater->setText(value);
-        break;
-    default:
-        break;
-    }
+    // Only a format that still takes the version replaces the built-in one.
+    if (iKey == VersionLine && !value.contains(QLatin1String("%s")))
+        return;
+    m_texts.apply(iKey, value);
+}
+
+void TfmSelfUpdate::PostTranslate()
+{
+    setWindowTitle(m_texts.text(Caption));
+    VersionFormat() = m_texts.text(VersionLine);
+    if (!m_version.isNull())
+        laVersion->setText(QString(VersionFormat()).replace(QLatin1String("%s"), m_version));
+    laDescription->setText(m_texts.text(AdditionalDetails));
+    btUpdate->setText(m_texts.text(m_isUpgrade ? LearnMore : UpdateNow));
+    btLater->setText(m_texts.text(Later));
 }
 
 void TfmSelfUpdate::SetOffer(const QString &version, const QString &description, const TUpdateProceedProc &action,
@@ -123,13 +152,13 @@ void TfmSelfUpdate::SetOffer(const QString &version, const QString &description,
     laVersion->setText(QString(VersionFormat()).replace(QLatin1String("%s"), version));
     meDescription->setPlainText(description);
     if (isUpgrade) {
-        meDescription->appendPlainText(
-            QStringLiteral("This is the major version upgrade. Please click the link below to upgrade"));
-        btUpdate->setText(QStringLiteral("Learn more"));
+        meDescription->appendPlainText(m_texts.text(MajorUpgrade));
+        btUpdate->setText(m_texts.text(LearnMore));
     } else {
         // Installing may ask for the administrator's password.
         btUpdate->setIcon(style()->standardIcon(QStyle::SP_VistaShield));
     }
+    m_isUpgrade = isUpgrade;
     ProceedProc = action;
 }
 

@@ -2,11 +2,12 @@
 // and Update Now, which runs the dialog's action (download and install) with a progress
 // bar and Later to stop it. For a new major version (the upgrade form) the button reads
 // "Learn more" and opens the upgrade page instead. Texts come from the language file
-// (section "TfmSelfUpdate", keys 31001 to 31005; 31002 is the version line's format,
-// kept for the whole run).
+// (section "TfmSelfUpdate", keys 31001 to 31009; 31002 is the version line's format,
+// kept until the language changes).
 #pragma once
 
 #include "ITranslatable.h"
+#include "TextTable.h"
 #include "UpdateCheck.h"
 
 #include <QDialog>
@@ -35,9 +36,13 @@ public:
     void SetOffer(const QString &version, const QString &description, const TUpdateProceedProc &action,
         const QString &linkLabel, const QString &linkTarget, bool isUpgrade);
 
+    // Section "TfmSelfUpdate": the texts of BuiltInTexts.
+    void PreTranslate() override;
     void Translate(quint16 iKey, const QString &value) override;
     QString GetTranslateSectionName() const override { return QStringLiteral("TfmSelfUpdate"); }
-    void PostTranslate() override { }
+    void PostTranslate() override;
+    // The dialog's English texts (31006 and 31007 are the update check's results).
+    static const TTextTable &BuiltInTexts();
 
     // The action's callbacks: the bar's position (0 to 100), whether Later was pressed
     // during the download, and a failure. Each lets the window repaint.
@@ -63,7 +68,9 @@ public slots:
 private:
     void btUpdateClick();
 
+    TTextTable m_texts = BuiltInTexts();
     TUpdateProceedProc ProceedProc;
+    bool m_isUpgrade = false;
     QString m_version;
     bool m_running = false;
     bool m_cancelRequested = false;

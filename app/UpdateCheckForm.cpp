@@ -1,5 +1,6 @@
 #include "UpdateCheckForm.h"
 
+#include "ProgramMessages.h"
 #include "UiServices.h"
 #include "translator.h"
 
@@ -11,26 +12,53 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace {
+
+enum : quint16 {
+    Caption = 64001,
+    Message = 64002,
+    DoQuietly = 64003,
+    DoChecks = 64004,
+    CheckButton = 64005,
+    CloseButton = 64006,
+    Checking = 64007,
+};
+
+} // namespace
+
+const TTextTable &TfmUpdateCheck::BuiltInTexts()
+{
+    static const TTextTable table {
+        { Caption, "Check for updates" },
+        { Message,
+            "Would you like to check if an updated version is available (internet connection is required)? If you "
+            "have a firewall active, please check its messages to let the application access our website." },
+        { DoQuietly, "Check periodically and quietly", "check box: look for updates now and then without asking" },
+        { DoChecks, "Remind to check for updates", "check box" },
+        { CheckButton, "Check", "button: look for an update now" },
+        { CloseButton, "Close", "button" },
+        { Checking, "Checking for updates...", "shown with a busy bar while the version file is fetched" },
+    };
+    return table;
+}
+
 TfmUpdateCheck::TfmUpdateCheck(QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("fmUpdateCheck"));
-    setWindowTitle(QStringLiteral("Check for updates"));
+    setWindowTitle(m_texts.text(Caption));
 
-    laMessage = new QLabel(QStringLiteral("Would you like to check if an updated version is available (internet "
-                                          "connection is required)? If you have a firewall active, please check its "
-                                          "messages to let the application access our website."),
-        this);
+    laMessage = new QLabel(m_texts.text(Message), this);
     laMessage->setObjectName(QStringLiteral("laMessage"));
     laMessage->setWordWrap(true);
-    ckDoChecks = new QCheckBox(QStringLiteral("Remind to check for updates"), this);
+    ckDoChecks = new QCheckBox(m_texts.text(DoChecks), this);
     ckDoChecks->setObjectName(QStringLiteral("ckDoChecks"));
-    ckDoQuietly = new QCheckBox(QStringLiteral("Check periodically and quietly"), this);
+    ckDoQuietly = new QCheckBox(m_texts.text(DoQuietly), this);
     ckDoQuietly->setObjectName(QStringLiteral("ckDoQuietly"));
-    btCheck = new QPushButton(QStringLiteral("Check"), this);
+    btCheck = new QPushButton(m_texts.text(CheckButton), this);
     btCheck->setObjectName(QStringLiteral("btCheck"));
     btCheck->setDefault(true);
-    btClose = new QPushButton(QStringLiteral("Close"), this);
+    btClose = new QPushButton(m_texts.text(CloseButton), this);
     btClose->setObjectName(QStringLiteral("btClose"));
     btCheck->setMinimumWidth(125);
     btClose->setMinimumWidth(125);
@@ -52,7 +80,7 @@ TfmUpdateCheck::TfmUpdateCheck(QWidget *parent)
     connect(btCheck, &QPushButton::clicked, this, [this] { done(mrOK); });
     connect(btClose, &QPushButton::clicked, this, [this] { done(mrNo); });
 
-    Translator().Translate(this);
+    TranslateQuietly(this);
 }
 
 TfmUpdateCheck::~TfmUpdateCheck()
@@ -60,30 +88,14 @@ TfmUpdateCheck::~TfmUpdateCheck()
     Translator().RemoveForm(this);
 }
 
-void TfmUpdateCheck::Translate(quint16 iKey, const QString &value)
+void TfmUpdateCheck::PostTranslate()
 {
-    switch (iKey) {
-    case 64001:
-        setWindowTitle(value);
-        break;
-    case 64002:
-        laMessage->setText(value);
-        break;
-    case 64003:
-        ckDoQuietly->setText(value);
-        break;
-    case 64004:
-        ckDoChecks->setText(value);
-        break;
-    case 64005:
-        btCheck->setText(value);
-        break;
-    case 64006:
-        btClose->setText(value);
-        break;
-    default:
-        break;
-    }
+    setWindowTitle(m_texts.text(Caption));
+    laMessage->setText(m_texts.text(Message));
+    ckDoQuietly->setText(m_texts.text(DoQuietly));
+    ckDoChecks->setText(m_texts.text(DoChecks));
+    btCheck->setText(m_texts.text(CheckButton));
+    btClose->setText(m_texts.text(CloseButton));
 }
 
 void TfmUpdateCheck::reject()
@@ -119,19 +131,31 @@ TfmCheckingForUpdates::TfmCheckingForUpdates(std::function<void()> cancel, QWidg
     , m_cancel(std::move(cancel))
 {
     setObjectName(QStringLiteral("fmCheckingForUpdates"));
-    setWindowTitle(QStringLiteral("Check for updates"));
-    auto *label = new QLabel(QStringLiteral("Checking for updates..."), this);
+    m_label = new QLabel(this);
     auto *bar = new QProgressBar(this);
     bar->setRange(0, 0); // busy: no known end
     bar->setTextVisible(false);
-    btCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    btCancel = new QPushButton(this);
     btCancel->setObjectName(QStringLiteral("btCancel"));
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(label);
+    layout->addWidget(m_label);
     layout->addWidget(bar);
     layout->addWidget(btCancel, 0, Qt::AlignRight);
     setMinimumWidth(320);
     connect(btCancel, &QPushButton::clicked, this, &TfmCheckingForUpdates::reject);
+    TranslateQuietly(this);
+}
+
+TfmCheckingForUpdates::~TfmCheckingForUpdates()
+{
+    Translator().RemoveForm(this);
+}
+
+void TfmCheckingForUpdates::PostTranslate()
+{
+    setWindowTitle(m_texts.text(Caption));
+    m_label->setText(m_texts.text(Checking));
+    btCancel->setText(Msg(TProgramMessages::Cancel));
 }
 
 void TfmCheckingForUpdates::reject()

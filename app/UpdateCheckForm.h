@@ -1,9 +1,10 @@
 // The question before an update check (TfmUpdateCheck) and the small window that shows a
-// check the user is waiting for (TfmCheckingForUpdates). The question takes its texts
-// from the language file (section "TfmUpdateCheck", keys 64001 to 64006).
+// check the user is waiting for (TfmCheckingForUpdates). Both take their texts from the
+// language file's section "TfmUpdateCheck" (keys 64001 to 64007).
 #pragma once
 
 #include "ITranslatable.h"
+#include "TextTable.h"
 #include "UpdateCheck.h"
 
 #include <QDialog>
@@ -29,9 +30,12 @@ public:
     explicit TfmUpdateCheck(QWidget *parent = nullptr);
     ~TfmUpdateCheck() override;
 
-    void Translate(quint16 iKey, const QString &value) override;
+    void PreTranslate() override { m_texts.restoreBuiltIn(); }
+    void Translate(quint16 iKey, const QString &value) override { m_texts.apply(iKey, value); }
     QString GetTranslateSectionName() const override { return QStringLiteral("TfmUpdateCheck"); }
-    void PostTranslate() override { }
+    void PostTranslate() override;
+    // The English texts of the question and of the window shown while checking.
+    static const TTextTable &BuiltInTexts();
 
     QLabel *laMessage = nullptr;
     QCheckBox *ckDoChecks = nullptr;
@@ -45,15 +49,26 @@ public slots:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    TTextTable m_texts = BuiltInTexts();
 };
 
 // "Checking for updates..." with a busy bar and Cancel, shown while the version file is
 // fetched for a user who asked for it; Cancel or closing it ends the check.
-class TfmCheckingForUpdates : public QDialog
+class TfmCheckingForUpdates : public QDialog, public ITranslatable
 {
     Q_OBJECT
+    Q_INTERFACES(ITranslatable)
 public:
     TfmCheckingForUpdates(std::function<void()> cancel, QWidget *parent = nullptr);
+    ~TfmCheckingForUpdates() override;
+
+    // The texts of the update check's section (its caption and 64007), Cancel of the messages.
+    void PreTranslate() override { m_texts.restoreBuiltIn(); }
+    void Translate(quint16 iKey, const QString &value) override { m_texts.apply(iKey, value); }
+    QString GetTranslateSectionName() const override { return QStringLiteral("TfmUpdateCheck"); }
+    void PostTranslate() override;
 
     QPushButton *btCancel = nullptr;
 
@@ -65,4 +80,6 @@ public slots:
 
 private:
     std::function<void()> m_cancel;
+    QLabel *m_label = nullptr;
+    TTextTable m_texts = TfmUpdateCheck::BuiltInTexts();
 };

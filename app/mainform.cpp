@@ -427,10 +427,7 @@ void TfmCardimex::FormCreate()
             Translator().SetLanguage(language);
     } catch (const CardimexError &) { }
     ApplyQtLanguage(Translator().Language());
-    // Registers even when the file cannot be read, so that a later choice reaches the window.
-    try {
-        Translator().Translate(this);
-    } catch (const CardimexError &) { }
+    TranslateQuietly(this);
 
     setWindowTitle(QStringLiteral("Cardimex") + QStringLiteral("%1 (%2)").arg(QString(), ProgramVersionText()));
     ShowWebCommands();

@@ -263,6 +263,13 @@ QStringList DefaultLanguagePaths()
     return paths;
 }
 
+void TranslateQuietly(ITranslatable *window)
+{
+    try {
+        Translator().Translate(window);
+    } catch (const CardimexError &) { }
+}
+
 TTolvaneTranslator &Translator()
 {
     static const std::unique_ptr<TTolvaneTranslator> shared = [] {

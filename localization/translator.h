@@ -97,6 +97,11 @@ private:
     QStringList FPathList;
 };
 
+// A window's first pass when it is created: registers it with the shared translator and
+// translates it; a language file that cannot be read leaves it in English (it is still
+// registered, so a later language choice reaches it).
+void TranslateQuietly(ITranslatable *window);
+
 // Stores the application name the shared translator will be created with.
 void SetTranslatorAppName(const QString &name);
 // The shared translator, created on first use with the program's language folders and
