@@ -111,8 +111,12 @@ QString TProgramMessages::text(TKey key, const QStringList &args) const
 
 QString TProgramMessages::count(TKey key, qint64 n, const QStringList &more) const
 {
-    const QString form = Plural::choose(pluralLanguage(key), m_texts.text(key), n);
-    return FillPlaceholders(form, QStringList { number(n) } + more);
+    return plural(key, n, QStringList { number(n) } + more);
+}
+
+QString TProgramMessages::plural(TKey key, qint64 n, const QStringList &args) const
+{
+    return FillPlaceholders(Plural::choose(pluralLanguage(key), m_texts.text(key), n), args);
 }
 
 QString TProgramMessages::number(qint64 n) const

@@ -84,6 +84,8 @@ public:
     // A count text: the form for n by the plural rule of the text's language, %1 the count
     // in the number format, %2 ... filled from more.
     QString count(TKey key, qint64 n, const QStringList &more = {}) const;
+    // A count text whose count is not %1: the form for n, %1 ... filled from args.
+    QString plural(TKey key, qint64 n, const QStringList &args) const;
     // n in the number format of the messages.
     QString number(qint64 n) const;
     // The number format: the user's regional settings when they are of the chosen language

@@ -1,5 +1,7 @@
 #include "mainform_contactlist.h"
 
+#include "ProgramMessages.h"
+
 #include <QFont>
 
 #include <algorithm>
@@ -96,8 +98,7 @@ QVariant TContactListModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         return entry.name;
     case Qt::ToolTipRole:
-        return m_isEdited && m_isEdited(entry.contact) ? QStringLiteral("%1 (changed here)").arg(entry.name)
-                                                       : entry.name;
+        return m_isEdited && m_isEdited(entry.contact) ? Msg(TProgramMessages::ChangedHere, entry.name) : entry.name;
     case Qt::FontRole:
         if (m_isEdited && m_isEdited(entry.contact)) {
             QFont font;

@@ -7,6 +7,7 @@
 #include "CardimexError.h"
 #include "CodePage.h"
 #include "Conversion.h"
+#include "ProgramMessages.h"
 #include "mainform_contactlist.h"
 #include "mainform_widgets.h"
 #include "vCardWriter.h"
@@ -77,6 +78,29 @@ QChar textSeparator(const TfmCardimex &window)
 TTableColumns tableColumns(const TfmCardimex &window, const QList<const TvContact *> &contacts)
 {
     return TTableColumns::forContacts(chosenLayout(window), contacts, window.CheckedFieldChoices());
+}
+
+// The message of a failed write: the window's sentence (translated) above the reason the
+// writers give (English, as the command-line converter shows it).
+QString writeFailure(const QString &reason)
+{
+    return TProgramMessages::withDetail(Msg(TProgramMessages::CannotWriteFile), reason);
+}
+
+// The save dialog offers the chosen output's own file type.
+QString saveFilter(int output)
+{
+    const TProgramMessages &messages = TProgramMessages::instance();
+    switch (output) {
+    case oiXlsx:
+        return messages.filter(TProgramMessages::ExcelWorkbooks, QStringLiteral("*.xlsx"));
+    case oiXls:
+        return messages.filter(TProgramMessages::Excel97Workbooks, QStringLiteral("*.xls"));
+    case oiVCard:
+        return messages.filter(TProgramMessages::VCardFiles, QStringLiteral("*.vcf;*.vcard"));
+    default:
+        return messages.filter(TProgramMessages::CsvFiles, QStringLiteral("*.csv"));
+    }
 }
 
 // ChangeFileExt: the extension (from the last dot of the name part) replaced by e, or
@@ -194,8 +218,7 @@ void TfmCardimex::btSaveClick()
     static const char *const extensions[] = { ".csv", ".xlsx", ".xls", nullptr, ".vcf" };
     if (index < oiCsv || index > oiVCard)
         return;
-    SaveDialog1.Filter
-        = index == oiVCard ? QStringLiteral("(vCard Files)|*.VCF") : QStringLiteral("(CSV or Excel)|*.CSV;*.XLS*");
+    SaveDialog1.Filter = saveFilter(index);
     PrepareSaveDialog(QLatin1String(extensions[index]));
     if (!UiServices::current().ExecuteFileDialog(SaveDialog1, this))
         return;
@@ -237,22 +260,21 @@ void TfmCardimex::SaveCSVFile(const QString &aFileName)
         lossy = Conversion::saveCsv(
             aFileName, contacts, tableColumns(*this, contacts), options, true, RegionalSettings::current());
     } catch (const EConversionError &e) {
-        ShowAppMessage(Conversion::writeFailureMessage(e.message()), QString(), mkError);
+        ShowAppMessage(writeFailure(e.message()), QString(), mkError);
         return;
     }
     ShowConvertResult(contacts.size(), aFileName);
     if (lossy == 0)
         return;
-    // The file is written; say what it lacks and offer the encoding that lacks nothing.
-    const QString question
-        = QStringLiteral("%1 of %2 contacts hold letters that the code page %3 cannot represent; in \"%4\" they "
-                         "were replaced by \"?\".\n\nSave the file again as UTF-8, which keeps every letter?")
-              .arg(lossy)
-              .arg(contacts.size())
-              .arg(CodePage::ansiCodePage())
-              .arg(QFileInfo(aFileName).fileName());
+    // The file is written; say what it lacks and offer the encoding that lacks nothing. The
+    // form follows the number of contacts written; the code page is a name, not a count.
+    const TProgramMessages &messages = TProgramMessages::instance();
+    const QString question = messages.plural(TProgramMessages::LossyCodePageQuestion, contacts.size(),
+                                 { messages.number(lossy), messages.number(contacts.size()),
+                                     QString::number(CodePage::ansiCodePage()), QFileInfo(aFileName).fileName() })
+        + QStringLiteral("\n\n") + Msg(TProgramMessages::SaveAgainAsUtf8);
     const int answer = UiServices::current().Ask(question,
-        { QStringLiteral("Save as UTF-8"), QStringLiteral("Keep as it is") }, 0, 1, QStringLiteral("Cardimex"));
+        { Msg(TProgramMessages::SaveAsUtf8), Msg(TProgramMessages::KeepAsItIs) }, 0, 1, QStringLiteral("Cardimex"));
     if (answer != 0)
         return;
     cbEncoding->setCurrentIndex(static_cast<int>(TCsvEncoding::Utf8Bom));
@@ -262,7 +284,7 @@ void TfmCardimex::SaveCSVFile(const QString &aFileName)
         Conversion::saveCsv(
             aFileName, contacts, tableColumns(*this, contacts), options, true, RegionalSettings::current());
     } catch (const EConversionError &e) {
-        ShowAppMessage(Conversion::writeFailureMessage(e.message()), QString(), mkError);
+        ShowAppMessage(writeFailure(e.message()), QString(), mkError);
     }
 }
 
@@ -271,8 +293,7 @@ void TfmCardimex::SaveToClipBoard()
     QStringList lines;
     PrepareFile(lines, textSeparator(*this));
     if (!UiServices::current().SetClipboardText(Conversion::linesText(lines)))
-        ShowAppMessage(Conversion::writeFailureMessage(QStringLiteral("The clipboard did not take the text.")),
-            QString(), mkError);
+        ShowAppMessage(Msg(TProgramMessages::ClipboardRefused), QString(), mkError);
     else
         ShowConvertResult(ContactList().checkedCount(), QString());
 }
@@ -280,7 +301,7 @@ void TfmCardimex::SaveToClipBoard()
 void TfmCardimex::SaveXLSFile(const QString &aFileName)
 {
     TBusyCursor busy;
-    const QString what = QFileInfo(aFileName).fileName();
+    const QString what = Msg(TProgramMessages::WritingFile, QFileInfo(aFileName).fileName());
     try {
         const QList<const TvContact *> contacts = checkedContacts(ContactList());
         Conversion::saveWorkbook(aFileName, contacts, tableColumns(*this, contacts), true, RegionalSettings::current(),
@@ -289,7 +310,7 @@ void TfmCardimex::SaveXLSFile(const QString &aFileName)
             });
         ShowConvertResult(contacts.size(), aFileName);
     } catch (const EConversionError &e) {
-        ShowAppMessage(Conversion::writeFailureMessage(e.message()), QString(), mkError);
+        ShowAppMessage(writeFailure(e.message()), QString(), mkError);
     }
 }
 
@@ -301,6 +322,6 @@ void TfmCardimex::SaveVCardFile(const QString &aFileName)
         SaveContactsToFile(checkedContacts(ContactList()), aFileName, version, QString(), true);
         ShowConvertResult(ContactList().checkedCount(), aFileName);
     } catch (const CardimexError &e) {
-        ShowAppMessage(Conversion::writeFailureMessage(e.message()), QString(), mkError);
+        ShowAppMessage(writeFailure(e.message()), QString(), mkError);
     }
 }

@@ -6,6 +6,7 @@
 
 #include "ColumnModel.h"
 #include "ContactDetail.h"
+#include "ProgramMessages.h"
 #include "UiServices.h"
 #include "mainform_contactlist.h"
 #include "vCard.h"
@@ -80,9 +81,8 @@ void TfmCardimex::detailEdited(QLineEdit *edit, int field)
         } else {
             // Shown as not taken, and left as typed for the user to correct.
             const TFormatSettings &settings = RegionalSettings::current();
-            const QString why
-                = QStringLiteral("Not a date: type the birth date as %1, for example %2. It is not taken.")
-                      .arg(settings.shortDateFormat, QDate(1985, 4, 12).toString(settings.shortDateFormat));
+            const QString why = Msg(TProgramMessages::NotADate, settings.shortDateFormat,
+                QDate(1985, 4, 12).toString(settings.shortDateFormat));
             edit->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #d32f2f; border-radius: 2px; }"));
             edit->setToolTip(why);
             statusBar()->showMessage(why, 5000);
@@ -140,11 +140,8 @@ bool TfmCardimex::ConfirmDiscardEdits(const QString &consequence, const QString 
     const int count = EditedCount();
     if (count == 0)
         return true;
-    const QString changed = count == 1 ? QStringLiteral("You changed 1 contact in this window.")
-                                       : QStringLiteral("You changed %1 contacts in this window.").arg(count);
-    const QString text = changed + u' ' + consequence
-        + QStringLiteral("\n\nChanges are never written back to the vCard file: to keep them, choose Cancel "
-                         "and convert the contacts first.");
+    const QString text = MsgCount(TProgramMessages::ChangedContacts, count) + u' ' + consequence
+        + QStringLiteral("\n\n") + Msg(TProgramMessages::ChangesNotWrittenBack);
     enum { discard, cancel };
-    return UiServices::current().Ask(text, { discardButton, QStringLiteral("Cancel") }, cancel, cancel) == discard;
+    return UiServices::current().Ask(text, { discardButton, Msg(TProgramMessages::Cancel) }, cancel, cancel) == discard;
 }

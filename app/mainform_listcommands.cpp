@@ -3,7 +3,7 @@
 // status bar.
 #include "mainform.h"
 
-#include "RegionalSettings.h"
+#include "ProgramMessages.h"
 #include "mainform_contactlist.h"
 
 #include <QAction>
@@ -81,9 +81,11 @@ QWidget *TfmCardimex::buildContactListPane()
     layout->addWidget(edFilter);
     layout->addWidget(lvContacts, 1);
 
-    laCounts = new QLabel(QStringLiteral("No contacts"));
+    laCounts = new QLabel(Msg(TProgramMessages::NoContacts));
     laCounts->setObjectName(QStringLiteral("laCounts"));
     statusBar()->addPermanentWidget(laCounts);
+    // The counts stay in the status bar: a new language rewrites them at once.
+    connect(&TProgramMessages::instance(), &TProgramMessages::translated, this, [this] { showContactCounts(); });
     connect(m_contactList, &TContactListModel::checkedCountChanged, this, [this] { showContactCounts(); });
     connect(m_shownContacts, &QAbstractItemModel::layoutChanged, this, [this] { showContactCounts(); });
     connect(m_shownContacts, &QAbstractItemModel::modelReset, this, [this] { showContactCounts(); });
@@ -180,12 +182,11 @@ QString TfmCardimex::ContactCountsText() const
 {
     const int total = m_contactList->count();
     if (total == 0)
-        return QStringLiteral("No contacts");
-    const QLocale &locale = RegionalSettings::current().locale;
+        return Msg(TProgramMessages::NoContacts);
     const QString separator = QStringLiteral(" \u00B7 ");
-    return (total == 1 ? QStringLiteral("1 contact") : QStringLiteral("%1 contacts").arg(locale.toString(total)))
-        + separator + QStringLiteral("%1 shown").arg(locale.toString(m_shownContacts->count())) + separator
-        + QStringLiteral("%1 ticked").arg(locale.toString(m_contactList->checkedCount()));
+    return MsgCount(TProgramMessages::ContactCount, total) + separator
+        + MsgCount(TProgramMessages::ShownCount, m_shownContacts->count()) + separator
+        + MsgCount(TProgramMessages::TickedCount, m_contactList->checkedCount());
 }
 
 void TfmCardimex::showContactCounts()
@@ -211,22 +212,17 @@ bool TfmCardimex::ConfirmConvertCount()
     const int hidden = checked - checkedShown;
     if (hidden == 0)
         return true;
-    const QLocale &locale = RegionalSettings::current().locale;
-    const QString question = QStringLiteral("%1 contacts are ticked, %2 of them hidden by the filter \"%3\". "
-                                            "Convert writes every ticked contact, shown or not.")
-                                 .arg(locale.toString(checked), locale.toString(hidden), edFilter->text());
-    const QStringList buttons { QStringLiteral("Convert %1 Contacts").arg(locale.toString(checked)),
-        QStringLiteral("Cancel") };
+    const QString question
+        = MsgCount(TProgramMessages::HiddenTickedQuestion, checked, MsgNumber(hidden), edFilter->text());
+    const QStringList buttons { MsgCount(TProgramMessages::ConvertContactsButton, checked),
+        Msg(TProgramMessages::Cancel) };
     return UiServices::current().Ask(question, buttons, 0, 1, QStringLiteral("Cardimex")) == 0;
 }
 
 void TfmCardimex::ShowConvertResult(qsizetype written, const QString &target)
 {
-    const QString contacts = written == 1
-        ? QStringLiteral("1 contact")
-        : QStringLiteral("%1 contacts").arg(RegionalSettings::current().locale.toString(written));
     statusBar()->showMessage(target.isEmpty()
-            ? QStringLiteral("Copied %1 to the clipboard").arg(contacts)
-            : QStringLiteral("Wrote %1 to %2").arg(contacts, QFileInfo(target).fileName()),
+            ? MsgCount(TProgramMessages::CopiedToClipboard, written)
+            : MsgCount(TProgramMessages::WroteToFile, written, QFileInfo(target).fileName()),
         10000);
 }

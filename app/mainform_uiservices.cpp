@@ -1,9 +1,11 @@
 #include "mainform_uiservices.h"
 
 #include "ProgramIcon.h"
+#include "ProgramMessages.h"
 #include "RegionalSettings.h"
 #include "SelfUpdater.h"
 #include "mainform.h"
+#include "translator.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -93,6 +95,10 @@ int CardimexMain(const QStringList &arguments)
 {
     TQtUiServices services;
     UiServices::install(&services);
+    // The messages take part in translation before anything can show one; the window
+    // sets the stored language later and so translates them again.
+    SetTranslatorAppName(QStringLiteral("Cardimex"));
+    TProgramMessages::instance();
     RegionalSettings::watchSystemChanges();
     QApplication::setWindowIcon(ProgramIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral(CARDIMEX_APP_ID));
