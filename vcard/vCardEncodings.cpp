@@ -88,8 +88,11 @@ QByteArray EncodeQuotedPrintableBytes(QByteArrayView data, int maxLineLength, in
             lineLength = 0;
         }
         // Readers unfold before they decode: a blank beginning a line would be taken for
-        // a folded line's and dropped ("=" CR LF " Athens").
-        plain = plain && !(blank && lineLength == 0);
+        // a folded line's and dropped ("=" CR LF " Athens"). Nor may a line begin with
+        // "END:VCARD": readers take the soft break before it for a broken writer's stray
+        // "=" and end the card there, so its "E" is written "=45".
+        plain = plain && !(blank && lineLength == 0)
+            && !(lineLength == 0 && data.size() - i >= 9 && qstrnicmp(data.data() + i, 9, "END:VCARD", 9) == 0);
         if (plain) {
             result += static_cast<char>(b);
         } else {

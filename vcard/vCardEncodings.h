@@ -35,7 +35,8 @@ QString EncodeQuotedPrintable(const QString &text);
 QByteArray DecodeQuotedPrintableBytes(QByteArrayView data);
 // Full encoding: bytes below 32 but TAB (CR and LF too), "=" and bytes above 126 become
 // "=XX", and so does a space or tab that ends the value or begins a line (a reader would
-// take it for trailing or folding white space); other spaces and tabs stay. With maxLineLength
+// take it for trailing or folding white space), and the "E" of a line beginning with
+// "END:VCARD" (it would end the card); other spaces and tabs stay. With maxLineLength
 // > 0, soft line breaks ("=" and lineEnd) keep every line at most that long, the "="
 // included; firstLineUsed counts characters already on the first line. A UTF-8
 // character's bytes may fall either side of a soft break: the bytes are joined before
