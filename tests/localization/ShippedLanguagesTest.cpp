@@ -1,5 +1,5 @@
-// The language files we ship: each one parses into both dialogs' sections with every key
-// translated, and the build puts a copy beside the program.
+// The language files we ship: each one parses into the update dialogs' sections with every
+// key translated, and the build puts a copy beside the program.
 #include "LocalizationTestSupport.h"
 #include "translator.h"
 
@@ -27,7 +27,8 @@ void expectSectionTranslatesAll(
     QList<quint16> keys;
     for (const auto &entry : std::as_const(dialog.received))
         keys.append(entry.first);
-    EXPECT_EQ(keys, english.keys()) << section.toStdString();
+    for (const quint16 key : english.keys())
+        EXPECT_TRUE(keys.contains(key)) << section.toStdString() << " " << key;
     for (auto it = english.cbegin(); it != english.cend(); ++it) {
         const QString translated = dialog.texts.value(it.key());
         EXPECT_FALSE(translated.isEmpty()) << it.key();
@@ -46,11 +47,8 @@ TEST_P(ShippedLanguage, shouldTranslateEveryKeyOfBothDialogs)
 
     expectSectionTranslatesAll(translator, QStringLiteral("TfmUpdateCheck"), updateCheckTexts());
     expectSectionTranslatesAll(translator, QStringLiteral("TfmSelfUpdate"), selfUpdateTexts());
-
-    QStringList names;
-    for (const TLanguageSection &section : translator.LanguageFileContent())
-        names.append(section.name);
-    EXPECT_EQ(names, QStringList({ QStringLiteral("TfmUpdateCheck"), QStringLiteral("TfmSelfUpdate") }));
+    // That the file holds no section or key the program does not read is checked against
+    // the program's own tables by the window tests (LanguageKeysTest).
 }
 
 TEST_P(ShippedLanguage, shouldBeCopiedBesideProgram)
