@@ -8,6 +8,7 @@
 // Targets: every keystroke (1 to 6 letters) at most 100 ms, Check All and Invert at most
 // 100 ms. The filter's index is built with the list at each load; its time is shown too.
 #include "ContactFilter.h"
+#include "QuietServices.h"
 #include "UiServices.h"
 #include "mainform.h"
 #include "mainform_contactlist.h"
@@ -24,25 +25,6 @@
 #include <vector>
 
 namespace {
-
-// Services that never show anything: the benchmark opens its file directly.
-class QuietServices final : public IUiServices
-{
-public:
-    void ShowAppMessage(const QString &text, const QString &, TMessageKind) override
-    {
-        std::fprintf(stderr, "message: %s\n", qPrintable(text));
-    }
-    bool ExecuteFileDialog(TFileDialog &, QObject *) override { return false; }
-    void BeginBusy() override { }
-    void EndBusy() override { }
-    bool SetClipboardText(const QString &) override { return true; }
-    int Ask(const QString &, const QStringList &, int, int escapeButton, const QString &) override
-    {
-        return escapeButton;
-    }
-    bool OpenURL(const QString &) override { return false; }
-};
 
 // Milliseconds that step takes until the list is painted again.
 template <typename Step> double timed(TfmCardimex &window, Step step)

@@ -5,6 +5,7 @@
 //   build/bench/bench_open_window [/tmp/bench100k.vcf] [repetitions]
 //
 // Targets: at most 3 s, memory added under 4 times the file size.
+#include "QuietServices.h"
 #include "UiServices.h"
 #include "mainform.h"
 #include "mainform_contactlist.h"
@@ -20,25 +21,6 @@
 #include <cstdio>
 
 namespace {
-
-// Services that never show anything: the benchmark opens its file directly.
-class QuietServices final : public IUiServices
-{
-public:
-    void ShowAppMessage(const QString &text, const QString &, TMessageKind) override
-    {
-        std::fprintf(stderr, "message: %s\n", qPrintable(text));
-    }
-    bool ExecuteFileDialog(TFileDialog &, QObject *) override { return false; }
-    void BeginBusy() override { }
-    void EndBusy() override { }
-    bool SetClipboardText(const QString &) override { return true; }
-    int Ask(const QString &, const QStringList &, int, int escapeButton, const QString &) override
-    {
-        return escapeButton;
-    }
-    bool OpenURL(const QString &) override { return false; }
-};
 
 // A field of /proc/self/status in kB ("VmRSS", "VmHWM").
 long statusKb(const char *field)
