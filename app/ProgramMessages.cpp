@@ -145,6 +145,12 @@ QString TProgramMessages::filter(TKey caption, const QString &patterns) const
     return text(caption) + u'|' + patterns;
 }
 
+QString TProgramMessages::vCardOpenFilter() const
+{
+    // The names the window opens without looking inside (NotAVCardFileReason).
+    return filter(VCardFiles, QStringLiteral("*.vcf;*.vcr;*.vcard")) + u'|' + filter(AllFiles, QStringLiteral("*"));
+}
+
 QString TProgramMessages::pluralLanguage(TKey key) const
 {
     return m_texts.translated(key) ? m_language : QStringLiteral("default");

@@ -99,6 +99,8 @@ public:
     // A file-dialog filter of one caption and its patterns, in the "caption|patterns" form
     // of TFileDialog ("vCard files|*.vcf;*.vcard").
     QString filter(TKey caption, const QString &patterns) const;
+    // The open dialog's filters: vCard files, then all files.
+    QString vCardOpenFilter() const;
 
     // The built-in texts and the current ones (the key tests list them).
     const TTextTable &table() const { return m_texts; }

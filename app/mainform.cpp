@@ -8,6 +8,7 @@
 #include "FormPlacement.h"
 #include "PhotoView.h"
 #include "ProgramIcon.h"
+#include "ProgramMessages.h"
 #include "RegionalSettings.h"
 #include "SettingsPaths.h"
 #include "VersionInfo.h"
@@ -407,7 +408,7 @@ void TfmCardimex::FormCreate()
     }
 
     OpenDialog1.kind = TFileDialog::dkOpen;
-    OpenDialog1.Filter = QStringLiteral("(VCF Files)|*.VCF;*.VCR|%1 (*.*)|*.*").arg(QStringLiteral("All Files"));
+    OpenDialog1.Filter = TProgramMessages::instance().vCardOpenFilter();
     OpenDialog1.DefaultExt = QStringLiteral("vcf");
     SaveDialog1.kind = TFileDialog::dkSave;
     SaveDialog1.Filter = QStringLiteral("(CSV or Excel)|*.CSV;*.XLS*");
@@ -481,8 +482,7 @@ void TfmCardimex::showEvent(QShowEvent *event)
 
 bool TfmCardimex::FormCloseQuery()
 {
-    if (!ConfirmDiscardEdits(
-            QStringLiteral("Closing the window drops the changes."), QStringLiteral("Discard and Close")))
+    if (!ConfirmDiscardEdits(Msg(TProgramMessages::ClosingDropsChanges), Msg(TProgramMessages::DiscardAndClose)))
         return false;
     m_storage->WriteString(QStringLiteral("loadpath"), OpenDialog1.FileName);
     m_storage->WriteString(QStringLiteral("savepath"), SaveDialog1.FileName);

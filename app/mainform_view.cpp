@@ -6,6 +6,7 @@
 #include "ContactDetail.h"
 #include "ContactOrder.h"
 #include "PhotoView.h"
+#include "ProgramMessages.h"
 #include "UiServices.h"
 #include "mainform_contactlist.h"
 #include "vCard.h"
@@ -39,7 +40,8 @@ namespace {
 void openForReading(QFile &file)
 {
     if (!file.open(QIODevice::ReadOnly))
-        throw EvCardError(QStringLiteral("Cannot open file \"%1\": %2").arg(file.fileName(), file.errorString()));
+        throw EvCardError(TProgramMessages::withDetail(
+            Msg(TProgramMessages::CannotOpenFile, QDir::toNativeSeparators(file.fileName())), file.errorString()));
 }
 
 // The items in the one contact order (the converter's too): by display name, as the
@@ -77,6 +79,7 @@ void TfmCardimex::keepPainted(int done, int total, const QString &what)
 void TfmCardimex::btBrowseClick()
 {
     OpenDialog1.FileNames.clear();
+    OpenDialog1.Filter = TProgramMessages::instance().vCardOpenFilter(); // in the language chosen now
     if (!UiServices::current().ExecuteFileDialog(OpenDialog1, this))
         return;
     OpenFiles(OpenDialog1.FileNames.isEmpty() ? QStringList { OpenDialog1.FileName } : OpenDialog1.FileNames);
@@ -95,17 +98,20 @@ int TfmCardimex::OpenFiles(const QStringList &fileNames)
         // files opened together are shown together.
         const bool clearFirst = CheckBox1->isChecked() && opened == 0;
         if (clearFirst
-            && !ConfirmDiscardEdits(
-                QStringLiteral("Opening \"%1\" replaces the loaded contacts.").arg(QFileInfo(fileName).fileName()),
-                QStringLiteral("Discard and Open")))
+            && !ConfirmDiscardEdits(Msg(TProgramMessages::OpeningReplacesContacts, QFileInfo(fileName).fileName()),
+                Msg(TProgramMessages::DiscardAndOpen)))
             return opened;
+        // The reader's reasons stay English (the converter shares them): a translated line
+        // naming the file goes above them.
+        const QString cannotOpen = Msg(TProgramMessages::CannotOpenFile, QDir::toNativeSeparators(fileName));
         try {
             OpenVCFFile(fileName, clearFirst);
         } catch (const CardimexError &e) {
-            ShowAppMessage(e.message(), QString(), mkError);
+            ShowAppMessage(TProgramMessages::withDetail(cannotOpen, e.message()), QString(), mkError);
             continue;
         } catch (const std::exception &e) {
-            ShowAppMessage(QString::fromLocal8Bit(e.what()), QString(), mkError);
+            ShowAppMessage(
+                TProgramMessages::withDetail(cannotOpen, QString::fromLocal8Bit(e.what())), QString(), mkError);
             continue;
         }
         ++opened;
@@ -122,9 +128,9 @@ QString TfmCardimex::NotAVCardFileReason(const QString &path)
     const QFileInfo info(path);
     const QString shown = QDir::toNativeSeparators(info.absoluteFilePath());
     if (info.isDir())
-        return QStringLiteral("\"%1\" is a folder, not a vCard file. Nothing was opened.").arg(shown);
+        return Msg(TProgramMessages::FolderNotVCardFile, shown);
     if (!info.exists())
-        return QStringLiteral("\"%1\" does not exist. Nothing was opened.").arg(shown);
+        return Msg(TProgramMessages::FileDoesNotExist, shown);
     static const QStringList vCardSuffixes { QStringLiteral("vcf"), QStringLiteral("vcr"), QStringLiteral("vcard") };
     if (vCardSuffixes.contains(info.suffix(), Qt::CaseInsensitive))
         return QString();
@@ -136,7 +142,7 @@ QString TfmCardimex::NotAVCardFileReason(const QString &path)
         if (start.startsWith(QLatin1String("BEGIN:VCARD"), Qt::CaseInsensitive))
             return QString();
     }
-    return QStringLiteral("\"%1\" is not a vCard file. Nothing was opened.").arg(shown);
+    return Msg(TProgramMessages::NotAVCardFile, shown);
 }
 
 void TfmCardimex::dragEnterEvent(QDragEnterEvent *event)
@@ -227,7 +233,7 @@ void TfmCardimex::OpenVCFFile(const QString &aFileName, bool clearFirst)
     edFilename->setText(QDir::toNativeSeparators(info.absoluteFilePath()));
     TBusyCursor busy;
     m_lastPaint = 0;
-    keepPainted(0, 0, QStringLiteral("Reading %1...").arg(info.fileName()));
+    keepPainted(0, 0, Msg(TProgramMessages::ReadingFile, info.fileName()));
     QFile file(aFileName);
     openForReading(file); // a file that cannot be opened leaves everything as it was
     // The last file's bytes go before this one's are read: a large file is not held twice.
@@ -309,7 +315,7 @@ void TfmCardimex::RefreshView()
     const int total = contacts.Count();
     std::vector<TContactListModel::Item> items;
     items.reserve(static_cast<size_t>(total));
-    const QString listing = QStringLiteral("Listing contacts...");
+    const QString listing = Msg(TProgramMessages::ListingContacts);
     for (int i = 0; i < total; ++i) {
         TvContact *contact = contacts.at(i);
         items.push_back({ GetvCardName(*contact), contact, true });
