@@ -26,6 +26,20 @@ bool hasCountry(const QString &language)
     return language.contains(u'-');
 }
 
+// The language's name in its own words without a country: CLDR names some locales with
+// their country ("español de España", "American English"), the others plainly, so the
+// shortest name among the language's locales is the plain one.
+QString plainNativeName(QLocale::Language language)
+{
+    QString name;
+    for (const QLocale &locale : QLocale::matchingLocales(language, QLocale::AnyScript, QLocale::AnyTerritory)) {
+        const QString candidate = locale.nativeLanguageName();
+        if (!candidate.isEmpty() && (name.isEmpty() || candidate.size() < name.size()))
+            name = candidate;
+    }
+    return name;
+}
+
 QString capitalized(const QString &text, const QLocale &locale)
 {
     return text.isEmpty() ? text : locale.toUpper(text.left(1)) + text.mid(1);
@@ -47,7 +61,7 @@ QString caption(const QString &language)
     const QLocale locale = localeOfName(language);
     if (locale.language() == QLocale::C)
         return language;
-    QString text = capitalized(locale.nativeLanguageName(), locale);
+    QString text = capitalized(plainNativeName(locale.language()), locale);
     if (hasCountry(language))
         text += QStringLiteral(" (%1)").arg(locale.nativeTerritoryName());
     return text;

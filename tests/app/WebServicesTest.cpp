@@ -252,11 +252,18 @@ TEST_F(SelfUpdateDialogTest, theUpgradeFormOpensTheUpgradePageAndAnswersCancel)
             ui.OpenURL(QStringLiteral("https://product.example/majorupgrade"));
             return true;
         };
-        const int result = show(true, learnMore, [](TfmSelfUpdate &d) {
-            EXPECT_EQ(d.btUpdate->text(), QStringLiteral("Learn more"));
+        // The language's own words for the upgrade's button and note, read from its file.
+        const QString learnMoreText = SelfUpdateText(31009, QStringLiteral("Learn more"));
+        const QString upgradeNote = SelfUpdateText(
+            31008, QStringLiteral("This is the major version upgrade. Please click the link below to upgrade"));
+        if (qstrcmp(language, "default") != 0) {
+            EXPECT_NE(learnMoreText, QStringLiteral("Learn more"));
+            EXPECT_FALSE(upgradeNote.startsWith(QStringLiteral("This is")));
+        }
+        const int result = show(true, learnMore, [&](TfmSelfUpdate &d) {
+            EXPECT_EQ(d.btUpdate->text(), learnMoreText);
             EXPECT_TRUE(d.btUpdate->icon().isNull()) << "no administrator sign on Learn more";
-            EXPECT_TRUE(d.meDescription->toPlainText().endsWith(
-                QStringLiteral("\nThis is the major version upgrade. Please click the link below to upgrade")));
+            EXPECT_TRUE(d.meDescription->toPlainText().endsWith(u'\n' + upgradeNote));
             EXPECT_TRUE(d.laVersion->text().contains(QStringLiteral("2.2")));
             d.btUpdate->click();
             EXPECT_EQ(d.result(), saOK);
