@@ -69,7 +69,8 @@ TTextTable builtInTexts()
             "plural forms by %1" },
         { M::ChangesNotWrittenBack,
             "Changes are never written back to the vCard file: to keep them, choose Cancel and convert the contacts "
-            "first." },
+            "first.",
+            "\"Cancel\" is the button of key 20001 beside it" },
         { M::ClosingDropsChanges, "Closing the window drops the changes.",
             "follows \"You changed ... in this window.\"" },
         { M::DiscardAndClose, "Discard and Close", "button: drop the typed changes and close the window" },
