@@ -64,27 +64,34 @@ QString *addressPart(TvAddress &address, TDetailField field)
     }
 }
 
-QString *plainField(TvContact &contact, TDetailField field)
+// A box that shows one text field of the contact as it is.
+struct PlainField
+{
+    const QString &(TvContact::*get)() const = nullptr;
+    void (TvContact::*set)(QString) = nullptr;
+};
+
+PlainField plainField(TDetailField field)
 {
     switch (field) {
     case dfFullName:
-        return &contact.FullName;
+        return { &TvContact::FullName, &TvContact::SetFullName };
     case dfFirstName:
-        return &contact.FirstName;
+        return { &TvContact::FirstName, &TvContact::SetFirstName };
     case dfLastName:
-        return &contact.LastName;
+        return { &TvContact::LastName, &TvContact::SetLastName };
     case dfNickname:
-        return &contact.NickName;
+        return { &TvContact::NickName, &TvContact::SetNickName };
     case dfCompany:
-        return &contact.Company;
+        return { &TvContact::Company, &TvContact::SetCompany };
     case dfJobTitle:
-        return &contact.JobTitle;
+        return { &TvContact::JobTitle, &TvContact::SetJobTitle };
     case dfProfession:
-        return &contact.Profession;
+        return { &TvContact::Profession, &TvContact::SetProfession };
     case dfWebsite:
-        return &contact.WebsiteURL;
+        return { &TvContact::WebsiteURL, &TvContact::SetWebsiteURL };
     default:
-        return nullptr;
+        return {};
     }
 }
 
@@ -97,7 +104,7 @@ bool isEmptyAddress(const TvAddress &a)
 void setEmail(TvContact &contact, TDetailField field, const QString &text)
 {
     auto *email = const_cast<TvEmail *>(ShownEmail(contact, field));
-    TvEmailCollection &emails = contact.Emails();
+    TvEmailCollection &emails = contact.EmailsRef();
     if (text.isEmpty()) {
         if (email)
             emails.Delete(indexOf(emails, email));
@@ -113,7 +120,7 @@ void setEmail(TvContact &contact, TDetailField field, const QString &text)
 void setPhone(TvContact &contact, TDetailField field, const QString &text)
 {
     auto *phone = const_cast<TvPhone *>(ShownPhone(contact, field));
-    TvPhoneCollection &phones = contact.PhoneNumbers();
+    TvPhoneCollection &phones = contact.PhoneNumbersRef();
     if (text.isEmpty()) {
         if (phone)
             phones.Delete(indexOf(phones, phone));
@@ -151,7 +158,7 @@ void setPhone(TvContact &contact, TDetailField field, const QString &text)
 void setAddress(TvContact &contact, TDetailField field, const QString &text)
 {
     auto *address = const_cast<TvAddress *>(ShownAddress(contact, field));
-    TvAddressCollection &addresses = contact.Addresses();
+    TvAddressCollection &addresses = contact.AddressesRef();
     if (!address) {
         if (text.isEmpty())
             return;
@@ -196,8 +203,8 @@ const TvAddress *ShownAddress(const TvContact &contact, TDetailField field)
 
 QString DetailFieldText(const TvContact &contact, TDetailField field, const TFormatSettings &settings)
 {
-    if (QString *text = plainField(const_cast<TvContact &>(contact), field))
-        return *text;
+    if (const PlainField plain = plainField(field); plain.get)
+        return (contact.*plain.get)();
     switch (field) {
     case dfEmailHome:
     case dfEmailWork: {
@@ -211,7 +218,7 @@ QString DetailFieldText(const TvContact &contact, TDetailField field, const TFor
         return phone ? phone->PhoneNumber : QString();
     }
     case dfBirthdate:
-        return contact.BirthDay > 0 ? FormatShortDate(contact.BirthDay, settings) : QString();
+        return contact.BirthDay() > 0 ? FormatShortDate(contact.BirthDay(), settings) : QString();
     default: {
         const TvAddress *address = ShownAddress(contact, field);
         return address ? *addressPart(const_cast<TvAddress &>(*address), field) : QString();
@@ -221,8 +228,8 @@ QString DetailFieldText(const TvContact &contact, TDetailField field, const TFor
 
 bool SetDetailField(TvContact &contact, TDetailField field, const QString &text, const TFormatSettings &settings)
 {
-    if (QString *value = plainField(contact, field)) {
-        *value = text;
+    if (const PlainField plain = plainField(field); plain.set) {
+        (contact.*plain.set)(text);
         return true;
     }
     switch (field) {
@@ -238,14 +245,14 @@ bool SetDetailField(TvContact &contact, TDetailField field, const QString &text,
     case dfBirthdate: {
         if (text.trimmed().isEmpty()) {
             // A date before 1900 shows as an empty box: emptying the box keeps it.
-            if (contact.BirthDay > 0)
-                contact.BirthDay = 0;
+            if (contact.BirthDay() > 0)
+                contact.SetBirthDay(0);
             return true;
         }
         const QDate date = ParseShortDate(text, settings);
         if (!date.isValid())
             return false;
-        contact.BirthDay = DateTime::fromDate(date);
+        contact.SetBirthDay(DateTime::fromDate(date));
         return true;
     }
     default:

@@ -115,7 +115,7 @@ void TContactFilter::appendRow(QByteArray &out, const QString &displayName, cons
     if (contact) {
         for (const TvEmail *email : contact->Emails())
             append(email->EmailAddress);
-        append(contact->Company);
+        append(contact->Company());
         for (const TvPhone *phone : contact->PhoneNumbers()) {
             append(phone->PhoneNumber);
             // Its digits too, unless that is how it is written.

@@ -33,7 +33,7 @@ QString initialsOf(const TvContact &contact)
         }
         return QString();
     };
-    QString letters = firstLetter(contact.FirstName) + firstLetter(contact.LastName);
+    QString letters = firstLetter(contact.FirstName()) + firstLetter(contact.LastName());
     if (!letters.isEmpty())
         return letters;
     const QStringList words = GetvCardName(contact).split(u' ', Qt::SkipEmptyParts);
@@ -97,11 +97,11 @@ void TPhotoView::showContact(const TvContact *contact)
             // Bytes the reader did not recognise as a picture are kept as base64 text; an
             // image format it does not know may still be one Qt reads.
             m_bytes = Base64Decode(QStringView(contact->PhotoStr()));
-        } else if (contact->PhotoEncoding == feExternalURL && !contact->PhotoURL.isEmpty()) {
-            const QUrl url(contact->PhotoURL);
-            const QString where = url.host().isEmpty() ? contact->PhotoURL : url.host();
+        } else if (contact->PhotoEncoding() == feExternalURL && !contact->PhotoURL().isEmpty()) {
+            const QUrl url(contact->PhotoURL());
+            const QString where = url.host().isEmpty() ? contact->PhotoURL() : url.host();
             m_noteSite = where;
-            setToolTip(contact->PhotoURL);
+            setToolTip(contact->PhotoURL());
         }
         m_decoded = m_bytes.isEmpty();
     }

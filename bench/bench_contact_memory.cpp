@@ -1,6 +1,7 @@
 // What a contact costs in memory: the size of an empty TvContact object, the heap an empty
-// contact takes (measured by adding 100,000 to a card), and the peak memory of loading
-// each file named.
+// contact takes (measured by adding 100,000 to a card), the heap of a contact with every
+// field given (its texts shared with one model contact, so that only the contact's own
+// storage counts), and the peak memory of loading each file named.
 //
 //   bench_contact_memory [file.vcf ...]
 //
@@ -33,10 +34,10 @@ static void resetPeak()
 
 int main(int argc, char **argv)
 {
-    std::printf("sizeof: TvContact %zu, TvEmail %zu, TvPhone %zu, TvAddress %zu, TPicture %zu, QString %zu, "
-                "QStringList %zu, TvEmailCollection %zu\n",
-        sizeof(TvContact), sizeof(TvEmail), sizeof(TvPhone), sizeof(TvAddress), sizeof(TPicture), sizeof(QString),
-        sizeof(QStringList), sizeof(TvEmailCollection));
+    std::printf("sizeof: TvContact %zu (its blocks %zu and %zu), TvEmail %zu, TvPhone %zu, TvAddress %zu, "
+                "TPicture %zu, QString %zu, QStringList %zu, TvEmailCollection %zu\n",
+        sizeof(TvContact), sizeof(TvContactFields), sizeof(TvContactFields::Rare), sizeof(TvEmail), sizeof(TvPhone),
+        sizeof(TvAddress), sizeof(TPicture), sizeof(QString), sizeof(QStringList), sizeof(TvEmailCollection));
     {
         constexpr int count = 100000;
         TvCard card;
@@ -47,6 +48,32 @@ int main(int argc, char **argv)
         const size_t after = mallinfo2().uordblks;
         std::printf("heap per empty contact (object and the collection's pointer included): %.1f bytes\n",
             double(after - before) / (count - 1));
+    }
+    {
+        constexpr int count = 10000;
+        const QString text = QStringLiteral("text");
+        TvContact model;
+        for (void (TvContact::*set)(QString) : { &TvContact::SetID, &TvContact::SetFirstName, &TvContact::SetLastName,
+                 &TvContact::SetMiddleName, &TvContact::SetNamePrefix, &TvContact::SetNameSuffix,
+                 &TvContact::SetFullName, &TvContact::SetNickName, &TvContact::SetCompany, &TvContact::SetDepartment,
+                 &TvContact::SetJobTitle, &TvContact::SetProfession, &TvContact::SetWebsiteURL, &TvContact::SetSource,
+                 &TvContact::SetPhotoURL, &TvContact::SetProdID, &TvContact::SetSortString, &TvContact::SetTimeZone })
+            (model.*set)(text);
+        model.SetCategories({ text });
+        model.SetNote({ text });
+        model.SetBirthDay(1);
+        model.SetUpdated(1);
+        model.GeoLocationRef().Latitude = 1;
+        const TPicture photo(QByteArray("\x89PNG"), TGraphicKind::Png);
+        model.SetPhoto(&photo);
+        TvCard card;
+        card.vContacts().reserve(count);
+        const size_t before = mallinfo2().uordblks;
+        for (int i = 0; i < count; ++i)
+            card.vContacts().Add()->Assign(&model);
+        const size_t after = mallinfo2().uordblks;
+        std::printf("heap per contact with every field given (item collections empty, texts shared): %.1f bytes\n",
+            double(after - before) / count);
     }
     for (int i = 1; i < argc; ++i) {
         malloc_trim(0);

@@ -139,7 +139,7 @@ QByteArray makeFile(int count, Form form, bool japanese)
 // The contact's text fields, for comparing two loads.
 QStringList fields(const TvContact &c)
 {
-    QStringList list { c.FirstName, c.LastName, c.FullName, c.Company, c.JobTitle, c.Note.join(u'\n') };
+    QStringList list { c.FirstName(), c.LastName(), c.FullName(), c.Company(), c.JobTitle(), c.Note().join(u'\n') };
     for (const TvAddress *a : c.Addresses())
         list << a->Street << a->City << a->PostCode;
     for (const TvPhone *p : c.PhoneNumbers())

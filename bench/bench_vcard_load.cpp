@@ -109,10 +109,10 @@ static QStringList contactRow(const TvContact &c)
     const TvAddress *home = firstAddress(c, ftHome);
     const TvAddress *work = firstAddress(c, ftWork);
     auto part = [](const TvAddress *a, const QString TvAddress::*field) { return a ? a->*field : QString(); };
-    const QString birthDay = c.BirthDay != 0 ? DateTime::toDate(c.BirthDay).toString(Qt::ISODate) : QString();
-    return {c.FullName, c.FirstName, c.LastName, c.NickName, firstEmail(c, ftHome), firstEmail(c, ftWork),
+    const QString birthDay = c.BirthDay() != 0 ? DateTime::toDate(c.BirthDay()).toString(Qt::ISODate) : QString();
+    return {c.FullName(), c.FirstName(), c.LastName(), c.NickName(), firstEmail(c, ftHome), firstEmail(c, ftWork),
             firstPhone(c, ftHome, false), firstPhone(c, ftHome, true), firstPhone(c, ftWork, false),
-            c.Company, c.JobTitle, c.Profession, birthDay, c.WebsiteURL,
+            c.Company(), c.JobTitle(), c.Profession(), birthDay, c.WebsiteURL(),
             part(home, &TvAddress::Street), part(home, &TvAddress::City), part(home, &TvAddress::PostCode),
             part(home, &TvAddress::Country), part(work, &TvAddress::Street), part(work, &TvAddress::City),
             part(work, &TvAddress::PostCode), part(work, &TvAddress::Country)};

@@ -43,26 +43,26 @@ void appendAddress(QStringList &line, const TvAddress *address)
 QString birthDateCell(const TvContact &v, const TFormatSettings &settings)
 {
     // 0 is "no birthday"; dates before 30 December 1899 are negative and still written.
-    return v.BirthDay == 0 ? QString() : FormatShortDate(v.BirthDay, settings);
+    return v.BirthDay() == 0 ? QString() : FormatShortDate(v.BirthDay(), settings);
 }
 
 void appendCells(QStringList &line, const TvContact &v, TFieldChoice choice, const TFormatSettings &settings)
 {
     switch (choice) {
-    case fcFullName: line.append(v.FullName); break;
-    case fcFirstName: line.append(v.FirstName); break;
-    case fcLastName: line.append(v.LastName); break;
-    case fcNickname: line.append(v.NickName); break;
+    case fcFullName: line.append(v.FullName()); break;
+    case fcFirstName: line.append(v.FirstName()); break;
+    case fcLastName: line.append(v.LastName()); break;
+    case fcNickname: line.append(v.NickName()); break;
     case fcEmailHome: line.append(GetEmail(v, ftHome)); break;
     case fcEmailWork: line.append(GetEmail(v, ftWork)); break;
     case fcPhoneHome: line.append(GetPhoneByType(v, ftHome)); break;
     case fcPhoneCell: line.append(GetPhoneByPhoneType(v, ptCell)); break;
     case fcPhoneWork: line.append(GetPhoneByType(v, ftWork)); break;
-    case fcCompany: line.append(v.Company); break;
-    case fcJobTitle: line.append(v.JobTitle); break;
-    case fcProfession: line.append(v.Profession); break;
+    case fcCompany: line.append(v.Company()); break;
+    case fcJobTitle: line.append(v.JobTitle()); break;
+    case fcProfession: line.append(v.Profession()); break;
     case fcBirthdate: line.append(birthDateCell(v, settings)); break;
-    case fcWebsite: line.append(v.WebsiteURL); break;
+    case fcWebsite: line.append(v.WebsiteURL()); break;
     case fcHomeAddress: appendAddress(line, GetAddress(v, ftHome)); break;
     case fcWorkAddress: appendAddress(line, GetAddress(v, ftWork)); break;
     }
@@ -181,10 +181,10 @@ const TvAddress *GetAddress(const TvContact &v, TvFieldType t)
 
 QString GetvCardName(const TvContact &v)
 {
-    if (!v.FullName.isEmpty())
-        return v.FullName;
-    if (!v.Company.isEmpty())
-        return v.Company;
+    if (!v.FullName().isEmpty())
+        return v.FullName();
+    if (!v.Company().isEmpty())
+        return v.Company();
     for (const TvEmail *email : v.Emails()) {
         if (!email->EmailAddress.isEmpty())
             return email->EmailAddress;

@@ -204,7 +204,7 @@ Counts countItems(const QList<const TvContact *> &contacts)
         c.phones = std::max(c.phones, v->PhoneNumbers().Count());
         c.addresses = std::max(c.addresses, v->Addresses().Count());
         c.social = std::max(c.social, v->SocialProfile().Count());
-        c.categories = std::max(c.categories, static_cast<int>(v->Categories.size()));
+        c.categories = std::max(c.categories, static_cast<int>(v->Categories().size()));
     }
     return c;
 }
@@ -560,52 +560,52 @@ QString cell(const TvContact &v, const Column &column, const std::optional<Outlo
     const int g = column.group;
     switch (column.value) {
     case Value::Uid:
-        return v.ID;
+        return v.ID();
     case Value::FullName:
-        return v.FullName;
+        return v.FullName();
     case Value::NamePrefix:
-        return v.NamePrefix;
+        return v.NamePrefix();
     case Value::FirstName:
-        return v.FirstName;
+        return v.FirstName();
     case Value::MiddleName:
-        return v.MiddleName;
+        return v.MiddleName();
     case Value::LastName:
-        return v.LastName;
+        return v.LastName();
     case Value::NameSuffix:
-        return v.NameSuffix;
+        return v.NameSuffix();
     case Value::Nickname:
-        return v.NickName;
+        return v.NickName();
     case Value::SortString:
-        return v.SortString;
+        return v.SortString();
     case Value::Company:
-        return v.Company;
+        return v.Company();
     case Value::Department:
-        return v.Department;
+        return v.Department();
     case Value::JobTitle:
-        return v.JobTitle;
+        return v.JobTitle();
     case Value::Profession:
-        return v.Profession;
+        return v.Profession();
     case Value::BirthdayIso:
-        return isoDate(v.BirthDay);
+        return isoDate(v.BirthDay());
     case Value::BirthdayOutlook: {
         // Outlook writes and reads month/day/year without leading zeros.
-        if (v.BirthDay == 0)
+        if (v.BirthDay() == 0)
             return QString();
-        const QDate d = DateTime::toDate(v.BirthDay);
+        const QDate d = DateTime::toDate(v.BirthDay());
         return QStringLiteral("%1/%2/%3").arg(d.month()).arg(d.day()).arg(d.year());
     }
     case Value::Website:
-        return v.WebsiteURL;
+        return v.WebsiteURL();
     case Value::WebsiteLabel:
-        return v.WebsiteURL.isEmpty() ? QString() : QStringLiteral("Work");
+        return v.WebsiteURL().isEmpty() ? QString() : QStringLiteral("Work");
     case Value::Notes:
-        return v.Note.join(u'\n');
+        return v.Note().join(u'\n');
     case Value::CategoriesGoogle:
-        return v.Categories.join(QLatin1String(" ::: "));
+        return v.Categories().join(QLatin1String(" ::: "));
     case Value::CategoriesOutlook:
-        return v.Categories.join(u';');
+        return v.Categories().join(u';');
     case Value::TimeZone:
-        return v.TimeZone;
+        return v.TimeZone();
     case Value::Latitude:
     case Value::Longitude: {
         const TvGeoLocation &geo = v.GeoLocation();
@@ -614,17 +614,17 @@ QString cell(const TvContact &v, const Column &column, const std::optional<Outlo
         return QString::number(column.value == Value::Latitude ? geo.Latitude : geo.Longitude, 'g', 10);
     }
     case Value::PhotoUrl:
-        return v.PhotoURL;
+        return v.PhotoURL();
     case Value::Source:
-        return v.Source;
+        return v.Source();
     case Value::Revision:
-        return v.Updated == 0 ? QString() : DateTime::toDateTime(v.Updated).toString(Qt::ISODate);
+        return v.Updated() == 0 ? QString() : DateTime::toDateTime(v.Updated()).toString(Qt::ISODate);
     case Value::Version:
-        return versionText(v.vCardVersion);
+        return versionText(v.vCardVersion());
     case Value::ProductId:
-        return v.ProdID;
+        return v.ProdID();
     case Value::Category:
-        return g < v.Categories.size() ? v.Categories.at(g) : QString();
+        return g < v.Categories().size() ? v.Categories().at(g) : QString();
     case Value::EmailLabel: {
         const TvEmail *e = item(v.Emails(), g);
         if (!e)
@@ -696,7 +696,7 @@ QString cell(const TvContact &v, const Column &column, const std::optional<Outlo
         if (column.value == Value::OutlookEmailType)
             return QStringLiteral("SMTP");
         // Outlook shows an address as "Name (address)" unless it has a display name.
-        return v.FullName.isEmpty() ? e->EmailAddress : v.FullName + QStringLiteral(" (") + e->EmailAddress + u')';
+        return v.FullName().isEmpty() ? e->EmailAddress : v.FullName() + QStringLiteral(" (") + e->EmailAddress + u')';
     }
     case Value::OutlookPhone: {
         const TvPhone *p = placed->phones[size_t(g)];

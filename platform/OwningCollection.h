@@ -11,7 +11,9 @@ class TOwningCollection
 {
 public:
     explicit TOwningCollection(Owner *owner = nullptr) : FOwner(owner) {}
-    virtual ~TOwningCollection() = default;
+    // Not virtual: collections are members, never freed through this class, and a
+    // contact holds four of them.
+    ~TOwningCollection() = default;
 
     TOwningCollection(const TOwningCollection &) = delete;
     TOwningCollection &operator=(const TOwningCollection &) = delete;

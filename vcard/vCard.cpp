@@ -58,60 +58,95 @@ void TvSocialItem::Assign(const TPersistent *source)
     Service = other->Service;
 }
 
+const TvContactFields TvContact::s_noFields { nullptr };
+const TvContactFields::Rare TvContact::s_noRare { nullptr };
+
 TvContact::TvContact() = default;
 TvContact::~TvContact() = default;
+
+// Drops both blocks; the base64 photo text, which Assign does not copy, stays.
+void TvContact::clearFields()
+{
+    QString photoStr = PhotoStr();
+    m_d.reset();
+    SetPhotoStr(std::move(photoStr));
+}
 
 void TvContact::Assign(const TPersistent *source)
 {
     const auto *other = dynamic_cast<const TvContact *>(source);
     if (!other || other == this)
         return;
-    ID = other->ID;
-    FirstName = other->FirstName;
-    LastName = other->LastName;
-    MiddleName = other->MiddleName;
-    NamePrefix = other->NamePrefix;
-    NameSuffix = other->NameSuffix;
-    FullName = other->FullName;
-    NickName = other->NickName;
-    Company = other->Company;
-    Department = other->Department;
-    JobTitle = other->JobTitle;
-    BirthDay = other->BirthDay;
-    Profession = other->Profession;
-    WebsiteURL = other->WebsiteURL;
-    m_emails.Assign(other->m_emails);
-    m_phones.Assign(other->m_phones);
-    m_addresses.Assign(other->m_addresses);
-    vCardVersion = other->vCardVersion;
-    Categories = other->Categories;
-    m_geo.Assign(&other->m_geo);
-    Note = other->Note;
-    Updated = other->Updated;
-    Source = other->Source;
-    m_photo.Assign(&other->m_photo);
-    PhotoURL = other->PhotoURL;
-    PhotoEncoding = other->PhotoEncoding;
-    PhotoType = other->PhotoType;
-    SortString = other->SortString;
-    TimeZone = other->TimeZone;
-    ProdID = other->ProdID;
+    m_fullName = other->m_fullName;
+    m_version = other->m_version;
+    m_photoEncoding = other->m_photoEncoding;
+    m_photoType = other->m_photoType;
+    if (!other->m_d) {
+        clearFields();
+        return;
+    }
+    const TvContactFields &from = *other->m_d;
+    TvContactFields &to = fieldsRef();
+    to.ID = from.ID;
+    to.FirstName = from.FirstName;
+    to.LastName = from.LastName;
+    to.MiddleName = from.MiddleName;
+    to.NickName = from.NickName;
+    to.Company = from.Company;
+    to.Department = from.Department;
+    to.JobTitle = from.JobTitle;
+    to.BirthDay = from.BirthDay;
+    to.Profession = from.Profession;
+    to.WebsiteURL = from.WebsiteURL;
+    to.Emails.Assign(from.Emails);
+    to.PhoneNumbers.Assign(from.PhoneNumbers);
+    to.Addresses.Assign(from.Addresses);
+    to.Categories = from.Categories;
+    to.Note = from.Note;
+    to.Updated = from.Updated;
+    to.ProdID = from.ProdID;
+    if (!from.rare) {
+        if (to.rare) {
+            QString photoStr = std::move(to.rare->PhotoStr);
+            to.rare.reset();
+            SetPhotoStr(std::move(photoStr));
+        }
+        return;
+    }
+    const TvContactFields::Rare &fromRare = *from.rare;
+    TvContactFields::Rare &toRare = rareRef();
+    toRare.NamePrefix = fromRare.NamePrefix;
+    toRare.NameSuffix = fromRare.NameSuffix;
+    toRare.GeoLocation.Assign(&fromRare.GeoLocation);
+    toRare.Source = fromRare.Source;
+    toRare.Photo.Assign(&fromRare.Photo);
+    toRare.PhotoURL = fromRare.PhotoURL;
+    toRare.SortString = fromRare.SortString;
+    toRare.TimeZone = fromRare.TimeZone;
     // Social profiles are copied too, like the other three item collections.
-    m_social.Assign(other->m_social);
+    toRare.SocialProfile.Assign(fromRare.SocialProfile);
 }
 
 void TvContact::SetPhoto(const TPicture *value)
 {
     if (!value) {
-        m_photo.clear();
+        if (hasRareFields())
+            m_d->rare->Photo.clear();
         return;
     }
-    m_photo.Assign(value);
+    PhotoRef().Assign(value);
     switch (value->kind()) {
-    case TGraphicKind::Jpeg: PhotoType = itJPEG; break;
-    case TGraphicKind::Gif: PhotoType = itGIF; break;
-    case TGraphicKind::Png: PhotoType = itPNG; break;
-    default: break;
+    case TGraphicKind::Jpeg:
+        m_photoType = itJPEG;
+        break;
+    case TGraphicKind::Gif:
+        m_photoType = itGIF;
+        break;
+    case TGraphicKind::Png:
+        m_photoType = itPNG;
+        break;
+    default:
+        break;
     }
 }
 

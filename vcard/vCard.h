@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 
 enum TvCardVersion : uint8_t { vvNone, vv21, vv30, vv40 };
 enum TvPhoneType : uint8_t { ptText, ptVoice, ptFax, ptCell, ptVideo, ptPager, ptTextPhone };
@@ -161,6 +162,63 @@ public:
 
 // ---------------------------------------------------------------------------------------
 // Contact
+//
+// A contact read from a file often holds a name and little else, and hostile files hold
+// a million empty ones: the object keeps only the full name and the small enumerations,
+// the other fields live in a block made on their first write, and the rarely given ones
+// (photo, position, social profiles, name prefix and suffix, time zone...) in a second
+// block hung off the first. Getters of a contact without a block return shared empty
+// values; setters given an empty value make no block.
+
+// The fields that most contacts hold.
+struct TvContactFields
+{
+    struct Rare;
+    explicit TvContactFields(TvContact *owner)
+        : Emails(owner)
+        , PhoneNumbers(owner)
+        , Addresses(owner)
+    { }
+
+    QString ID;
+    QString FirstName;
+    QString LastName;
+    QString MiddleName;
+    QString NickName;
+    QString Company;
+    QString Department; // ORG, second component (the organisational unit)
+    QString JobTitle;
+    QString Profession;
+    QString WebsiteURL;
+    QString ProdID;
+    QStringList Categories;
+    QStringList Note;
+    TDateTime BirthDay = 0;
+    TDateTime Updated = 0;
+    TvEmailCollection Emails;
+    TvPhoneCollection PhoneNumbers;
+    TvAddressCollection Addresses;
+    std::unique_ptr<Rare> rare;
+};
+
+// The fields that few contacts hold.
+struct TvContactFields::Rare
+{
+    explicit Rare(TvContact *owner)
+        : SocialProfile(owner)
+    { }
+
+    QString NamePrefix;
+    QString NameSuffix;
+    QString Source;
+    QString SortString;
+    QString TimeZone;
+    QString PhotoURL;
+    QString PhotoStr;
+    TvSocialProfile SocialProfile;
+    TvGeoLocation GeoLocation;
+    TPicture Photo;
+};
 
 class TvContact : public TPersistent
 {
@@ -172,71 +230,148 @@ public:
 
     void Assign(const TPersistent *source) override;
 
-    QString ID;          // UID
-    QString FirstName;   // N, given name
-    QString LastName;    // N, family name
-    QString MiddleName;  // N, additional names
-    QString NamePrefix;  // N, honorific prefixes
-    QString NameSuffix;  // N, honorific suffixes
-    QString FullName;    // FN
-    QString NickName;    // NICKNAME
-    QString Company;     // ORG, first component
-    QString Department;  // ORG, second component (the organisational unit)
-    QString JobTitle;    // TITLE
-    TDateTime BirthDay = 0; // BDAY, date only; 0 = not given
-    QString Profession;  // ROLE
-    QString WebsiteURL;  // URL
-    TvCardVersion vCardVersion = vv30;
-    QStringList Categories; // CATEGORIES, one per line
-    QStringList Note;       // NOTE, one line of the note per line
-    TDateTime Updated = 0;  // REV; 0 = not given
-    QString Source;      // SOURCE
-    QString PhotoURL;    // PHOTO given as a URI
-    TvFileEncoding PhotoEncoding = feInternalBase64;
-    TvImageType PhotoType = itJPEG;
-    QString ProdID;      // PRODID of the card it was read from
-    QString SortString;  // SORT-STRING
-    QString TimeZone;    // TZ / TIMEZONE
+    // Text fields (empty = not given).
+    const QString &ID() const { return fields().ID; } // UID
+    const QString &FirstName() const { return fields().FirstName; } // N, given name
+    const QString &LastName() const { return fields().LastName; } // N, family name
+    const QString &MiddleName() const { return fields().MiddleName; } // N, additional names
+    const QString &NamePrefix() const { return rare().NamePrefix; } // N, honorific prefixes
+    const QString &NameSuffix() const { return rare().NameSuffix; } // N, honorific suffixes
+    const QString &FullName() const { return m_fullName; } // FN
+    const QString &NickName() const { return fields().NickName; } // NICKNAME
+    const QString &Company() const { return fields().Company; } // ORG, first component
+    const QString &Department() const { return fields().Department; } // ORG, second component
+    const QString &JobTitle() const { return fields().JobTitle; } // TITLE
+    const QString &Profession() const { return fields().Profession; } // ROLE
+    const QString &WebsiteURL() const { return fields().WebsiteURL; } // URL
+    const QString &Source() const { return rare().Source; } // SOURCE
+    const QString &PhotoURL() const { return rare().PhotoURL; } // PHOTO given as a URI
+    const QString &ProdID() const { return fields().ProdID; } // PRODID of the card read
+    const QString &SortString() const { return rare().SortString; } // SORT-STRING
+    const QString &TimeZone() const { return rare().TimeZone; } // TZ / TIMEZONE
 
-    TvEmailCollection &Emails() { return m_emails; }
-    const TvEmailCollection &Emails() const { return m_emails; }
-    TvPhoneCollection &PhoneNumbers() { return m_phones; }
-    const TvPhoneCollection &PhoneNumbers() const { return m_phones; }
-    TvAddressCollection &Addresses() { return m_addresses; }
-    const TvAddressCollection &Addresses() const { return m_addresses; }
-    TvSocialProfile &SocialProfile() { return m_social; }
-    const TvSocialProfile &SocialProfile() const { return m_social; }
-    TvGeoLocation &GeoLocation() { return m_geo; }
-    const TvGeoLocation &GeoLocation() const { return m_geo; }
-    const TPicture &Photo() const { return m_photo; }
-    TPicture &PhotoRef() { return m_photo; }
+    void SetID(QString value) { setField(&TvContactFields::ID, std::move(value)); }
+    void SetFirstName(QString value) { setField(&TvContactFields::FirstName, std::move(value)); }
+    void SetLastName(QString value) { setField(&TvContactFields::LastName, std::move(value)); }
+    void SetMiddleName(QString value) { setField(&TvContactFields::MiddleName, std::move(value)); }
+    void SetNamePrefix(QString value) { setRare(&TvContactFields::Rare::NamePrefix, std::move(value)); }
+    void SetNameSuffix(QString value) { setRare(&TvContactFields::Rare::NameSuffix, std::move(value)); }
+    void SetFullName(QString value) { m_fullName = std::move(value); }
+    void SetNickName(QString value) { setField(&TvContactFields::NickName, std::move(value)); }
+    void SetCompany(QString value) { setField(&TvContactFields::Company, std::move(value)); }
+    void SetDepartment(QString value) { setField(&TvContactFields::Department, std::move(value)); }
+    void SetJobTitle(QString value) { setField(&TvContactFields::JobTitle, std::move(value)); }
+    void SetProfession(QString value) { setField(&TvContactFields::Profession, std::move(value)); }
+    void SetWebsiteURL(QString value) { setField(&TvContactFields::WebsiteURL, std::move(value)); }
+    void SetSource(QString value) { setRare(&TvContactFields::Rare::Source, std::move(value)); }
+    void SetPhotoURL(QString value) { setRare(&TvContactFields::Rare::PhotoURL, std::move(value)); }
+    void SetProdID(QString value) { setField(&TvContactFields::ProdID, std::move(value)); }
+    void SetSortString(QString value) { setRare(&TvContactFields::Rare::SortString, std::move(value)); }
+    void SetTimeZone(QString value) { setRare(&TvContactFields::Rare::TimeZone, std::move(value)); }
+
+    // String lists: CATEGORIES (one per line), NOTE (one line of the note per line).
+    const QStringList &Categories() const { return fields().Categories; }
+    const QStringList &Note() const { return fields().Note; }
+    void SetCategories(QStringList value) { setField(&TvContactFields::Categories, std::move(value)); }
+    void SetNote(QStringList value) { setField(&TvContactFields::Note, std::move(value)); }
+
+    // Dates: BDAY (date only) and REV; 0 = not given.
+    TDateTime BirthDay() const { return fields().BirthDay; }
+    TDateTime Updated() const { return fields().Updated; }
+    void SetBirthDay(TDateTime value) { setField(&TvContactFields::BirthDay, value); }
+    void SetUpdated(TDateTime value) { setField(&TvContactFields::Updated, value); }
+
+    TvCardVersion vCardVersion() const { return m_version; }
+    void SetvCardVersion(TvCardVersion value) { m_version = value; }
+    TvFileEncoding PhotoEncoding() const { return m_photoEncoding; }
+    void SetPhotoEncoding(TvFileEncoding value) { m_photoEncoding = value; }
+    TvImageType PhotoType() const { return m_photoType; }
+    void SetPhotoType(TvImageType value) { m_photoType = value; }
+
+    // Object-valued properties. The getters never make a block (a contact without one
+    // gives shared empty objects, owned by no contact); the ...Ref() accessors do, and
+    // return the contact's own object.
+    const TvEmailCollection &Emails() const { return fields().Emails; }
+    const TvPhoneCollection &PhoneNumbers() const { return fields().PhoneNumbers; }
+    const TvAddressCollection &Addresses() const { return fields().Addresses; }
+    const TvSocialProfile &SocialProfile() const { return rare().SocialProfile; }
+    const TvGeoLocation &GeoLocation() const { return rare().GeoLocation; }
+    const TPicture &Photo() const { return rare().Photo; }
+    TvEmailCollection &EmailsRef() { return fieldsRef().Emails; }
+    TvPhoneCollection &PhoneNumbersRef() { return fieldsRef().PhoneNumbers; }
+    TvAddressCollection &AddressesRef() { return fieldsRef().Addresses; }
+    TvSocialProfile &SocialProfileRef() { return rareRef().SocialProfile; }
+    TvGeoLocation &GeoLocationRef() { return rareRef().GeoLocation; }
+    TPicture &PhotoRef() { return rareRef().Photo; }
 
     // Setters of the object-valued properties copy the given content.
-    void SetEmails(const TvEmailCollection &value) { m_emails.Assign(value); }
-    void SetPhoneNumbers(const TvPhoneCollection &value) { m_phones.Assign(value); }
-    void SetAddresses(const TvAddressCollection &value) { m_addresses.Assign(value); }
-    void SetSocialProfile(const TvSocialProfile &value) { m_social.Assign(value); }
-    void SetGeoLocation(const TvGeoLocation &value) { m_geo.Assign(&value); }
+    void SetEmails(const TvEmailCollection &value) { EmailsRef().Assign(value); }
+    void SetPhoneNumbers(const TvPhoneCollection &value) { PhoneNumbersRef().Assign(value); }
+    void SetAddresses(const TvAddressCollection &value) { AddressesRef().Assign(value); }
+    void SetSocialProfile(const TvSocialProfile &value) { SocialProfileRef().Assign(value); }
+    void SetGeoLocation(const TvGeoLocation &value) { GeoLocationRef().Assign(&value); }
     // Copies the picture (nullptr clears it); a JPEG, GIF or PNG sets PhotoType.
     void SetPhoto(const TPicture *value);
 
     // The photo's base64 text: as read from an inline PHOTO, or made from Photo before writing.
-    const QString &PhotoStr() const { return FPhotoStr; }
-    void SetPhotoStr(const QString &value) { FPhotoStr = value; }
+    const QString &PhotoStr() const { return rare().PhotoStr; }
+    void SetPhotoStr(QString value) { setRare(&TvContactFields::Rare::PhotoStr, std::move(value)); }
 
     // Base64 text to picture (PhotoType is left as it is).
     void DecodePhoto();
     // Picture to base64 text; an empty picture keeps the text as it is.
     void EncodePhoto();
 
+    // Whether the contact holds its field blocks (for the memory figures and their tests).
+    bool hasFields() const { return m_d != nullptr; }
+    bool hasRareFields() const { return m_d && m_d->rare; }
+
 private:
-    TvEmailCollection m_emails{this};
-    TvPhoneCollection m_phones{this};
-    TvAddressCollection m_addresses{this};
-    TvSocialProfile m_social{this};
-    TvGeoLocation m_geo;
-    TPicture m_photo;
-    QString FPhotoStr;
+    static const TvContactFields s_noFields;
+    static const TvContactFields::Rare s_noRare;
+
+    const TvContactFields &fields() const { return m_d ? *m_d : s_noFields; }
+    const TvContactFields::Rare &rare() const { return m_d && m_d->rare ? *m_d->rare : s_noRare; }
+    TvContactFields &fieldsRef()
+    {
+        if (!m_d)
+            m_d = std::make_unique<TvContactFields>(this);
+        return *m_d;
+    }
+    TvContactFields::Rare &rareRef()
+    {
+        TvContactFields &d = fieldsRef();
+        if (!d.rare)
+            d.rare = std::make_unique<TvContactFields::Rare>(this);
+        return *d.rare;
+    }
+    // An empty value written to a contact without the block needs no block.
+    template <typename T> static bool isEmptyValue(const T &value)
+    {
+        if constexpr (std::is_arithmetic_v<T>)
+            return value == 0;
+        else
+            return value.isEmpty();
+    }
+    template <typename T> void setField(T TvContactFields::*field, T value)
+    {
+        if (!m_d && isEmptyValue(value))
+            return;
+        fieldsRef().*field = std::move(value);
+    }
+    void setRare(QString TvContactFields::Rare::*field, QString value)
+    {
+        if (!hasRareFields() && value.isEmpty())
+            return;
+        rareRef().*field = std::move(value);
+    }
+    void clearFields();
+
+    QString m_fullName; // kept in the object: a card holding only a name makes no block
+    std::unique_ptr<TvContactFields> m_d;
+    TvCardVersion m_version = vv30;
+    TvFileEncoding m_photoEncoding = feInternalBase64;
+    TvImageType m_photoType = itJPEG;
 };
 
 class TvContactsCollection : public TOwningCollection<TvContact, TvCard>
@@ -279,5 +414,5 @@ public:
     void SaveToFile(const QString &fileName);
 
 private:
-    TvContactsCollection m_contacts{this};
+    TvContactsCollection m_contacts { this };
 };

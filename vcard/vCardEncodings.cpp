@@ -451,16 +451,16 @@ void LoadPictureFromStream(QIODevice &stream, TPicture &picture)
 // kept, so the writer gives it back unchanged.
 void TvContact::DecodePhoto()
 {
-    if (FPhotoStr.isEmpty()) {
-        m_photo.clear();
+    if (PhotoStr().isEmpty()) {
+        SetPhoto(nullptr);
         return;
     }
-    loadPictureFromBytes(Base64Decode(QStringView(FPhotoStr)), m_photo);
+    loadPictureFromBytes(Base64Decode(QStringView(PhotoStr())), PhotoRef());
 }
 
 void TvContact::EncodePhoto()
 {
-    if (m_photo.isEmpty())
+    if (Photo().isEmpty())
         return;
-    FPhotoStr = Base64Encode(m_photo.data());
+    SetPhotoStr(Base64Encode(Photo().data()));
 }

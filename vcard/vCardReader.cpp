@@ -303,7 +303,7 @@ void readVersion(ContactReader &r, const VCardProperty &p)
     const QByteArrayView plain = p.plainValue();
     const QByteArray joined = plain.isNull() ? p.valueBytes() : QByteArray();
     const QByteArrayView value = plain.isNull() ? QByteArrayView(joined) : plain;
-    r.contact->vCardVersion = value.contains("3.0") ? vv30 : value.contains("4.0") ? vv40 : vv21;
+    r.contact->SetvCardVersion(value.contains("3.0") ? vv30 : value.contains("4.0") ? vv40 : vv21);
 }
 
 // UID:urn:uuid:abc gives "abc".
@@ -311,30 +311,34 @@ void readUid(ContactReader &r, const VCardProperty &p)
 {
     // ":" is one byte in UTF-8: cut before decoding, one string instead of two.
     const QByteArrayView plain = r.utf8Value(p);
-    r.contact->ID = QString::fromUtf8(plain.sliced(plain.lastIndexOf(':') + 1));
+    r.contact->SetID(QString::fromUtf8(plain.sliced(plain.lastIndexOf(':') + 1)));
 }
 
 void readProdId(ContactReader &r, const VCardProperty &p)
 {
-    r.contact->ProdID = r.shared(r.utf8Value(p));
+    r.contact->SetProdID(r.shared(r.utf8Value(p)));
 }
 
 // N: family; given; additional; prefixes; suffixes (the last two are not read).
 void readName(ContactReader &r, const VCardProperty &p)
 {
-    TvContact &c = *r.contact;
-    QString *const fields[] = {&c.LastName, &c.FirstName, &c.MiddleName};
+    QString last, first, middle;
+    QString *const fields[] = {&last, &first, &middle};
     r.components(p, fields, 3);
+    TvContact &c = *r.contact;
+    c.SetLastName(std::move(last));
+    c.SetFirstName(std::move(first));
+    c.SetMiddleName(std::move(middle));
 }
 
-void readFullName(ContactReader &r, const VCardProperty &p) { r.contact->FullName = r.text(p); }
-void readNickName(ContactReader &r, const VCardProperty &p) { r.contact->NickName = r.sharedText(p); }
-void readTitle(ContactReader &r, const VCardProperty &p) { r.contact->JobTitle = r.sharedText(p); }
-void readRole(ContactReader &r, const VCardProperty &p) { r.contact->Profession = r.sharedText(p); }
-void readSource(ContactReader &r, const VCardProperty &p) { r.contact->Source = r.text(p); }
-void readSortString(ContactReader &r, const VCardProperty &p) { r.contact->SortString = r.text(p); }
-void readTimeZone(ContactReader &r, const VCardProperty &p) { r.contact->TimeZone = r.sharedText(p); }
-void readUrl(ContactReader &r, const VCardProperty &p) { r.contact->WebsiteURL = r.text(p); }
+void readFullName(ContactReader &r, const VCardProperty &p) { r.contact->SetFullName(r.text(p)); }
+void readNickName(ContactReader &r, const VCardProperty &p) { r.contact->SetNickName(r.sharedText(p)); }
+void readTitle(ContactReader &r, const VCardProperty &p) { r.contact->SetJobTitle(r.sharedText(p)); }
+void readRole(ContactReader &r, const VCardProperty &p) { r.contact->SetProfession(r.sharedText(p)); }
+void readSource(ContactReader &r, const VCardProperty &p) { r.contact->SetSource(r.text(p)); }
+void readSortString(ContactReader &r, const VCardProperty &p) { r.contact->SetSortString(r.text(p)); }
+void readTimeZone(ContactReader &r, const VCardProperty &p) { r.contact->SetTimeZone(r.sharedText(p)); }
+void readUrl(ContactReader &r, const VCardProperty &p) { r.contact->SetWebsiteURL(r.text(p)); }
 
 // ORG: the organisation name and its first unit (the department); further units are dropped.
 void readOrganization(ContactReader &r, const VCardProperty &p)
@@ -344,8 +348,8 @@ void readOrganization(ContactReader &r, const VCardProperty &p)
     r.components(p, fields, 2);
     trimControls(company);
     trimControls(department);
-    r.contact->Company = company;
-    r.contact->Department = department;
+    r.contact->SetCompany(std::move(company));
+    r.contact->SetDepartment(std::move(department));
 }
 
 // BDAY:19800517, 1980-05-17, 1980-05-17T00:00:00Z; "--0517" and a year the exporter
@@ -359,7 +363,7 @@ void readBirthDay(ContactReader &r, const VCardProperty &p)
     try {
         const TDateTime day = vCardStrToBirthDay(value);
         if (day != 0)
-            r.contact->BirthDay = day;
+            r.contact->SetBirthDay(day);
     } catch (const EConvertError &) {
         // Not a date ("circa 1800"): the field keeps its value.
     }
@@ -368,7 +372,7 @@ void readBirthDay(ContactReader &r, const VCardProperty &p)
 void readRevision(ContactReader &r, const VCardProperty &p)
 {
     try {
-        r.contact->Updated = vCardStrToDateTime(r.plainText(p));
+        r.contact->SetUpdated(vCardStrToDateTime(r.plainText(p)));
     } catch (const EConvertError &) {
         // An unreadable revision stamp is no reason to lose the contact.
     }
@@ -382,7 +386,7 @@ void readCategories(ContactReader &r, const VCardProperty &p)
         if (!item.isEmpty())
             categories.append(item);
     }
-    r.contact->Categories = categories;
+    r.contact->SetCategories(std::move(categories));
 }
 
 // GEO:37.386013;-122.082932 (2.1, 3.0) or GEO:geo:37.386013,-122.082932;u=10 (4.0).
@@ -402,8 +406,8 @@ void readGeo(ContactReader &r, const VCardProperty &p)
     try {
         const double latitude = vCardStrToFloat(parts[0]);
         const double longitude = vCardStrToFloat(parts[1]);
-        r.contact->GeoLocation().Latitude = latitude;
-        r.contact->GeoLocation().Longitude = longitude;
+        r.contact->GeoLocationRef().Latitude = latitude;
+        r.contact->GeoLocationRef().Longitude = longitude;
     } catch (const EConvertError &) {
         // Not a position: the field keeps its value.
     }
@@ -411,12 +415,12 @@ void readGeo(ContactReader &r, const VCardProperty &p)
 
 void readNote(ContactReader &r, const VCardProperty &p)
 {
-    r.contact->Note = StringListText::fromText(r.text(p));
+    r.contact->SetNote(StringListText::fromText(r.text(p)));
 }
 
 void readEmail(ContactReader &r, const VCardProperty &p)
 {
-    TvEmail *email = r.contact->Emails().Add();
+    TvEmail *email = r.contact->EmailsRef().Add();
     email->Preferred = p.parametersContain("PREF");
     email->EmailType = fieldType(p);
     email->EmailAddress = withoutScheme(r.text(p), QLatin1String("mailto:"));
@@ -424,7 +428,7 @@ void readEmail(ContactReader &r, const VCardProperty &p)
 
 void readPhone(ContactReader &r, const VCardProperty &p)
 {
-    TvPhone *phone = r.contact->PhoneNumbers().Add();
+    TvPhone *phone = r.contact->PhoneNumbersRef().Add();
     phone->PhoneNumber = withoutScheme(r.text(p), QLatin1String("tel:"));
     phone->Preferred = p.parametersContain("PREF");
     phone->PhoneType = phoneTypes(p);
@@ -434,10 +438,10 @@ void readPhone(ContactReader &r, const VCardProperty &p)
 // ADR: post office box; extended address; street; city; region; postal code; country.
 void readAddress(ContactReader &r, const VCardProperty &p)
 {
-    TvAddress *address = r.contact->Addresses().Add();
+    TvAddress *address = r.contact->AddressesRef().Add();
     address->Preferred = p.parametersContain("PREF");
     address->AddressType = fieldType(p);
-    if (r.contact->vCardVersion == vv40 && !p.parameter("LABEL").isNull())
+    if (r.contact->vCardVersion() == vv40 && !p.parameter("LABEL").isNull())
         address->MailingLabel = labelLines(r.parameterText(p, "LABEL"));
     QString *const fields[] = {&address->POBox, &address->Number,   &address->Street, &address->City,
                                &address->Region, &address->PostCode, &address->Country};
@@ -448,7 +452,7 @@ void readAddress(ContactReader &r, const VCardProperty &p)
 // X-SOCIALPROFILE;TYPE=twitter;X-USER=jdoe:https://twitter.com/jdoe
 void readSocialProfile(ContactReader &r, const VCardProperty &p)
 {
-    TvSocialItem *item = r.contact->SocialProfile().Add();
+    TvSocialItem *item = r.contact->SocialProfileRef().Add();
     item->Service = r.parameterText(p, "TYPE");
     item->User = r.parameterText(p, "X-USER");
     item->URI = r.text(p);
@@ -457,7 +461,7 @@ void readSocialProfile(ContactReader &r, const VCardProperty &p)
 // A 2.1/3.0 LABEL belongs to the ADR just before it.
 void readLabel(ContactReader &r, const VCardProperty &p)
 {
-    if (!r.rememberedAddress || r.contact->vCardVersion == vv40)
+    if (!r.rememberedAddress || r.contact->vCardVersion() == vv40)
         return;
     r.rememberedAddress->MailingLabel = StringListText::fromText(r.text(p));
     r.rememberedAddress = nullptr;
@@ -466,11 +470,11 @@ void readLabel(ContactReader &r, const VCardProperty &p)
 void photoTypeFrom(QByteArrayView text, TvContact &contact)
 {
     if (containsNoCase(text, "JPEG") || containsNoCase(text, "JPG"))
-        contact.PhotoType = itJPEG;
+        contact.SetPhotoType(itJPEG);
     else if (containsNoCase(text, "GIF"))
-        contact.PhotoType = itGIF;
+        contact.SetPhotoType(itGIF);
     else if (containsNoCase(text, "PNG"))
-        contact.PhotoType = itPNG;
+        contact.SetPhotoType(itPNG);
 }
 
 // Base64 data with all white space dropped (folded and 2.1 data lines leave some).
@@ -503,13 +507,13 @@ void readPhoto(ContactReader &r, const VCardProperty &p)
     // Base64 is inline data, whatever it holds (a quoted-printable URI is still a URI).
     const QByteArrayView encoding = p.parameter("ENCODING");
     const bool encoded = equalsNoCase(encoding, "B") || equalsNoCase(encoding, "BASE64");
-    const bool uri40 = contact.vCardVersion == vv40 && !encoded && !p.parameter("MEDIATYPE").isEmpty();
+    const bool uri40 = contact.vCardVersion() == vv40 && !encoded && !p.parameter("MEDIATYPE").isEmpty();
     if (!dataUri && !encoded && (equalsNoCase(p.parameter("VALUE"), "URI") || value.contains(':') || uri40)) {
-        contact.PhotoEncoding = feExternalURL;
-        contact.PhotoURL = r.text(p);
+        contact.SetPhotoEncoding(feExternalURL);
+        contact.SetPhotoURL(r.text(p));
         return;
     }
-    contact.PhotoEncoding = feInternalBase64;
+    contact.SetPhotoEncoding(feInternalBase64);
     QByteArrayView data = value;
     if (dataUri) {
         const qsizetype comma = data.indexOf(',');

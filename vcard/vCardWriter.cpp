@@ -320,39 +320,40 @@ private:
 static void writeName(CardBuilder &card, const TvContact &contact)
 {
     QString head = QStringLiteral("N");
-    if (card.is40() && !contact.SortString.isEmpty())
-        head += QLatin1String(";SORT-STRING=") + paramValue(contact.SortString);
-    card.structured(
-        head, { &contact.LastName, &contact.FirstName, &contact.MiddleName, &contact.NamePrefix, &contact.NameSuffix });
+    if (card.is40() && !contact.SortString().isEmpty())
+        head += QLatin1String(";SORT-STRING=") + paramValue(contact.SortString());
+    card.structured(head,
+        { &contact.LastName(), &contact.FirstName(), &contact.MiddleName(), &contact.NamePrefix(),
+            &contact.NameSuffix() });
     const QString fullName
-        = contact.FullName.trimmed().isEmpty() ? contact.FirstName + u' ' + contact.LastName : contact.FullName;
+        = contact.FullName().trimmed().isEmpty() ? contact.FirstName() + u' ' + contact.LastName() : contact.FullName();
     card.text(QStringLiteral("FN"), fullName);
 }
 
 // The one-value properties between FN and CATEGORIES; an empty field gives no line.
 static void writeSimpleProperties(CardBuilder &card, const TvContact &contact, const QString &prodId)
 {
-    if (!contact.ID.isEmpty())
-        card.text(QStringLiteral("UID"), contact.ID, Escaping::AsIs);
-    if (!contact.NickName.isEmpty())
-        card.text(QStringLiteral("NICKNAME"), contact.NickName, Escaping::TextList);
-    if (!contact.Department.isEmpty())
-        card.structured(QStringLiteral("ORG"), {&contact.Company, &contact.Department});
-    else if (!contact.Company.isEmpty())
-        card.text(QStringLiteral("ORG"), contact.Company);
-    if (!contact.JobTitle.isEmpty())
-        card.text(QStringLiteral("TITLE"), contact.JobTitle);
-    if (!contact.Profession.isEmpty())
-        card.text(QStringLiteral("ROLE"), contact.Profession);
-    if (!contact.WebsiteURL.isEmpty())
-        card.text(QStringLiteral("URL;WORK"), contact.WebsiteURL, Escaping::AsIs);
-    if (!contact.Source.isEmpty())
-        card.text(QStringLiteral("SOURCE"), contact.Source);
-    if (!contact.TimeZone.isEmpty())
-        card.text(QStringLiteral("TZ"), contact.TimeZone);
-    if (contact.BirthDay != 0)
-        card.line(u"BDAY", DateTovCardStr(contact.BirthDay));
-    card.line(u"REV", DateTimeTovCardStr(contact.Updated != 0 ? contact.Updated : DateTime::now()));
+    if (!contact.ID().isEmpty())
+        card.text(QStringLiteral("UID"), contact.ID(), Escaping::AsIs);
+    if (!contact.NickName().isEmpty())
+        card.text(QStringLiteral("NICKNAME"), contact.NickName(), Escaping::TextList);
+    if (!contact.Department().isEmpty())
+        card.structured(QStringLiteral("ORG"), {&contact.Company(), &contact.Department()});
+    else if (!contact.Company().isEmpty())
+        card.text(QStringLiteral("ORG"), contact.Company());
+    if (!contact.JobTitle().isEmpty())
+        card.text(QStringLiteral("TITLE"), contact.JobTitle());
+    if (!contact.Profession().isEmpty())
+        card.text(QStringLiteral("ROLE"), contact.Profession());
+    if (!contact.WebsiteURL().isEmpty())
+        card.text(QStringLiteral("URL;WORK"), contact.WebsiteURL(), Escaping::AsIs);
+    if (!contact.Source().isEmpty())
+        card.text(QStringLiteral("SOURCE"), contact.Source());
+    if (!contact.TimeZone().isEmpty())
+        card.text(QStringLiteral("TZ"), contact.TimeZone());
+    if (contact.BirthDay() != 0)
+        card.line(u"BDAY", DateTovCardStr(contact.BirthDay()));
+    card.line(u"REV", DateTimeTovCardStr(contact.Updated() != 0 ? contact.Updated() : DateTime::now()));
     if (!prodId.isEmpty())
         card.text(QStringLiteral("PRODID"), prodId, Escaping::AsIs);
 }
@@ -410,7 +411,7 @@ static void writeSortString(CardBuilder &card, const TvContact &contact)
 {
     if (card.is40())
         return;
-    const QString &sortString = contact.SortString.isEmpty() ? contact.FullName : contact.SortString;
+    const QString &sortString = contact.SortString().isEmpty() ? contact.FullName() : contact.SortString();
     if (!sortString.isEmpty())
         card.text(QStringLiteral("SORT-STRING"), sortString);
 }
@@ -472,8 +473,8 @@ static void writeSocialItem(CardBuilder &card, const TvSocialItem &item)
 // header in lines of 74 characters, each led by a space (a folded line) and ended by CR LF.
 static void writePhoto(CardBuilder &card, const TvContact &contact, const QString &base64)
 {
-    const QString word = QLatin1String(imageWords[contact.PhotoType <= itPNG ? contact.PhotoType : itJPEG]);
-    if (contact.PhotoEncoding == feExternalURL && !contact.PhotoURL.isEmpty()) {
+    const QString word = QLatin1String(imageWords[contact.PhotoType() <= itPNG ? contact.PhotoType() : itJPEG]);
+    if (contact.PhotoEncoding() == feExternalURL && !contact.PhotoURL().isEmpty()) {
         QString head;
         if (card.is21())
             head = QStringLiteral("PHOTO;") + word + QStringLiteral(";VALUE=URI");
@@ -481,7 +482,7 @@ static void writePhoto(CardBuilder &card, const TvContact &contact, const QStrin
             head = QStringLiteral("PHOTO;MEDIATYPE=image/") + word.toLower();
         else
             head = QStringLiteral("PHOTO;TYPE=") + word + QStringLiteral(";VALUE=URI");
-        card.text(head, contact.PhotoURL, Escaping::AsIs);
+        card.text(head, contact.PhotoURL(), Escaping::AsIs);
         return;
     }
     if (base64.isEmpty())
@@ -512,8 +513,8 @@ static QString contactText(const TvContact &contact, TvCardVersion version, cons
         card.raw(QStringLiteral("VERSION:4.0\n"));
     writeName(card, contact);
     writeSimpleProperties(card, contact, prodId);
-    writeCategories(card, contact.Categories);
-    writeNote(card, contact.Note);
+    writeCategories(card, contact.Categories());
+    writeNote(card, contact.Note());
     writeGeo(card, contact.GeoLocation());
     writeSortString(card, contact);
     for (const TvAddress *address : contact.Addresses())
@@ -555,7 +556,7 @@ QString GetTypeParam(TvFieldType fieldType, TvCardVersion version)
 
 QString ContactToString(const TvContact &contact, const QString &prodId)
 {
-    return contactText(contact, contact.vCardVersion, prodId, photoBase64(contact));
+    return contactText(contact, contact.vCardVersion(), prodId, photoBase64(contact));
 }
 
 QString ContactToString(const TvContact &contact, TvCardVersion version, const QString &prodId)
@@ -588,7 +589,7 @@ static void writeCards(QIODevice &device, const QList<const TvContact *> &contac
     QByteArray chunk;
     chunk.reserve(chunkSize + 64 * 1024);
     for (const TvContact *contact : contacts) {
-        const QString text = contactText(*contact, version.value_or(contact->vCardVersion), prodId,
+        const QString text = contactText(*contact, version.value_or(contact->vCardVersion()), prodId,
             encoded ? keptPhotoBase64(*contact) : photoBase64(*contact));
         chunk += text.toUtf8();
         chunk += "\r\n";
@@ -643,7 +644,7 @@ QString TvCard::SaveToString()
 {
     QString text;
     for (const TvContact *contact : contactsToWrite(m_contacts)) {
-        text += contactText(*contact, contact->vCardVersion, ProdID, keptPhotoBase64(*contact));
+        text += contactText(*contact, contact->vCardVersion(), ProdID, keptPhotoBase64(*contact));
         text += u'\n';
     }
     return text;

@@ -20,8 +20,8 @@ protected:
         ASSERT_EQ(m_card.vContacts().Count(), 5);
         for (int i = 0; i < m_card.vContacts().Count(); ++i) {
             const TvContact *contact = m_card.vContacts().at(i);
-            m_filter.add(contact->FullName, contact);
-            m_names.append(contact->FullName);
+            m_filter.add(contact->FullName(), contact);
+            m_names.append(contact->FullName());
         }
     }
 
@@ -94,10 +94,10 @@ TEST_F(ContactFilterTest, searchesTheGivenRowsOnly)
 TEST_F(ContactFilterTest, aChangedRowIsFoundByItsNewTextsOnly)
 {
     TvContact *anna = m_card.vContacts().at(3);
-    anna->Company = u"Zyxel Werke"_qs;
-    anna->FullName = u"Anna Schmidt"_qs;
-    m_filter.replace(3, anna->FullName, anna);
-    m_names[3] = anna->FullName;
+    anna->SetCompany(u"Zyxel Werke"_qs);
+    anna->SetFullName(u"Anna Schmidt"_qs);
+    m_filter.replace(3, anna->FullName(), anna);
+    m_names[3] = anna->FullName();
     EXPECT_EQ(found(u"zyxel"_qs), QStringList { u"Anna Schmidt"_qs });
     EXPECT_EQ(found(u"schmidt"_qs), QStringList { u"Anna Schmidt"_qs });
     EXPECT_EQ(found(u"anna smith"_qs), QStringList { u"Anna Schmidt"_qs }); // still her e-mail address

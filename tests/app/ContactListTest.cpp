@@ -194,7 +194,7 @@ TEST_F(ContactList, detailFormFollowsTheCurrentContactOfTheFilteredList)
     // The current contact hidden: the first one shown takes its place.
     filter(u"bjork"_qs);
     EXPECT_EQ(window->lvContacts->currentIndex().row(), 0);
-    EXPECT_EQ(window->CurrentContact()->FullName, Bjork);
+    EXPECT_EQ(window->CurrentContact()->FullName(), Bjork);
     EXPECT_EQ(window->edFullName->text(), Bjork);
     EXPECT_EQ(window->edPhoneCell->text(), u"(555) 010-9999"_qs);
 
@@ -291,7 +291,7 @@ TEST_F(ContactList, keyboard)
     // Down goes on to the list; Space there toggles the current contact.
     QTest::keyClick(window->edFilter, Qt::Key_Down);
     EXPECT_TRUE(window->lvContacts->hasFocus());
-    EXPECT_EQ(window->CurrentContact()->FullName, Anna);
+    EXPECT_EQ(window->CurrentContact()->FullName(), Anna);
     QTest::keyClick(window->lvContacts, Qt::Key_Space);
     EXPECT_EQ(checkedNames(), QStringList({ Anna }));
     QTest::keyClick(window->lvContacts, Qt::Key_Space);

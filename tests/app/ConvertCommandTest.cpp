@@ -368,12 +368,12 @@ TEST_F(ConvertCommandTest, vCardOutputInEachVersionReadsBackWithTheSameContacts)
         for (int i = 0; i < listed.size(); ++i) {
             const TvContact &read = *card.vContacts().at(i);
             const TvContact &shown = *listed.at(i);
-            EXPECT_EQ(read.FullName, shown.FullName);
-            EXPECT_EQ(read.LastName, shown.LastName);
-            EXPECT_EQ(read.Company, shown.Company);
-            EXPECT_EQ(read.Department, shown.Department);
-            EXPECT_EQ(read.Note, shown.Note);
-            EXPECT_EQ(read.BirthDay, shown.BirthDay);
+            EXPECT_EQ(read.FullName(), shown.FullName());
+            EXPECT_EQ(read.LastName(), shown.LastName());
+            EXPECT_EQ(read.Company(), shown.Company());
+            EXPECT_EQ(read.Department(), shown.Department());
+            EXPECT_EQ(read.Note(), shown.Note());
+            EXPECT_EQ(read.BirthDay(), shown.BirthDay());
             ASSERT_EQ(read.Emails().Count(), shown.Emails().Count());
             ASSERT_EQ(read.PhoneNumbers().Count(), shown.PhoneNumbers().Count());
             for (int k = 0; k < read.PhoneNumbers().Count(); ++k)

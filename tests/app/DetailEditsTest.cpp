@@ -234,7 +234,7 @@ TEST_F(DetailEdits, theListShowsTheNewNameMarkedUntilReverted)
 TEST_F(DetailEdits, anInvalidBirthDateIsMarkedAndNotTaken)
 {
     select(QStringLiteral("Aisha Allen"));
-    const TDateTime read = shown().BirthDay;
+    const TDateTime read = shown().BirthDay();
     struct Case
     {
         const char *typed;
@@ -256,16 +256,16 @@ TEST_F(DetailEdits, anInvalidBirthDateIsMarkedAndNotTaken)
         EXPECT_EQ(marked, !k.taken);
         EXPECT_EQ(window->edBirthdate->text(), QString::fromLatin1(k.typed)) << "left as typed";
         if (k.taken) {
-            EXPECT_EQ(shown().BirthDay, DateTime::fromDate(QDate(1990, 2, 3)));
+            EXPECT_EQ(shown().BirthDay(), DateTime::fromDate(QDate(1990, 2, 3)));
         } else {
-            EXPECT_EQ(shown().BirthDay, read);
+            EXPECT_EQ(shown().BirthDay(), read);
             EXPECT_TRUE(window->edBirthdate->toolTip().contains(QStringLiteral("M/d/yyyy")));
         }
     }
     // Emptying the box removes the birth date; showing the contact again drops the mark.
     type(window->edBirthdate, QStringLiteral("nonsense"));
     type(window->edBirthdate, QString());
-    EXPECT_EQ(shown().BirthDay, 0);
+    EXPECT_EQ(shown().BirthDay(), 0);
     EXPECT_TRUE(window->edBirthdate->toolTip().isEmpty());
     type(window->edBirthdate, QStringLiteral("nonsense"));
     window->UpdateContactView();
@@ -316,7 +316,7 @@ TEST_F(DetailEdits, loadingOverChangesAsksFirst)
     EXPECT_TRUE(ui.questions.last().contains(QStringLiteral("convert")));
     EXPECT_EQ(ui.questionButtons.last(), QStringList({ "Discard and Open", "Cancel" }));
     EXPECT_EQ(window->EditedCount(), 1);
-    EXPECT_EQ(shown().NickName, QStringLiteral("Bobby"));
+    EXPECT_EQ(shown().NickName(), QStringLiteral("Bobby"));
     EXPECT_EQ(window->edFilename->text(), QDir::toNativeSeparators(m_file));
 
     // Adding a file keeps the contacts and their changes: no question.
@@ -348,7 +348,7 @@ TEST_F(DetailEdits, closingWithChangesAsksFirst)
     EXPECT_TRUE(window->isVisible());
     ASSERT_EQ(ui.questions.size(), 1);
     EXPECT_EQ(ui.questionButtons.last(), QStringList({ "Discard and Close", "Cancel" }));
-    EXPECT_EQ(shown().Company, QStringLiteral("Allen Ltd"));
+    EXPECT_EQ(shown().Company(), QStringLiteral("Allen Ltd"));
 
     ui.askAnswers = { 0 };
     EXPECT_TRUE(window->close());

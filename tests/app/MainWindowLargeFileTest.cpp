@@ -93,7 +93,7 @@ TEST_F(MainWindowFiles, largeFileGoneBeforeTheSourcePageIsShownIsReportedAndKeep
     EXPECT_TRUE(ui.messages.first().contains(QStringLiteral("gone.vcf"))) << ui.messages.first().toStdString();
     EXPECT_TRUE(window->meSource->toPlainText().isEmpty());
     EXPECT_EQ(window->ContactList().count(), 2);
-    EXPECT_EQ(window->ContactList().contact(0)->FullName, QStringLiteral("Gone Later"));
+    EXPECT_EQ(window->ContactList().contact(0)->FullName(), QStringLiteral("Gone Later"));
 }
 
 TEST_F(MainWindowFiles, reopeningReplacesOrAddsAndTheListOnlyHoldsLiveContacts)
@@ -118,7 +118,7 @@ TEST_F(MainWindowFiles, reopeningReplacesOrAddsAndTheListOnlyHoldsLiveContacts)
             for (const TvContact *c : window->vCard().vContacts())
                 owned = owned || c == contact;
             EXPECT_TRUE(owned) << i;
-            EXPECT_EQ(contact->FullName, window->ContactList().name(i));
+            EXPECT_EQ(contact->FullName(), window->ContactList().name(i));
         }
     }
 }

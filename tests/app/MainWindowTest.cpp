@@ -98,18 +98,18 @@ TEST_F(MainWindow, detailFormShowsTheItemTheExportTakesFallsBackOnUnclassifiedAn
         const char *shown;
     };
     auto email = [](TvContact &c, const char *a, TvFieldType t) {
-        TvEmail *e = c.Emails().Add();
+        TvEmail *e = c.EmailsRef().Add();
         e->EmailAddress = QString::fromLatin1(a);
         e->EmailType = t;
     };
     auto phone = [](TvContact &c, const char *n, TvFieldType t, TvPhoneTypes types = {}) {
-        TvPhone *p = c.PhoneNumbers().Add();
+        TvPhone *p = c.PhoneNumbersRef().Add();
         p->PhoneNumber = QString::fromLatin1(n);
         p->FieldType = t;
         p->PhoneType = types;
     };
     auto address = [](TvContact &c, const char *street, TvFieldType t) {
-        TvAddress *a = c.Addresses().Add();
+        TvAddress *a = c.AddressesRef().Add();
         a->Street = QString::fromLatin1(street);
         a->AddressType = t;
     };
@@ -136,9 +136,9 @@ TEST_F(MainWindow, detailFormShowsTheItemTheExportTakesFallsBackOnUnclassifiedAn
           &TfmCardimex::edStreetHome, "Home St" },
         { "first work address", [&](TvContact &c) { address(c, "W1", ftWork); address(c, "W2", ftWork); },
           &TfmCardimex::edStreetWork, "W1" },
-        { "birthday before 1899-12-30 shows empty", [](TvContact &c) { c.BirthDay = -1; },
+        { "birthday before 1899-12-30 shows empty", [](TvContact &c) { c.SetBirthDay(-1); },
           &TfmCardimex::edBirthdate, "" },
-        { "birthday", [](TvContact &c) { c.BirthDay = DateTime::fromDate(QDate(2001, 2, 3)); },
+        { "birthday", [](TvContact &c) { c.SetBirthDay(DateTime::fromDate(QDate(2001, 2, 3))); },
           &TfmCardimex::edBirthdate, "2/3/2001" },
     };
     for (const Case &k : cases) {

@@ -196,7 +196,7 @@ TEST_F(ConvertCliTest, vcfOutputWritesTheContactsInDisplayNameOrder)
     card.LoadFromFile(out);
     QStringList names;
     for (const TvContact *v : card.vContacts())
-        names << v->FullName;
+        names << v->FullName();
     EXPECT_EQ(names, (QStringList { u"anna Smith"_qs, u"Zoë Novák"_qs, u"Бойко Олег"_qs }));
 }
 
@@ -460,23 +460,23 @@ TEST_F(ConvertCliTest, pythonCsvReadsTheGoogleAndOutlookFilesBackToTheModel)
         QMap<QString, QString> xiaoming;
     } cases[] = {
         { "google",
-            { { u"First Name"_qs, giorgos->FirstName }, { u"Last Name"_qs, giorgos->LastName },
-                { u"Organization Name"_qs, giorgos->Company }, { u"Organization Department"_qs, giorgos->Department },
-                { u"Notes"_qs, giorgos->Note.join(u'\n') },
+            { { u"First Name"_qs, giorgos->FirstName() }, { u"Last Name"_qs, giorgos->LastName() },
+                { u"Organization Name"_qs, giorgos->Company() },
+                { u"Organization Department"_qs, giorgos->Department() }, { u"Notes"_qs, giorgos->Note().join(u'\n') },
                 { u"E-mail 3 - Value"_qs, giorgos->Emails().at(2)->EmailAddress },
                 { u"Phone 5 - Value"_qs, giorgos->PhoneNumbers().at(4)->PhoneNumber },
                 { u"Address 3 - Street"_qs, giorgos->Addresses().at(2)->Street } },
-            { { u"File As"_qs, xiaoming->FullName }, { u"Address 1 - City"_qs, xiaoming->Addresses().at(0)->City },
+            { { u"File As"_qs, xiaoming->FullName() }, { u"Address 1 - City"_qs, xiaoming->Addresses().at(0)->City },
                 { u"Phone 1 - Value"_qs, xiaoming->PhoneNumbers().at(0)->PhoneNumber },
                 { u"Birthday"_qs, QString() } } },
         { "outlook",
-            { { u"First Name"_qs, giorgos->FirstName }, { u"Company"_qs, giorgos->Company },
-                { u"Department"_qs, giorgos->Department }, { u"Notes"_qs, giorgos->Note.join(u'\n') },
+            { { u"First Name"_qs, giorgos->FirstName() }, { u"Company"_qs, giorgos->Company() },
+                { u"Department"_qs, giorgos->Department() }, { u"Notes"_qs, giorgos->Note().join(u'\n') },
                 { u"E-mail 2 Address"_qs, giorgos->Emails().at(1)->EmailAddress },
                 { u"Home Phone 2"_qs, giorgos->PhoneNumbers().at(2)->PhoneNumber },
                 { u"Business Fax"_qs, giorgos->PhoneNumbers().at(4)->PhoneNumber },
                 { u"Other Street"_qs, giorgos->Addresses().at(2)->Street } },
-            { { u"Last Name"_qs, xiaoming->LastName }, { u"Business City"_qs, xiaoming->Addresses().at(0)->City },
+            { { u"Last Name"_qs, xiaoming->LastName() }, { u"Business City"_qs, xiaoming->Addresses().at(0)->City },
                 { u"Mobile Phone"_qs, xiaoming->PhoneNumbers().at(0)->PhoneNumber } } },
     };
     // One JSON object per row, keyed by the header; utf-8-sig drops Outlook's byte-order mark.

@@ -7,7 +7,7 @@ namespace {
 
 TvEmail *addEmail(TvContact &c, const QString &address, TvFieldType type)
 {
-    TvEmail *e = c.Emails().Add();
+    TvEmail *e = c.EmailsRef().Add();
     e->EmailAddress = address;
     e->EmailType = type;
     return e;
@@ -15,7 +15,7 @@ TvEmail *addEmail(TvContact &c, const QString &address, TvFieldType type)
 
 TvPhone *addPhone(TvContact &c, const QString &number, TvFieldType field, TvPhoneTypes types = {})
 {
-    TvPhone *p = c.PhoneNumbers().Add();
+    TvPhone *p = c.PhoneNumbersRef().Add();
     p->PhoneNumber = number;
     p->FieldType = field;
     p->PhoneType = types;
@@ -24,7 +24,7 @@ TvPhone *addPhone(TvContact &c, const QString &number, TvFieldType field, TvPhon
 
 TvAddress *addAddress(TvContact &c, const QString &street, TvFieldType type)
 {
-    TvAddress *a = c.Addresses().Add();
+    TvAddress *a = c.AddressesRef().Add();
     a->Street = street;
     a->City = street + QStringLiteral(" City");
     a->PostCode = QStringLiteral("12345");
@@ -62,7 +62,7 @@ TEST(ColumnModel, headerWithAllChoicesHasTheTwentyTwoLabelsInTableOrder)
 TEST(ColumnModel, everyBoxClearedGivesEmptyHeaderAndEmptyRows)
 {
     TvContact c;
-    c.FullName = QStringLiteral("Someone");
+    c.SetFullName(QStringLiteral("Someone"));
     QStringList line{ QStringLiteral("left over") };
     ContactToLine(line, nullptr, TFieldChoices::none());
     EXPECT_TRUE(line.isEmpty());
@@ -101,14 +101,14 @@ TEST(ColumnModel, checkBoxCaptionsAndObjectNames)
 TEST(ColumnModel, cellsTakeTheFirstMatchAndNeverAnUnclassifiedItem)
 {
     TvContact c;
-    c.FullName = QStringLiteral("Full");
-    c.FirstName = QStringLiteral("First");
-    c.LastName = QStringLiteral("Last");
-    c.NickName = QStringLiteral("Nick");
-    c.Company = QStringLiteral("Firm");
-    c.JobTitle = QStringLiteral("Boss");
-    c.Profession = QStringLiteral("Baker");
-    c.WebsiteURL = QStringLiteral("https://example.org");
+    c.SetFullName(QStringLiteral("Full"));
+    c.SetFirstName(QStringLiteral("First"));
+    c.SetLastName(QStringLiteral("Last"));
+    c.SetNickName(QStringLiteral("Nick"));
+    c.SetCompany(QStringLiteral("Firm"));
+    c.SetJobTitle(QStringLiteral("Boss"));
+    c.SetProfession(QStringLiteral("Baker"));
+    c.SetWebsiteURL(QStringLiteral("https://example.org"));
     addEmail(c, QStringLiteral("other@x"), ftOther);
     addEmail(c, QStringLiteral("home1@x"), ftHome);
     addEmail(c, QStringLiteral("home2@x"), ftHome);
@@ -183,7 +183,7 @@ TEST(ColumnModel, birthDateInTheShortDateFormatOrEmptyForZero)
     for (const Case &k : cases) {
         SCOPED_TRACE(k.value);
         TvContact c;
-        c.BirthDay = k.value;
+        c.SetBirthDay(k.value);
         TFieldChoices choices;
         choices.set(fcBirthdate);
         EXPECT_EQ(ContactToLine(&c, choices, germanSettings()), QStringList{ QString::fromLatin1(k.german) });
@@ -204,8 +204,8 @@ TEST(ColumnModel, displayNameRules)
     for (const Case &k : cases) {
         SCOPED_TRACE(k.label);
         TvContact c;
-        c.FullName = QString::fromUtf8(k.fullName);
-        c.Company = QString::fromUtf8(k.company);
+        c.SetFullName(QString::fromUtf8(k.fullName));
+        c.SetCompany(QString::fromUtf8(k.company));
         for (const QString &e : k.emails)
             addEmail(c, e, ftOther);
         for (const QString &p : k.phones)

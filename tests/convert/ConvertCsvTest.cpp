@@ -31,19 +31,19 @@ protected:
         m_settings.locale = QLocale::c();
 
         TvContact *zoe = m_card.vContacts().Add();
-        zoe->FullName = u"Zoë Novák"_qs;
-        zoe->BirthDay = DateTime::fromDate(QDate(1980, 5, 17));
+        zoe->SetFullName(u"Zoë Novák"_qs);
+        zoe->SetBirthDay(DateTime::fromDate(QDate(1980, 5, 17)));
         addEmail(zoe, u"zoe@example.com"_qs, ftHome);
         addPhone(zoe, u"+420 601 123 456"_qs, ptCell);
         addAddress(zoe, u"Main St; 5"_qs, u"Köln, €"_qs, u"110 00"_qs, u"Česko"_qs);
 
         TvContact *oleg = m_card.vContacts().Add();
-        oleg->FullName = u"Бойко Олег"_qs;
+        oleg->SetFullName(u"Бойко Олег"_qs);
         addPhone(oleg, u"12345678901"_qs, ptCell);
         addAddress(oleg, u"Line 1\nLine 2"_qs, QString(), QString(), u"Ελλάδα"_qs);
 
         TvContact *anna = m_card.vContacts().Add();
-        anna->FullName = u"anna \"Annie\" Smith"_qs;
+        anna->SetFullName(u"anna \"Annie\" Smith"_qs);
         addEmail(anna, u"anna@work.example"_qs, ftWork); // not a chosen column
         addPhone(anna, u"004915112345678"_qs, ptCell);
 
@@ -53,13 +53,13 @@ protected:
 
     static void addEmail(TvContact *v, const QString &address, TvFieldType type)
     {
-        TvEmail *email = v->Emails().Add();
+        TvEmail *email = v->EmailsRef().Add();
         email->EmailAddress = address;
         email->EmailType = type;
     }
     static void addPhone(TvContact *v, const QString &number, TvPhoneType type)
     {
-        TvPhone *phone = v->PhoneNumbers().Add();
+        TvPhone *phone = v->PhoneNumbersRef().Add();
         phone->PhoneNumber = number;
         phone->PhoneType = TvPhoneTypes { type };
         phone->FieldType = ftOther;
@@ -67,7 +67,7 @@ protected:
     static void addAddress(
         TvContact *v, const QString &street, const QString &city, const QString &postCode, const QString &country)
     {
-        TvAddress *address = v->Addresses().Add();
+        TvAddress *address = v->AddressesRef().Add();
         address->Street = street;
         address->City = city;
         address->PostCode = postCode;
@@ -103,12 +103,12 @@ TEST_F(ConvertTableTest, sortKeepsTheOrderOfEqualNames)
     const QStringList companies { u"B"_qs, u"A"_qs, u"C"_qs };
     for (const QString &company : companies) {
         TvContact *v = card.vContacts().Add();
-        v->FullName = u"Same Name"_qs;
-        v->Company = company;
+        v->SetFullName(u"Same Name"_qs);
+        v->SetCompany(company);
     }
     QStringList order;
     for (const TvContact *v : Conversion::contactsByDisplayName(card, m_settings))
-        order << v->Company;
+        order << v->Company();
     EXPECT_EQ(order, companies);
 }
 
@@ -126,12 +126,12 @@ TEST(ConvertSortTest, ordersByTheCollationOfTheRegionalLocale)
     for (const auto &c : cases) {
         TvCard card;
         for (const QString &name : { u"Zoe"_qs, u"bob"_qs, u"Émile"_qs, u"anna"_qs })
-            card.vContacts().Add()->FullName = name;
+            card.vContacts().Add()->SetFullName(name);
         TFormatSettings settings;
         settings.locale = c.locale;
         QStringList names;
         for (const TvContact *v : Conversion::contactsByDisplayName(card, settings))
-            names << v->FullName;
+            names << v->FullName();
         EXPECT_EQ(names, c.expected) << c.locale.name().toStdString();
     }
 }
@@ -144,8 +144,8 @@ TEST(ConvertSortTest, largeListsSortedInHalvesGiveTheOneStableOrder)
     TvCard card;
     for (int i = 0; i < 5001; ++i) {
         TvContact *v = card.vContacts().Add();
-        v->FullName = names.at((i * 7 + i / 3) % names.size());
-        v->Company = QString::number(i);
+        v->SetFullName(names.at((i * 7 + i / 3) % names.size()));
+        v->SetCompany(QString::number(i));
     }
     for (const QLocale &locale : { QLocale::c(), QLocale(QLocale::German, QLocale::Germany) }) {
         SCOPED_TRACE(locale.name().toStdString());
@@ -154,8 +154,8 @@ TEST(ConvertSortTest, largeListsSortedInHalvesGiveTheOneStableOrder)
         QCollator collator(locale);
         collator.setCaseSensitivity(Qt::CaseInsensitive);
         auto less = [&](const TvContact *a, const TvContact *b) {
-            return locale.language() == QLocale::C ? a->FullName.toCaseFolded() < b->FullName.toCaseFolded()
-                                                   : collator.compare(a->FullName, b->FullName) < 0;
+            return locale.language() == QLocale::C ? a->FullName().toCaseFolded() < b->FullName().toCaseFolded()
+                                                   : collator.compare(a->FullName(), b->FullName()) < 0;
         };
         QList<const TvContact *> expected;
         for (const TvContact *v : card.vContacts())
@@ -164,8 +164,8 @@ TEST(ConvertSortTest, largeListsSortedInHalvesGiveTheOneStableOrder)
         const QList<const TvContact *> got = Conversion::contactsByDisplayName(card, settings);
         ASSERT_EQ(got.size(), expected.size());
         for (qsizetype i = 0; i < got.size(); ++i)
-            ASSERT_EQ(got.at(i), expected.at(i)) << "place " << i << ": " << got.at(i)->FullName.toStdString() << " "
-                                                 << got.at(i)->Company.toStdString();
+            ASSERT_EQ(got.at(i), expected.at(i)) << "place " << i << ": " << got.at(i)->FullName().toStdString() << " "
+                                                 << got.at(i)->Company().toStdString();
     }
 }
 

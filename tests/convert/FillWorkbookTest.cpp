@@ -21,24 +21,24 @@ void addContacts(TvCard &card, int count)
     const char16_t *cities[] = { u"Berlin", u"München", u"Zürich", u"Łódź", u"東京" };
     for (int i = 0; i < count; ++i) {
         TvContact *v = card.vContacts().Add();
-        v->FirstName = i % 7 == 0 ? QString() : QStringLiteral("Given%1").arg(i % 50);
-        v->LastName = QStringLiteral("Family%1").arg(i);
-        v->FullName = v->FirstName + u' ' + v->LastName;
-        v->NickName = i % 3 == 0 ? QString::number(i) : i % 3 == 1 ? QStringLiteral("%1%").arg(i % 100) : u"TRUE"_qs;
-        v->Company = i % 11 == 0 ? u"Line one\nLine two"_qs : u"Company %1"_qs.arg(i % 13);
-        v->JobTitle = i % 5 == 0 ? u"=SUM(A1:A2)"_qs : u"1.5"_qs;
+        v->SetFirstName(i % 7 == 0 ? QString() : QStringLiteral("Given%1").arg(i % 50));
+        v->SetLastName(QStringLiteral("Family%1").arg(i));
+        v->SetFullName(v->FirstName() + u' ' + v->LastName());
+        v->SetNickName(i % 3 == 0 ? QString::number(i) : i % 3 == 1 ? QStringLiteral("%1%").arg(i % 100) : u"TRUE"_qs);
+        v->SetCompany(i % 11 == 0 ? u"Line one\nLine two"_qs : u"Company %1"_qs.arg(i % 13));
+        v->SetJobTitle(i % 5 == 0 ? u"=SUM(A1:A2)"_qs : u"1.5"_qs);
         if (i % 4 != 0)
-            v->BirthDay
-                = QDate(1950 + i % 50, 1 + i % 12, 1 + i % 28).startOfDay().toMSecsSinceEpoch() / 86400000.0 + 25569.0;
-        TvPhone *phone = v->PhoneNumbers().Add();
+            v->SetBirthDay(
+                QDate(1950 + i % 50, 1 + i % 12, 1 + i % 28).startOfDay().toMSecsSinceEpoch() / 86400000.0 + 25569.0);
+        TvPhone *phone = v->PhoneNumbersRef().Add();
         phone->PhoneNumber = i % 2 ? u"+49 30 %1"_qs.arg(1000 + i) : u"0049301234%1"_qs.arg(i % 10);
         phone->FieldType = i % 2 ? ftHome : ftWork;
-        TvAddress *address = v->Addresses().Add();
+        TvAddress *address = v->AddressesRef().Add();
         address->Street = u"%1 Main Street"_qs.arg(i % 40);
         address->City = QString::fromUtf16(cities[i % 5]);
         address->PostCode = u"0%1"_qs.arg(1067 + i % 9);
         address->Country = u"Germany"_qs;
-        TvEmail *email = v->Emails().Add();
+        TvEmail *email = v->EmailsRef().Add();
         email->EmailAddress = u"person%1@example.com"_qs.arg(i);
     }
 }
@@ -144,8 +144,8 @@ TEST(FillWorkbook, detectionFollowsTheSettingsPassedNotTheOnesInForce)
     QList<const TvContact *> contacts;
     for (int i = 0; i < 600; ++i) {
         TvContact *v = card.vContacts().Add();
-        v->JobTitle = u"1234,5"_qs;
-        v->BirthDay = 38123; // 16 May 2004
+        v->SetJobTitle(u"1234,5"_qs);
+        v->SetBirthDay(38123); // 16 May 2004
         contacts.append(v);
     }
     TFieldChoices choices;

@@ -341,7 +341,7 @@ TEST(FormulaGuard, marksWhatASpreadsheetWouldRunAndNothingElse)
 TEST_F(LayoutTest, guardAppliesToCsvAndClipboardUnlessTurnedOff)
 {
     const TTableColumns columns = TTableColumns::forContacts(TLayout::Cardimex, m_contacts, TFieldChoices::fromBits(1));
-    const QString formula = contact(2).FullName;
+    const QString formula = contact(2).FullName();
     ASSERT_TRUE(formula.startsWith(u'='));
     const QStringList guarded = Conversion::tableLines(m_contacts, columns, u',', m_settings);
     EXPECT_EQ(guarded.at(3), u"\"'=HYPERLINK(\"\"http://evil.example\"\",\"\"Click\"\")\""_qs);
@@ -416,8 +416,8 @@ TEST(Department, isReadFromOrgAndWrittenBack)
         card.InsertFromBytes(QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:X\r\n") + c.org + "\r\nEND:VCARD\r\n");
         ASSERT_EQ(card.vContacts().Count(), 1);
         const TvContact &v = *card.vContacts().at(0);
-        EXPECT_EQ(v.Company, QString::fromUtf8(c.company)) << c.org;
-        EXPECT_EQ(v.Department, QString::fromUtf8(c.department)) << c.org;
+        EXPECT_EQ(v.Company(), QString::fromUtf8(c.company)) << c.org;
+        EXPECT_EQ(v.Department(), QString::fromUtf8(c.department)) << c.org;
         const QString text = ContactToString(v, vv30);
         QStringList lines = text.split(u'\n');
         for (QString &line : lines)
@@ -425,7 +425,7 @@ TEST(Department, isReadFromOrgAndWrittenBack)
         EXPECT_TRUE(lines.contains(QString::fromUtf8(c.written))) << c.org << ": " << text.toStdString();
         TvContact copy;
         copy.Assign(&v);
-        EXPECT_EQ(copy.Department, v.Department);
+        EXPECT_EQ(copy.Department(), v.Department());
     }
 }
 

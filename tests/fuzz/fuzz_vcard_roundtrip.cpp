@@ -60,33 +60,33 @@ void same(const char *field, const T &written, const T &readBack, TvCardVersion 
 void compare(const TvContact &a, const TvContact &b, TvCardVersion v, const QString &text)
 {
 #define SAME(field) same(#field, a.field, b.field, v, text)
-    same("vCardVersion", static_cast<int>(v), static_cast<int>(b.vCardVersion), v, text);
-    SAME(ID);
-    SAME(FirstName);
-    SAME(LastName);
-    SAME(MiddleName);
-    SAME(NamePrefix);
-    SAME(NameSuffix);
+    same("vCardVersion", static_cast<int>(v), static_cast<int>(b.vCardVersion()), v, text);
+    SAME(ID());
+    SAME(FirstName());
+    SAME(LastName());
+    SAME(MiddleName());
+    SAME(NamePrefix());
+    SAME(NameSuffix());
     // A card must have a full name: without one the writer makes it of the name's parts.
-    if (a.FullName.trimmed().isEmpty())
-        same("FullName", QString(a.FirstName + u' ' + a.LastName).trimmed(), b.FullName.trimmed(), v, text);
+    if (a.FullName().trimmed().isEmpty())
+        same("FullName", QString(a.FirstName() + u' ' + a.LastName()).trimmed(), b.FullName().trimmed(), v, text);
     else
-        SAME(FullName);
-    SAME(NickName);
-    SAME(Company);
-    SAME(JobTitle);
-    SAME(BirthDay);
-    SAME(Profession);
-    SAME(WebsiteURL);
-    SAME(Categories);
-    SAME(Note);
-    if (a.Updated != 0) // else the writer stamps the time of writing
-        SAME(Updated);
-    SAME(Source);
-    SAME(TimeZone);
-    SAME(ProdID);
+        SAME(FullName());
+    SAME(NickName());
+    SAME(Company());
+    SAME(JobTitle());
+    SAME(BirthDay());
+    SAME(Profession());
+    SAME(WebsiteURL());
+    SAME(Categories());
+    SAME(Note());
+    if (a.Updated() != 0) // else the writer stamps the time of writing
+        SAME(Updated());
+    SAME(Source());
+    SAME(TimeZone());
+    SAME(ProdID());
     if (v != vv40) // 4.0 has no SORT-STRING; before it the full name stands in for a missing one
-        same("SortString", a.SortString.isEmpty() ? a.FullName : a.SortString, b.SortString, v, text);
+        same("SortString", a.SortString().isEmpty() ? a.FullName() : a.SortString(), b.SortString(), v, text);
     if (a.GeoLocation().Latitude != 0 && a.GeoLocation().Longitude != 0) { // 0 is "no position"
         SAME(GeoLocation().Latitude);
         SAME(GeoLocation().Longitude);
@@ -123,13 +123,13 @@ void compare(const TvContact &a, const TvContact &b, TvCardVersion v, const QStr
         SAME(SocialProfile()[i]->Service);
         SAME(SocialProfile()[i]->User);
     }
-    if (a.PhotoEncoding == feExternalURL && !a.PhotoURL.isEmpty()) {
-        SAME(PhotoEncoding);
-        SAME(PhotoURL);
-        SAME(PhotoType);
+    if (a.PhotoEncoding() == feExternalURL && !a.PhotoURL().isEmpty()) {
+        SAME(PhotoEncoding());
+        SAME(PhotoURL());
+        SAME(PhotoType());
     } else if (!a.PhotoStr().isEmpty()) {
-        SAME(PhotoEncoding);
-        SAME(PhotoType);
+        SAME(PhotoEncoding());
+        SAME(PhotoType());
         SAME(PhotoStr());
     }
 #undef SAME
@@ -147,7 +147,7 @@ CARDIMEX_FUZZ_TARGET(vcard_roundtrip)
     }
     for (const TvContact *contact : card.vContacts()) {
         for (TvCardVersion version : { vv21, vv30, vv40 }) {
-            const QString text = ContactToString(*contact, version, contact->ProdID);
+            const QString text = ContactToString(*contact, version, contact->ProdID());
             TvCard back;
             try {
                 back.InsertFromBytes(text.toUtf8());

@@ -61,18 +61,18 @@ TEST(Corpus, bundledSampleReadsEveryContact)
     ASSERT_EQ(card.vContacts().Count(), 50);
     int photos = 0;
     for (const TvContact *c : card.vContacts()) {
-        EXPECT_FALSE(c->FullName.isEmpty());
-        EXPECT_FALSE(c->LastName.isEmpty()) << c->FullName.toStdString();
-        EXPECT_GE(c->Emails().Count(), 1) << c->FullName.toStdString();
-        EXPECT_GE(c->Addresses().Count(), 1) << c->FullName.toStdString();
+        EXPECT_FALSE(c->FullName().isEmpty());
+        EXPECT_FALSE(c->LastName().isEmpty()) << c->FullName().toStdString();
+        EXPECT_GE(c->Emails().Count(), 1) << c->FullName().toStdString();
+        EXPECT_GE(c->Addresses().Count(), 1) << c->FullName().toStdString();
         if (!c->Photo().isEmpty()) {
             ++photos;
-            EXPECT_EQ(c->Photo().image().size(), QSize(4, 3)) << c->FullName.toStdString();
+            EXPECT_EQ(c->Photo().image().size(), QSize(4, 3)) << c->FullName().toStdString();
         }
     }
     EXPECT_EQ(photos, 2);
-    EXPECT_EQ(card.vContacts()[12]->FullName, QStringLiteral(u"Святослав Беломорцев"));
-    EXPECT_EQ(card.vContacts()[11]->FullName, QStringLiteral(u"Ελπίδα Μαυρομμάτη")) << "2.1 quoted-printable";
+    EXPECT_EQ(card.vContacts()[12]->FullName(), QStringLiteral(u"Святослав Беломорцев"));
+    EXPECT_EQ(card.vContacts()[11]->FullName(), QStringLiteral(u"Ελπίδα Μαυρομμάτη")) << "2.1 quoted-printable";
     EXPECT_EQ(card.vContacts()[1]->Addresses()[0]->MailingLabel.size(), 3);
 }
 

@@ -393,12 +393,12 @@ TEST(Pictures, decodeAndEncodePhoto)
 {
     const QByteArray png = pngBytes();
     TvContact contact;
-    contact.PhotoType = itGIF;
+    contact.SetPhotoType(itGIF);
     contact.SetPhotoStr(Base64Encode(png));
     contact.DecodePhoto();
     EXPECT_EQ(contact.Photo().kind(), TGraphicKind::Png);
     EXPECT_EQ(contact.Photo().data(), png);
-    EXPECT_EQ(contact.PhotoType, itGIF) << "decoding leaves the photo type alone";
+    EXPECT_EQ(contact.PhotoType(), itGIF) << "decoding leaves the photo type alone";
     EXPECT_FALSE(contact.Photo().image().isNull());
 
     // Encoding gives the PNG file bytes, whatever PhotoType says.

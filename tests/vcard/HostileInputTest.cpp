@@ -120,7 +120,7 @@ const Hostile s_cases[] = {
         [](const QString &path) {
             TvCard card;
             ASSERT_EQ(loaded(card, path).vContacts().Count(), 1);
-            EXPECT_EQ(card.vContacts()[0]->FullName.size(), s_lineBytes);
+            EXPECT_EQ(card.vContacts()[0]->FullName().size(), s_lineBytes);
         } },
     { "oneCardWithManyTelLines",
         [](const QString &path) {
@@ -153,7 +153,7 @@ const Hostile s_cases[] = {
         [](const QString &path) {
             TvCard card;
             ASSERT_EQ(loaded(card, path).vContacts().Count(), 1); // the text ends at its first NUL
-            EXPECT_EQ(card.vContacts()[0]->FullName, QStringLiteral("Before"));
+            EXPECT_EQ(card.vContacts()[0]->FullName(), QStringLiteral("Before"));
         } },
     { "largeBase64Photo",
         [](const QString &path) {
@@ -166,7 +166,7 @@ const Hostile s_cases[] = {
             TvCard card;
             ASSERT_EQ(loaded(card, path).vContacts().Count(), 1);
             const TvContact &c = *card.vContacts()[0];
-            EXPECT_EQ(c.FullName, QStringLiteral("Photo"));
+            EXPECT_EQ(c.FullName(), QStringLiteral("Photo"));
             EXPECT_GT(c.Photo().data().size(), s_photoBytes / 75 * 72 / 4 * 3);
         } },
     { "quotedPrintableSoftBreaksNeverEnd",
@@ -177,7 +177,7 @@ const Hostile s_cases[] = {
         [](const QString &path) {
             TvCard card;
             ASSERT_EQ(loaded(card, path).vContacts().Count(), 1);
-            const QString note = card.vContacts()[0]->Note.join(QString());
+            const QString note = card.vContacts()[0]->Note().join(QString());
             EXPECT_EQ(note.size(), s_softBreaks / 8 * 3);
             EXPECT_TRUE(note.startsWith(QStringLiteral("ab=ab=")));
         } },
@@ -193,7 +193,7 @@ const Hostile s_cases[] = {
             TvCard card;
             // A BEGIN inside an open card starts the next contact; the extra ENDs change nothing.
             ASSERT_EQ(loaded(card, path).vContacts().Count(), s_nested);
-            EXPECT_EQ(card.vContacts()[s_nested - 1]->FullName, QStringLiteral("Inner"));
+            EXPECT_EQ(card.vContacts()[s_nested - 1]->FullName(), QStringLiteral("Inner"));
         } },
     { "cardsNeverEnded",
         [](const QString &path) { return writeRepeated(path, {}, "BEGIN:VCARD\r\nFN:Open\r\nTEL:1\r\n", s_nested); },
@@ -215,7 +215,7 @@ const Hostile s_cases[] = {
         [](const QString &path) {
             TvCard card;
             ASSERT_EQ(loaded(card, path).vContacts().Count(), 1);
-            const QString name = card.vContacts()[0]->FullName;
+            const QString name = card.vContacts()[0]->FullName();
             EXPECT_TRUE(name.isValidUtf16()) << name.toStdString();
             EXPECT_TRUE(name.startsWith(u'A') && name.contains(u'B') && name.contains(u'C') && name.endsWith(u'D'))
                 << name.toStdString();
@@ -297,7 +297,7 @@ TEST(HostileFile, changedWhileRead)
             read.LoadFromFile(path);
             EXPECT_LE(read.vContacts().Count(), cards + 1000);
             for (const TvContact *contact : read.vContacts())
-                EXPECT_TRUE(contact->FullName.isEmpty() || contact->FullName == QStringLiteral("Card"));
+                EXPECT_TRUE(contact->FullName().isEmpty() || contact->FullName() == QStringLiteral("Card"));
         } catch (const EvCardError &e) {
             EXPECT_FALSE(e.message().isEmpty());
         }

@@ -67,7 +67,7 @@ QStringList fullNames(const TvCard &card)
 {
     QStringList names;
     for (const TvContact *contact : card.vContacts())
-        names.append(contact->FullName);
+        names.append(contact->FullName());
     return names;
 }
 
@@ -83,11 +83,11 @@ TEST_P(ReaderLargeText, byteThatIsNotUtf8LateInTheFileMakesTheWholeFileLegacyTex
     card.InsertFromBytes(oneCard("Kept"));
     read(card, bytes);
     ASSERT_EQ(card.vContacts().Count(), 1 + 1 + 20000 + 1) << "no contact read twice";
-    EXPECT_EQ(card.vContacts()[0]->FullName, QStringLiteral("Kept"));
-    EXPECT_EQ(card.vContacts()[1]->FullName, QStringLiteral(u"J\u00C3\u00BCrgen"));
-    EXPECT_EQ(card.vContacts()[2]->FullName, QStringLiteral("Card 0"));
-    EXPECT_EQ(card.vContacts()[20001]->FullName, QStringLiteral("Card 19999"));
-    EXPECT_EQ(card.vContacts()[20002]->FullName, QStringLiteral(u"Ren\u00E9e"));
+    EXPECT_EQ(card.vContacts()[0]->FullName(), QStringLiteral("Kept"));
+    EXPECT_EQ(card.vContacts()[1]->FullName(), QStringLiteral(u"J\u00C3\u00BCrgen"));
+    EXPECT_EQ(card.vContacts()[2]->FullName(), QStringLiteral("Card 0"));
+    EXPECT_EQ(card.vContacts()[20001]->FullName(), QStringLiteral("Card 19999"));
+    EXPECT_EQ(card.vContacts()[20002]->FullName(), QStringLiteral(u"Ren\u00E9e"));
 }
 
 TEST_P(ReaderLargeText, markedUtf8WithABadByteFailsNamingItsLineAndAddsNothing)
@@ -131,7 +131,7 @@ TEST_P(ReaderLargeText, nulLateInTheFileEndsTheText)
     TvCard card;
     read(card, bytes);
     ASSERT_EQ(card.vContacts().Count(), 20000);
-    EXPECT_EQ(card.vContacts()[19999]->FullName, QStringLiteral("Card 19999"));
+    EXPECT_EQ(card.vContacts()[19999]->FullName(), QStringLiteral("Card 19999"));
     EXPECT_EQ(card.vContacts()[19999]->Emails().Count(), 1);
 }
 
@@ -143,7 +143,7 @@ TEST_P(ReaderLargeText, bytesAfterTheNulStillDecideTheEncoding)
     TvCard card;
     read(card, bytes);
     ASSERT_EQ(card.vContacts().Count(), 20001);
-    EXPECT_EQ(card.vContacts()[0]->FullName, QStringLiteral(u"J\u00C3\u00BCrgen"));
+    EXPECT_EQ(card.vContacts()[0]->FullName(), QStringLiteral(u"J\u00C3\u00BCrgen"));
 }
 
 TEST_P(ReaderLargeText, nulInsideAPropertyLongerThanTheLookAhead)
@@ -163,9 +163,9 @@ TEST_P(ReaderLargeText, nulInsideAPropertyLongerThanTheLookAhead)
         expected.InsertFromBytes(bytes.left(bytes.indexOf('\0')));
         ASSERT_EQ(card.vContacts().Count(), 3);
         ASSERT_EQ(expected.vContacts().Count(), 3);
-        EXPECT_EQ(card.vContacts()[2]->FullName, QStringLiteral("Long"));
-        EXPECT_EQ(card.vContacts()[2]->Note, expected.vContacts()[2]->Note);
-        EXPECT_GT(card.vContacts()[2]->Note.join(QString()).size(), 1000000);
+        EXPECT_EQ(card.vContacts()[2]->FullName(), QStringLiteral("Long"));
+        EXPECT_EQ(card.vContacts()[2]->Note(), expected.vContacts()[2]->Note());
+        EXPECT_GT(card.vContacts()[2]->Note().join(QString()).size(), 1000000);
         EXPECT_EQ(card.vContacts()[2]->Emails().Count(), 0) << "the e-mail is after the NUL";
     }
 }
@@ -177,10 +177,10 @@ TEST_P(ReaderLargeText, everyKindOfLineBreakInOneLargeFile)
     TvCard card;
     read(card, bytes);
     ASSERT_EQ(card.vContacts().Count(), 20001);
-    EXPECT_EQ(card.vContacts()[9999]->FullName, QStringLiteral("Card 9999"));
-    EXPECT_EQ(card.vContacts()[10000]->FullName, QStringLiteral("Middle"));
-    EXPECT_EQ(card.vContacts()[10001]->FullName, QStringLiteral("Card 0"));
-    EXPECT_EQ(card.vContacts()[20000]->LastName, QStringLiteral("Family8"));
+    EXPECT_EQ(card.vContacts()[9999]->FullName(), QStringLiteral("Card 9999"));
+    EXPECT_EQ(card.vContacts()[10000]->FullName(), QStringLiteral("Middle"));
+    EXPECT_EQ(card.vContacts()[10001]->FullName(), QStringLiteral("Card 0"));
+    EXPECT_EQ(card.vContacts()[20000]->LastName(), QStringLiteral("Family8"));
     EXPECT_EQ(card.vContacts()[20000]->Emails().at(0)->EmailAddress, QStringLiteral("card9999@example.com"));
 }
 
@@ -201,7 +201,7 @@ TEST(ReaderLargeTextParts, aBeginLineInsideAQuotedPrintableValueIsNotACardStart)
     TvCard single;
     single.InsertFromBytes(unit);
     ASSERT_EQ(single.vContacts().Count(), 2);
-    ASSERT_EQ(single.vContacts()[0]->Note.join(u'\n'), QStringLiteral(u"caf\u00E9BEGIN:VCARD"));
+    ASSERT_EQ(single.vContacts()[0]->Note().join(u'\n'), QStringLiteral(u"caf\u00E9BEGIN:VCARD"));
 
     const int copies = 3 * (1 << 20) / int(unit.size());
     TvCard card;
@@ -210,8 +210,8 @@ TEST(ReaderLargeTextParts, aBeginLineInsideAQuotedPrintableValueIsNotACardStart)
     for (int i = 0; i < card.vContacts().Count(); ++i) {
         const TvContact &got = *card.vContacts()[i];
         const TvContact &want = *single.vContacts()[i % 2];
-        ASSERT_EQ(got.FullName, want.FullName) << "contact " << i;
-        ASSERT_EQ(got.Note, want.Note) << "contact " << i;
+        ASSERT_EQ(got.FullName(), want.FullName()) << "contact " << i;
+        ASSERT_EQ(got.Note(), want.Note()) << "contact " << i;
         ASSERT_EQ(got.Emails().Count(), want.Emails().Count()) << "contact " << i;
         ASSERT_EQ(got.PhoneNumbers().Count(), want.PhoneNumbers().Count()) << "contact " << i;
     }

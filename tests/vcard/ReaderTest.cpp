@@ -77,8 +77,8 @@ TEST(ReaderCards, beginAndEndIgnoreCaseAndSpaces)
     const Cards cards("begin:vcard\r\nFN:One\r\nend:vcard\r\nBEGIN : VCARD\r\nFN:Two\r\nEND : VCARD\r\n"
                       "FN:Outside\r\n");
     ASSERT_EQ(cards.count(), 2);
-    EXPECT_EQ(cards[0].FullName, QStringLiteral("One"));
-    EXPECT_EQ(cards[1].FullName, QStringLiteral("Two"));
+    EXPECT_EQ(cards[0].FullName(), QStringLiteral("One"));
+    EXPECT_EQ(cards[1].FullName(), QStringLiteral("Two"));
 }
 
 TEST(ReaderCards, cardWithoutEndClosesAtNextBeginAndNestedCardIsItsOwn)
@@ -86,9 +86,9 @@ TEST(ReaderCards, cardWithoutEndClosesAtNextBeginAndNestedCardIsItsOwn)
     const Cards cards("BEGIN:VCARD\r\nFN:Open\r\nBEGIN:VCARD\r\nFN:Inner\r\nEND:VCARD\r\nFN:Ignored\r\n"
                       "END:VCARD\r\nBEGIN:VCARD\r\nFN:Last\r\n");
     ASSERT_EQ(cards.count(), 3);
-    EXPECT_EQ(cards[0].FullName, QStringLiteral("Open"));
-    EXPECT_EQ(cards[1].FullName, QStringLiteral("Inner"));
-    EXPECT_EQ(cards[2].FullName, QStringLiteral("Last"));
+    EXPECT_EQ(cards[0].FullName(), QStringLiteral("Open"));
+    EXPECT_EQ(cards[1].FullName(), QStringLiteral("Inner"));
+    EXPECT_EQ(cards[2].FullName(), QStringLiteral("Last"));
 }
 
 TEST(ReaderCards, versionWords)
@@ -100,14 +100,14 @@ TEST(ReaderCards, versionWords)
     } cases[] = {{"VERSION:2.1\r\n", vv21}, {"VERSION:3.0\r\n", vv30}, {"VERSION:4.0\r\n", vv40},
                  {"VERSION:5.0\r\n", vv21}, {"", vv30}};
     for (const auto &c : cases)
-        EXPECT_EQ(Cards(QByteArray("BEGIN:VCARD\r\n") + c.line + "END:VCARD\r\n").only().vCardVersion, c.expected)
+        EXPECT_EQ(Cards(QByteArray("BEGIN:VCARD\r\n") + c.line + "END:VCARD\r\n").only().vCardVersion(), c.expected)
             << c.line;
 }
 
 TEST(ReaderCards, lineEndingsAndNulAndMissingFinalBreak)
 {
-    EXPECT_EQ(Cards("BEGIN:VCARD\rFN:Mac\rEND:VCARD").only().FullName, QStringLiteral("Mac"));
-    EXPECT_EQ(Cards("BEGIN:VCARD\nFN:Unix\nEND:VCARD\n").only().FullName, QStringLiteral("Unix"));
+    EXPECT_EQ(Cards("BEGIN:VCARD\rFN:Mac\rEND:VCARD").only().FullName(), QStringLiteral("Mac"));
+    EXPECT_EQ(Cards("BEGIN:VCARD\nFN:Unix\nEND:VCARD\n").only().FullName(), QStringLiteral("Unix"));
     const Cards cut(QByteArray("BEGIN:VCARD\r\nFN:Before\r\nEND:VCARD\r\n\0BEGIN:VCARD\r\nEND:VCARD\r\n", 57));
     EXPECT_EQ(cut.count(), 1) << "a NUL ends the text";
 }
@@ -131,10 +131,10 @@ TEST(ReaderText, nameComponents)
     };
     for (const auto &c : cases) {
         const One contact(card((QByteArray(c.line) + "\r\n").constData()));
-        EXPECT_EQ(contact->LastName, QString::fromUtf8(c.last)) << c.line;
-        EXPECT_EQ(contact->FirstName, QString::fromUtf8(c.first)) << c.line;
-        EXPECT_EQ(contact->MiddleName, QString::fromUtf8(c.middle)) << c.line;
-        EXPECT_TRUE(contact->NamePrefix.isEmpty() && contact->NameSuffix.isEmpty()) << c.line;
+        EXPECT_EQ(contact->LastName(), QString::fromUtf8(c.last)) << c.line;
+        EXPECT_EQ(contact->FirstName(), QString::fromUtf8(c.first)) << c.line;
+        EXPECT_EQ(contact->MiddleName(), QString::fromUtf8(c.middle)) << c.line;
+        EXPECT_TRUE(contact->NamePrefix().isEmpty() && contact->NameSuffix().isEmpty()) << c.line;
     }
 }
 
@@ -144,38 +144,38 @@ TEST(ReaderText, unstructuredTextIsUnescapedAndNeverCut)
                                     "ROLE:  padded  \r\nSOURCE:http\\://example.com/a.vcf\r\n"
                                     "URL:https://example.com/?a=1;b=2\r\nSORT-STRING:Doe\r\n"
                                     "ORG:Tyrell\\; Corp;Sales\r\nUID:urn:uuid:abc-123\r\nPRODID:-//Test//EN\r\n"));
-    EXPECT_EQ(c->FullName, QStringLiteral("Doe, John"));
-    EXPECT_EQ(c->NickName, QStringLiteral("a;b"));
-    EXPECT_EQ(c->JobTitle, QStringLiteral("\"Chief\" of R&D"));
-    EXPECT_EQ(c->Profession, QStringLiteral("padded"));
-    EXPECT_EQ(c->Source, QStringLiteral("http://example.com/a.vcf"));
-    EXPECT_EQ(c->WebsiteURL, QStringLiteral("https://example.com/?a=1;b=2"));
-    EXPECT_EQ(c->SortString, QStringLiteral("Doe"));
-    EXPECT_EQ(c->Company, QStringLiteral("Tyrell; Corp"));
-    EXPECT_EQ(c->ID, QStringLiteral("abc-123"));
-    EXPECT_EQ(c->ProdID, QStringLiteral("-//Test//EN"));
+    EXPECT_EQ(c->FullName(), QStringLiteral("Doe, John"));
+    EXPECT_EQ(c->NickName(), QStringLiteral("a;b"));
+    EXPECT_EQ(c->JobTitle(), QStringLiteral("\"Chief\" of R&D"));
+    EXPECT_EQ(c->Profession(), QStringLiteral("padded"));
+    EXPECT_EQ(c->Source(), QStringLiteral("http://example.com/a.vcf"));
+    EXPECT_EQ(c->WebsiteURL(), QStringLiteral("https://example.com/?a=1;b=2"));
+    EXPECT_EQ(c->SortString(), QStringLiteral("Doe"));
+    EXPECT_EQ(c->Company(), QStringLiteral("Tyrell; Corp"));
+    EXPECT_EQ(c->ID(), QStringLiteral("abc-123"));
+    EXPECT_EQ(c->ProdID(), QStringLiteral("-//Test//EN"));
 }
 
 TEST(ReaderText, notesAndCategories)
 {
     const One c(card("NOTE:first\\nsecond;third\\, end\\n\r\nCATEGORIES:Work,Best Friends, VIP ,,"
                                     "Golf\\,Club\r\n"));
-    EXPECT_EQ(c->Note, (QStringList{"first", "second;third, end"}));
-    EXPECT_EQ(c->Categories, (QStringList{"Work", "Best Friends", "VIP", "Golf,Club"}));
+    EXPECT_EQ(c->Note(), (QStringList{"first", "second;third, end"}));
+    EXPECT_EQ(c->Categories(), (QStringList{"Work", "Best Friends", "VIP", "Golf,Club"}));
 }
 
 TEST(ReaderText, timeZoneFromTzAndTimezone)
 {
-    EXPECT_EQ(Cards(card("TZ:-05:00\r\n")).only().TimeZone, QStringLiteral("-05:00"));
-    EXPECT_EQ(Cards(card("TIMEZONE:Europe/Berlin\r\n")).only().TimeZone, QStringLiteral("Europe/Berlin"));
+    EXPECT_EQ(Cards(card("TZ:-05:00\r\n")).only().TimeZone(), QStringLiteral("-05:00"));
+    EXPECT_EQ(Cards(card("TIMEZONE:Europe/Berlin\r\n")).only().TimeZone(), QStringLiteral("Europe/Berlin"));
 }
 
 TEST(ReaderText, foldedLinesAreJoined)
 {
     const One c(card("NOTE:This note was fol\r\n ded by a space\r\n\tand a tab\r\n"
                                     "FN:Jo\r\n hn\r\nEMAIL;TYPE=\r\n WORK:j@example.com\r\n"));
-    EXPECT_EQ(c->Note, QStringList{"This note was folded by a spaceand a tab"});
-    EXPECT_EQ(c->FullName, QStringLiteral("John"));
+    EXPECT_EQ(c->Note(), QStringList{"This note was folded by a spaceand a tab"});
+    EXPECT_EQ(c->FullName(), QStringLiteral("John"));
     ASSERT_EQ(c->Emails().Count(), 1);
     EXPECT_EQ(c->Emails()[0]->EmailType, ftWork) << "a header folded inside its parameters";
 }
@@ -334,9 +334,9 @@ TEST(ReaderValues, birthDays)
     for (const auto &c : cases) {
         const One contact(card(c.lines));
         if (c.expected.isNull())
-            EXPECT_EQ(contact->BirthDay, 0.0) << c.lines;
+            EXPECT_EQ(contact->BirthDay(), 0.0) << c.lines;
         else
-            EXPECT_EQ(DateTime::toDate(contact->BirthDay), c.expected) << c.lines;
+            EXPECT_EQ(DateTime::toDate(contact->BirthDay()), c.expected) << c.lines;
     }
 }
 
@@ -346,10 +346,10 @@ TEST(ReaderValues, invalidRevisionAndPositionAreIgnoredAndLoadingGoesOn)
                            "GEO:1.5\r\n") +
                       card("FN:Next\r\n"));
     ASSERT_EQ(cards.count(), 2);
-    EXPECT_EQ(DateTime::toDateTime(cards[0].Updated), QDateTime(QDate(2014, 11, 19), QTime(4, 45, 29)));
+    EXPECT_EQ(DateTime::toDateTime(cards[0].Updated()), QDateTime(QDate(2014, 11, 19), QTime(4, 45, 29)));
     EXPECT_EQ(cards[0].GeoLocation().Latitude, 1.5);
     EXPECT_EQ(cards[0].GeoLocation().Longitude, 2.5);
-    EXPECT_EQ(cards[1].FullName, QStringLiteral("Next"));
+    EXPECT_EQ(cards[1].FullName(), QStringLiteral("Next"));
 }
 
 TEST(ReaderValues, positionInEveryVersionAndLocale)
@@ -372,25 +372,25 @@ TEST(ReaderValues, positionInEveryVersionAndLocale)
 TEST(ReaderQuotedPrintable, decodedInTheCharsetItNames)
 {
     const One c(readFixture("qp-charsets.vcf"));
-    EXPECT_EQ(c->LastName, QStringLiteral(u"山田"));
-    EXPECT_EQ(c->FirstName, QStringLiteral(u"太郎"));
-    EXPECT_EQ(c->FullName, QStringLiteral(u"Renée Lévesque"));
-    EXPECT_EQ(c->Note, (QStringList{QStringLiteral(u"Grüße aus Köln, eine lange Notiz über mehrere Zeilen"),
+    EXPECT_EQ(c->LastName(), QStringLiteral(u"山田"));
+    EXPECT_EQ(c->FirstName(), QStringLiteral(u"太郎"));
+    EXPECT_EQ(c->FullName(), QStringLiteral(u"Renée Lévesque"));
+    EXPECT_EQ(c->Note(), (QStringList{QStringLiteral(u"Grüße aus Köln, eine lange Notiz über mehrere Zeilen"),
                                    QStringLiteral(u"zweite Zeile")}));
-    EXPECT_EQ(c->JobTitle, QStringLiteral("E=3Dmc2")) << "a line that is not quoted-printable is not decoded";
-    EXPECT_EQ(c->Company, QStringLiteral(u"Straße=1")) << "no CHARSET in a UTF-8 file: UTF-8";
+    EXPECT_EQ(c->JobTitle(), QStringLiteral("E=3Dmc2")) << "a line that is not quoted-printable is not decoded";
+    EXPECT_EQ(c->Company(), QStringLiteral(u"Straße=1")) << "no CHARSET in a UTF-8 file: UTF-8";
 }
 
 TEST(ReaderQuotedPrintable, softBreakFollowedByFoldedLineAndNoCharsetInLegacyFile)
 {
     // "=" ends the first physical line; the next is indented by its writer.
     const One a("BEGIN:VCARD\r\nVERSION:2.1\r\nNOTE;ENCODING=QUOTED-PRINTABLE:abc=\r\n =C3=A9\r\nEND:VCARD\r\n");
-    EXPECT_EQ(a->Note, QStringList{QStringLiteral(u"abcé")});
+    EXPECT_EQ(a->Note(), QStringList{QStringLiteral(u"abcé")});
     // A file that is not UTF-8 (the 0xE9 in FN) reads CHARSET-less QP in the legacy code page.
     const One b("BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Ren\xE9" "e\r\n"
                                "NOTE;QUOTED-PRINTABLE:caf=E9\r\nEND:VCARD\r\n");
-    EXPECT_EQ(b->FullName, QStringLiteral(u"Renée"));
-    EXPECT_EQ(b->Note, QStringList{QStringLiteral(u"café")});
+    EXPECT_EQ(b->FullName(), QStringLiteral(u"Renée"));
+    EXPECT_EQ(b->Note(), QStringList{QStringLiteral(u"café")});
 }
 
 TEST(ReaderQuotedPrintable, legacyFileHonoursCharsetOfPlainValues)
@@ -398,8 +398,8 @@ TEST(ReaderQuotedPrintable, legacyFileHonoursCharsetOfPlainValues)
     const QByteArray text = QByteArray("BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=SHIFT_JIS:") +
                             QByteArray("\x8E\x52\x93\x63;\x91\xBE\x98\x59", 9) + "\r\nEND:VCARD\r\n";
     const One c(text);
-    EXPECT_EQ(c->LastName, QStringLiteral(u"山田"));
-    EXPECT_EQ(c->FirstName, QStringLiteral(u"太郎"));
+    EXPECT_EQ(c->LastName(), QStringLiteral(u"山田"));
+    EXPECT_EQ(c->FirstName(), QStringLiteral(u"太郎"));
 }
 
 TEST(ReaderQuotedPrintable, eachValueInItsOwnCharsetWhenSetsAlternate)
@@ -437,7 +437,8 @@ TEST(ReaderQuotedPrintable, eachValueInItsOwnCharsetWhenSetsAlternate)
     const Cards cards(text);
     ASSERT_EQ(cards.count(), int(std::size(values)));
     for (int i = 0; i < cards.count(); ++i)
-        EXPECT_EQ(cards[i].Note, QStringList { QString::fromUtf16(values[i].text) }) << values[i].charset << " #" << i;
+        EXPECT_EQ(cards[i].Note(), QStringList { QString::fromUtf16(values[i].text) })
+            << values[i].charset << " #" << i;
 }
 
 TEST(ReaderQuotedPrintable, legacyAndCharsetValuesReadAsTheSameValuesInUtf8)
@@ -472,20 +473,20 @@ TEST(ReaderQuotedPrintable, legacyAndCharsetValuesReadAsTheSameValuesInUtf8)
     }
     const auto card = [](const QByteArray &body) { return "BEGIN:VCARD\r\nVERSION:2.1\r\n" + body + "END:VCARD\r\n"; };
     const One expected(card(utf8));
-    EXPECT_EQ(expected->LastName, QStringLiteral(u"Lévesque;Dupré"));
-    EXPECT_EQ(expected->Company, QStringLiteral(u"Café , Crème\\Bar"));
-    EXPECT_EQ(expected->ID, QStringLiteral(u"é-1"));
+    EXPECT_EQ(expected->LastName(), QStringLiteral(u"Lévesque;Dupré"));
+    EXPECT_EQ(expected->Company(), QStringLiteral(u"Café , Crème\\Bar"));
+    EXPECT_EQ(expected->ID(), QStringLiteral(u"é-1"));
     for (const QByteArray &text : { card(legacy), card(tagged) }) {
         const One c(text);
-        EXPECT_EQ(c->LastName, expected->LastName);
-        EXPECT_EQ(c->FirstName, expected->FirstName);
-        EXPECT_EQ(c->FullName, expected->FullName);
-        EXPECT_EQ(c->NickName, expected->NickName);
-        EXPECT_EQ(c->Company, expected->Company);
-        EXPECT_EQ(c->JobTitle, expected->JobTitle);
-        EXPECT_EQ(c->Note, expected->Note);
-        EXPECT_EQ(c->ID, expected->ID);
-        EXPECT_EQ(c->Categories, expected->Categories);
+        EXPECT_EQ(c->LastName(), expected->LastName());
+        EXPECT_EQ(c->FirstName(), expected->FirstName());
+        EXPECT_EQ(c->FullName(), expected->FullName());
+        EXPECT_EQ(c->NickName(), expected->NickName());
+        EXPECT_EQ(c->Company(), expected->Company());
+        EXPECT_EQ(c->JobTitle(), expected->JobTitle());
+        EXPECT_EQ(c->Note(), expected->Note());
+        EXPECT_EQ(c->ID(), expected->ID());
+        EXPECT_EQ(c->Categories(), expected->Categories());
         ASSERT_EQ(c->Addresses().Count(), 2);
         for (int i = 0; i < 2; ++i) {
             const TvAddress &got = *c->Addresses()[i], &want = *expected->Addresses()[i];
@@ -506,29 +507,29 @@ TEST(ReaderPhotos, inlineDataEveryWayItIsWritten)
     ASSERT_EQ(card.vContacts().Count(), 5);
     const TvContact &unindented = *card.vContacts()[0];
     EXPECT_EQ(unindented.Photo().data(), png);
-    EXPECT_EQ(unindented.PhotoType, itPNG);
-    EXPECT_EQ(unindented.PhotoEncoding, feInternalBase64);
+    EXPECT_EQ(unindented.PhotoType(), itPNG);
+    EXPECT_EQ(unindented.PhotoEncoding(), feInternalBase64);
     ASSERT_EQ(unindented.PhoneNumbers().Count(), 1) << "X-ABUID:123 is a property, not photo data";
     EXPECT_EQ(unindented.Photo().image().size(), QSize(4, 3));
 
     const TvContact &folded = *card.vContacts()[1];
     EXPECT_EQ(folded.Photo().data(), png);
-    EXPECT_EQ(folded.PhotoType, itJPEG) << "the type the PHOTO line names";
+    EXPECT_EQ(folded.PhotoType(), itJPEG) << "the type the PHOTO line names";
     EXPECT_EQ(folded.Emails().Count(), 1);
 
     const TvContact &dataUri = *card.vContacts()[2];
     EXPECT_EQ(dataUri.Photo().data(), png);
-    EXPECT_EQ(dataUri.PhotoType, itPNG);
+    EXPECT_EQ(dataUri.PhotoType(), itPNG);
 
     const TvContact &broken = *card.vContacts()[3];
     EXPECT_TRUE(broken.Photo().isEmpty());
     EXPECT_TRUE(broken.PhotoStr().startsWith(QStringLiteral("bm90IGFu"))) << "kept for writing";
-    EXPECT_EQ(broken.PhotoType, itGIF);
+    EXPECT_EQ(broken.PhotoType(), itGIF);
 
     const TvContact &url = *card.vContacts()[4];
-    EXPECT_EQ(url.PhotoEncoding, feExternalURL);
-    EXPECT_EQ(url.PhotoURL, QStringLiteral("https://example.com/a.jpg"));
-    EXPECT_EQ(url.PhotoType, itJPEG) << "a URL leaves the type as it was";
+    EXPECT_EQ(url.PhotoEncoding(), feExternalURL);
+    EXPECT_EQ(url.PhotoURL(), QStringLiteral("https://example.com/a.jpg"));
+    EXPECT_EQ(url.PhotoType(), itJPEG) << "a URL leaves the type as it was";
     EXPECT_TRUE(url.Photo().isEmpty());
 }
 
@@ -542,9 +543,9 @@ TEST(ReaderFiles, everyEncodingGivesTheSameContact)
         card.LoadFromFile(fixture(name));
         ASSERT_EQ(card.vContacts().Count(), 1) << name;
         const TvContact &c = *card.vContacts()[0];
-        EXPECT_EQ(c.LastName, QStringLiteral(u"Müller")) << name;
-        EXPECT_EQ(c.FirstName, QStringLiteral(u"Jürgen")) << name;
-        EXPECT_EQ(c.Company, QStringLiteral(u"Café €")) << name;
+        EXPECT_EQ(c.LastName(), QStringLiteral(u"Müller")) << name;
+        EXPECT_EQ(c.FirstName(), QStringLiteral(u"Jürgen")) << name;
+        EXPECT_EQ(c.Company(), QStringLiteral(u"Café €")) << name;
         EXPECT_EQ(DecodeVCardFileText(readFixture(name)), DecodeVCardFileText(readFixture("utf8-bom.vcf"))) << name;
     }
 }
@@ -637,11 +638,11 @@ TEST(ReaderFiles, insertAppendsAndLoadReplaces)
     card.InsertFromFile(fixture("photos.vcf"));
     card.InsertFromFile(fixture("utf8-bom.vcf"));
     ASSERT_EQ(card.vContacts().Count(), 6);
-    EXPECT_EQ(card.vContacts()[0]->LastName, QStringLiteral("Photo"));
-    EXPECT_EQ(card.vContacts()[5]->LastName, QStringLiteral(u"Müller"));
+    EXPECT_EQ(card.vContacts()[0]->LastName(), QStringLiteral("Photo"));
+    EXPECT_EQ(card.vContacts()[5]->LastName(), QStringLiteral(u"Müller"));
     card.LoadFromFile(fixture("utf8-bom.vcf"));
     ASSERT_EQ(card.vContacts().Count(), 1);
-    EXPECT_EQ(card.vContacts()[0]->LastName, QStringLiteral(u"Müller"));
+    EXPECT_EQ(card.vContacts()[0]->LastName(), QStringLiteral(u"Müller"));
 }
 
 TEST(ReaderFiles, streamsReadFromTheirPosition)
@@ -655,7 +656,7 @@ TEST(ReaderFiles, streamsReadFromTheirPosition)
     buffer.seek(bytes.indexOf("BEGIN"));
     card.LoadFromStream(buffer);
     ASSERT_EQ(card.vContacts().Count(), 1);
-    EXPECT_EQ(card.vContacts()[0]->FullName, QStringLiteral("Streamed"));
+    EXPECT_EQ(card.vContacts()[0]->FullName(), QStringLiteral("Streamed"));
     QBuffer closed;
     EXPECT_THROW(card.InsertFromStream(closed), EvCardError);
 }

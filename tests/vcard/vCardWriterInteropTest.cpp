@@ -44,7 +44,7 @@ QStringList strings(const QJsonValue &value)
 // The formatted name as the writer makes it.
 QString writtenFullName(const TvContact &c)
 {
-    return (c.FullName.trimmed().isEmpty() ? c.FirstName + u' ' + c.LastName : c.FullName).trimmed();
+    return (c.FullName().trimmed().isEmpty() ? c.FirstName() + u' ' + c.LastName() : c.FullName()).trimmed();
 }
 
 } // namespace
@@ -79,10 +79,11 @@ TEST_P(Interop, vobjectReadsWhatTheModelHolds)
     for (int i = 0; i < contacts.size(); ++i) {
         const TvContact &model = *contacts[i];
         const QJsonObject facts = cards[i].toObject();
-        SCOPED_TRACE(::testing::Message() << "contact " << i << ": " << model.FullName.toStdString());
+        SCOPED_TRACE(::testing::Message() << "contact " << i << ": " << model.FullName().toStdString());
         EXPECT_EQ(facts[QLatin1String("fn")].toString().trimmed(), writtenFullName(model));
         EXPECT_EQ(strings(facts[QLatin1String("n")]),
-            QStringList({ model.LastName, model.FirstName, model.MiddleName, model.NamePrefix, model.NameSuffix }));
+            QStringList(
+                { model.LastName(), model.FirstName(), model.MiddleName(), model.NamePrefix(), model.NameSuffix() }));
         QStringList emails, phones;
         for (const TvEmail *e : model.Emails())
             emails.append(e->EmailAddress);

@@ -21,53 +21,53 @@ QByteArray pngBytes()
 
 void fillEveryField(TvContact &c)
 {
-    c.ID = QStringLiteral("5f0c7a2e-1b7d-4c11-9a8e-3c2b1a0f9e77");
-    c.FirstName = QString::fromUtf8("Zoë;Ann");
-    c.LastName = QString::fromUtf8("O'Brien, Müller\\Smith");
-    c.MiddleName = QString::fromUtf8("Ærø");
-    c.FullName = QString::fromUtf8("Zoë Ann O'Brien-Müller, PhD; \\ 東京");
-    c.NickName = QStringLiteral("Zo, Zed");
-    c.Company = QStringLiteral("Acme; Sales, Inc.");
-    c.JobTitle = QString::fromUtf8("Head of\nΈρευνα");
-    c.BirthDay = DateTime::fromDate(QDate(1980, 5, 17));
-    c.Profession = QStringLiteral("Chemist, \"senior\"");
-    c.WebsiteURL = QStringLiteral("https://example.org/~zoe?a=1&b=2,3;4");
-    c.Categories = { QStringLiteral("Work"), QStringLiteral("Best Friends"), QStringLiteral("a,b;c"),
-        QString::fromUtf8("Семья") };
-    c.Note = { QStringLiteral("first; line, with \\ backslash"), QString(), QString::fromUtf8("dritte Zeile: ä=ö") };
-    c.Updated = DateTime::fromDateAndTime(QDate(2014, 11, 19), QTime(4, 45, 29));
-    c.Source = QStringLiteral("ldap://ldap.example.org/cn=Zoe,o=Acme");
-    c.SortString = QStringLiteral("Obrien");
-    c.TimeZone = QStringLiteral("-05:00");
-    c.GeoLocation().Latitude = 37.386013;
-    c.GeoLocation().Longitude = -122.082932;
+    c.SetID(QStringLiteral("5f0c7a2e-1b7d-4c11-9a8e-3c2b1a0f9e77"));
+    c.SetFirstName(QString::fromUtf8("Zoë;Ann"));
+    c.SetLastName(QString::fromUtf8("O'Brien, Müller\\Smith"));
+    c.SetMiddleName(QString::fromUtf8("Ærø"));
+    c.SetFullName(QString::fromUtf8("Zoë Ann O'Brien-Müller, PhD; \\ 東京"));
+    c.SetNickName(QStringLiteral("Zo, Zed"));
+    c.SetCompany(QStringLiteral("Acme; Sales, Inc."));
+    c.SetJobTitle(QString::fromUtf8("Head of\nΈρευνα"));
+    c.SetBirthDay(DateTime::fromDate(QDate(1980, 5, 17)));
+    c.SetProfession(QStringLiteral("Chemist, \"senior\""));
+    c.SetWebsiteURL(QStringLiteral("https://example.org/~zoe?a=1&b=2,3;4"));
+    c.SetCategories({ QStringLiteral("Work"), QStringLiteral("Best Friends"), QStringLiteral("a,b;c"),
+        QString::fromUtf8("Семья") });
+    c.SetNote({ QStringLiteral("first; line, with \\ backslash"), QString(), QString::fromUtf8("dritte Zeile: ä=ö") });
+    c.SetUpdated(DateTime::fromDateAndTime(QDate(2014, 11, 19), QTime(4, 45, 29)));
+    c.SetSource(QStringLiteral("ldap://ldap.example.org/cn=Zoe,o=Acme"));
+    c.SetSortString(QStringLiteral("Obrien"));
+    c.SetTimeZone(QStringLiteral("-05:00"));
+    c.GeoLocationRef().Latitude = 37.386013;
+    c.GeoLocationRef().Longitude = -122.082932;
 
-    TvEmail *e1 = c.Emails().Add();
+    TvEmail *e1 = c.EmailsRef().Add();
     e1->EmailAddress = QStringLiteral("zoe@example.org");
     e1->EmailType = ftHome;
     e1->Preferred = true;
-    TvEmail *e2 = c.Emails().Add();
+    TvEmail *e2 = c.EmailsRef().Add();
     e2->EmailAddress = QString::fromUtf8("zoë@acme.example");
     e2->EmailType = ftWork;
-    TvEmail *e3 = c.Emails().Add();
+    TvEmail *e3 = c.EmailsRef().Add();
     e3->EmailAddress = QStringLiteral("other@example.net");
     e3->EmailType = ftOther;
 
-    TvPhone *p1 = c.PhoneNumbers().Add();
+    TvPhone *p1 = c.PhoneNumbersRef().Add();
     p1->PhoneNumber = QStringLiteral("+1 555 0100");
     p1->PhoneType = { ptVoice, ptCell };
     p1->FieldType = ftHome;
     p1->Preferred = true;
-    TvPhone *p2 = c.PhoneNumbers().Add();
+    TvPhone *p2 = c.PhoneNumbersRef().Add();
     p2->PhoneNumber = QStringLiteral("+44 20 7946 0000 ext. 5");
     p2->PhoneType = { ptFax, ptPager, ptVideo };
     p2->FieldType = ftWork;
-    TvPhone *p3 = c.PhoneNumbers().Add();
+    TvPhone *p3 = c.PhoneNumbersRef().Add();
     p3->PhoneNumber = QStringLiteral("112");
     p3->PhoneType = { ptText, ptTextPhone };
     p3->FieldType = ftOther;
 
-    TvAddress *a1 = c.Addresses().Add();
+    TvAddress *a1 = c.AddressesRef().Add();
     a1->POBox = QStringLiteral("PO Box 7");
     a1->Number = QStringLiteral("Flat 2; rear");
     a1->Street = QString::fromUtf8("Hauptstraße 1, Hof");
@@ -79,12 +79,12 @@ void fillEveryField(TvContact &c)
     a1->Preferred = true;
     a1->MailingLabel
         = { QString::fromUtf8("Attn: Zoë, Hauptstraße 1, Hof; \"rear\" ^door"), QStringLiteral("50667 Köln") };
-    TvAddress *a2 = c.Addresses().Add();
+    TvAddress *a2 = c.AddressesRef().Add();
     a2->Street = QStringLiteral("1 Infinite Loop");
     a2->City = QStringLiteral("Cupertino");
     a2->AddressType = ftWork;
 
-    TvSocialItem *s = c.SocialProfile().Add();
+    TvSocialItem *s = c.SocialProfileRef().Add();
     s->Service = QStringLiteral("twitter");
     s->User = QStringLiteral("zoe_ann");
     s->URI = QStringLiteral("https://twitter.com/zoe_ann");
@@ -117,33 +117,33 @@ TEST_P(RoundTrip, keepsEveryFieldTheReaderReads)
     card.ProdID = QStringLiteral("-//Cardimex//Tests//EN");
     TvContact &c = *card.vContacts().Add();
     fillEveryField(c);
-    c.vCardVersion = version;
+    c.SetvCardVersion(version);
     TvCard back;
     const TvContact &r = writeAndRead(card, back);
     if (back.vContacts().Count() == 0)
         return;
 
-    EXPECT_EQ(r.vCardVersion, version);
-    EXPECT_EQ(r.ID, c.ID);
-    EXPECT_EQ(r.FirstName, c.FirstName);
-    EXPECT_EQ(r.LastName, c.LastName);
-    EXPECT_EQ(r.MiddleName, c.MiddleName);
-    EXPECT_EQ(r.FullName, c.FullName);
-    EXPECT_EQ(r.NickName, c.NickName);
-    EXPECT_EQ(r.Company, c.Company);
-    EXPECT_EQ(r.JobTitle, c.JobTitle);
-    EXPECT_EQ(r.BirthDay, c.BirthDay);
-    EXPECT_EQ(r.Profession, c.Profession);
-    EXPECT_EQ(r.WebsiteURL, c.WebsiteURL);
-    EXPECT_EQ(r.Categories, c.Categories);
-    EXPECT_EQ(r.Note, c.Note);
-    EXPECT_EQ(r.Updated, c.Updated);
-    EXPECT_EQ(r.Source, c.Source);
-    EXPECT_EQ(r.TimeZone, c.TimeZone);
-    EXPECT_EQ(r.ProdID, card.ProdID);
+    EXPECT_EQ(r.vCardVersion(), version);
+    EXPECT_EQ(r.ID(), c.ID());
+    EXPECT_EQ(r.FirstName(), c.FirstName());
+    EXPECT_EQ(r.LastName(), c.LastName());
+    EXPECT_EQ(r.MiddleName(), c.MiddleName());
+    EXPECT_EQ(r.FullName(), c.FullName());
+    EXPECT_EQ(r.NickName(), c.NickName());
+    EXPECT_EQ(r.Company(), c.Company());
+    EXPECT_EQ(r.JobTitle(), c.JobTitle());
+    EXPECT_EQ(r.BirthDay(), c.BirthDay());
+    EXPECT_EQ(r.Profession(), c.Profession());
+    EXPECT_EQ(r.WebsiteURL(), c.WebsiteURL());
+    EXPECT_EQ(r.Categories(), c.Categories());
+    EXPECT_EQ(r.Note(), c.Note());
+    EXPECT_EQ(r.Updated(), c.Updated());
+    EXPECT_EQ(r.Source(), c.Source());
+    EXPECT_EQ(r.TimeZone(), c.TimeZone());
+    EXPECT_EQ(r.ProdID(), card.ProdID);
     // 4.0 carries the sort string as a parameter of N, which the reader does not take.
     if (version != vv40) {
-        EXPECT_EQ(r.SortString, c.SortString);
+        EXPECT_EQ(r.SortString(), c.SortString());
     }
     EXPECT_DOUBLE_EQ(r.GeoLocation().Latitude, c.GeoLocation().Latitude);
     EXPECT_DOUBLE_EQ(r.GeoLocation().Longitude, c.GeoLocation().Longitude);
@@ -179,8 +179,8 @@ TEST_P(RoundTrip, keepsEveryFieldTheReaderReads)
     EXPECT_EQ(r.SocialProfile()[0]->User, c.SocialProfile()[0]->User);
     EXPECT_EQ(r.SocialProfile()[0]->URI, c.SocialProfile()[0]->URI);
 
-    EXPECT_EQ(r.PhotoEncoding, feInternalBase64);
-    EXPECT_EQ(r.PhotoType, itPNG);
+    EXPECT_EQ(r.PhotoEncoding(), feInternalBase64);
+    EXPECT_EQ(r.PhotoType(), itPNG);
     EXPECT_EQ(r.Photo().kind(), TGraphicKind::Png);
     EXPECT_EQ(r.Photo().data(), c.Photo().data());
 }
@@ -189,17 +189,17 @@ TEST_P(RoundTrip, keepsAPhotoGivenByReference)
 {
     TvCard card;
     TvContact &c = *card.vContacts().Add();
-    c.vCardVersion = GetParam();
-    c.PhotoEncoding = feExternalURL;
-    c.PhotoType = itGIF;
-    c.PhotoURL = QStringLiteral("https://example.org/photos/zoe.gif?size=large&v=2");
+    c.SetvCardVersion(GetParam());
+    c.SetPhotoEncoding(feExternalURL);
+    c.SetPhotoType(itGIF);
+    c.SetPhotoURL(QStringLiteral("https://example.org/photos/zoe.gif?size=large&v=2"));
     TvCard back;
     const TvContact &r = writeAndRead(card, back);
     if (back.vContacts().Count() == 0)
         return;
-    EXPECT_EQ(r.PhotoEncoding, feExternalURL);
-    EXPECT_EQ(r.PhotoURL, c.PhotoURL);
-    EXPECT_EQ(r.PhotoType, itGIF);
+    EXPECT_EQ(r.PhotoEncoding(), feExternalURL);
+    EXPECT_EQ(r.PhotoURL(), c.PhotoURL());
+    EXPECT_EQ(r.PhotoType(), itGIF);
     EXPECT_TRUE(r.Photo().isEmpty());
 }
 
@@ -209,16 +209,16 @@ TEST_P(RoundTrip, keepsSeveralContactsApartAndInOrder)
     const QStringList names = { QStringLiteral("One"), QString::fromUtf8("Два"), QStringLiteral("Three") };
     for (const QString &name : names) {
         TvContact &c = *card.vContacts().Add();
-        c.vCardVersion = GetParam();
-        c.FullName = name;
-        c.Note = { name + QStringLiteral(" note") };
+        c.SetvCardVersion(GetParam());
+        c.SetFullName(name);
+        c.SetNote({ name + QStringLiteral(" note") });
     }
     TvCard back;
     writeAndRead(card, back);
     ASSERT_EQ(back.vContacts().Count(), names.size());
     for (int i = 0; i < names.size(); ++i) {
-        EXPECT_EQ(back.vContacts()[i]->FullName, names[i]);
-        EXPECT_EQ(back.vContacts()[i]->Note, QStringList { names[i] + QStringLiteral(" note") });
+        EXPECT_EQ(back.vContacts()[i]->FullName(), names[i]);
+        EXPECT_EQ(back.vContacts()[i]->Note(), QStringList { names[i] + QStringLiteral(" note") });
     }
 }
 
@@ -229,14 +229,14 @@ TEST(RoundTrip21, keepsBlanksAtEverySoftBreak)
     TvCard card;
     for (int shift = 0; shift < 80; ++shift) {
         TvContact &c = *card.vContacts().Add();
-        c.vCardVersion = vv21;
-        c.JobTitle = QStringLiteral("x").repeated(shift) + QString::fromUtf8("é a  b\tc ").repeated(12) + u'z';
+        c.SetvCardVersion(vv21);
+        c.SetJobTitle(QStringLiteral("x").repeated(shift) + QString::fromUtf8("é a  b\tc ").repeated(12) + u'z');
     }
     TvCard back;
     writeAndRead(card, back);
     ASSERT_EQ(back.vContacts().Count(), card.vContacts().Count());
     for (int i = 0; i < card.vContacts().Count(); ++i)
-        EXPECT_EQ(back.vContacts()[i]->JobTitle, card.vContacts()[i]->JobTitle) << "shift " << i;
+        EXPECT_EQ(back.vContacts()[i]->JobTitle(), card.vContacts()[i]->JobTitle()) << "shift " << i;
 }
 
 // The 50 contacts of the sample file, written in one dialect and read again.
@@ -258,17 +258,17 @@ TEST_P(RoundTrip, keepsTheSampleContacts)
     for (int i = 0; i < card.vContacts().Count(); ++i) {
         const TvContact &c = *card.vContacts()[i];
         const TvContact &r = *back.vContacts()[i];
-        SCOPED_TRACE(c.FullName.toStdString());
-        EXPECT_EQ(QStringList({ r.LastName, r.FirstName, r.MiddleName, r.NickName, r.Company, r.JobTitle, r.Profession,
-                      r.WebsiteURL, r.ID }),
-            QStringList({ c.LastName, c.FirstName, c.MiddleName, c.NickName, c.Company, c.JobTitle, c.Profession,
-                c.WebsiteURL, c.ID }));
-        if (!c.FullName.trimmed().isEmpty()) {
-            EXPECT_EQ(r.FullName, c.FullName);
+        SCOPED_TRACE(c.FullName().toStdString());
+        EXPECT_EQ(QStringList({ r.LastName(), r.FirstName(), r.MiddleName(), r.NickName(), r.Company(), r.JobTitle(),
+                      r.Profession(), r.WebsiteURL(), r.ID() }),
+            QStringList({ c.LastName(), c.FirstName(), c.MiddleName(), c.NickName(), c.Company(), c.JobTitle(),
+                c.Profession(), c.WebsiteURL(), c.ID() }));
+        if (!c.FullName().trimmed().isEmpty()) {
+            EXPECT_EQ(r.FullName(), c.FullName());
         }
-        EXPECT_EQ(r.BirthDay, c.BirthDay);
-        EXPECT_EQ(r.Note, c.Note);
-        EXPECT_EQ(r.Categories, c.Categories);
+        EXPECT_EQ(r.BirthDay(), c.BirthDay());
+        EXPECT_EQ(r.Note(), c.Note());
+        EXPECT_EQ(r.Categories(), c.Categories());
         ASSERT_EQ(r.Emails().Count(), c.Emails().Count());
         for (int k = 0; k < c.Emails().Count(); ++k) {
             EXPECT_EQ(r.Emails()[k]->EmailAddress, c.Emails()[k]->EmailAddress);
@@ -292,7 +292,7 @@ TEST_P(RoundTrip, keepsTheSampleContacts)
             EXPECT_EQ(y.MailingLabel, x.MailingLabel);
         }
         EXPECT_EQ(r.Photo().data(), c.Photo().data());
-        EXPECT_EQ(r.PhotoURL, c.PhotoURL);
+        EXPECT_EQ(r.PhotoURL(), c.PhotoURL());
     }
 }
 

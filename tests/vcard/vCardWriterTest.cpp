@@ -150,7 +150,7 @@ class WriterLines : public FixedClock, public ::testing::WithParamInterface<Line
 
 TvEmail *addEmail(TvContact &c, const char *address, TvFieldType type, bool preferred)
 {
-    TvEmail *e = c.Emails().Add();
+    TvEmail *e = c.EmailsRef().Add();
     e->EmailAddress = QString::fromUtf8(address);
     e->EmailType = type;
     e->Preferred = preferred;
@@ -159,7 +159,7 @@ TvEmail *addEmail(TvContact &c, const char *address, TvFieldType type, bool pref
 
 TvPhone *addPhone(TvContact &c, const char *number, TvPhoneTypes types, TvFieldType field, bool preferred)
 {
-    TvPhone *p = c.PhoneNumbers().Add();
+    TvPhone *p = c.PhoneNumbersRef().Add();
     p->PhoneNumber = QString::fromUtf8(number);
     p->PhoneType = types;
     p->FieldType = field;
@@ -169,7 +169,7 @@ TvPhone *addPhone(TvContact &c, const char *number, TvPhoneTypes types, TvFieldT
 
 TvAddress *addLabelledAddress(TvContact &c)
 {
-    TvAddress *a = c.Addresses().Add();
+    TvAddress *a = c.AddressesRef().Add();
     a->Street = QStringLiteral("1 Main St");
     a->City = QStringLiteral("Town");
     a->AddressType = ftHome;
@@ -183,7 +183,7 @@ TEST_P(WriterLines, writesTheExpectedLines)
 {
     const LineCase &c = GetParam();
     TvContact contact;
-    contact.vCardVersion = c.version;
+    contact.SetvCardVersion(c.version);
     c.fill(contact);
     const QString card = ContactToString(contact);
     const QStringList lines = contentLines(card);
@@ -207,22 +207,22 @@ INSTANTIATE_TEST_SUITE_P(Dialects, WriterLines, ::testing::Values(
              [](TvContact &c) { addEmail(c, "ann@example.org", ftOther, false); },
              {"EMAIL;TYPE=INTERNET:ann@example.org"}, {}},
     LineCase{"comma in the company is escaped, in the nickname it is not", vv30,
-             [](TvContact &c) { c.Company = "Acme, Inc."; c.NickName = "Bob, Bobby"; },
+             [](TvContact &c) { c.SetCompany("Acme, Inc."); c.SetNickName("Bob, Bobby"); },
              {"ORG:Acme\\, Inc.", "NICKNAME:Bob, Bobby"}, {}},
     LineCase{"semicolons and backslashes are escaped", vv30,
-             [](TvContact &c) { c.Company = "Acme; Sales"; c.FullName = "a\\b"; c.JobTitle = "x;y,z"; },
+             [](TvContact &c) { c.SetCompany("Acme; Sales"); c.SetFullName("a\\b"); c.SetJobTitle("x;y,z"); },
              {"ORG:Acme\\; Sales", "FN:a\\\\b", "TITLE:x\\;y\\,z"}, {}},
     LineCase{"name components are escaped one by one", vv30,
-             [](TvContact &c) { c.LastName = "Doe;Smith"; c.FirstName = "J,R"; c.NameSuffix = "Jr."; },
+             [](TvContact &c) { c.SetLastName("Doe;Smith"); c.SetFirstName("J,R"); c.SetNameSuffix("Jr."); },
              {"N:Doe\\;Smith;J\\,R;;;Jr."}, {}},
     LineCase{"two-line note in 2.1", vv21,
-             [](TvContact &c) { c.Note = QStringList{"first", "second"}; },
+             [](TvContact &c) { c.SetNote(QStringList{"first", "second"}); },
              {"NOTE;ENCODING=QUOTED-PRINTABLE:first=0D=0Asecond=0D=0A"}, {}},
     LineCase{"two-line note in 3.0", vv30,
-             [](TvContact &c) { c.Note = QStringList{"first", "second"}; },
+             [](TvContact &c) { c.SetNote(QStringList{"first", "second"}); },
              {"NOTE:first\\nsecond\\n"}, {}},
     LineCase{"note with separators in 4.0", vv40,
-             [](TvContact &c) { c.Note = QStringList{"a;b", "c,d\\e"}; },
+             [](TvContact &c) { c.SetNote(QStringList{"a;b", "c,d\\e"}); },
              {"NOTE:a\\;b\\nc\\,d\\\\e\\n"}, {}},
     LineCase{"preferred voice and cell phone, no field type, in 3.0", vv30,
              [](TvContact &c) { addPhone(c, "+1 555 0100", {ptVoice, ptCell}, ftOther, true); },
@@ -247,68 +247,73 @@ INSTANTIATE_TEST_SUITE_P(Dialects, WriterLines, ::testing::Values(
              {"ADR;PREF;HOME:;;1 Main St;Town;;;", "LABEL;ENCODING=QUOTED-PRINTABLE:1 Main St=0D=0ATown=0D=0A"}, {}},
     LineCase{"address components in order, escaped", vv30,
              [](TvContact &c) {
-                 TvAddress *a = c.Addresses().Add();
+                 TvAddress *a = c.AddressesRef().Add();
                  a->POBox = "PO 1"; a->Number = "Flat 2"; a->Street = "3 High St; rear"; a->City = "Leeds";
                  a->Region = "Yorks"; a->PostCode = "LS1"; a->Country = "UK"; a->AddressType = ftWork;
              },
              {"ADR;TYPE=WORK:PO 1;Flat 2;3 High St\\; rear;Leeds;Yorks;LS1;UK"}, {"LABEL"}},
     LineCase{"position in 3.0 and 4.0", vv30,
-             [](TvContact &c) { c.GeoLocation().Latitude = 37.386013; c.GeoLocation().Longitude = -122.082932; },
+             [](TvContact &c) { c.GeoLocationRef().Latitude = 37.386013; c.GeoLocationRef().Longitude = -122.082932; },
              {"GEO:37.386013;-122.082932"}, {}},
     LineCase{"position in 4.0", vv40,
-             [](TvContact &c) { c.GeoLocation().Latitude = 37.386013; c.GeoLocation().Longitude = -122.082932; },
+             [](TvContact &c) { c.GeoLocationRef().Latitude = 37.386013; c.GeoLocationRef().Longitude = -122.082932; },
              {"GEO:geo:37.386013,-122.082932"}, {}},
     LineCase{"latitude 0 is no position", vv30,
-             [](TvContact &c) { c.GeoLocation().Longitude = 10.5; },
+             [](TvContact &c) { c.GeoLocationRef().Longitude = 10.5; },
              {}, {"GEO"}},
     LineCase{"dates and the product", vv30,
              [](TvContact &c) {
-                 c.BirthDay = DateTime::fromDate(QDate(1980, 5, 17));
-                 c.Updated = DateTime::fromDateAndTime(QDate(2014, 11, 19), QTime(4, 45, 29));
+                 c.SetBirthDay(DateTime::fromDate(QDate(1980, 5, 17)));
+                 c.SetUpdated(DateTime::fromDateAndTime(QDate(2014, 11, 19), QTime(4, 45, 29)));
              },
              {"BDAY:19800517", "REV:2014-11-19T04:45:29Z"}, {}},
     LineCase{"single fields in their words", vv30,
              [](TvContact &c) {
-                 c.ID = "abc-123"; c.JobTitle = "Boss"; c.Profession = "Chemist"; c.WebsiteURL = "http://x.example/a;b,c";
-                 c.Source = "ldap://x"; c.TimeZone = "-05:00"; c.FirstName = "Ann"; c.LastName = "Lee";
+                 c.SetID("abc-123"); c.SetJobTitle("Boss"); c.SetProfession("Chemist");
+                 c.SetWebsiteURL("http://x.example/a;b,c");
+                 c.SetSource("ldap://x"); c.SetTimeZone("-05:00"); c.SetFirstName("Ann"); c.SetLastName("Lee");
              },
              {"FN:Ann Lee", "UID:abc-123", "TITLE:Boss", "ROLE:Chemist", "URL;WORK:http://x.example/a;b,c",
               "SOURCE:ldap://x", "TZ:-05:00"}, {"SORT-STRING"}},
     LineCase{"sort string before 4.0 falls back to the full name", vv30,
-             [](TvContact &c) { c.FullName = "Ann Lee"; },
+             [](TvContact &c) { c.SetFullName("Ann Lee"); },
              {"FN:Ann Lee", "SORT-STRING:Ann Lee"}, {}},
     LineCase{"sort string in 4.0 is a parameter of N", vv40,
-             [](TvContact &c) { c.LastName = "Lee"; c.SortString = "Lee, Ann"; },
+             [](TvContact &c) { c.SetLastName("Lee"); c.SetSortString("Lee, Ann"); },
              {"N;SORT-STRING=\"Lee, Ann\":Lee;;;;"}, {"SORT-STRING"}},
     LineCase{"categories are one list", vv30,
-             [](TvContact &c) { c.Categories = QStringList{"Work", "Best Friends", "a,b", ""}; },
+             [](TvContact &c) { c.SetCategories(QStringList{"Work", "Best Friends", "a,b", ""}); },
              {"CATEGORIES:Work,Best Friends,a\\,b"}, {}},
     LineCase{"social profile", vv30,
              [](TvContact &c) {
-                 TvSocialItem *s = c.SocialProfile().Add();
+                 TvSocialItem *s = c.SocialProfileRef().Add();
                  s->Service = "twitter"; s->User = "ann"; s->URI = "https://twitter.com/ann";
              },
              {"X-SOCIALPROFILE;type=twitter;x-user=ann:https://twitter.com/ann"}, {}},
     LineCase{"photo by reference in 3.0", vv30,
-             [](TvContact &c) { c.PhotoEncoding = feExternalURL; c.PhotoURL = "http://x.example/p.jpg"; },
+             [](TvContact &c) { c.SetPhotoEncoding(feExternalURL); c.SetPhotoURL("http://x.example/p.jpg"); },
              {"PHOTO;TYPE=JPEG;VALUE=URI:http://x.example/p.jpg"}, {}},
     LineCase{"photo by reference in 2.1", vv21,
-             [](TvContact &c) { c.PhotoEncoding = feExternalURL; c.PhotoURL = "http://x.example/p.gif"; c.PhotoType = itGIF; },
+             [](TvContact &c) {
+                 c.SetPhotoEncoding(feExternalURL); c.SetPhotoURL("http://x.example/p.gif"); c.SetPhotoType(itGIF);
+             },
              {"PHOTO;GIF;VALUE=URI:http://x.example/p.gif"}, {}},
     LineCase{"photo by reference in 4.0", vv40,
-             [](TvContact &c) { c.PhotoEncoding = feExternalURL; c.PhotoURL = "http://x.example/p.png"; c.PhotoType = itPNG; },
+             [](TvContact &c) {
+                 c.SetPhotoEncoding(feExternalURL); c.SetPhotoURL("http://x.example/p.png"); c.SetPhotoType(itPNG);
+             },
              {"PHOTO;MEDIATYPE=image/png:http://x.example/p.png"}, {}},
     LineCase{"no version line and 3.0 parameters without a version", vvNone,
              [](TvContact &c) { addEmail(c, "a@x", ftWork, true); },
              {"EMAIL;TYPE=INTERNET;TYPE=PREF;TYPE=WORK:a@x"}, {"VERSION"}},
     LineCase{"2.1 puts a non-ASCII value in quoted-printable UTF-8", vv21,
-             [](TvContact &c) { c.FullName = "Zoë Ærø"; c.Company = "a;b"; },
+             [](TvContact &c) { c.SetFullName("Zoë Ærø"); c.SetCompany("a;b"); },
              {"FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Zo=C3=AB =C3=86r=C3=B8", "ORG:a\\;b"}, {}},
     LineCase{"2.1 puts a line break in quoted-printable", vv21,
-             [](TvContact &c) { c.JobTitle = "Head\r\nof=sales"; },
+             [](TvContact &c) { c.SetJobTitle("Head\r\nof=sales"); },
              {"TITLE;ENCODING=QUOTED-PRINTABLE:Head=0D=0Aof=3Dsales"}, {}},
     LineCase{"3.0 writes a line break as \\n", vv30,
-             [](TvContact &c) { c.JobTitle = "Head\r\nof\nsales"; },
+             [](TvContact &c) { c.SetJobTitle("Head\r\nof\nsales"); },
              {"TITLE:Head\\nof\\nsales"}, {}}));
 // clang-format on
 
@@ -317,7 +322,7 @@ TEST_F(WriterTest, usesTheCardsProductIdentifierNotTheContacts)
     TvCard card;
     card.ProdID = QStringLiteral("-//Cardimex//EN");
     TvContact *contact = card.vContacts().Add();
-    contact->ProdID = QStringLiteral("-//Other//EN");
+    contact->SetProdID(QStringLiteral("-//Other//EN"));
     const QStringList lines = contentLines(card.SaveToString());
     EXPECT_TRUE(lines.contains(QStringLiteral("PRODID:-//Cardimex//EN")));
     EXPECT_FALSE(lines.contains(QStringLiteral("PRODID:-//Other//EN")));
@@ -330,9 +335,9 @@ TEST_F(WriterTest, foldsLongLinesWithoutSplittingACharacter)
     for (TvCardVersion version : { vv30, vv40 }) {
         SCOPED_TRACE(int(version));
         TvContact contact;
-        contact.vCardVersion = version;
-        contact.FullName = name;
-        contact.Note = QStringList { name, QStringLiteral("x").repeated(300) };
+        contact.SetvCardVersion(version);
+        contact.SetFullName(name);
+        contact.SetNote(QStringList { name, QStringLiteral("x").repeated(300) });
         const QString card = ContactToString(contact);
         for (const QString &line : physicalLines(card)) {
             const QByteArray bytes = line.toUtf8();
@@ -348,9 +353,9 @@ TEST_F(WriterTest, foldsLongLinesWithoutSplittingACharacter)
 TEST_F(WriterTest, quotedPrintableLinesUseSoftBreaks)
 {
     TvContact contact;
-    contact.vCardVersion = vv21;
+    contact.SetvCardVersion(vv21);
     const QString note = QString::fromUtf8("Grüße aus Köln = Cologne; ").repeated(10);
-    contact.Note = QStringList { note, QStringLiteral("second") };
+    contact.SetNote(QStringList { note, QStringLiteral("second") });
     const QString card = ContactToString(contact);
     const QStringList lines = physicalLines(card);
     const qsizetype start = lines.indexOf(QRegularExpression(QStringLiteral("^NOTE;.*")));
@@ -413,7 +418,7 @@ TEST_F(WriterTest, photoTextComesFromThePictureInEveryDialect)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.header);
         TvContact contact;
-        contact.vCardVersion = c.version;
+        contact.SetvCardVersion(c.version);
         contact.SetPhotoStr(QStringLiteral("c3RhbGU=")); // stale: the picture wins
         TPicture picture(png, TGraphicKind::Png);
         contact.SetPhoto(&picture);
@@ -425,7 +430,7 @@ TEST_F(WriterTest, photoTextComesFromThePictureInEveryDialect)
 TEST_F(WriterTest, referencedPhotoWithoutAddressFallsBackToThePicture)
 {
     TvContact contact;
-    contact.PhotoEncoding = feExternalURL;
+    contact.SetPhotoEncoding(feExternalURL);
     contact.SetPhotoStr(QStringLiteral("QUJD"));
     EXPECT_TRUE(
         contentLines(ContactToString(contact)).contains(QStringLiteral("PHOTO;ENCODING=BASE64;TYPE=JPEG:QUJD")));
@@ -434,8 +439,8 @@ TEST_F(WriterTest, referencedPhotoWithoutAddressFallsBackToThePicture)
 TEST_F(WriterTest, saveToStringEndsEachCardWithLf)
 {
     TvCard card;
-    card.vContacts().Add()->FullName = QStringLiteral("One");
-    card.vContacts().Add()->FullName = QStringLiteral("Two");
+    card.vContacts().Add()->SetFullName(QStringLiteral("One"));
+    card.vContacts().Add()->SetFullName(QStringLiteral("Two"));
     const QString text = card.SaveToString();
     const TvContact &one = *card.vContacts().GetvContact(0);
     const TvContact &two = *card.vContacts().GetvContact(1);
@@ -446,8 +451,8 @@ TEST_F(WriterTest, saveToStringEndsEachCardWithLf)
 TEST_F(WriterTest, saveToStreamReplacesTheStreamWithUtf8CardsEndedByCrLf)
 {
     TvCard card;
-    card.vContacts().Add()->FullName = QString::fromUtf8("Jörg");
-    card.vContacts().Add()->FullName = QStringLiteral("Two");
+    card.vContacts().Add()->SetFullName(QString::fromUtf8("Jörg"));
+    card.vContacts().Add()->SetFullName(QStringLiteral("Two"));
     QBuffer buffer;
     buffer.setData(QByteArray(5000, 'x'));
     ASSERT_TRUE(buffer.open(QIODevice::ReadWrite));
@@ -467,9 +472,9 @@ TEST_F(WriterTest, filesHoldWhatTheStreamGets)
     TvCard card;
     card.ProdID = QStringLiteral("-//Test//EN");
     TvContact *first = card.vContacts().Add();
-    first->FullName = QString::fromUtf8("Ελένη Παπαδοπούλου");
-    first->vCardVersion = vv40;
-    card.vContacts().Add()->FullName = QStringLiteral("Bo");
+    first->SetFullName(QString::fromUtf8("Ελένη Παπαδοπούλου"));
+    first->SetvCardVersion(vv40);
+    card.vContacts().Add()->SetFullName(QStringLiteral("Bo"));
 
     QBuffer buffer;
     ASSERT_TRUE(buffer.open(QIODevice::ReadWrite));
@@ -535,8 +540,8 @@ TEST_F(WriterTest, aFileCutShortIsAnErrorAndNeverCommitted)
         TvCard card;
         for (int i = 0; i < count; ++i) {
             TvContact *contact = card.vContacts().Add();
-            contact->FullName = QStringLiteral("Contact %1").arg(i);
-            contact->Note = QStringList { QStringLiteral("A longer note line. ").repeated(80) };
+            contact->SetFullName(QStringLiteral("Contact %1").arg(i));
+            contact->SetNote(QStringList { QStringLiteral("A longer note line. ").repeated(80) });
         }
         TvContact *first = card.vContacts().GetvContact(0);
         const struct

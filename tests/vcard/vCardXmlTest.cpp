@@ -12,9 +12,9 @@ namespace {
 struct XmlTest : ::testing::Test
 {
     TvContact contact;
-    TvEmailCollection &emails = contact.Emails();
-    TvPhoneCollection &phones = contact.PhoneNumbers();
-    TvAddressCollection &addresses = contact.Addresses();
+    TvEmailCollection &emails = contact.EmailsRef();
+    TvPhoneCollection &phones = contact.PhoneNumbersRef();
+    TvAddressCollection &addresses = contact.AddressesRef();
 };
 
 QString wrap(const QString &list, const QString &items, const QString &root = QStringLiteral("webdavcollection"))
@@ -53,7 +53,7 @@ TEST_F(XmlTest, emailsSurviveARoundTrip)
     EXPECT_TRUE(xml.endsWith(QLatin1String("\r\n")));
 
     TvContact other;
-    other.Emails().LoadFromXml(xml);
+    other.EmailsRef().LoadFromXml(xml);
     ASSERT_EQ(other.Emails().Count(), int(std::size(cases)));
     for (int i = 0; i < other.Emails().Count(); ++i) {
         SCOPED_TRACE(i);
@@ -79,7 +79,7 @@ TEST_F(XmlTest, phonesSurviveARoundTripWithEveryKindOfLine)
     all->FieldType = ftWork;
 
     TvContact other;
-    other.PhoneNumbers().LoadFromXml(phones.ToXml());
+    other.PhoneNumbersRef().LoadFromXml(phones.ToXml());
     ASSERT_EQ(other.PhoneNumbers().Count(), phones.Count());
     for (int i = 0; i < phones.Count(); ++i) {
         SCOPED_TRACE(i);
@@ -110,7 +110,7 @@ TEST_F(XmlTest, addressesSurviveARoundTripWithLabelAndPostOfficeBox)
     b->AddressType = ftOther;
 
     TvContact other;
-    other.Addresses().LoadFromXml(addresses.ToXml());
+    other.AddressesRef().LoadFromXml(addresses.ToXml());
     ASSERT_EQ(other.Addresses().Count(), 2);
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
