@@ -35,7 +35,8 @@ namespace {
 enum class Escaping {
     Text, // backslash, comma, semicolon, line breaks
     TextList, // the same but commas stay: they separate the items (NICKNAME)
-    AsIs, // URIs and identifiers: written as they are, only line breaks made harmless
+    Uri, // URIs: only a backslash, since the reader undoes the "http\://" exporters write
+    AsIs, // identifiers: written as they are, only line breaks made harmless
 };
 
 constexpr int maxLineOctets = 75;
@@ -79,7 +80,8 @@ static void appendEscaped(QString &out, QStringView text, Escaping escaping, boo
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
         const bool special = (c == u'\\' && escaping != Escaping::AsIs) || (c == u',' && escaping == Escaping::Text)
-            || (c == u';' && escaping != Escaping::AsIs) || ((c == u'\r' || c == u'\n') && lineBreaks);
+            || (c == u';' && (escaping == Escaping::Text || escaping == Escaping::TextList))
+            || ((c == u'\r' || c == u'\n') && lineBreaks);
         if (!special)
             continue;
         out += text.sliced(runStart, i - runStart);
@@ -346,7 +348,7 @@ static void writeSimpleProperties(CardBuilder &card, const TvContact &contact, c
     if (!contact.Profession().isEmpty())
         card.text(QStringLiteral("ROLE"), contact.Profession());
     if (!contact.WebsiteURL().isEmpty())
-        card.text(QStringLiteral("URL;WORK"), contact.WebsiteURL(), Escaping::AsIs);
+        card.text(QStringLiteral("URL;WORK"), contact.WebsiteURL(), Escaping::Uri);
     if (!contact.Source().isEmpty())
         card.text(QStringLiteral("SOURCE"), contact.Source());
     if (!contact.TimeZone().isEmpty())
@@ -466,7 +468,7 @@ static void writeSocialItem(CardBuilder &card, const TvSocialItem &item)
 {
     card.text(QStringLiteral("X-SOCIALPROFILE;type=") + paramValue(item.Service) + QStringLiteral(";x-user=")
             + paramValue(item.User),
-        item.URI, Escaping::AsIs);
+        item.URI, Escaping::Uri);
 }
 
 // A photo given by reference is written as its URI; otherwise the base64 text follows the
@@ -482,7 +484,7 @@ static void writePhoto(CardBuilder &card, const TvContact &contact, const QStrin
             head = QStringLiteral("PHOTO;MEDIATYPE=image/") + word.toLower();
         else
             head = QStringLiteral("PHOTO;TYPE=") + word + QStringLiteral(";VALUE=URI");
-        card.text(head, contact.PhotoURL(), Escaping::AsIs);
+        card.text(head, contact.PhotoURL(), Escaping::Uri);
         return;
     }
     if (base64.isEmpty())

@@ -1,0 +1,98 @@
+// Values the round-trip fuzz target found the writer and the reader to disagree on: a
+// backslash in a URI. Each is written in every dialect and read back.
+#include "vCard.h"
+#include "vCardWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+const TvCardVersion allVersions[] = { vv21, vv30, vv40 };
+
+const char *versionName(TvCardVersion version)
+{
+    return version == vv21 ? "2.1" : version == vv30 ? "3.0" : "4.0";
+}
+
+// The one contact read back from the contact written in the version.
+void writeAndRead(const TvContact &contact, TvCardVersion version, TvCard &back)
+{
+    const QString text = ContactToString(contact, version, QString());
+    back.InsertFromBytes(text.toUtf8());
+    ASSERT_EQ(back.vContacts().Count(), 1) << text.toStdString();
+}
+
+// A URI field: how a test puts a value in and reads it out again.
+struct UriField
+{
+    const char *name;
+    std::function<void(TvContact &, const QString &)> set;
+    std::function<QString(const TvContact &)> get;
+};
+
+const UriField uriFields[] = {
+    { "URL", [](TvContact &c, const QString &v) { c.SetWebsiteURL(v); },
+        [](const TvContact &c) { return c.WebsiteURL(); } },
+    { "X-SOCIALPROFILE",
+        [](TvContact &c, const QString &v) {
+            TvSocialItem *item = c.SocialProfileRef().Add();
+            item->Service = QStringLiteral("twitter");
+            item->URI = v;
+        },
+        [](const TvContact &c) { return c.SocialProfile().Count() == 1 ? c.SocialProfile()[0]->URI : QString(); } },
+    { "PHOTO",
+        [](TvContact &c, const QString &v) {
+            c.SetPhotoEncoding(feExternalURL);
+            c.SetPhotoURL(v);
+        },
+        [](const TvContact &c) { return c.PhotoEncoding() == feExternalURL ? c.PhotoURL() : QString(); } },
+};
+
+// A URI never holds a backslash of its own, but a value typed or read from elsewhere
+// may: each comes back as it was, whatever follows the backslash, in every dialect
+// (with a letter beyond ASCII, 2.1 writes it quoted-printable).
+TEST(WriterUriRoundTrip, keepsEveryBackslash)
+{
+    const QString values[] = {
+        QStringLiteral("\\\\"),
+        QStringLiteral("file://C:\\photos\\ann.jpg"),
+        QStringLiteral("http://x.example/a\\,b\\;c\\:d"),
+        QStringLiteral("http://x.example/\\n\\N"),
+        QStringLiteral("http://x.example/end\\"),
+        QString::fromUtf8("http://x.example/Köln\\\\Bonn"),
+        QStringLiteral("http://x.example/a;b,c"),
+    };
+    for (const UriField &field : uriFields) {
+        for (const QString &value : values) {
+            TvContact contact;
+            contact.SetFullName(QStringLiteral("Ann Lee"));
+            field.set(contact, value);
+            for (TvCardVersion version : allVersions) {
+                TvCard back;
+                writeAndRead(contact, version, back);
+                if (back.vContacts().Count() != 1)
+                    continue;
+                EXPECT_EQ(field.get(*back.vContacts()[0]), value)
+                    << field.name << " in " << versionName(version) << ":\n"
+                    << ContactToString(contact, version, QString()).toStdString();
+            }
+        }
+    }
+}
+
+// The backslash is the one character escaped in a URI: the ":" and "," of an address
+// stay as they are.
+TEST(WriterUriRoundTrip, escapesOnlyTheBackslash)
+{
+    TvContact contact;
+    contact.SetFullName(QStringLiteral("Ann Lee"));
+    contact.SetWebsiteURL(QStringLiteral("http://x.example/a;b,c\\d"));
+    for (TvCardVersion version : allVersions) {
+        const QString text = ContactToString(contact, version, QString());
+        EXPECT_TRUE(text.contains(QLatin1String("URL;WORK:http://x.example/a;b,c\\\\d\n"))) << text.toStdString();
+    }
+}
+
+} // namespace
