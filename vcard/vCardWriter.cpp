@@ -73,9 +73,14 @@ static bool needsQuotedPrintable(QStringView text)
 
 // Appends a value with its backslash escapes. With lineBreaks false (2.1, where
 // quoted-printable carries them) CR and LF stay as they are; otherwise each line break
-// becomes "\n". Runs without special characters are copied whole.
+// becomes "\n". A NUL is left out: readers end the text at one, and every card after it
+// would be lost. Runs without special characters are copied whole.
 static void appendEscaped(QString &out, QStringView text, Escaping escaping, bool lineBreaks)
 {
+    if (text.contains(QChar(u'\0'))) {
+        appendEscaped(out, text.toString().remove(QChar(u'\0')), escaping, lineBreaks);
+        return;
+    }
     qsizetype runStart = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
@@ -107,9 +112,11 @@ static QString escapeValue(QStringView text, Escaping escaping, bool lineBreaks)
 }
 
 // A parameter value: in double quotes when it holds ":", ";" or ",". A double quote cannot
-// stand inside one, so it becomes "'"; line breaks become "\n".
+// stand inside one, so it becomes "'"; line breaks become "\n", a NUL is left out.
 static QString paramValue(QStringView text)
 {
+    if (text.contains(QChar(u'\0')))
+        return paramValue(text.toString().remove(QChar(u'\0')));
     QString value;
     value.reserve(text.size());
     bool quote = false;
@@ -145,7 +152,7 @@ static QString labelParamValue(const QStringList &lines)
                 value += QLatin1String("^'");
             else if (c == u'\r' || c == u'\n')
                 value += QLatin1String("\\n");
-            else
+            else if (!c.isNull())
                 value += c;
         }
         value += QLatin1String("\\n");

@@ -28,9 +28,11 @@ template <typename T> std::string show(const T &value)
 }
 
 // A line break is kept, not its form: CR LF, CR and LF all come back as one break. Nor
-// are blanks and control characters at a value's ends: the reader trims every value.
+// are blanks and control characters at a value's ends: the reader trims every value. Nor
+// is a NUL: the writer leaves it out, since the reader ends the text at one.
 QString sameBreaks(QString text)
 {
+    text.remove(QChar(u'\0'));
     qsizetype begin = 0, end = text.size();
     while (begin < end && text.at(begin).unicode() <= 32)
         ++begin;

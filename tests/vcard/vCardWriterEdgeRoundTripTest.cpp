@@ -1,5 +1,5 @@
 // Values the round-trip fuzz target found the writer and the reader to disagree on: a
-// backslash in a URI. Each is written in every dialect and read back.
+// backslash in a URI, a NUL in a value. Each is written in every dialect and read back.
 #include "vCard.h"
 #include "vCardWriter.h"
 
@@ -92,6 +92,42 @@ TEST(WriterUriRoundTrip, escapesOnlyTheBackslash)
     for (TvCardVersion version : allVersions) {
         const QString text = ContactToString(contact, version, QString());
         EXPECT_TRUE(text.contains(QLatin1String("URL;WORK:http://x.example/a;b,c\\\\d\n"))) << text.toStdString();
+    }
+}
+
+// A NUL cannot stand in a card (readers end the text at one): it is left out of every
+// value and parameter, and the cards after it are read as well.
+TEST(WriterNul, isLeftOutAndTheNextCardStillReads)
+{
+    const QString nul(QChar(u'\0'));
+    const QString withNul = QStringLiteral("Ann") + nul + QStringLiteral("\r") + nul + QStringLiteral("\nLee") + nul;
+    for (TvCardVersion version : allVersions) {
+        TvContact first;
+        first.SetFullName(withNul);
+        first.SetNote({ withNul });
+        first.SetWebsiteURL(QStringLiteral("http://x.example/") + nul + u'a');
+        TvSocialItem *item = first.SocialProfileRef().Add();
+        item->Service = QStringLiteral("twit") + nul + QStringLiteral("ter");
+        item->URI = QStringLiteral("https://x.example/") + nul;
+        TvContact second;
+        second.SetFullName(QStringLiteral("Bob Example"));
+        const QString text
+            = ContactToString(first, version, QString()) + u'\n' + ContactToString(second, version, QString()) + u'\n';
+        EXPECT_FALSE(text.contains(nul)) << versionName(version);
+        TvCard back;
+        back.InsertFromBytes(text.toUtf8());
+        ASSERT_EQ(back.vContacts().Count(), 2) << versionName(version) << "\n" << text.toStdString();
+        const TvContact &read = *back.vContacts()[0];
+        // CR LF is one line break (2.1 keeps it as CR LF, the others write "\n").
+        EXPECT_EQ(
+            QString(read.FullName()).replace(QLatin1String("\r\n"), QLatin1String("\n")), QStringLiteral("Ann\nLee"))
+            << versionName(version);
+        EXPECT_EQ(read.Note(), QStringList({ QStringLiteral("Ann"), QStringLiteral("Lee") })) << versionName(version);
+        EXPECT_EQ(read.WebsiteURL(), QStringLiteral("http://x.example/a")) << versionName(version);
+        ASSERT_EQ(read.SocialProfile().Count(), 1) << versionName(version);
+        EXPECT_EQ(read.SocialProfile()[0]->Service, QStringLiteral("twitter")) << versionName(version);
+        EXPECT_EQ(read.SocialProfile()[0]->URI, QStringLiteral("https://x.example/")) << versionName(version);
+        EXPECT_EQ(back.vContacts()[1]->FullName(), QStringLiteral("Bob Example")) << versionName(version);
     }
 }
 
