@@ -76,6 +76,7 @@ void compare(const TvContact &a, const TvContact &b, TvCardVersion v, const QStr
         SAME(FullName());
     SAME(NickName());
     SAME(Company());
+    SAME(Department());
     SAME(JobTitle());
     SAME(BirthDay());
     SAME(Profession());
@@ -130,7 +131,8 @@ void compare(const TvContact &a, const TvContact &b, TvCardVersion v, const QStr
         SAME(PhotoURL());
         SAME(PhotoType());
     } else if (!a.PhotoStr().isEmpty()) {
-        SAME(PhotoEncoding());
+        // A photo given by reference without an address is written as its kept data.
+        same("PhotoEncoding", static_cast<int>(feInternalBase64), static_cast<int>(b.PhotoEncoding()), v, text);
         SAME(PhotoType());
         SAME(PhotoStr());
     }
