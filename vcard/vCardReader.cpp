@@ -524,9 +524,10 @@ void readPhoto(ContactReader &r, const VCardProperty &p)
     const QByteArray bytes = Base64Decode(QByteArrayView(base64));
     const TGraphicKind kind = DetectGraphicClass(bytes);
     contact.PhotoRef().clear();
-    // Kept as the file has it: data that is not base64 may hold any letter, and must be
-    // written back as it was read.
-    contact.SetPhotoStr(kind == TGraphicKind::None ? r.fileText(base64) : QString());
+    // Kept as the file has it, a data URI's "data:...," included: data that is not base64
+    // may hold any letter, and must be written back as it was read (without the "data:"
+    // its text could itself begin with one, and be cut again when read back).
+    contact.SetPhotoStr(kind == TGraphicKind::None ? r.fileText(dataUri ? base64Data(value) : base64) : QString());
     if (kind != TGraphicKind::None)
         contact.PhotoRef().setData(bytes, kind);
 }

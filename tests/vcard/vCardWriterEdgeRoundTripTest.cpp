@@ -1,5 +1,6 @@
 // Values the round-trip fuzz target found the writer and the reader to disagree on: a
-// backslash in a URI, a NUL in a value. Each is written in every dialect and read back.
+// backslash in a URI, a NUL in a value, photo data that is no picture. Each is written
+// and read back.
 #include "vCard.h"
 #include "vCardWriter.h"
 
@@ -128,6 +129,33 @@ TEST(WriterNul, isLeftOutAndTheNextCardStillReads)
         EXPECT_EQ(read.SocialProfile()[0]->Service, QStringLiteral("twitter")) << versionName(version);
         EXPECT_EQ(read.SocialProfile()[0]->URI, QStringLiteral("https://x.example/")) << versionName(version);
         EXPECT_EQ(back.vContacts()[1]->FullName(), QStringLiteral("Bob Example")) << versionName(version);
+    }
+}
+
+// Photo data that is no picture keeps its text, a data URI's "data:...," included: the
+// writer writes it back as inline data, and the reader, finding "data:" again, must not
+// cut the text a second time ("data:x,data:y,abc" came back as "abc").
+TEST(WriterPhotoRoundTrip, keepsTheWholeTextOfDataThatIsNoPicture)
+{
+    const char *const cards[][2] = {
+        { "PHOTO:data:x,abc", "data:x,abc" }, { "PHOTO:data:x,data:y,abc", "data:x,data:y,abc" },
+        { "PHOTO:data:image/svg+xml;base64,PHN2Zz48L3N2Zz4=", "data:image/svg+xml;base64,PHN2Zz48L3N2Zz4=" },
+        { "PHOTO;ENCODING=b;TYPE=JPEG:d\r\n  ata:x,abc", "data:x,abc" }, // "d ata" is no data URI
+    };
+    for (const auto &[line, kept] : cards) {
+        TvCard card;
+        card.InsertFromBytes(QByteArray("BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ann Lee\r\n") + line + "\r\nEND:VCARD\r\n");
+        ASSERT_EQ(card.vContacts().Count(), 1) << line;
+        const TvContact &contact = *card.vContacts()[0];
+        EXPECT_EQ(contact.PhotoStr(), QLatin1String(kept)) << line;
+        for (TvCardVersion version : allVersions) {
+            TvCard back;
+            writeAndRead(contact, version, back);
+            if (back.vContacts().Count() != 1)
+                continue;
+            EXPECT_EQ(back.vContacts()[0]->PhotoEncoding(), feInternalBase64) << line << " in " << versionName(version);
+            EXPECT_EQ(back.vContacts()[0]->PhotoStr(), contact.PhotoStr()) << line << " in " << versionName(version);
+        }
     }
 }
 
