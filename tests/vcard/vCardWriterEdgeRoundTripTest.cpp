@@ -1,9 +1,12 @@
 // Values the round-trip fuzz target found the writer and the reader to disagree on: a
-// backslash in a URI, a NUL in a value, photo data that is no picture. Each is written
-// and read back.
+// backslash in a URI, a NUL in a value, photo data that is no picture, and a 2.1
+// quoted-printable value whose soft line break fell just before a line that reads
+// "END:VCARD". Each is written and read back.
 #include "vCard.h"
+#include "vCardEncodings.h"
 #include "vCardWriter.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -156,6 +159,49 @@ TEST(WriterPhotoRoundTrip, keepsTheWholeTextOfDataThatIsNoPicture)
             EXPECT_EQ(back.vContacts()[0]->PhotoEncoding(), feInternalBase64) << line << " in " << versionName(version);
             EXPECT_EQ(back.vContacts()[0]->PhotoStr(), contact.PhotoStr()) << line << " in " << versionName(version);
         }
+    }
+}
+
+// A 2.1 value with a line break is quoted-printable, its line break "=0A". Wherever the
+// soft line breaks fall, none is followed by a line that reads "END:VCARD": a reader ends
+// the card there (a broken writer's stray "=" is taken for no soft break), which cut the
+// value after its backslash and lost the rest of the card.
+TEST(WriterQuotedPrintable, noSoftBreakBeforeALineThatEndsTheCard)
+{
+    for (const char *tail : { "E\\\nEND:VCARD", "\nend:vcard;x", "END:VCARD END:VCARD" }) {
+        for (int shift = 0; shift < 80; ++shift) {
+            TvContact contact;
+            contact.SetFullName(QStringLiteral("x").repeated(shift) + QString::fromUtf8("A;þÿC\\ÿC;D:") + tail);
+            contact.SetNote(contact.FullName().split(u'\n'));
+            TvEmail *email = contact.EmailsRef().Add();
+            email->EmailAddress = QStringLiteral("ann@example.org");
+            TvCard back;
+            writeAndRead(contact, vv21, back);
+            if (back.vContacts().Count() != 1)
+                continue;
+            const TvContact &read = *back.vContacts()[0];
+            const QString text = ContactToString(contact, vv21, QString());
+            EXPECT_EQ(read.FullName(), contact.FullName()) << text.toStdString();
+            EXPECT_EQ(read.Note(), contact.Note()) << text.toStdString();
+            ASSERT_EQ(read.Emails().Count(), 1) << "the card ended early:\n" << text.toStdString();
+            EXPECT_EQ(read.Emails()[0]->EmailAddress, email->EmailAddress);
+        }
+    }
+}
+
+// The encoder itself: the "E" that would begin a line is written "=45", and the lines
+// decode to the bytes given.
+TEST(WriterQuotedPrintable, encodesTheEOfAnEndLineThatBeginsALine)
+{
+    const QRegularExpression endLine(QStringLiteral("\n(END|end):"));
+    for (int shift = 0; shift < 80; ++shift) {
+        const QByteArray data = QByteArray(shift, 'x') + "\n" + "END:VCARD and end:vcard" + QByteArray(shift, 'y');
+        const QByteArray encoded = EncodeQuotedPrintableBytes(data, 76, 20, "\n");
+        EXPECT_FALSE(endLine.match(QString::fromLatin1(encoded)).hasMatch()) << encoded.toStdString();
+        QByteArray decoded;
+        for (const QByteArray &line : encoded.split('\n'))
+            decoded += DecodeQuotedPrintableBytes(line);
+        EXPECT_EQ(decoded, data) << encoded.toStdString();
     }
 }
 
