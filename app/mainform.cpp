@@ -23,6 +23,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -264,7 +265,10 @@ QWidget *TfmCardimex::buildRightPanel()
 {
     paRight = new QWidget;
     paRight->setObjectName(QStringLiteral("paRight"));
-    paRight->setFixedWidth(rightPanelWidth);
+    // As wide as designed, wider where a language's words need it: the panel takes the
+    // width its contents ask for, so no caption or choice is cut off.
+    paRight->setMinimumWidth(rightPanelWidth);
+    paRight->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     auto *layout = new QVBoxLayout(paRight);
     layout->setContentsMargins(8, 0, 8, 8);
     // The output choice sits 512 pixels down as designed, below the contact's photo, and
@@ -280,6 +284,9 @@ QWidget *TfmCardimex::buildRightPanel()
     rgOutput->SetItemIndex(0);
     layout->addWidget(rgOutput);
     layout->addWidget(buildConvertOptions());
+    // The option boxes ask for the width of their longest item, also after a language change.
+    for (QComboBox *box : { cbLayout, cbEncoding, cbVCardVersion })
+        box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     layout->addStretch(1);
     btSave = new QPushButton(m_texts->text(MainText::ConvertButton));
     btSave->setObjectName(QStringLiteral("btSave"));

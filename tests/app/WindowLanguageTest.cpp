@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -22,7 +23,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
+#include <QTest>
 
 #include <functional>
 
@@ -271,6 +274,46 @@ TEST_F(WindowLanguage, aStoredLanguageWithoutFileShowsEnglishChecked)
     create();
     expectShownInEnglish();
     EXPECT_EQ(checkedLanguages(), QStringList({ "English" }));
+}
+
+// Lets the layouts of the window take their new sizes (each level asks its parent in turn).
+void settleLayout()
+{
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    }
+}
+
+// The right panel is as wide as designed, and wider where a language's words need it.
+TEST_F(WindowLanguage, rightPanelGrowsToShowLongerWords)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile file(folder.path() + QStringLiteral("/zz.lng"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[TfmCardimex]\n11302=A clipboard choice of a language with long words\n"
+               "11312=Columns chosen with the check boxes of the detail form\n");
+    file.close();
+    Translator().PathList() = { folder.path() + u'/' };
+    create().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const int designed = window->paRight->width();
+    QComboBox *layouts = window->cbLayout;
+    EXPECT_GE(layouts->width(), layouts->sizeHint().width());
+
+    window->findChild<QAction *>(QStringLiteral("Language_zz"))->trigger();
+    settleLayout();
+
+    EXPECT_GT(window->paRight->width(), designed);
+    EXPECT_GE(layouts->width(), layouts->sizeHint().width());
+    for (QRadioButton *choice : window->rgOutput->findChildren<QRadioButton *>())
+        EXPECT_GE(choice->width(), choice->sizeHint().width()) << choice->text().toStdString();
+
+    // Back in English the panel is as designed again.
+    window->findChild<QAction *>(QStringLiteral("Language_default"))->trigger();
+    settleLayout();
+    EXPECT_EQ(window->paRight->width(), designed);
 }
 
 } // namespace
