@@ -1,6 +1,7 @@
 // The window in the user's language with the shipped language files: started in German
 // from the settings file, switched to Russian and back to English in the Language menu
 // (at once, stored, and kept over a restart), its messages and Qt's own texts following.
+#include "AboutForm.h"
 #include "AppSettings.h"
 #include "LanguageFile.h"
 #include "PhotoView.h"
@@ -274,6 +275,24 @@ TEST_F(WindowLanguage, aStoredLanguageWithoutFileShowsEnglishChecked)
     create();
     expectShownInEnglish();
     EXPECT_EQ(checkedLanguages(), QStringList({ "English" }));
+}
+
+TEST_F(WindowLanguage, aboutBoxFollowsTheChoiceWhileOpen)
+{
+    create();
+    languageAction(QStringLiteral("Deutsch"))->trigger();
+    TfmAbout about(QStringLiteral("Cardimex"), QStringLiteral("2.1"), QString(), QString(), 2014);
+    const auto german = [](quint16 key) { return shippedText(QStringLiteral("de"), QStringLiteral("TfmAbout"), key); };
+
+    EXPECT_NE(german(12001), QStringLiteral("About"));
+    EXPECT_EQ(about.windowTitle(), german(12001));
+    EXPECT_EQ(about.laVersion->text(), QString(german(12002)).replace(QStringLiteral("%1"), QStringLiteral("2.1")));
+    EXPECT_EQ(about.OKButton->text(), german(12003));
+
+    languageAction(QStringLiteral("English"))->trigger();
+    EXPECT_EQ(about.windowTitle(), QStringLiteral("About"));
+    EXPECT_EQ(about.laVersion->text(), QStringLiteral("Version 2.1"));
+    EXPECT_EQ(about.OKButton->text(), QStringLiteral("OK"));
 }
 
 // Lets the layouts of the window take their new sizes (each level asks its parent in turn).
