@@ -9,6 +9,7 @@
 #include "Conversion.h"
 #include "ProgramMessages.h"
 #include "mainform_contactlist.h"
+#include "mainform_texts.h"
 #include "mainform_widgets.h"
 #include "vCardWriter.h"
 
@@ -130,22 +131,21 @@ QWidget *TfmCardimex::buildConvertOptions()
         layout->addWidget(box);
         return box;
     };
-    cbLayout = addBox("cbLayout", QStringLiteral("Columns"),
-        { QStringLiteral("Cardimex columns"), QStringLiteral("Google Contacts"), QStringLiteral("Outlook"),
-            QStringLiteral("Every field") });
-    cbLayout->setToolTip(QStringLiteral("The field check boxes choose the columns of the Cardimex table; the other "
-                                        "layouts have the columns the program that imports them expects."));
-    cbEncoding = addBox("cbEncoding", QStringLiteral("CSV encoding"),
-        { QStringLiteral("Legacy code page"), QStringLiteral("UTF-8 with BOM"), QStringLiteral("UTF-8") });
-    cbEncoding->setToolTip(QStringLiteral("UTF-8 keeps every letter; spreadsheet programs recognise it by its "
-                                          "byte-order mark (BOM)."));
-    ckFormulaGuard = new QCheckBox(QStringLiteral("&Guard formulas"));
+    // The texts in the window's language (mainform_texts.cpp); product names stay as they are.
+    const TTextTable &t = *m_texts;
+    cbLayout = addBox("cbLayout", t.text(MainText::Columns),
+        { t.text(MainText::CardimexColumns), QStringLiteral("Google Contacts"), QStringLiteral("Outlook"),
+            t.text(MainText::EveryField) });
+    cbLayout->setToolTip(t.text(MainText::ColumnsTip));
+    cbEncoding = addBox("cbEncoding", t.text(MainText::CsvEncoding),
+        { t.text(MainText::LegacyCodePage), t.text(MainText::Utf8WithBom), QStringLiteral("UTF-8") });
+    cbEncoding->setToolTip(t.text(MainText::EncodingTip));
+    ckFormulaGuard = new QCheckBox(t.text(MainText::GuardFormulas));
     ckFormulaGuard->setObjectName(QStringLiteral("ckFormulaGuard"));
     ckFormulaGuard->setChecked(true);
-    ckFormulaGuard->setToolTip(QStringLiteral("A CSV or clipboard cell that a spreadsheet would run as a formula "
-                                              "(\"=...\", \"@...\", \"+A1\") gets a leading apostrophe."));
+    ckFormulaGuard->setToolTip(t.text(MainText::GuardFormulasTip));
     layout->addWidget(ckFormulaGuard);
-    cbVCardVersion = addBox("cbVCardVersion", QStringLiteral("vCard version"),
+    cbVCardVersion = addBox("cbVCardVersion", t.text(MainText::VCardVersion),
         { QStringLiteral("vCard 2.1"), QStringLiteral("vCard 3.0"), QStringLiteral("vCard 4.0") });
     cbVCardVersion->setCurrentIndex(1);
 

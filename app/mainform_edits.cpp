@@ -9,6 +9,7 @@
 #include "ProgramMessages.h"
 #include "UiServices.h"
 #include "mainform_contactlist.h"
+#include "mainform_texts.h"
 #include "vCard.h"
 
 #include <QAction>
@@ -31,9 +32,9 @@ QWidget *TfmCardimex::buildEditControls()
     auto *bar = new QWidget;
     auto *layout = new QHBoxLayout(bar);
     layout->setContentsMargins(0, 8, 0, 0);
-    btRevert = new QPushButton(QStringLiteral("Revert Changes"));
+    btRevert = new QPushButton(m_texts->text(MainText::RevertChanges));
     btRevert->setObjectName(QStringLiteral("btRevert"));
-    btRevert->setToolTip(QStringLiteral("Put this contact back as it was read from the file"));
+    btRevert->setToolTip(m_texts->text(MainText::RevertChangesTip));
     btRevert->setEnabled(false);
     connect(btRevert, &QPushButton::clicked, this, [this] { RevertContactClick(); });
     layout->addWidget(btRevert);
@@ -54,9 +55,9 @@ void TfmCardimex::buildRevertCommand()
     if (!mnEdit)
         return;
     mnEdit->addSeparator();
-    acRevert = mnEdit->addAction(QStringLiteral("Revert Contact"));
+    acRevert = mnEdit->addAction(m_texts->text(MainText::RevertContact));
     acRevert->setObjectName(QStringLiteral("Revert1"));
-    acRevert->setStatusTip(QStringLiteral("Put the shown contact back as it was read from the file"));
+    acRevert->setStatusTip(m_texts->text(MainText::RevertContactTip));
     acRevert->setEnabled(false);
     connect(acRevert, &QAction::triggered, this, [this] { RevertContactClick(); });
 }

@@ -5,6 +5,7 @@
 
 #include "ProgramMessages.h"
 #include "mainform_contactlist.h"
+#include "mainform_texts.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -72,10 +73,9 @@ QWidget *TfmCardimex::buildContactListPane()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
     edFilter = addEdit("edFilter");
-    edFilter->setPlaceholderText(QStringLiteral("Filter"));
+    edFilter->setPlaceholderText(m_texts->text(MainText::FilterPlaceholder));
     edFilter->setClearButtonEnabled(true);
-    edFilter->setToolTip(
-        QStringLiteral("Shows the contacts whose name, e-mail, telephone or company holds every word typed"));
+    edFilter->setToolTip(m_texts->text(MainText::FilterTip));
     edFilter->installEventFilter(new TFilterKeys(edFilter, lvContacts));
     connect(edFilter, &QLineEdit::textChanged, this, [this] { applyContactFilter(); });
     layout->addWidget(edFilter);
@@ -94,7 +94,7 @@ QWidget *TfmCardimex::buildContactListPane()
 
 void TfmCardimex::buildEditMenu()
 {
-    mnEdit = menuBar()->addMenu(QStringLiteral("Edit"));
+    mnEdit = menuBar()->addMenu(m_texts->text(MainText::Edit));
     mnEdit->setObjectName(QStringLiteral("Edit1"));
     // The check commands are the list's context menu too.
     auto command = [this](const QString &caption, const char *name, const QKeySequence &shortcut,
@@ -110,16 +110,17 @@ void TfmCardimex::buildEditMenu()
     // takes it as its own select-all (the focused editor overrides window shortcuts).
     // Space, which toggles the current contact, is the list's own key: as a window
     // shortcut it would stop pressing buttons and check boxes.
-    command(QStringLiteral("Check All"), "CheckAll1", QKeySequence(Qt::CTRL | Qt::Key_A), &TfmCardimex::CheckAllClick);
-    command(QStringLiteral("Uncheck All"), "UncheckAll1", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A),
+    command(m_texts->text(MainText::CheckAll), "CheckAll1", QKeySequence(Qt::CTRL | Qt::Key_A),
+        &TfmCardimex::CheckAllClick);
+    command(m_texts->text(MainText::UncheckAll), "UncheckAll1", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A),
         &TfmCardimex::UncheckAllClick);
-    command(QStringLiteral("Invert Checks"), "InvertChecks1", QKeySequence(Qt::CTRL | Qt::Key_I),
+    command(m_texts->text(MainText::InvertChecks), "InvertChecks1", QKeySequence(Qt::CTRL | Qt::Key_I),
         &TfmCardimex::InvertChecksClick);
     separator();
-    command(QStringLiteral("Check Shown"), "CheckShown1", QKeySequence(), &TfmCardimex::CheckShownClick);
-    command(QStringLiteral("Uncheck Shown"), "UncheckShown1", QKeySequence(), &TfmCardimex::UncheckShownClick);
+    command(m_texts->text(MainText::CheckShown), "CheckShown1", QKeySequence(), &TfmCardimex::CheckShownClick);
+    command(m_texts->text(MainText::UncheckShown), "UncheckShown1", QKeySequence(), &TfmCardimex::UncheckShownClick);
     separator();
-    command(QStringLiteral("Filter Contacts"), "Filter1", QKeySequence::Find, &TfmCardimex::FilterClick);
+    command(m_texts->text(MainText::FilterContacts), "Filter1", QKeySequence::Find, &TfmCardimex::FilterClick);
     lvContacts->setContextMenuPolicy(Qt::ActionsContextMenu);
     showContactCounts();
 }
