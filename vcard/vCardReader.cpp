@@ -523,7 +523,7 @@ void readPhoto(ContactReader &r, const VCardProperty &p)
     const QByteArray base64 = base64Data(data);
     const QByteArray bytes = Base64Decode(QByteArrayView(base64));
     const TGraphicKind kind = DetectGraphicClass(bytes);
-    contact.PhotoRef().clear();
+    contact.SetPhoto(nullptr); // makes no block for a photo line that holds nothing
     // Kept as the file has it, a data URI's "data:...," included: data that is not base64
     // may hold any letter, and must be written back as it was read (without the "data:"
     // its text could itself begin with one, and be cut again when read back).

@@ -261,8 +261,9 @@ TEST(ModelStorage, readerAndWriterMakeNoBlockForCardsThatHoldNoField)
     card.InsertFromBytes("BEGIN:VCARD\r\nVERSION:2.1\r\nEND:VCARD\r\n"
                          "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ann\r\nEND:VCARD\r\n"
                          "BEGIN:VCARD\r\nEND:VCARD\r\n"
-                         "BEGIN:VCARD\r\nVERSION:3.0\r\nN:;;;;\r\nNOTE:\r\nEND:VCARD\r\n");
-    ASSERT_EQ(card.vContacts().Count(), 4);
+                         "BEGIN:VCARD\r\nVERSION:3.0\r\nN:;;;;\r\nNOTE:\r\nEND:VCARD\r\n"
+                         "BEGIN:VCARD\r\nVERSION:3.0\r\nPHOTO;ENCODING=b;TYPE=JPEG:\r\nEND:VCARD\r\n");
+    ASSERT_EQ(card.vContacts().Count(), 5);
     EXPECT_EQ(card.vContacts()[1]->FullName(), QStringLiteral("Ann"));
     EXPECT_EQ(card.vContacts()[1]->vCardVersion(), vv40);
     const QString text = card.SaveToString();
