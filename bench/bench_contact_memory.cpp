@@ -34,10 +34,11 @@ static void resetPeak()
 
 int main(int argc, char **argv)
 {
-    std::printf("sizeof: TvContact %zu (its blocks %zu and %zu), TvEmail %zu, TvPhone %zu, TvAddress %zu, "
-                "TPicture %zu, QString %zu, QStringList %zu, TvEmailCollection %zu\n",
-        sizeof(TvContact), sizeof(TvContactFields), sizeof(TvContactFields::Rare), sizeof(TvEmail), sizeof(TvPhone),
-        sizeof(TvAddress), sizeof(TPicture), sizeof(QString), sizeof(QStringList), sizeof(TvEmailCollection));
+    std::printf("sizeof: TvContact %zu (its blocks: texts %zu, items %zu, rare fields %zu), TvEmail %zu, TvPhone %zu, "
+                "TvAddress %zu, TPicture %zu, QString %zu, QStringList %zu, TvEmailCollection %zu\n",
+        sizeof(TvContact), sizeof(TvContactTexts), sizeof(TvContactItems), sizeof(TvContactRare), sizeof(TvEmail),
+        sizeof(TvPhone), sizeof(TvAddress), sizeof(TPicture), sizeof(QString), sizeof(QStringList),
+        sizeof(TvEmailCollection));
     {
         constexpr int count = 100000;
         TvCard card;

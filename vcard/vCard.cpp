@@ -58,19 +58,12 @@ void TvSocialItem::Assign(const TPersistent *source)
     Service = other->Service;
 }
 
-const TvContactFields TvContact::s_noFields { nullptr };
-const TvContactFields::Rare TvContact::s_noRare { nullptr };
+const TvContactTexts TvContact::s_noTexts {};
+const TvContactItems TvContact::s_noItems { nullptr };
+const TvContactRare TvContact::s_noRare { nullptr };
 
 TvContact::TvContact() = default;
 TvContact::~TvContact() = default;
-
-// Drops both blocks; the base64 photo text, which Assign does not copy, stays.
-void TvContact::clearFields()
-{
-    QString photoStr = PhotoStr();
-    m_d.reset();
-    SetPhotoStr(std::move(photoStr));
-}
 
 void TvContact::Assign(const TPersistent *source)
 {
@@ -81,40 +74,52 @@ void TvContact::Assign(const TPersistent *source)
     m_version = other->m_version;
     m_photoEncoding = other->m_photoEncoding;
     m_photoType = other->m_photoType;
-    if (!other->m_d) {
-        clearFields();
+    if (!other->m_texts) {
+        m_texts.reset();
+    } else {
+        const TvContactTexts &from = *other->m_texts;
+        TvContactTexts &to = textsRef();
+        to.ID = from.ID;
+        to.FirstName = from.FirstName;
+        to.LastName = from.LastName;
+        to.MiddleName = from.MiddleName;
+        to.NickName = from.NickName;
+        to.Company = from.Company;
+        to.Department = from.Department;
+        to.JobTitle = from.JobTitle;
+        to.BirthDay = from.BirthDay;
+        to.Profession = from.Profession;
+        to.WebsiteURL = from.WebsiteURL;
+        to.Categories = from.Categories;
+        to.Note = from.Note;
+        to.Updated = from.Updated;
+        to.ProdID = from.ProdID;
+    }
+    assignItems(other->m_items.get());
+}
+
+// The item collections and the rare fields of another contact (none: all empty). The
+// base64 photo text, which Assign does not copy, stays.
+void TvContact::assignItems(const TvContactItems *from)
+{
+    if (!from) {
+        QString photoStr = PhotoStr();
+        m_items.reset();
+        SetPhotoStr(std::move(photoStr));
         return;
     }
-    const TvContactFields &from = *other->m_d;
-    TvContactFields &to = fieldsRef();
-    to.ID = from.ID;
-    to.FirstName = from.FirstName;
-    to.LastName = from.LastName;
-    to.MiddleName = from.MiddleName;
-    to.NickName = from.NickName;
-    to.Company = from.Company;
-    to.Department = from.Department;
-    to.JobTitle = from.JobTitle;
-    to.BirthDay = from.BirthDay;
-    to.Profession = from.Profession;
-    to.WebsiteURL = from.WebsiteURL;
-    to.Emails.Assign(from.Emails);
-    to.PhoneNumbers.Assign(from.PhoneNumbers);
-    to.Addresses.Assign(from.Addresses);
-    to.Categories = from.Categories;
-    to.Note = from.Note;
-    to.Updated = from.Updated;
-    to.ProdID = from.ProdID;
-    if (!from.rare) {
-        if (to.rare) {
-            QString photoStr = std::move(to.rare->PhotoStr);
-            to.rare.reset();
-            SetPhotoStr(std::move(photoStr));
-        }
+    TvContactItems &to = itemsRef();
+    to.Emails.Assign(from->Emails);
+    to.PhoneNumbers.Assign(from->PhoneNumbers);
+    to.Addresses.Assign(from->Addresses);
+    if (!from->rare) {
+        QString photoStr = PhotoStr();
+        to.rare.reset();
+        SetPhotoStr(std::move(photoStr));
         return;
     }
-    const TvContactFields::Rare &fromRare = *from.rare;
-    TvContactFields::Rare &toRare = rareRef();
+    const TvContactRare &fromRare = *from->rare;
+    TvContactRare &toRare = rareRef();
     toRare.NamePrefix = fromRare.NamePrefix;
     toRare.NameSuffix = fromRare.NameSuffix;
     toRare.GeoLocation.Assign(&fromRare.GeoLocation);
@@ -131,7 +136,7 @@ void TvContact::SetPhoto(const TPicture *value)
 {
     if (!value) {
         if (hasRareFields())
-            m_d->rare->Photo.clear();
+            m_items->rare->Photo.clear();
         return;
     }
     PhotoRef().Assign(value);

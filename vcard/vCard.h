@@ -165,46 +165,18 @@ public:
 //
 // A contact read from a file often holds a name and little else, and hostile files hold
 // a million empty ones: the object keeps only the full name and the small enumerations,
-// the other fields live in a block made on their first write, and the rarely given ones
-// (photo, position, social profiles, name prefix and suffix, time zone...) in a second
-// block hung off the first. Getters of a contact without a block return shared empty
-// values; setters given an empty value make no block.
+// the other fields live in blocks made on their first write: the texts, lists and dates
+// in one, the e-mails, telephones and addresses in another, and the rarely given fields
+// (photo, position, social profiles, name prefix and suffix, time zone...) in a third,
+// hung off the item block. Getters of a contact without a block return shared empty
+// values; setters given an empty value make no block. Each block's size fills its heap
+// allocation exactly, so that a contact with every field given costs no more than one
+// object holding them all (bench_contact_memory shows both figures).
 
-// The fields that most contacts hold.
-struct TvContactFields
+// The rarely given fields.
+struct TvContactRare
 {
-    struct Rare;
-    explicit TvContactFields(TvContact *owner)
-        : Emails(owner)
-        , PhoneNumbers(owner)
-        , Addresses(owner)
-    { }
-
-    QString ID;
-    QString FirstName;
-    QString LastName;
-    QString MiddleName;
-    QString NickName;
-    QString Company;
-    QString Department; // ORG, second component (the organisational unit)
-    QString JobTitle;
-    QString Profession;
-    QString WebsiteURL;
-    QString ProdID;
-    QStringList Categories;
-    QStringList Note;
-    TDateTime BirthDay = 0;
-    TDateTime Updated = 0;
-    TvEmailCollection Emails;
-    TvPhoneCollection PhoneNumbers;
-    TvAddressCollection Addresses;
-    std::unique_ptr<Rare> rare;
-};
-
-// The fields that few contacts hold.
-struct TvContactFields::Rare
-{
-    explicit Rare(TvContact *owner)
+    explicit TvContactRare(TvContact *owner)
         : SocialProfile(owner)
     { }
 
@@ -220,6 +192,41 @@ struct TvContactFields::Rare
     TPicture Photo;
 };
 
+// The texts, lists and dates that most contacts hold.
+struct TvContactTexts
+{
+    QString ID;
+    QString FirstName;
+    QString LastName;
+    QString MiddleName;
+    QString NickName;
+    QString Company;
+    QString Department; // ORG, second component (the organisational unit)
+    QString JobTitle;
+    QString Profession;
+    QString WebsiteURL;
+    QString ProdID;
+    QStringList Categories;
+    QStringList Note;
+    TDateTime BirthDay = 0;
+    TDateTime Updated = 0;
+};
+
+// The item collections, and the rare fields behind them.
+struct TvContactItems
+{
+    explicit TvContactItems(TvContact *owner)
+        : Emails(owner)
+        , PhoneNumbers(owner)
+        , Addresses(owner)
+    { }
+
+    TvEmailCollection Emails;
+    TvPhoneCollection PhoneNumbers;
+    TvAddressCollection Addresses;
+    std::unique_ptr<TvContactRare> rare;
+};
+
 class TvContact : public TPersistent
 {
 public:
@@ -231,55 +238,55 @@ public:
     void Assign(const TPersistent *source) override;
 
     // Text fields (empty = not given).
-    const QString &ID() const { return fields().ID; } // UID
-    const QString &FirstName() const { return fields().FirstName; } // N, given name
-    const QString &LastName() const { return fields().LastName; } // N, family name
-    const QString &MiddleName() const { return fields().MiddleName; } // N, additional names
+    const QString &ID() const { return texts().ID; } // UID
+    const QString &FirstName() const { return texts().FirstName; } // N, given name
+    const QString &LastName() const { return texts().LastName; } // N, family name
+    const QString &MiddleName() const { return texts().MiddleName; } // N, additional names
     const QString &NamePrefix() const { return rare().NamePrefix; } // N, honorific prefixes
     const QString &NameSuffix() const { return rare().NameSuffix; } // N, honorific suffixes
     const QString &FullName() const { return m_fullName; } // FN
-    const QString &NickName() const { return fields().NickName; } // NICKNAME
-    const QString &Company() const { return fields().Company; } // ORG, first component
-    const QString &Department() const { return fields().Department; } // ORG, second component
-    const QString &JobTitle() const { return fields().JobTitle; } // TITLE
-    const QString &Profession() const { return fields().Profession; } // ROLE
-    const QString &WebsiteURL() const { return fields().WebsiteURL; } // URL
+    const QString &NickName() const { return texts().NickName; } // NICKNAME
+    const QString &Company() const { return texts().Company; } // ORG, first component
+    const QString &Department() const { return texts().Department; } // ORG, second component
+    const QString &JobTitle() const { return texts().JobTitle; } // TITLE
+    const QString &Profession() const { return texts().Profession; } // ROLE
+    const QString &WebsiteURL() const { return texts().WebsiteURL; } // URL
     const QString &Source() const { return rare().Source; } // SOURCE
     const QString &PhotoURL() const { return rare().PhotoURL; } // PHOTO given as a URI
-    const QString &ProdID() const { return fields().ProdID; } // PRODID of the card read
+    const QString &ProdID() const { return texts().ProdID; } // PRODID of the card read
     const QString &SortString() const { return rare().SortString; } // SORT-STRING
     const QString &TimeZone() const { return rare().TimeZone; } // TZ / TIMEZONE
 
-    void SetID(QString value) { setField(&TvContactFields::ID, std::move(value)); }
-    void SetFirstName(QString value) { setField(&TvContactFields::FirstName, std::move(value)); }
-    void SetLastName(QString value) { setField(&TvContactFields::LastName, std::move(value)); }
-    void SetMiddleName(QString value) { setField(&TvContactFields::MiddleName, std::move(value)); }
-    void SetNamePrefix(QString value) { setRare(&TvContactFields::Rare::NamePrefix, std::move(value)); }
-    void SetNameSuffix(QString value) { setRare(&TvContactFields::Rare::NameSuffix, std::move(value)); }
+    void SetID(QString value) { setText(&TvContactTexts::ID, std::move(value)); }
+    void SetFirstName(QString value) { setText(&TvContactTexts::FirstName, std::move(value)); }
+    void SetLastName(QString value) { setText(&TvContactTexts::LastName, std::move(value)); }
+    void SetMiddleName(QString value) { setText(&TvContactTexts::MiddleName, std::move(value)); }
+    void SetNamePrefix(QString value) { setRare(&TvContactRare::NamePrefix, std::move(value)); }
+    void SetNameSuffix(QString value) { setRare(&TvContactRare::NameSuffix, std::move(value)); }
     void SetFullName(QString value) { m_fullName = std::move(value); }
-    void SetNickName(QString value) { setField(&TvContactFields::NickName, std::move(value)); }
-    void SetCompany(QString value) { setField(&TvContactFields::Company, std::move(value)); }
-    void SetDepartment(QString value) { setField(&TvContactFields::Department, std::move(value)); }
-    void SetJobTitle(QString value) { setField(&TvContactFields::JobTitle, std::move(value)); }
-    void SetProfession(QString value) { setField(&TvContactFields::Profession, std::move(value)); }
-    void SetWebsiteURL(QString value) { setField(&TvContactFields::WebsiteURL, std::move(value)); }
-    void SetSource(QString value) { setRare(&TvContactFields::Rare::Source, std::move(value)); }
-    void SetPhotoURL(QString value) { setRare(&TvContactFields::Rare::PhotoURL, std::move(value)); }
-    void SetProdID(QString value) { setField(&TvContactFields::ProdID, std::move(value)); }
-    void SetSortString(QString value) { setRare(&TvContactFields::Rare::SortString, std::move(value)); }
-    void SetTimeZone(QString value) { setRare(&TvContactFields::Rare::TimeZone, std::move(value)); }
+    void SetNickName(QString value) { setText(&TvContactTexts::NickName, std::move(value)); }
+    void SetCompany(QString value) { setText(&TvContactTexts::Company, std::move(value)); }
+    void SetDepartment(QString value) { setText(&TvContactTexts::Department, std::move(value)); }
+    void SetJobTitle(QString value) { setText(&TvContactTexts::JobTitle, std::move(value)); }
+    void SetProfession(QString value) { setText(&TvContactTexts::Profession, std::move(value)); }
+    void SetWebsiteURL(QString value) { setText(&TvContactTexts::WebsiteURL, std::move(value)); }
+    void SetSource(QString value) { setRare(&TvContactRare::Source, std::move(value)); }
+    void SetPhotoURL(QString value) { setRare(&TvContactRare::PhotoURL, std::move(value)); }
+    void SetProdID(QString value) { setText(&TvContactTexts::ProdID, std::move(value)); }
+    void SetSortString(QString value) { setRare(&TvContactRare::SortString, std::move(value)); }
+    void SetTimeZone(QString value) { setRare(&TvContactRare::TimeZone, std::move(value)); }
 
     // String lists: CATEGORIES (one per line), NOTE (one line of the note per line).
-    const QStringList &Categories() const { return fields().Categories; }
-    const QStringList &Note() const { return fields().Note; }
-    void SetCategories(QStringList value) { setField(&TvContactFields::Categories, std::move(value)); }
-    void SetNote(QStringList value) { setField(&TvContactFields::Note, std::move(value)); }
+    const QStringList &Categories() const { return texts().Categories; }
+    const QStringList &Note() const { return texts().Note; }
+    void SetCategories(QStringList value) { setText(&TvContactTexts::Categories, std::move(value)); }
+    void SetNote(QStringList value) { setText(&TvContactTexts::Note, std::move(value)); }
 
     // Dates: BDAY (date only) and REV; 0 = not given.
-    TDateTime BirthDay() const { return fields().BirthDay; }
-    TDateTime Updated() const { return fields().Updated; }
-    void SetBirthDay(TDateTime value) { setField(&TvContactFields::BirthDay, value); }
-    void SetUpdated(TDateTime value) { setField(&TvContactFields::Updated, value); }
+    TDateTime BirthDay() const { return texts().BirthDay; }
+    TDateTime Updated() const { return texts().Updated; }
+    void SetBirthDay(TDateTime value) { setText(&TvContactTexts::BirthDay, value); }
+    void SetUpdated(TDateTime value) { setText(&TvContactTexts::Updated, value); }
 
     TvCardVersion vCardVersion() const { return m_version; }
     void SetvCardVersion(TvCardVersion value) { m_version = value; }
@@ -291,15 +298,15 @@ public:
     // Object-valued properties. The getters never make a block (a contact without one
     // gives shared empty objects, owned by no contact); the ...Ref() accessors do, and
     // return the contact's own object.
-    const TvEmailCollection &Emails() const { return fields().Emails; }
-    const TvPhoneCollection &PhoneNumbers() const { return fields().PhoneNumbers; }
-    const TvAddressCollection &Addresses() const { return fields().Addresses; }
+    const TvEmailCollection &Emails() const { return items().Emails; }
+    const TvPhoneCollection &PhoneNumbers() const { return items().PhoneNumbers; }
+    const TvAddressCollection &Addresses() const { return items().Addresses; }
     const TvSocialProfile &SocialProfile() const { return rare().SocialProfile; }
     const TvGeoLocation &GeoLocation() const { return rare().GeoLocation; }
     const TPicture &Photo() const { return rare().Photo; }
-    TvEmailCollection &EmailsRef() { return fieldsRef().Emails; }
-    TvPhoneCollection &PhoneNumbersRef() { return fieldsRef().PhoneNumbers; }
-    TvAddressCollection &AddressesRef() { return fieldsRef().Addresses; }
+    TvEmailCollection &EmailsRef() { return itemsRef().Emails; }
+    TvPhoneCollection &PhoneNumbersRef() { return itemsRef().PhoneNumbers; }
+    TvAddressCollection &AddressesRef() { return itemsRef().Addresses; }
     TvSocialProfile &SocialProfileRef() { return rareRef().SocialProfile; }
     TvGeoLocation &GeoLocationRef() { return rareRef().GeoLocation; }
     TPicture &PhotoRef() { return rareRef().Photo; }
@@ -315,35 +322,44 @@ public:
 
     // The photo's base64 text: as read from an inline PHOTO, or made from Photo before writing.
     const QString &PhotoStr() const { return rare().PhotoStr; }
-    void SetPhotoStr(QString value) { setRare(&TvContactFields::Rare::PhotoStr, std::move(value)); }
+    void SetPhotoStr(QString value) { setRare(&TvContactRare::PhotoStr, std::move(value)); }
 
     // Base64 text to picture (PhotoType is left as it is).
     void DecodePhoto();
     // Picture to base64 text; an empty picture keeps the text as it is.
     void EncodePhoto();
 
-    // Whether the contact holds its field blocks (for the memory figures and their tests).
-    bool hasFields() const { return m_d != nullptr; }
-    bool hasRareFields() const { return m_d && m_d->rare; }
+    // Whether the contact holds any field block, and the rare fields' one (for the memory
+    // figures and their tests).
+    bool hasFields() const { return m_texts || m_items; }
+    bool hasRareFields() const { return m_items && m_items->rare; }
 
 private:
-    static const TvContactFields s_noFields;
-    static const TvContactFields::Rare s_noRare;
+    static const TvContactTexts s_noTexts;
+    static const TvContactItems s_noItems;
+    static const TvContactRare s_noRare;
 
-    const TvContactFields &fields() const { return m_d ? *m_d : s_noFields; }
-    const TvContactFields::Rare &rare() const { return m_d && m_d->rare ? *m_d->rare : s_noRare; }
-    TvContactFields &fieldsRef()
+    const TvContactTexts &texts() const { return m_texts ? *m_texts : s_noTexts; }
+    const TvContactItems &items() const { return m_items ? *m_items : s_noItems; }
+    const TvContactRare &rare() const { return m_items && m_items->rare ? *m_items->rare : s_noRare; }
+    TvContactTexts &textsRef()
     {
-        if (!m_d)
-            m_d = std::make_unique<TvContactFields>(this);
-        return *m_d;
+        if (!m_texts)
+            m_texts = std::make_unique<TvContactTexts>();
+        return *m_texts;
     }
-    TvContactFields::Rare &rareRef()
+    TvContactItems &itemsRef()
     {
-        TvContactFields &d = fieldsRef();
-        if (!d.rare)
-            d.rare = std::make_unique<TvContactFields::Rare>(this);
-        return *d.rare;
+        if (!m_items)
+            m_items = std::make_unique<TvContactItems>(this);
+        return *m_items;
+    }
+    TvContactRare &rareRef()
+    {
+        TvContactItems &block = itemsRef();
+        if (!block.rare)
+            block.rare = std::make_unique<TvContactRare>(this);
+        return *block.rare;
     }
     // An empty value written to a contact without the block needs no block.
     template <typename T> static bool isEmptyValue(const T &value)
@@ -353,22 +369,23 @@ private:
         else
             return value.isEmpty();
     }
-    template <typename T> void setField(T TvContactFields::*field, T value)
+    template <typename T> void setText(T TvContactTexts::*field, T value)
     {
-        if (!m_d && isEmptyValue(value))
+        if (!m_texts && isEmptyValue(value))
             return;
-        fieldsRef().*field = std::move(value);
+        textsRef().*field = std::move(value);
     }
-    void setRare(QString TvContactFields::Rare::*field, QString value)
+    void setRare(QString TvContactRare::*field, QString value)
     {
         if (!hasRareFields() && value.isEmpty())
             return;
         rareRef().*field = std::move(value);
     }
-    void clearFields();
+    void assignItems(const TvContactItems *from);
 
     QString m_fullName; // kept in the object: a card holding only a name makes no block
-    std::unique_ptr<TvContactFields> m_d;
+    std::unique_ptr<TvContactTexts> m_texts;
+    std::unique_ptr<TvContactItems> m_items;
     TvCardVersion m_version = vv30;
     TvFileEncoding m_photoEncoding = feInternalBase64;
     TvImageType m_photoType = itJPEG;

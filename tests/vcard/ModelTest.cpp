@@ -227,6 +227,18 @@ TEST(ModelStorage, anEmptyContactTakesAFullOneAndGivesEverythingBack)
     EXPECT_TRUE(full.TimeZone().isEmpty() && full.Photo().isEmpty() && full.SocialProfile().isEmpty());
     EXPECT_FALSE(full.hasRareFields());
     EXPECT_EQ(full.Emails().Count(), 0);
+
+    // The texts and the items are copied each on their own.
+    TvContact phoneOnly;
+    phoneOnly.PhoneNumbersRef().Add()->PhoneNumber = QStringLiteral("1");
+    fillEveryField(target);
+    target.Assign(&phoneOnly);
+    EXPECT_TRUE(target.Company().isEmpty() && target.Note().isEmpty());
+    EXPECT_EQ(target.BirthDay(), 0);
+    ASSERT_EQ(target.PhoneNumbers().Count(), 1);
+    EXPECT_EQ(target.PhoneNumbers()[0]->PhoneNumber, QStringLiteral("1"));
+    EXPECT_TRUE(target.Emails().isEmpty() && target.Addresses().isEmpty());
+    EXPECT_FALSE(target.hasRareFields());
 }
 
 TEST(ModelStorage, readingAndWritingEmptyValuesMakeNoBlock)
