@@ -77,8 +77,10 @@ fuzz_one() {
     local found=$root/tests/fuzz/corpus-found/$name
     [[ $mode == ci ]] && found=$scratch/$name
     mkdir -p "$seeds" "$found" "$crashes"
-    local options=(-max_len=16384 -timeout=25 -rss_limit_mb=2048 -malloc_limit_mb=2048 -print_final_stats=1
-                   -artifact_prefix="$crashes/")
+    # An input is saved as slow only when it reaches the timeout: on a busy machine a fast
+    # one was once held up for 11 s and saved as slow (alone it runs in well under a second).
+    local options=(-max_len=16384 -timeout=25 -report_slow_units=25 -rss_limit_mb=2048 -malloc_limit_mb=2048
+                   -print_final_stats=1 -artifact_prefix="$crashes/")
     [[ -f $root/tests/fuzz/$name.dict ]] && options+=(-dict="$root/tests/fuzz/$name.dict")
     [[ $name == vcard_* && -f $root/tests/fuzz/vcard.dict ]] && options+=(-dict="$root/tests/fuzz/vcard.dict")
     {
