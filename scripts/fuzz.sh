@@ -4,11 +4,11 @@
 #   scripts/fuzz.sh [SECONDS]         every target for SECONDS (default 60), two at a time
 #   scripts/fuzz.sh --ci [SECONDS]    replay each target's checked-in corpus, then SECONDS
 #                                     (default 30) of fresh fuzzing; new inputs are dropped.
-#                                     A corpus or saved crash that fails is a failure; a new
-#                                     finding of the fresh fuzzing is reported (its input
-#                                     printed in base64) without failing, since it says
-#                                     nothing about the change under test; FUZZ_STRICT=1
-#                                     makes it a failure too
+#                                     A corpus or saved crash that fails is a failure, and so
+#                                     is a new finding of the fresh fuzzing (its input is
+#                                     printed in base64 as well as saved); FUZZ_STRICT=0
+#                                     only reports such a finding, for a run that must not
+#                                     fail on what the change under test did not cause
 #   scripts/fuzz.sh --build-only      only build;  --no-build: only run
 #   FUZZ_TARGETS="vcard_reader settings" scripts/fuzz.sh    some targets only
 #
@@ -110,16 +110,20 @@ report() {
         echo "    full output: $logs/$name.log"
     fi
 }
-# settle NAME RC: whether the run fails; in CI a fresh finding is reported, not failed.
+# settle NAME RC: whether the run fails; in CI a fresh finding fails it unless FUZZ_STRICT=0.
 settle() {
     local name=$1 rc=$2
     ((rc == 0)) && return 0
-    if [[ $mode == ci && $rc != 100 && ${FUZZ_STRICT:-0} != 1 ]]; then
+    if [[ $mode == ci && $rc != 100 ]]; then
+        # The saved input is not kept by a CI machine: its bytes go to the output.
         local input
         input=$(ls -t "$root/tests/fixtures/fuzz-crashes/$name"/* 2>/dev/null | head -1 || true)
-        echo "    NEW FINDING of the fresh fuzzing (reported, not failing this run); its input in base64:"
+        echo "    NEW FINDING of the fresh fuzzing; its input in base64:"
         [[ -n $input ]] && echo "    $(base64 -w0 "$input")"
-        return 0
+        if [[ ${FUZZ_STRICT:-1} == 0 ]]; then
+            echo "    (FUZZ_STRICT=0: reported, not failing this run)"
+            return 0
+        fi
     fi
     status=1
 }
