@@ -27,7 +27,7 @@ const TTextTable &MainFormBuiltInTexts()
     using namespace MainText;
     static const TTextTable table {
         { File, "File", "menu" },
-        { Open, "Open....", "File menu: opens vCard files through the open dialog" },
+        { Open, "Open...", "File menu: opens vCard files through the open dialog" },
         { OpenRecent, "Open Recent", "File menu: the files opened last" },
         { ConvertCommand, "Convert", "File menu: writes the checked contacts in the output format chosen" },
         { Exit, "Exit" },
