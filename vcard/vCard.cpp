@@ -65,6 +65,25 @@ const TvContactRare TvContact::s_noRare { nullptr };
 TvContact::TvContact() = default;
 TvContact::~TvContact() = default;
 
+TvContactTexts &TvContact::makeTexts()
+{
+    m_texts = std::make_unique<TvContactTexts>();
+    return *m_texts;
+}
+
+TvContactItems &TvContact::makeItems()
+{
+    m_items = std::make_unique<TvContactItems>(this);
+    return *m_items;
+}
+
+TvContactRare &TvContact::makeRare()
+{
+    TvContactItems &block = itemsRef();
+    block.rare = std::make_unique<TvContactRare>(this);
+    return *block.rare;
+}
+
 void TvContact::Assign(const TPersistent *source)
 {
     const auto *other = dynamic_cast<const TvContact *>(source);

@@ -342,25 +342,13 @@ private:
     const TvContactTexts &texts() const { return m_texts ? *m_texts : s_noTexts; }
     const TvContactItems &items() const { return m_items ? *m_items : s_noItems; }
     const TvContactRare &rare() const { return m_items && m_items->rare ? *m_items->rare : s_noRare; }
-    TvContactTexts &textsRef()
-    {
-        if (!m_texts)
-            m_texts = std::make_unique<TvContactTexts>();
-        return *m_texts;
-    }
-    TvContactItems &itemsRef()
-    {
-        if (!m_items)
-            m_items = std::make_unique<TvContactItems>(this);
-        return *m_items;
-    }
-    TvContactRare &rareRef()
-    {
-        TvContactItems &block = itemsRef();
-        if (!block.rare)
-            block.rare = std::make_unique<TvContactRare>(this);
-        return *block.rare;
-    }
+    // A block is made in vCard.cpp, on the first write: the inline setters stay small.
+    TvContactTexts &textsRef() { return m_texts ? *m_texts : makeTexts(); }
+    TvContactItems &itemsRef() { return m_items ? *m_items : makeItems(); }
+    TvContactRare &rareRef() { return m_items && m_items->rare ? *m_items->rare : makeRare(); }
+    TvContactTexts &makeTexts();
+    TvContactItems &makeItems();
+    TvContactRare &makeRare();
     // An empty value written to a contact without the block needs no block.
     template <typename T> static bool isEmptyValue(const T &value)
     {
