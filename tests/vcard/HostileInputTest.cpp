@@ -7,10 +7,12 @@
 #include "CardimexError.h"
 #include "LanguageFile.h"
 #include "MappedFileGuard.h"
+#include "translator.h"
 #include "vCard.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -226,10 +228,26 @@ const Hostile s_cases[] = {
                 path, "\xEF\xBB\xBF[TfmUpdateCheck]\n", "64001 = Nach Updates suchen [jetzt]\n", s_languageBytes / 36);
         },
         [](const QString &path) {
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-            const TLanguageFileContent content = LanguageFile::parse(LanguageFile::linesFromBytes(file.readAll()));
-            const QStringList *section = LanguageFile::findSection(content, QStringLiteral("tfmupdatecheck"));
+            // Read as the program reads it: through the translator, which refuses a file
+            // far larger than any language file with an error naming it, and parses the rest.
+            const QString fileName = path + QStringLiteral(".lng");
+            ASSERT_TRUE(QFile::rename(path, fileName));
+            TTolvaneTranslator translator(QStringLiteral("Cardimex"));
+            translator.PathList().append(QFileInfo(path).absolutePath() + QLatin1Char('/'));
+            translator.SetLanguage(QFileInfo(path).fileName());
+            if (s_languageBytes > TTolvaneTranslator::MaxLanguageFileBytes) {
+                try {
+                    translator.LoadLanguageFile();
+                    ADD_FAILURE() << "a 100 MB language file was read";
+                } catch (const ETranslatorError &e) {
+                    EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(fileName)))
+                        << e.what();
+                }
+                return;
+            }
+            translator.LoadLanguageFile();
+            const QStringList *section
+                = LanguageFile::findSection(translator.LanguageFileContent(), QStringLiteral("tfmupdatecheck"));
             ASSERT_NE(section, nullptr);
             EXPECT_EQ(section->size(), s_languageBytes / 36);
             EXPECT_EQ(LanguageFile::parseEntry(section->last()).key, 64001);
