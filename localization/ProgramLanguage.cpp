@@ -81,8 +81,10 @@ QList<TLanguageChoice> available(const QStringList &folders)
             languages.append({ name, caption(name) });
         }
     }
+    // By language code, so the menu keeps one order whatever language is shown (a sort by
+    // caption in the current language's collation put "Русский" first once Russian was chosen).
     std::sort(languages.begin(), languages.end(),
-        [](const TLanguageChoice &a, const TLanguageChoice &b) { return a.caption.localeAwareCompare(b.caption) < 0; });
+        [](const TLanguageChoice &a, const TLanguageChoice &b) { return a.name < b.name; });
     languages.prepend({ s_english, caption(s_english) });
     return languages;
 }
