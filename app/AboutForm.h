@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The About box (fmAbout): the program's icon, name, version and copyright line, a link
 // to the product's site and one to the maker's. A link whose address is empty is not
 // shown, so a build without web addresses shows no dead link.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file cardimex.ini: an ini file with the default section "main", every
 // write reaching the file at once. Keys are "key" (section main) or "section\key".
 // Booleans are written TRUE/FALSE; reading accepts TRUE, YES, Y, FALSE, NO, N in any

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What each box of the main window's detail form shows of a contact, and what typing in
 // it changes: one set of rules for both, so that an edit lands in the item the box showed.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Finding contacts by what a person remembers of them: a part of the display name, an
 // e-mail address, a telephone number or the company, typed without minding letter case
 // or accents ("muller" finds "Müller"), telephone numbers also without their spaces or

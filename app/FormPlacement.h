@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A window's placement kept in the settings file under its own section ("fmMain"):
 // FormVersion, ShowCmd, Flags, PixelsPerInch, MinMaxPos ("%d,%d,%d,%d") and NormPos
 // (left, top, right, bottom of the normal bounds). No widgets here: the window turns

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A label that acts as a web link: hand cursor, a tooltip holding the address it opens
 // (the hint), a style change while the mouse is over it, and a clicked signal.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The contact's photo in the main window's right panel: the inline picture scaled to fit
 // with its aspect kept, a neutral placeholder (the contact's initials in a circle, or the
 // outline of a person) when there is none or it does not decode, and a note when the

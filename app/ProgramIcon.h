@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's icon, drawn from the one SVG that is also installed for the desktop
 // (data/icons/cardimex.svg), built into the program as a resource.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's messages: every message box text (errors, questions and their buttons,
 // results), status-bar and progress text and file-dialog filter of the window, in one
 // translatable object, section "TProgramMessages", keys 20001 to 20999. It registers with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Auto Update dialog (TfmSelfUpdate): the version offered, its description, a link,
 // and Update Now, which runs the dialog's action (download and install) with a progress
 // bar and Later to stop it. For a new major version (the upgrade form) the button reads

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the program asks of the desktop (message boxes, open and save dialogs, the busy
 // cursor, the clipboard) behind one replaceable interface: the window installs the Qt
 // implementation at start, tests install a double so that no test waits on a modal

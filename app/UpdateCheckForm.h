@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The question before an update check (TfmUpdateCheck) and the small window that shows a
 // check the user is waiting for (TfmCheckingForUpdates). Both take their texts from the
 // language file's section "TfmUpdateCheck" (keys 64001 to 64007).

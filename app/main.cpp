@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program entry: --help and --version answer before any window system is needed;
 // the start mode and the window live in CardimexMain.
 #include "VersionInfo.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: its layout, start-up (FormCreate), the first idle moment, closing,
 // placement and the housekeeping menu commands.
 #include "mainform.h"

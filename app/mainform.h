@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window (form name fmCardimex): a file-name bar, the "Contacts" page with the
 // contact check list, the detail form with one check box per export field and the
 // output panel, and the "Source" page with the file's text.

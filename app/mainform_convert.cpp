@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Convert command of the main window: the output choice with its options (layout,
 // CSV encoding, formula guard, vCard version), the save dialog, and the four writers (CSV
 // file, clipboard, workbook, vCard file), all built on the conversion core.

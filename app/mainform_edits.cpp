@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Changes typed into the detail form: each box stores what is typed in the shown contact
 // (ContactDetail.h says where), the list marks changed contacts, Revert puts one back as
 // it was read, and dropping changed contacts (a load that replaces them, closing) asks

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Choosing contacts in the main window's list: the filter field above it, the check
 // commands of the Edit menu and of the list's context menu, and the counts in the
 // status bar.

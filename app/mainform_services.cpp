@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's web services and the Help menu's commands that use them: the
 // installation report, the update check (schedule in update/UpdateCheck), Online Guide,
 // Check for Updates and About.

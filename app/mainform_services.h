@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's web services: the addresses in force, the installation report, the
 // browser. The report and the start-up update check wait until the window has shown, so
 // that neither delays it; in the quiet start (no window) they run at once and are waited for.

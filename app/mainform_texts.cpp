@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window in the user's language: its texts (section "TfmCardimex"), the passes
 // of the translator that show them, and the Language menu.
 #include "mainform_texts.h"

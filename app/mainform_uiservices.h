@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop services on Qt widgets: message boxes, file dialogs, the override cursor
 // and the system clipboard. The program installs one at start (CardimexMain).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The contact list, the detail form and the "Source" page of the main window.
 #include "mainform.h"
 

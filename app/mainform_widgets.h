@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small widgets the main window is built from, named as the window's design names them.
 #pragma once
 

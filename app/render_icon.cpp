@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Build tool: renders the program's SVG icon to the PNG sizes installed for desktops
 // that do not take the scalable one.
 //   cardimex-render-icon ICON.svg SIZE OUTPUT.png

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Two builds side by side, run by run interleaved so that both see the same load: the
 # conversions of the earlier benchmarks (100,000 contacts to CSV and XLSX, 60,000 to
 # XLS, whole cardimex-convert processes), the load alone (bench_vcard_load) and the

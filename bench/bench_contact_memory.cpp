@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a contact costs in memory: the size of an empty TvContact object, the heap an empty
 // contact takes (measured by adding 100,000 to a card), the heap of a contact with every
 // field given (its texts shared with one model contact, so that only the contact's own

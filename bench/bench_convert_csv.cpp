@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The CSV conversion of a large vCard file, phase by phase: reading, sorting by display
 // name, building the table's text lines, encoding them in the code page, and the whole
 // CSV output (table, encoding, file). The whole command, load included, is timed by

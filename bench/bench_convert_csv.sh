@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Times cardimex-convert turning the generated 100,000-contact vCard file into CSV (the
 # whole process, reading included; median of three runs) and checks its table against
 # the one the generator expects.

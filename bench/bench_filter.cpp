@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Finding and choosing contacts in a large list, in the real main window (offscreen):
 // each keystroke of a filter word typed one letter after another, until the list is
 // painted again, and the check commands over all contacts.

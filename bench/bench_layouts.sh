@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The table layouts on the generated vCard file (10,000 contacts by default):
 #  1. time: cardimex-convert to CSV in the google layout against the cardimex layout,
 #     whole processes, interleaved run by run; the google layout must take at most 1.5

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening a large vCard file in the real main window (offscreen) until the filled list
 // shows: wall time, and the memory the open adds against the file's size.
 //

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Side by side on one generated vCard file: cardimex-convert to XLSX and to XLS against
 # the Python peers (vobject + xlsxwriter, vobject + xlwt) of ../shared/bench, whole
 # processes timed the same way, interleaved run by run so that both see the same load.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Setting the cells of a large conversion: 100,000 contacts x 22 columns of contact-like
 // texts (names in several scripts, e-mail addresses, telephone numbers, streets, postcodes,
 // birth dates in the regional short form) through SetCellFromText. Target: at most 1 s.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Load time of legacy vCard 2.1 files against the same contacts in UTF-8: values tagged
 // CHARSET=WINDOWS-1251 (quoted-printable, or 8-bit so that the file is not UTF-8), 8-bit
 // values without CHARSET read in the legacy code page (1251 here), and Shift_JIS

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Load time and peak memory of the vCard reader on a large file, and a check of every
 // contact read against the table that shared/bench/gen_vcards.py --expected writes.
 //

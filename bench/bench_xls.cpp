@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // XLS writer speed: a workbook of 60,000 contact rows x 22 columns (the converter's table),
 // saved as XLS. Filling the cells is measured apart from the save, so the writer's own share
 // is visible; "FillAndSave" is what a conversion pays after loading the vCard file.

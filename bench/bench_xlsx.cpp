@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // XLSX save speed: a workbook of 100,000 rows x 22 columns, filled the way the converter
 // fills it (SetCellFromText with names, e-mails, telephones, dates, blanks), then saved.
 // The fill and the save are measured apart; the save also reports the growth of the peak

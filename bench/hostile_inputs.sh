@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The hostile-input table of the tests at its full sizes (a 200 MB line, 1,000,000 TEL
 # lines, 1,000,000 empty cards, 100 MB of NUL bytes, a 50 MB photo, ...): each case's
 # input size, peak memory against four times the input plus 100 MB, and time.

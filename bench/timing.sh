@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shell functions the side-by-side benchmark scripts share; sourced, not run.
 
 seconds() { # command... : wall seconds of one run, output discarded

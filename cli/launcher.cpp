@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // cardimex-convert: starts the converter (cardimex-convert-core) with glibc's heap tuned
 // for an address book of hundreds of thousands of small allocations. glibc reads these
 // settings only when a process starts, and starting the converter itself twice would load

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // cardimex-convert: converts vCard files to CSV, TXT, XLSX, XLS or vCard from the command
 // line, producing the same table as the window's Convert command.
 //

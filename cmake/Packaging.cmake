@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package (cpack -G DEB, or scripts/package.sh): everything the install rules
 # put under the prefix, installed to /usr, its library dependencies found by
 # dpkg-shlibdeps from the binaries.

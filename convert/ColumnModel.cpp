@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The export table's columns and the row builder. See ColumnModel.h.
 #include "ColumnModel.h"
 

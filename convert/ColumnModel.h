@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The export table's columns: 16 field choices (one check box each on the detail form)
 // giving between 0 and 22 columns, in a fixed order; the row builder ContactToLine; the
 // pickers that choose which e-mail, telephone or address fills a column; and the display

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The contact order of the list and of every output: by display name. See ContactOrder.h.
 #include "ContactOrder.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one contact order of the program: the window's list and every output of the
 // converter sort by display name with the functions here.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The conversion outputs written to files. See Conversion.h.
 #include "Conversion.h"
 

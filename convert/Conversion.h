@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The conversion core that the window's "Convert" command and the command-line converter
 // share: the export table built from contacts and a layout's columns (Layout.h), its text
 // form (CSV file in UTF-8 or a legacy code page, clipboard text), and the workbook filled

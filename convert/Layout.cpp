@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Table layouts. See Layout.h.
 //
 // The Google header set is the one Google Contacts writes when it exports "Google CSV"

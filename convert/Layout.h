@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Table layouts: named column sets over the contact model, each with its header names and
 // the rule that makes each cell. "cardimex" is the 22-column table of ColumnModel.h,
 // narrowed by the field choices; "google" and "outlook" are the CSV files those programs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The export table as text: clipboard lines, the CSV file's bytes. See Conversion.h.
 #include "Conversion.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The workbook filled from the export table. See Conversion.h.
 #include "Conversion.h"
 

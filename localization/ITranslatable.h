@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a window implements to take its texts from the language file. It registers with
 // Translator().Translate(this) when created, which translates it at once, and calls
 // Translator().RemoveForm(this) before it is destroyed: the translator keeps only a plain

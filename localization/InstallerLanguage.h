@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The language the user picked in the installer. A package's post-install step records it
 // per user as the value "Installer Language" of installer.ini in the configuration folder:
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The language file: UTF-8 text, one "[Section]" per dialog, "key=value" entries.
 //
 //   ; lines before any header belong to the section "---default---"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Facts about Windows locale identifiers (LCIDs), answered from QLocale: the installer
 // stores an LCID such as 1031, and the translator names languages by ISO codes.
 #pragma once

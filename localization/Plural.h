@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Plural forms by language. A text with a count holds its forms separated by "|" in the
 // CLDR order of its language's categories (one|other for English, German, French,
 // Spanish, Italian and Portuguese; one|few|many|other for Polish and Russian), and the

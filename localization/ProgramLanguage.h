@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The languages a user can choose and what a choice sets beyond the program's own texts:
 // Qt's translations of its dialogs and standard buttons, and the default locale that
 // dates and numbers shown by Qt follow.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "TextTable.h"
 
 TTextTable::TTextTable(std::initializer_list<Entry> entries)

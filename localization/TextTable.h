@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in English texts of one translatable window (or of the program's messages)
 // by numbered key, and the value each key has now. A window's Translate hands every
 // entry of its section to apply(); a new translation pass first calls restoreBuiltIn(),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shared translator: picks the language, finds and parses its file, hands each
 // registered window the entries of its section and re-translates the registered
 // windows when the language changes. Windows take part through ITranslatable.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one exception family: every library throws a CardimexError (or a type derived from
 // it) carrying the text users see; the window and the converter catch it at the top.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The legacy 8-bit code page ("ANSI code page"). Linux has none, so it is the Windows
 // code page of the user's locale language, unless the settings key "codepage" (section
 // "main" of cardimex.ini) or the environment variable CARDIMEX_CODEPAGE names another.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One field of delimited text, as the conversion's CSV file and clipboard table and the
 // workbook's tab-separated text write it: the one rule of when a field goes in double
 // quotes, and how.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Date-time values as day counts: days since 30 December 1899, the time of day as the
 // fraction; 0 means "not given" wherever the contact model stores a date.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's one hash index: finds an entry of a table the caller keeps (a list of
 // texts in order of first use, say) by the hash of its key. Open addressing with linear
 // probing over slots of (hash, entry number), at most half full; a probe reads the stored

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one atomic output. See OutputFile.h.
 #include "OutputFile.h"
 

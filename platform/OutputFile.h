@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing an output file whole or not at all: every writer (CSV, workbooks, vCard) saves
 // through writeAtomically, so a failed or cut-short write leaves an existing file as it
 // was and no partial file behind.

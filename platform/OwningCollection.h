@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An ordered collection that owns its items: Add/Insert create an item, Clear and the
 // destructor free them, addresses stay stable while other items come and go.
 // Assign copies item by item through the item's own Assign.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Base of the objects that copy themselves from another object of their own class.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "Picture.h"
 
 void TPicture::Assign(const TPersistent *source)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A picture kept as its encoded file bytes plus the kind of graphic they are.
 // Pixels are decoded only when asked (image()), so a model with many photos holds
 // only their compressed bytes. Saving gives the same bytes back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pixel side of TPicture: decoding and encoding through Qt's image formats. Kept
 // apart so that programs that only carry pictures along (the converter) do not load
 // the graphics libraries.

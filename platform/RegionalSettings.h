@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user's regional settings, read from the system locale at start and again when
 // the system announces a change. Tests set their own with RegionalSettings::set().
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the per-user files live: the configuration folder (QStandardPaths'
 // config location, e.g. ~/.config) and the settings file cardimex.ini in it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two text forms of a string list (QStringList).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program version text: the file version from the build, followed by "-" and the
 // distribution tag of an "origin.txt" beside the program when it holds one.
 #pragma once

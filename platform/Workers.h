@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's one pool of worker threads and its one rule for how many threads a job
 // spreads over. Every parallel job (reading a large vCard text in parts, preparing
 // workbook rows, deflating zip blocks, sorting contacts) runs its workers here.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks Cardimex as installed, from an existing build folder (run as root: it installs
 # and removes the Debian package):
 #   1. cmake --install into a staging folder (DESTDIR): the desktop entry, the AppStream

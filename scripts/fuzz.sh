@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the fuzz targets (clang with libFuzzer, AddressSanitizer and UBSan; the build
 # folder build-fuzz) and runs each for a while.
 #   scripts/fuzz.sh [SECONDS]         every target for SECONDS (default 60), two at a time

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package of Cardimex (cardimex_<version>_<arch>.deb) with CPack from an
 # existing build folder, building first what the package holds.
 #   scripts/package.sh                 build/ -> build/package/

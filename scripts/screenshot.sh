@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Takes the screenshot that the README and the AppStream metainfo show: the window, built
 # in build/ (or BUILD_DIR), started under Xvfb on the sample address book, saved as a PNG.
 #   scripts/screenshot.sh [OUTPUT.png]        (default docs/screenshot.png)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers shared by the conversion tests: readable QString failures and a limit on the
 // size of the files this process writes (FileSizeLimit.h).
 #pragma once

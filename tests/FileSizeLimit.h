@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A limit on the size of the files this process writes, for the tests of failed writes.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small HTTP/1.1 server on the loopback address for tests of the web code: canned
 // replies from a queue (one per request, in order) or a table by path, with a delay, a
 // server that never answers, or a body cut off in the middle; every request received is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Running a program of the build to its end in a test and collecting what it said.
 #pragma once
 

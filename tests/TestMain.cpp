@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test entry: a QApplication exists for every test (offscreen in CI), so tests that
 // need pictures, fonts or windows work in every test program.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Devices for the package tests: one that fails after a number of bytes, one that records
 // the largest single write (what a writer held before handing it on), one that cannot seek.
 #pragma once

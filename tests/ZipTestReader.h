@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small, strict zip reader for the writer tests: parses the end record, the central
 // directory and every local header, inflates the data and reports any disagreement
 // between the two headers of an entry as a test failure.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Installing a newer version over the running program (the Auto Update dialog's Update
 // Now), and the "setup" hand-off of the program entry.
 //

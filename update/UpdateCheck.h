@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The update check: when to look for a newer version (the schedule), the version file on
 // the maker's site and how versions compare, and the check itself, which offers a newer
 // version through the window's Auto Update dialog. The window's side (the question, the

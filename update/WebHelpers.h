@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Talking to the web: an ordered form-field list, an HTTP exchange with a time-out that
 // never blocks the window (its answer comes back through the event loop), the form post,
 // the installation report, and the web addresses of the build with their overrides from

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // cardimex-sign-release: makes the signing key pair of update archives, and the signed
 // update archive of a release. Not installed; see "Releasing an update" in README.md.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A file mapped for reading can be cut short by another program while it is read; a
 // page it no longer backs then raises SIGBUS, which would end the program. While a
 // MappedFileGuard holds a mapped range, such a page reads as zeros instead (a NUL ends a

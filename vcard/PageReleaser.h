@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Giving back the pages of a mapped file that reading has passed.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reader's table of short texts shared between contacts.
 #pragma once
 

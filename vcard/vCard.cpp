@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The contact model: construction, copying and the photo setter.
 #include "vCard.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The contact model: a TvCard owns its contacts (TvContactsCollection of TvContact);
 // a contact owns its e-mails, telephones, addresses, social profiles, position, string
 // lists and photo. Nothing is shared between two owners: setters copy.

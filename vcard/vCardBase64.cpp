@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Base64 of inline photos. Encoding writes straight into the result's buffer and
 // decoding walks a table, so a file with thousands of photos costs no per-character
 // allocation.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Base64 with the standard alphabet ("A".."Z", "a".."z", "0".."9", "+", "/") and "="
 // filling the last group, as inline vCard photos carry it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Value encodings of the vCard reader and writer, and the photo's two conversion steps.
 #include "vCardEncodings.h"
 #include "vCard.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The small conversions applied to vCard property values: quoted-printable, backslash
 // escapes, structured and comma-separated values, dates, decimal numbers, and the photo
 // between its base64 text and its picture. All are pure functions of their input, except

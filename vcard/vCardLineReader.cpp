@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Property lines out of vCard text. Everything works on views of the text: a property
 // costs no allocation unless its header was folded over several lines.
 #include "vCardLineReader.h"

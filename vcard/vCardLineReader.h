@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The syntax half of the vCard reader: splits vCard text (bytes, UTF-8 or a legacy code
 // page) into property lines — group, name, parameters and value — with folded lines
 // joined, quoted-printable soft line breaks followed and 2.1 base64 data collected.

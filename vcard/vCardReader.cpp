@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The meaning half of the vCard reader: takes a text's property lines from
 // VCardLineReader and fills one TvContact per card, one small function per property; and
 // the TvCard reading operations, which read a file in parts (vCardReaderParts.cpp) or in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The meaning half of the vCard reader (vCardReader.cpp): one pass over a text, its
 // property lines to contacts. The TvCard reading operations that drive it (LoadFromFile,
 // InsertFromStream, ...) are declared in vCard.h.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A large vCard text read in parts at once. See vCardReaderParts.h.
 #include "vCardReaderParts.h"
 #include "CodePage.h"

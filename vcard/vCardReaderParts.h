@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A large vCard text read in parts at once, one worker each, cut where a line
 // "BEGIN:VCARD" starts a card: the reader forgets everything of the card before at
 // BEGIN, so the parts give the contacts a single pass gives, in the same order.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bytes of a vCard file to text. See vCardTextEncoding.h.
 #include "vCardTextEncoding.h"
 #include "CodePage.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the bytes of a vCard file are text: a byte-order mark (UTF-8, UTF-16 LE/BE), UTF-16
 // without a mark, UTF-8, or else the legacy code page. The first half decodes a whole
 // file for display (the window's "Source" page); the second prepares the text the reader

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The vCard writer: a contact becomes one card of text in the 2.1, 3.0 or 4.0 dialect.
 //
 //   BEGIN:VCARD                      lines end with LF; a content line longer than 75

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing contacts as vCard text (2.1, 3.0 or 4.0) and the parameter helpers shared
 // with the XML form of the item collections. The TvCard operations SaveToString,
 // SaveToStream and both SaveToFile are declared in vCard.h and built on these.

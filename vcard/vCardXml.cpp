@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The XML form of the e-mail, telephone and address collections. One shape for all three:
 //
 //   <webdavcollection>            root (its name is not checked when reading)

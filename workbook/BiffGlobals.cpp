@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The workbook globals substream: from BOF to EOF, in the order the empty workbook stores
 // its records, with fonts, formats, XFs, styles, sheets and shared strings from the model.
 #include "BiffWorkbook.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One worksheet substream: settings records, then the rows in blocks of 32 (each block's
 // ROW records before its cells), then the window records.
 #include "BiffWorkbook.h"

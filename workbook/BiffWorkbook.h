@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The BIFF8 "Workbook" stream of a workbook model: the workbook globals (BOF .. EOF) followed
 // by one worksheet substream per sheet.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // BIFF8 record stream writer (see BiffWriter.h).
 #include "BiffWriter.h"
 

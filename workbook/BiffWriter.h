@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // BIFF8 record stream writer: records (type, length, data; little-endian) appended to one
 // in-memory stream, the string forms the records use, the RK number form, and the shared
 // string table with its CONTINUE records and EXTSST index.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Compound-file writer (see CfbWriter.h for the layout).
 #include "CfbWriter.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Compound-file writer: a version 3 compound file (512-byte sectors, 64-byte mini sectors,
 // mini-stream cutoff 4096) holding one root storage and its streams, laid out as
 //

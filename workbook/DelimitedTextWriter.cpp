@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Delimited text: every row from row 1 to the last used one, every column from column 1
 // to the last used one, so that a spreadsheet opening the file finds each cell where it
 // was. Written through a 4096-character buffer, encoded a block at a time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The delimited-text form of a workbook (".csv" and ".txt" names): the active sheet's
 // displayed texts, TAB between cells, CR LF after every row, UTF-8 with a byte-order mark.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TExcelFile: the workbook object's operations over the model: opening from the template,
 // setting cells (with type detection), and saving by the file name's extension.
 #include "ExcelFile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The workbook object the converter fills cell by cell and saves: a new workbook from the
 // empty-workbook template, cells set from text with type detection, and a save whose file
 // format follows the file name (XLS, XLSX, macro-enabled XLSX or tab-separated text).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The number-format engine: the text a value shows under a format text, as the regional
 // settings write it (decimal, thousands, date and time separators, month and day names).
 #include "NumberFormatRender.h"

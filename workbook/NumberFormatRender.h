@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text a value shows in a cell by its number format (the format codes of the
 // workbook files), written by the user's regional settings: the reverse of TypeDetection.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Property-set stream writer (see PropertySetWriter.h for the layout).
 #include "PropertySetWriter.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Property-set stream writer: one stream with one section of typed properties, as the
 // "\005SummaryInformation" and "\005DocumentSummaryInformation" streams of a workbook hold:
 //

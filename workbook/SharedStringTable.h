@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The workbook's shared-string table: each distinct text of the string cells once, in
 // order of first use, with the number of cells that use it.
 #pragma once

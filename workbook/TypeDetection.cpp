@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Type detection of cell texts: what a typed text means in a cell. The texts values show
 // by their number formats are NumberFormatRender's.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a typed text means in a cell (number, percentage, boolean, date or time, or text),
 // by the user's regional settings (decimal, date and time separators, date order, month
 // names, AM/PM). The reverse, the text a value shows by its number format, is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The texts users see from the workbook library, kept in one place. The placeholders are
 // filled here so that every thrower words a failure the same way.
 #pragma once

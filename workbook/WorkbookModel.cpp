@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The workbook model: the empty-workbook template's tables, the number-format table and
 // the find-or-add lookups for formats, fonts, fills and borders.
 #include "WorkbookModel.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The in-memory workbook that TExcelFile fills and the XLSX, XLS and delimited-text
 // writers serialize. Plain structs with public fields; the writers only read them.
 //

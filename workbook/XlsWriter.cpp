@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The XLS file: a compound file with the empty workbook's directory and property streams and
 // a new "Workbook" stream of BIFF8 records.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Entry point of the XLS writer: the model of a workbook written as a compound file with a
 // BIFF8 "Workbook" stream and the template's property streams.
 #pragma once

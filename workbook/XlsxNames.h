@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fixed names of a workbook package: namespaces, part names, content types and
 // relationship types, as readers look them up.
 #pragma once

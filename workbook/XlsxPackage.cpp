@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The package around the parts: entries, content types and relationships.
 #include "XlsxPackage.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The package around the parts of a workbook: each part streamed into its zip entry, with
 // the content types and relationships it declares, then the relationship parts and
 // [Content_Types].xml at the end.

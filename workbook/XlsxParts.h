@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parts of a workbook package, one function each; every function writes its part's
 // root element into a serializer that the package has started (declaration written).
 #pragma once

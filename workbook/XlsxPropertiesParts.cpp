@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // docProps/core.xml and docProps/app.xml: the document properties and the application
 // that wrote the file.
 #include "XlsxNames.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // xl/styles.xml: number formats, fonts, fills, borders, style and cell formats, named
 // styles. Every optional element and attribute is left out at its default.
 #include "XlsxNames.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // xl/theme/theme1.xml: the colour scheme and font scheme of the model's theme, and the
 // default format scheme (fills, lines, effects, background fills).
 #include "XlsxNames.h"

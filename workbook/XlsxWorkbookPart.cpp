@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // xl/workbook.xml and xl/sharedStrings.xml.
 #include "CardimexError.h"
 #include "WorkbookMessages.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // xl/worksheets/sheetN.xml: dimension, view, default sizes, the cells, page settings.
 // The cell loop is the hot path of a large save: references are built in a stack buffer
 // and every value goes straight into the serializer's block.

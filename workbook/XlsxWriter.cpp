@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The XLSX assembler: only sequences the parts. Each part is streamed into its entry in
 // the order readers expect to find them, and declares its content type and relationship
 // as it is created; relationship parts and [Content_Types].xml close the package.

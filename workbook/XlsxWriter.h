@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Entry point of the XLSX package writer: the model of a workbook written as an Office
 // Open XML spreadsheet package into a seekable device.
 #pragma once

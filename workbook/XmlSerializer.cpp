@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Streaming XML writer: fixed output block, escaping straight from UTF-16 into UTF-8.
 #include "XmlSerializer.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Streaming XML writer for the package parts: UTF-8 with a byte-order mark, no
 // indentation, escaping with the _xHHHH_ forms that spreadsheet readers decode. Bytes
 // gather in a fixed block and go to the device block by block, so a part of any size

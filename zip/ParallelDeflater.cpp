@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Block-parallel raw deflate. See ParallelDeflater.h.
 #include "ParallelDeflater.h"
 

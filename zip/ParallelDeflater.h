@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Raw deflate of one stream at a time on several threads.
 //
 // The input is cut into blocks of BlockSize bytes. Each block is compressed by itself at

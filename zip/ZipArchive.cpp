@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Zip archives over seekable devices. See ZipArchive.h.
 #include "ZipArchive.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading and writing zip archives over seekable devices: the reader unpacks the program
 // from a downloaded update archive, the writer makes such archives (the release tool).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One-pass zip writer: local headers patched after each entry, central directory and
 // end record at the close; raw deflate at zlib's default level.
 #include "ZipWriter.h"

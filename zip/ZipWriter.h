@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One-pass zip writer for the workbook packages: entries are streamed into a seekable
 // device, deflated block by block on worker threads (ParallelDeflater), and their local
 // headers are patched once each entry is complete.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which contacts a filter text finds: letter case and accents ignored, letters without a
 // decomposition spelled plainly, e-mail parts, companies, telephone numbers by their
 // digits however they are typed, every word required, nothing found.

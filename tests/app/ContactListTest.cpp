@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Finding and choosing contacts in the window's list: the filter field, the check
 // commands on all and on the shown contacts, the counts in the status bar, the detail
 // form following the filtered list, and Convert writing every checked contact, shown

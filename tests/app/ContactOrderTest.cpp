@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's list and the converter put the contacts in one order: the same file opened
 // in the real window and read as cardimex-convert reads it, under locales whose
 // collations differ (accents, letter case, equal names that keep the file's order).

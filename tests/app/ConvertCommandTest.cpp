@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's Convert command: the output choice, the proposed file name, the CSV file,
 // the clipboard text and the workbooks as the real window writes them (offscreen, with
 // the desktop services replaced), and the failure message with the file left intact.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window as an installed desktop program: files dropped on it, several files from
 // the command line or the Open dialog, the recent-files list kept across starts, the
 // window icon, and the program's --help and --version.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Typing in the detail form changes the contact: each box its own field, the list shows
 // the change, the outputs carry it, Revert undoes it, and dropping changes asks first.
 #include "ContactDetail.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A test double for the desktop services: dialogs answer from a queue of file names
 // (an empty queue cancels), questions from a queue of button indexes (an empty queue
 // presses Esc), messages and opened addresses are recorded, nothing is ever shown.

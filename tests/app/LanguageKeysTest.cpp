@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shipped language files against the program's text tables: each file has exactly the
 // sections and keys the program uses, every translation keeps the placeholders of its
 // English text, and each count text has the forms its language's plural rule needs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The About box's links: a click or a key opens an active link only; an inactive one is
 // plain text.
 #include "LinkLabel.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window with files written by the test: the "Source" page of a file kept in
 // memory and of one too large to keep, reopening, and the list's order in the C locale.
 #include "RegionalSettings.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real main window, offscreen, with the desktop services replaced: opening files,
 // the contact list, the detail form, the field boxes, settings and start-up.
 #include "AppSettings.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The contact's photo in the main window and the read-only "Source" page: photos in the
 // ways cards carry them, the placeholder, a photo given by a web address, and decoding
 // only what is shown.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's messages in a chosen language, from a language file written for the
 // test: message boxes (with the reader's English reason under a translated line), the
 // status-bar counts with each language's plural forms and number format, the file

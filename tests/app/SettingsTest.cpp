@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file, the window placement keys and the program version text.
 #include "AppSettings.h"
 #include "FormPlacement.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start modes of the program: which argument lists start quietly, and the quiet start
 // itself run as the real program.
 #include "TestConfig.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's web side: the About box, the Help menu's web commands, the update
 // question and the Auto Update dialog (in English and in a shipped language), and the
 // start-up report and quiet check, which wait until the window has shown. Dialogs are

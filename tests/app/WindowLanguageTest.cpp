@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window in the user's language with the shipped language files: started in German
 // from the settings file, switched to Russian and back to English in the Language menu
 // (at once, stored, and kept over a restart), its messages and Qt's own texts following.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The base of the window tests: the real main window with the desktop services faked
 // (nothing is shown, dialogs answer from ui.answers), its settings file in a folder of
 // its own, and US English regional settings; all put back after each test.

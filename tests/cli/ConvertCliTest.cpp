@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // cardimex-convert end to end: the built program is run on small vCard fixtures and its
 // outputs, messages and exit codes are checked (CSV bytes, tab-separated text,
 // workbooks read back by the independent dumpers, vCard output, argument and file errors).

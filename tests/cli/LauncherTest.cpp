@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The starter, cardimex-convert: its heap settings joined to the user's GLIBC_TUNABLES
 // (the user's values win), handed to the converter with the user's own, which the
 // converter puts back; and the starter finding the converter where the install puts it.

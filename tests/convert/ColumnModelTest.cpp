@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The export table's columns, the pickers and the display name.
 #include "ColumnModel.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The contact order spread over parts: however many parts the sort runs in (one per
 // worker thread, up to eight), the order is that of one stable sort by the collation.
 #include "ContactOrder.h"

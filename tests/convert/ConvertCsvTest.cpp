@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text outputs of the conversion: the table as lines (its fields quoted by the rule
 // tests/platform/CsvFieldTest.cpp checks), the exact bytes of a CSV file in the legacy
 // code page, the clipboard text, and writing through a temporary file so that a failed

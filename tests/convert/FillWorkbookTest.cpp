@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Filling the workbook of a conversion: the rows are prepared on worker threads a batch
 // at a time, and must come out exactly as setting the cells one by one would make them.
 #include "ColumnModel.h"

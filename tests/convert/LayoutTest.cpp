@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The table layouts (cardimex, google, outlook, all) on a fixture with several e-mails,
 // telephones and addresses per contact, Greek and Chinese names, a note with a line
 // break, a birthday without a year and a name that reads as a formula: every value in

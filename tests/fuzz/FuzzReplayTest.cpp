@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every fuzz target over its checked-in seed corpus (tests/fuzz/corpus/<target>/) and
 // over every input the fuzzer once failed on (tests/fixtures/fuzz-crashes/<target>/), in
 // the normal build: what was fixed stays fixed, also where the fuzzer is not run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One fuzz target per file: CARDIMEX_FUZZ_TARGET(name) defines the function that takes
 // one input. In the fuzz build (clang, libFuzzer, CARDIMEX_FUZZ_BUILD) it is the
 // program's LLVMFuzzerTestOneInput; in the normal build it is registered under its name

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The language file parser: any bytes give sections and entries, and every entry
 // gives a key and a value without blanks around it.
 #include "FuzzTarget.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file cardimex.ini as the program reads it at start: any bytes give
 // values or defaults, a stored window placement is sound or refused, and a value written
 // through the store reads back as written, whatever else the file held.

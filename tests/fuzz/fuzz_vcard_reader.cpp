@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The vCard reader on raw bytes, the text encoding decided as for a file: byte-order
 // marks, UTF-16 without a mark, UTF-8, else the legacy code page. What the reader refuses
 // it refuses with its error; the window's decoding of the same bytes never fails.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The vCard reader on raw bytes taken as text in a legacy code page, whatever they look
 // like: the first byte picks the code page (single-byte ones by their table, the East
 // Asian multi-byte ones through iconv), the rest is the text.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The writer round trip: the contacts read from the input are written in 2.1, 3.0 and
 // 4.0 and read back, and every field the writer keeps must come back as it was.
 #include "FuzzTarget.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The XML form of the e-mail, telephone and address collections: any text either loads
 // or fails with the library's error, and what loaded writes out as XML that loads back
 // into the same items.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The zip archive reader: any bytes open or fail with EZipError; every entry of an archive
 // that opens is found by its own name, and reading it either fails with EZipError (a
 // damaged entry, an unknown method, a folder, one too large) or gives exactly the size the

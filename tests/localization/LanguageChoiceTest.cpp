@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Choosing the language: the installer's stored locale, the user's locale, the names of
 // locales, and the shared translator's start.
 #include "InstallerLanguage.h"

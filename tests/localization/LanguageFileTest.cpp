@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The language-file format: headers, entries, sections and keys.
 #include "LanguageFile.h"
 #include "LocalizationTestSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers for the translator tests: a window double that records what the translator
 // hands it, a folder of language files, and scoped replacements for the per-user
 // configuration folder and the user's locale.

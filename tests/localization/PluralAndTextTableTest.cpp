@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Plural forms chosen by each language's rule, numbers in the language's format, and the
 // table of built-in texts a translatable window keeps.
 #include "LocalizationTestSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The languages the Language menu offers and what choosing one sets beside the program's
 // own texts: Qt's translations and the default locale.
 #include "ProgramLanguage.h"

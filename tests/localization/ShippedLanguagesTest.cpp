@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The language files we ship: each one parses into the update dialogs' sections with every
 // key translated, and the build puts a copy beside the program.
 #include "LocalizationTestSupport.h"

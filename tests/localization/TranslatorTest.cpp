@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Translating registered windows: sections, the default section, registration and
 // re-translation when the language changes, file lookup and language resources.
 #include "translator.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The legacy 8-bit code page: its choice (environment, settings, locale language) and
 // conversions both ways through iconv, and the decoders made once per character set.
 #include "CodePage.h"

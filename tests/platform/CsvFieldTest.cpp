@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one CSV field rule: when a field goes in double quotes (line breaks, double quotes,
 // the separator, and for the conversion's CSV outputs long digit runs), and that the
 // single-pass writer, the appending form and the returning form agree.

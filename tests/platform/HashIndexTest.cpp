@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hash index: entries found again by key across growth, distinct keys kept apart
 // even when every hash agrees, and a hash that tells apart keys differing only at the end.
 #include "HashIndex.h"

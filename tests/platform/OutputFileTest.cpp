@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one atomic output: the target checks, the unbuffered temporary file, and what a
 // failed or cut-short write leaves behind (nothing, and an existing file as it was).
 #include "OutputFile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // HTTPS through Qt's TLS backend: a server whose certificate the system trusts is
 // answered, one it does not trust fails the exchange (never ignored).
 #include "WebHelpers.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Installing a newer version against the loopback server: a stand-in program file in a
 // temporary folder is replaced and started (the new stand-in records its arguments), and
 // every way the update can fail leaves it untouched with nothing left in the temporary

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The update check: version comparison, the version file, the schedule with its clock,
 // and whole checks against a real HTTP server on the loopback address.
 #include "SelfUpdater.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Doubles for the update check's collaborators: settings kept in memory, a window side
 // that records what it was asked to show and answers from fields the test sets.
 #pragma once

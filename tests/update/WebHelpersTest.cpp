@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The form post and the installation report as a real HTTP server on the loopback
 // address receives them, time-outs, and the addresses from the build and the settings.
 #include "WebHelpers.h"

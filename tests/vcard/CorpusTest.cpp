@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every vCard file of the shared corpus (files written by phones, address books and
 // other libraries) loads without a failure, and each file that holds a card gives
 // contacts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The value encodings: quoted-printable, escapes, structured and comma text, dates,
 // numbers, base64 and picture kinds.
 #include "vCard.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files made to hurt the reader: each is generated here (none is checked in), read, and
 // must give a sound result or a clear error, in memory below four times the file's size
 // plus 100 MB (a file of this size in a normal build; the sanitizers' own memory makes the

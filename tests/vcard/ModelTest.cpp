@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The contact model: defaults, copying (Assign), setters that copy, the photo setter.
 #include "vCard.h"
 #include "vCardBase64.h"

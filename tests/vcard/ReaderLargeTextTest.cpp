@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files larger than the reader's look-ahead (it checks UTF-8 and looks for a NUL a few
 // hundred kilobytes ahead of the reading): what is found late must give the same
 // contacts as a reader that had looked at the whole file first.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The vCard reader: property mapping, the syntax it has to survive (folding, groups,
 // quoted parameters, quoted-printable in several character sets, escapes), text
 // decoding of whole files, photos and failures.

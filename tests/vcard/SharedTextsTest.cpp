@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reader's shared texts: the same bytes give the one shared string, other bytes their
 // own text, and a full table or a long value still gives the right text.
 #include "SharedTexts.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Values the round-trip fuzz target found the writer and the reader to disagree on: a
 // backslash in a URI, a NUL in a value, photo data that is no picture, and a 2.1
 // quoted-printable value whose soft line break fell just before a line that reads

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Our 3.0 and 4.0 output read by an independent parser (python3-vobject, through
 // tests/vcard/vobject_check.py): the names, e-mails, telephones and addresses it finds
 // must be the ones in our model. Skipped where python3 or vobject is not installed.

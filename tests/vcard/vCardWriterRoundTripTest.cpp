@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the writer writes, the reader reads back: a contact that fills every field, with
 // separators, backslashes, line breaks, non-ASCII letters and a photo, in each dialect.
 #include "DateTime.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The vCard writer on its own: parameter helpers, the exact lines of each dialect,
 // escaping, folding, quoted-printable, photos, line ends and the file outputs.
 #include "vCardWriter.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The XML form of the e-mail, telephone and address collections: round trips, the
 // Boolean and field-type texts, lenient reading of names, and errors.
 #include "CardimexError.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Reads a .vcf file with python3-vobject, an independent parser, and prints what it
 found as JSON: one object per card with the formatted name, the name components, the
 e-mail addresses, telephone numbers and postal addresses. Exit code 3 when vobject is

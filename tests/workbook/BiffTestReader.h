@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads a BIFF8 record stream back for the tests: the records in order, and the shared
 // strings reassembled across CONTINUE records with where each one starts and how it is cut.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small, strict compound-file reader for the tests: follows the header's DIFAT, the FAT
 // and the mini FAT exactly as a reader must, and records every inconsistency it meets
 // (a sector used twice, a chain running past the file, a size that disagrees with its chain).

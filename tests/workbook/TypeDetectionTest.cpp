@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Type detection through SetCellFromText: what each typed text becomes, with which
 // number format, under pinned regional settings; and the reverse, the text a value shows
 // by its number format (NumberFormatRender).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The model a new workbook starts from, the shared-string table and the format tables.
 #include "CardimexError.h"
 #include "ExcelFile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saving: the format chosen by the file name, the tab-separated text byte for byte, and
 // what happens to existing files and failed saves.
 #include "CardimexError.h"

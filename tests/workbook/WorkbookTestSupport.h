@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared pieces of the workbook tests: pinned regional settings and a fixed clock, so the
 // results do not depend on the machine's locale or today's date.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files we write, opened by independent readers: xls_dump.py (olefile for the compound file
 // and property streams, xlrd for the records) and, where installed, LibreOffice.
 #include "WorkbookTestSupport.h"

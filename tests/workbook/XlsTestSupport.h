@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers of the XLS tests: save a workbook into memory and take it apart again.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files written by the converter's save, opened by independent readers: the strict
 // package checker with openpyxl, xlrd, and LibreOffice where it is installed.
 #include "ExcelFile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parts one by one: references, sizes, versions, and the XML each part writes for the
 // template's workbook and for small sheets with every kind of cell.
 #include "CardimexError.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The package as a whole: entries, content types, relationships, the file-format
 // variants, streaming, and failures.
 #include "CardimexError.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The block-parallel deflater: its pieces must join into one raw deflate stream that
 // inflates to the input, whatever the size, the way the input was written and the
 // number of threads, and the bytes must not depend on the threads at all.

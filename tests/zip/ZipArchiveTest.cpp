@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The zip archive reader and writer: the name rules, the writer's entries, archives made
 // by another tool (tests/fixtures/zip, see make_fixtures.py there), and broken archives.
 #include "ZipArchive.h"
