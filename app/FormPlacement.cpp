@@ -6,9 +6,9 @@
 #include <QStringList>
 
 TMyFormStorage::TMyFormStorage(TAppSettings &storage, const QString &section)
-    : m_storage(storage), m_section(section)
-{
-}
+    : m_storage(storage)
+    , m_section(section)
+{ }
 
 QString TMyFormStorage::key(const char *name) const
 {

@@ -24,21 +24,21 @@ constexpr int contactCount = 100000;
 constexpr int columnCount = 22;
 constexpr int blockRows = 1000;
 
-const char16_t *firstNames[] = { u"James", u"Mary", u"José", u"Zoë", u"Jürgen", u"Иван", u"Мария", u"Γιώργος",
-                                 u"伟", u"太郎", u"민준", u"Aisha", u"Priya", u"Liam", u"Olivia", u"Søren" };
-const char16_t *lastNames[] = { u"Smith", u"O'Brien", u"Müller", u"Dvořák", u"Иванов", u"Παπαδόπουλος", u"王",
-                                u"山田", u"김", u"Van der Berg", u"Patel", u"Nguyen", u"García", u"Jäger" };
-const char16_t *companies[] = { u"Acme Corp", u"Globex", u"Müller & Söhne GmbH", u"ООО Ромашка",
-                                u"株式会社サンプル", u"Soylent, Inc.", u"Tyrell; Corp", u"Initech" };
+const char16_t *firstNames[] = { u"James", u"Mary", u"José", u"Zoë", u"Jürgen", u"Иван", u"Мария", u"Γιώργος", u"伟",
+    u"太郎", u"민준", u"Aisha", u"Priya", u"Liam", u"Olivia", u"Søren" };
+const char16_t *lastNames[] = { u"Smith", u"O'Brien", u"Müller", u"Dvořák", u"Иванов", u"Παπαδόπουλος", u"王", u"山田",
+    u"김", u"Van der Berg", u"Patel", u"Nguyen", u"García", u"Jäger" };
+const char16_t *companies[] = { u"Acme Corp", u"Globex", u"Müller & Söhne GmbH", u"ООО Ромашка", u"株式会社サンプル",
+    u"Soylent, Inc.", u"Tyrell; Corp", u"Initech" };
 const char16_t *titles[] = { u"Engineer", u"Manager", u"Director of Sales", u"Инженер", u"部長", u"VP, Marketing" };
 const char16_t *streets[] = { u"Main St", u"Baker Street", u"Leopoldstraße", u"Rue de Rivoli", u"Тверская улица",
-                              u"Οδός Ερμού", u"长安街", u"Calle Mayor" };
-const char16_t *cities[] = { u"Springfield", u"London", u"München", u"Paris", u"Москва", u"Αθήνα", u"北京",
-                             u"Sevilla" };
-const char16_t *postcodes[] = { u"62701", u"NW1 6XE", u"80331", u"75001", u"125009", u"105 63", u"100-0005",
-                                u"1100-048" };
-const char16_t *countries[] = { u"USA", u"United Kingdom", u"Deutschland", u"France", u"Россия", u"Ελλάδα",
-                                u"中国", u"España" };
+    u"Οδός Ερμού", u"长安街", u"Calle Mayor" };
+const char16_t *cities[]
+    = { u"Springfield", u"London", u"München", u"Paris", u"Москва", u"Αθήνα", u"北京", u"Sevilla" };
+const char16_t *postcodes[]
+    = { u"62701", u"NW1 6XE", u"80331", u"75001", u"125009", u"105 63", u"100-0005", u"1100-048" };
+const char16_t *countries[]
+    = { u"USA", u"United Kingdom", u"Deutschland", u"France", u"Россия", u"Ελλάδα", u"中国", u"España" };
 
 double threadSeconds()
 {
@@ -47,8 +47,7 @@ double threadSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-template <size_t N>
-QString pick(const char16_t *(&pool)[N], quint64 n)
+template <size_t N> QString pick(const char16_t *(&pool)[N], quint64 n)
 {
     return QString::fromUtf16(pool[n % N]);
 }

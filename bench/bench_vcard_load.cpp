@@ -24,14 +24,14 @@
 
 static double cpuSeconds()
 {
-    rusage usage{};
+    rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 static long peakRssKiB()
 {
-    rusage usage{};
+    rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
@@ -111,12 +111,12 @@ static QStringList contactRow(const TvContact &c)
     const TvAddress *work = firstAddress(c, ftWork);
     auto part = [](const TvAddress *a, const QString TvAddress::*field) { return a ? a->*field : QString(); };
     const QString birthDay = c.BirthDay() != 0 ? DateTime::toDate(c.BirthDay()).toString(Qt::ISODate) : QString();
-    return {c.FullName(), c.FirstName(), c.LastName(), c.NickName(), firstEmail(c, ftHome), firstEmail(c, ftWork),
-            firstPhone(c, ftHome, false), firstPhone(c, ftHome, true), firstPhone(c, ftWork, false),
-            c.Company(), c.JobTitle(), c.Profession(), birthDay, c.WebsiteURL(),
-            part(home, &TvAddress::Street), part(home, &TvAddress::City), part(home, &TvAddress::PostCode),
-            part(home, &TvAddress::Country), part(work, &TvAddress::Street), part(work, &TvAddress::City),
-            part(work, &TvAddress::PostCode), part(work, &TvAddress::Country)};
+    return { c.FullName(), c.FirstName(), c.LastName(), c.NickName(), firstEmail(c, ftHome), firstEmail(c, ftWork),
+        firstPhone(c, ftHome, false), firstPhone(c, ftHome, true), firstPhone(c, ftWork, false), c.Company(),
+        c.JobTitle(), c.Profession(), birthDay, c.WebsiteURL(), part(home, &TvAddress::Street),
+        part(home, &TvAddress::City), part(home, &TvAddress::PostCode), part(home, &TvAddress::Country),
+        part(work, &TvAddress::Street), part(work, &TvAddress::City), part(work, &TvAddress::PostCode),
+        part(work, &TvAddress::Country) };
 }
 
 static int compareWithTable(const TvCard &card, const QString &tableName)
@@ -142,12 +142,12 @@ static int compareWithTable(const TvCard &card, const QString &tableName)
             if (got.value(col) == expected.value(col))
                 continue;
             if (++mismatches <= 20)
-                std::printf("MISMATCH contact %d, %s: read \"%s\", expected \"%s\"\n", i + 1,
-                            qPrintable(header[col]), qPrintable(got.value(col)), qPrintable(expected.value(col)));
+                std::printf("MISMATCH contact %d, %s: read \"%s\", expected \"%s\"\n", i + 1, qPrintable(header[col]),
+                    qPrintable(got.value(col)), qPrintable(expected.value(col)));
         }
     }
     std::printf("checked %d contacts x %lld columns against %s: %d mismatches\n", expectedCount,
-                static_cast<long long>(header.size()), qPrintable(tableName), mismatches);
+        static_cast<long long>(header.size()), qPrintable(tableName), mismatches);
     return mismatches == 0 ? 0 : 1;
 }
 
@@ -164,7 +164,7 @@ int main(int argc, char **argv)
     const double fileMiB = QFileInfo(fileName).size() / 1048576.0;
     if (fileMiB <= 0) {
         std::printf("cannot read %s; make it with: python3 shared/bench/gen_vcards.py %s 100000 --expected %s\n",
-                    qPrintable(fileName), qPrintable(fileName), qPrintable(tableName));
+            qPrintable(fileName), qPrintable(fileName), qPrintable(tableName));
         return 1;
     }
 
@@ -193,9 +193,9 @@ int main(int argc, char **argv)
     const double median = seconds[seconds.size() / 2];
     std::printf("%s: %.1f MiB, %d contacts\n", qPrintable(fileName), fileMiB, card.vContacts().Count());
     std::printf("load time: median %.3f s of %d runs (best %.3f s), %.0f MiB/s\n", median, runs, seconds.front(),
-                fileMiB / median);
+        fileMiB / median);
     std::printf("CPU time (user + system): median %.3f s, best %.3f s\n", cpu[cpu.size() / 2], cpu.front());
     std::printf("peak RSS after first load: %.1f MiB (%.2f x file size; process before loading: %.1f MiB)\n",
-                loadPeakKiB / 1024.0, loadPeakKiB / 1024.0 / fileMiB, baseKiB / 1024.0);
+        loadPeakKiB / 1024.0, loadPeakKiB / 1024.0 / fileMiB, baseKiB / 1024.0);
     return compareWithTable(card, tableName);
 }

@@ -23,7 +23,7 @@ constexpr int Columns = 22;
 
 long peakResidentKb()
 {
-    rusage usage{};
+    rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
@@ -31,8 +31,8 @@ long peakResidentKb()
 // The text of one cell: a mix like a real address book (about a third of the cells empty).
 QString cellText(int row, int col)
 {
-    static const char *const given[] = {"Anna", "Jürgen", "Zoë", "Łukasz", "María", "John", "Chen", "Olga"};
-    static const char *const family[] = {"Smith", "Müller", "Kowalski", "García", "Ivanova", "Nakamura"};
+    static const char *const given[] = { "Anna", "Jürgen", "Zoë", "Łukasz", "María", "John", "Chen", "Olga" };
+    static const char *const family[] = { "Smith", "Müller", "Kowalski", "García", "Ivanova", "Nakamura" };
     switch (col) {
     case 1:
         return QString::fromUtf8(given[row % 8]);
@@ -94,7 +94,8 @@ void BM_SaveXlsx(benchmark::State &state)
     }
     state.counters["file_MB"] = double(size) / 1e6;
     state.counters["peak_growth_MB"] = double(peakResidentKb() - before) / 1024.0;
-    state.counters["cells_per_s"] = benchmark::Counter(double(Rows) * Columns, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["cells_per_s"]
+        = benchmark::Counter(double(Rows) * Columns, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 } // namespace

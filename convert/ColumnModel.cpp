@@ -11,24 +11,24 @@ using Headers = std::array<const char *, 4>;
 // The header labels differ from the check-box captions in six places (the e-mails,
 // telephones and the birth date): users of the exported files know the columns by these.
 const std::array<TFieldChoiceInfo, FieldChoiceCount> choiceTable = { {
-    { fcFullName, "ckFullName", "Full Name", "full-name", Headers{ "Full Name" }, 1 },
-    { fcFirstName, "ckFirstName", "First Name", "first-name", Headers{ "First Name" }, 1 },
-    { fcLastName, "ckLastName", "Last Name", "last-name", Headers{ "Last Name" }, 1 },
-    { fcNickname, "ckNickname", "Nickname", "nickname", Headers{ "Nickname" }, 1 },
-    { fcEmailHome, "ckEmailHome", "Personal email", "email-home", Headers{ "Personal Email" }, 1 },
-    { fcEmailWork, "ckEmailWork", "Work email", "email-work", Headers{ "Work Email" }, 1 },
-    { fcPhoneHome, "ckPhoneHome", "Personal phone", "phone-home", Headers{ "Home Phone" }, 1 },
-    { fcPhoneCell, "ckPhoneCell", "Cell phone", "phone-cell", Headers{ "Cell Phone" }, 1 },
-    { fcPhoneWork, "ckPhoneWork", "Work phone", "phone-work", Headers{ "Work Phone" }, 1 },
-    { fcCompany, "ckCompany", "Company", "company", Headers{ "Company" }, 1 },
-    { fcJobTitle, "ckJobTitle", "Job Title", "job-title", Headers{ "Job Title" }, 1 },
-    { fcProfession, "ckProfession", "Profession", "profession", Headers{ "Profession" }, 1 },
-    { fcBirthdate, "ckBirthdate", "Birth date", "birth-date", Headers{ "Birth Date" }, 1 },
-    { fcWebsite, "ckWebsite", "Website", "website", Headers{ "Website" }, 1 },
+    { fcFullName, "ckFullName", "Full Name", "full-name", Headers { "Full Name" }, 1 },
+    { fcFirstName, "ckFirstName", "First Name", "first-name", Headers { "First Name" }, 1 },
+    { fcLastName, "ckLastName", "Last Name", "last-name", Headers { "Last Name" }, 1 },
+    { fcNickname, "ckNickname", "Nickname", "nickname", Headers { "Nickname" }, 1 },
+    { fcEmailHome, "ckEmailHome", "Personal email", "email-home", Headers { "Personal Email" }, 1 },
+    { fcEmailWork, "ckEmailWork", "Work email", "email-work", Headers { "Work Email" }, 1 },
+    { fcPhoneHome, "ckPhoneHome", "Personal phone", "phone-home", Headers { "Home Phone" }, 1 },
+    { fcPhoneCell, "ckPhoneCell", "Cell phone", "phone-cell", Headers { "Cell Phone" }, 1 },
+    { fcPhoneWork, "ckPhoneWork", "Work phone", "phone-work", Headers { "Work Phone" }, 1 },
+    { fcCompany, "ckCompany", "Company", "company", Headers { "Company" }, 1 },
+    { fcJobTitle, "ckJobTitle", "Job Title", "job-title", Headers { "Job Title" }, 1 },
+    { fcProfession, "ckProfession", "Profession", "profession", Headers { "Profession" }, 1 },
+    { fcBirthdate, "ckBirthdate", "Birth date", "birth-date", Headers { "Birth Date" }, 1 },
+    { fcWebsite, "ckWebsite", "Website", "website", Headers { "Website" }, 1 },
     { fcHomeAddress, "ckHomeAddress", "Home Address", "home-address",
-      Headers{ "Home Street", "Home City", "Home PostCode", "Home Country" }, 4 },
+        Headers { "Home Street", "Home City", "Home PostCode", "Home Country" }, 4 },
     { fcWorkAddress, "ckWorkAddress", "Work Address", "work-address",
-      Headers{ "Work Street", "Work City", "Work PostCode", "Work Country" }, 4 },
+        Headers { "Work Street", "Work City", "Work PostCode", "Work Country" }, 4 },
 } };
 
 void appendAddress(QStringList &line, const TvAddress *address)
@@ -50,22 +50,54 @@ QString birthDateCell(const TvContact &v, const TFormatSettings &settings)
 void appendCells(QStringList &line, const TvContact &v, TFieldChoice choice, const TFormatSettings &settings)
 {
     switch (choice) {
-    case fcFullName: line.append(v.FullName()); break;
-    case fcFirstName: line.append(v.FirstName()); break;
-    case fcLastName: line.append(v.LastName()); break;
-    case fcNickname: line.append(v.NickName()); break;
-    case fcEmailHome: line.append(GetEmail(v, ftHome)); break;
-    case fcEmailWork: line.append(GetEmail(v, ftWork)); break;
-    case fcPhoneHome: line.append(GetPhoneByType(v, ftHome)); break;
-    case fcPhoneCell: line.append(GetPhoneByPhoneType(v, ptCell)); break;
-    case fcPhoneWork: line.append(GetPhoneByType(v, ftWork)); break;
-    case fcCompany: line.append(v.Company()); break;
-    case fcJobTitle: line.append(v.JobTitle()); break;
-    case fcProfession: line.append(v.Profession()); break;
-    case fcBirthdate: line.append(birthDateCell(v, settings)); break;
-    case fcWebsite: line.append(v.WebsiteURL()); break;
-    case fcHomeAddress: appendAddress(line, GetAddress(v, ftHome)); break;
-    case fcWorkAddress: appendAddress(line, GetAddress(v, ftWork)); break;
+    case fcFullName:
+        line.append(v.FullName());
+        break;
+    case fcFirstName:
+        line.append(v.FirstName());
+        break;
+    case fcLastName:
+        line.append(v.LastName());
+        break;
+    case fcNickname:
+        line.append(v.NickName());
+        break;
+    case fcEmailHome:
+        line.append(GetEmail(v, ftHome));
+        break;
+    case fcEmailWork:
+        line.append(GetEmail(v, ftWork));
+        break;
+    case fcPhoneHome:
+        line.append(GetPhoneByType(v, ftHome));
+        break;
+    case fcPhoneCell:
+        line.append(GetPhoneByPhoneType(v, ptCell));
+        break;
+    case fcPhoneWork:
+        line.append(GetPhoneByType(v, ftWork));
+        break;
+    case fcCompany:
+        line.append(v.Company());
+        break;
+    case fcJobTitle:
+        line.append(v.JobTitle());
+        break;
+    case fcProfession:
+        line.append(v.Profession());
+        break;
+    case fcBirthdate:
+        line.append(birthDateCell(v, settings));
+        break;
+    case fcWebsite:
+        line.append(v.WebsiteURL());
+        break;
+    case fcHomeAddress:
+        appendAddress(line, GetAddress(v, ftHome));
+        break;
+    case fcWorkAddress:
+        appendAddress(line, GetAddress(v, ftWork));
+        break;
     }
 }
 
@@ -122,8 +154,7 @@ int TFieldChoices::columnCount() const
     return count;
 }
 
-void ContactToLine(QStringList &line, const TvContact *v, const TFieldChoices &choices,
-                   const TFormatSettings &settings)
+void ContactToLine(QStringList &line, const TvContact *v, const TFieldChoices &choices, const TFormatSettings &settings)
 {
     line.clear();
     line.reserve(choices.columnCount());

@@ -44,10 +44,10 @@ struct TFieldChoiceInfo
 {
     TFieldChoice choice;
     const char *checkBoxName; // objectName of the check box on the detail form ("ckFullName")
-    const char *caption;      // the check box's caption ("Personal email")
-    const char *shortName;    // stable name for the command line ("email-home")
+    const char *caption; // the check box's caption ("Personal email")
+    const char *shortName; // stable name for the command line ("email-home")
     std::array<const char *, 4> headers; // column labels; one, or four for an address
-    int columnCount;                     // 1, or 4 for an address
+    int columnCount; // 1, or 4 for an address
 };
 
 // The 16 field choices in table order.
@@ -76,10 +76,7 @@ public:
     static std::optional<TFieldChoices> fromShortNames(const QString &list, QString *unknown = nullptr);
 
     constexpr bool contains(TFieldChoice c) const { return m_bits & (1u << c); }
-    constexpr void set(TFieldChoice c, bool on = true)
-    {
-        m_bits = on ? (m_bits | (1u << c)) : (m_bits & ~(1u << c));
-    }
+    constexpr void set(TFieldChoice c, bool on = true) { m_bits = on ? (m_bits | (1u << c)) : (m_bits & ~(1u << c)); }
     constexpr bool isEmpty() const { return m_bits == 0; }
     constexpr uint32_t bits() const { return m_bits; }
     // Number of columns these choices give (0 to 22).
@@ -93,9 +90,9 @@ private:
 // Clears line, then appends the header labels of the chosen columns (v == nullptr) or
 // the contact's cell texts for them, in table order. Cells are plain text, never quoted.
 void ContactToLine(QStringList &line, const TvContact *v, const TFieldChoices &choices,
-                   const TFormatSettings &settings = RegionalSettings::current());
-QStringList ContactToLine(const TvContact *v, const TFieldChoices &choices,
-                          const TFormatSettings &settings = RegionalSettings::current());
+    const TFormatSettings &settings = RegionalSettings::current());
+QStringList ContactToLine(
+    const TvContact *v, const TFieldChoices &choices, const TFormatSettings &settings = RegionalSettings::current());
 
 // EmailAddress of the first e-mail whose EmailType is t; empty when there is none.
 QString GetEmail(const TvContact &v, TvFieldType t);

@@ -10,9 +10,9 @@ class CardimexError : public std::runtime_error
 {
 public:
     explicit CardimexError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message)
-    {
-    }
+        : std::runtime_error(message.toStdString())
+        , m_message(message)
+    { }
 
     const QString &message() const noexcept { return m_message; }
 

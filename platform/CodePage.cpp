@@ -9,10 +9,10 @@
 #include <QSettings>
 
 #include <cerrno>
+#include <iconv.h>
 #include <map>
 #include <memory>
 #include <utility>
-#include <iconv.h>
 
 namespace {
 
@@ -81,7 +81,7 @@ void convertWith(
 
 // Converts between two iconv encodings; false when iconv cannot open the pair.
 bool convert(const char *from, const char *to, const char *input, size_t length, QByteArray &output,
-             const QByteArray &replacement, size_t inputUnit)
+    const QByteArray &replacement, size_t inputUnit)
 {
     iconv_t cd = iconv_open(to, from);
     if (cd == NoDescriptor)
@@ -165,25 +165,55 @@ const SingleByteTable *tableOf(const QByteArray &key)
 int codePageForLanguage(int language)
 {
     switch (static_cast<QLocale::Language>(language)) {
-    case QLocale::Czech: case QLocale::Polish: case QLocale::Slovak: case QLocale::Slovenian:
-    case QLocale::Hungarian: case QLocale::Croatian: case QLocale::Romanian: case QLocale::Albanian:
+    case QLocale::Czech:
+    case QLocale::Polish:
+    case QLocale::Slovak:
+    case QLocale::Slovenian:
+    case QLocale::Hungarian:
+    case QLocale::Croatian:
+    case QLocale::Romanian:
+    case QLocale::Albanian:
     case QLocale::Bosnian:
         return 1250;
-    case QLocale::Russian: case QLocale::Ukrainian: case QLocale::Belarusian: case QLocale::Bulgarian:
-    case QLocale::Serbian: case QLocale::Macedonian: case QLocale::Kazakh: case QLocale::Kyrgyz:
-    case QLocale::Tatar: case QLocale::Mongolian:
+    case QLocale::Russian:
+    case QLocale::Ukrainian:
+    case QLocale::Belarusian:
+    case QLocale::Bulgarian:
+    case QLocale::Serbian:
+    case QLocale::Macedonian:
+    case QLocale::Kazakh:
+    case QLocale::Kyrgyz:
+    case QLocale::Tatar:
+    case QLocale::Mongolian:
         return 1251;
-    case QLocale::Greek: return 1253;
-    case QLocale::Turkish: case QLocale::Azerbaijani: case QLocale::Uzbek: return 1254;
-    case QLocale::Hebrew: return 1255;
-    case QLocale::Arabic: case QLocale::Persian: case QLocale::Urdu: return 1256;
-    case QLocale::Estonian: case QLocale::Latvian: case QLocale::Lithuanian: return 1257;
-    case QLocale::Vietnamese: return 1258;
-    case QLocale::Thai: return 874;
-    case QLocale::Japanese: return 932;
-    case QLocale::Chinese: return 936; // refined by script in ansiCodePage()
-    case QLocale::Korean: return 949;
-    default: return 1252;
+    case QLocale::Greek:
+        return 1253;
+    case QLocale::Turkish:
+    case QLocale::Azerbaijani:
+    case QLocale::Uzbek:
+        return 1254;
+    case QLocale::Hebrew:
+        return 1255;
+    case QLocale::Arabic:
+    case QLocale::Persian:
+    case QLocale::Urdu:
+        return 1256;
+    case QLocale::Estonian:
+    case QLocale::Latvian:
+    case QLocale::Lithuanian:
+        return 1257;
+    case QLocale::Vietnamese:
+        return 1258;
+    case QLocale::Thai:
+        return 874;
+    case QLocale::Japanese:
+        return 932;
+    case QLocale::Chinese:
+        return 936; // refined by script in ansiCodePage()
+    case QLocale::Korean:
+        return 949;
+    default:
+        return 1252;
     }
 }
 
@@ -238,8 +268,9 @@ QByteArray fromUnicode(const QString &text, int codePage)
         codePage = ansiCodePage();
     const QByteArray name = iconvName(codePage);
     QByteArray out;
-    if (name.isEmpty() || !convert("UTF-16LE", name.constData(), reinterpret_cast<const char *>(text.utf16()),
-                                   static_cast<size_t>(text.size()) * 2, out, QByteArray("?"), 2))
+    if (name.isEmpty()
+        || !convert("UTF-16LE", name.constData(), reinterpret_cast<const char *>(text.utf16()),
+            static_cast<size_t>(text.size()) * 2, out, QByteArray("?"), 2))
         return text.toLatin1();
     return out;
 }
@@ -345,8 +376,7 @@ Decoder::Decoder(Decoder &&other) noexcept
     : m_utf8(other.m_utf8)
     , m_table(other.m_table)
     , m_iconv(std::exchange(other.m_iconv, nullptr))
-{
-}
+{ }
 
 Decoder &Decoder::operator=(Decoder &&other) noexcept
 {
@@ -372,7 +402,7 @@ QString Decoder::decode(QByteArrayView bytes)
         return {};
     QByteArray out;
     convertWith(static_cast<iconv_t>(m_iconv), bytes.data(), static_cast<size_t>(bytes.size()), out,
-                QByteArray("\xFD\xFF", 2), 1);
+        QByteArray("\xFD\xFF", 2), 1);
     return QString(reinterpret_cast<const QChar *>(out.constData()), out.size() / 2);
 }
 

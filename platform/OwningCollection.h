@@ -7,11 +7,12 @@
 #include <memory>
 #include <vector>
 
-template <typename Item, typename Owner>
-class TOwningCollection
+template <typename Item, typename Owner> class TOwningCollection
 {
 public:
-    explicit TOwningCollection(Owner *owner = nullptr) : FOwner(owner) {}
+    explicit TOwningCollection(Owner *owner = nullptr)
+        : FOwner(owner)
+    { }
     // Not virtual: collections are members, never freed through this class, and a
     // contact holds four of them.
     ~TOwningCollection() = default;
@@ -79,7 +80,9 @@ public:
     {
     public:
         using base = typename std::vector<std::unique_ptr<Item>>::const_iterator;
-        explicit const_iterator(base it) : m_it(it) {}
+        explicit const_iterator(base it)
+            : m_it(it)
+        { }
         Item *operator*() const { return m_it->get(); }
         const_iterator &operator++()
         {

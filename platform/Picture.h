@@ -17,7 +17,10 @@ class TPicture : public TPersistent
 {
 public:
     TPicture() = default;
-    TPicture(QByteArray data, TGraphicKind kind) : m_data(std::move(data)), m_kind(kind) {}
+    TPicture(QByteArray data, TGraphicKind kind)
+        : m_data(std::move(data))
+        , m_kind(kind)
+    { }
 
     void Assign(const TPersistent *source) override;
     void clear();

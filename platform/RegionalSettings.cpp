@@ -93,7 +93,9 @@ RegionalSettingsWatcher *watchSystemChanges()
 
 } // namespace RegionalSettings
 
-RegionalSettingsWatcher::RegionalSettingsWatcher(QObject *parent) : QObject(parent) {}
+RegionalSettingsWatcher::RegionalSettingsWatcher(QObject *parent)
+    : QObject(parent)
+{ }
 
 bool RegionalSettingsWatcher::eventFilter(QObject *watched, QEvent *event)
 {

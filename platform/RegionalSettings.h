@@ -10,7 +10,7 @@
 
 struct TFormatSettings
 {
-    QChar listSeparator = u',';       // ";" where the decimal separator is ",", else ","
+    QChar listSeparator = u','; // ";" where the decimal separator is ",", else ","
     QChar decimalSeparator = u'.';
     QChar thousandSeparator = u',';
     QChar dateSeparator = u'/';
@@ -21,7 +21,7 @@ struct TFormatSettings
     QString longTimeFormat = QStringLiteral("h:mm:ss AP");
     QString amDesignator = QStringLiteral("AM");
     QString pmDesignator = QStringLiteral("PM");
-    QLocale locale = QLocale::c();    // month and day names, collation
+    QLocale locale = QLocale::c(); // month and day names, collation
 
     // The settings of a locale, as the desktop would give them.
     static TFormatSettings fromLocale(const QLocale &locale);

@@ -40,7 +40,8 @@ QString programVersionText()
 {
     static const QString text = [] {
         const QString folder = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
-        const QString tag = folder.isEmpty() ? QString() : originTag(QDir(folder).filePath(QStringLiteral("origin.txt")));
+        const QString tag
+            = folder.isEmpty() ? QString() : originTag(QDir(folder).filePath(QStringLiteral("origin.txt")));
         return versionText(fileVersion(), tag);
     }();
     return text;

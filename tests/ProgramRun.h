@@ -18,8 +18,8 @@ struct ProgramRun
 
 // Starts program in process (its environment and the like already set) and waits for it.
 // A program still running after timeoutMs is killed, and that is a test failure.
-inline ProgramRun runToEnd(QProcess &process, const QString &program, const QStringList &arguments,
-    int timeoutMs = 60000)
+inline ProgramRun runToEnd(
+    QProcess &process, const QString &program, const QStringList &arguments, int timeoutMs = 60000)
 {
     process.start(program, arguments);
     ProgramRun result;

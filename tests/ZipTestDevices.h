@@ -10,7 +10,9 @@
 class FailingDevice : public QBuffer
 {
 public:
-    explicit FailingDevice(qint64 limit) : m_limit(limit) {}
+    explicit FailingDevice(qint64 limit)
+        : m_limit(limit)
+    { }
 
 protected:
     qint64 writeData(const char *data, qint64 size) override

@@ -30,7 +30,11 @@ struct ZipTestEntry
 class ZipTestReader
 {
 public:
-    explicit ZipTestReader(const QByteArray &zip) : m_zip(zip) { parse(); }
+    explicit ZipTestReader(const QByteArray &zip)
+        : m_zip(zip)
+    {
+        parse();
+    }
 
     const std::vector<ZipTestEntry> &entries() const { return m_entries; }
     bool ok() const { return m_ok; }
@@ -58,7 +62,7 @@ public:
     static QByteArray inflateRaw(const QByteArray &compressed, qsizetype expectedSize)
     {
         QByteArray out(expectedSize, Qt::Uninitialized);
-        z_stream stream{};
+        z_stream stream {};
         inflateInit2(&stream, -MAX_WBITS);
         stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(compressed.constData()));
         stream.avail_in = uInt(compressed.size());
@@ -137,7 +141,8 @@ private:
         const QByteArray stored = m_zip.mid(at + 30 + name.size(), entry.compressedSize);
         ASSERT_EQ(stored.size(), qsizetype(entry.compressedSize));
         entry.data = entry.method == 8 ? inflateRaw(stored, entry.uncompressedSize) : stored;
-        const auto crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(entry.data.constData()), uInt(entry.data.size())));
+        const auto crc
+            = quint32(crc32(0, reinterpret_cast<const Bytef *>(entry.data.constData()), uInt(entry.data.size())));
         EXPECT_EQ(crc, entry.crc) << "CRC of " << name.constData();
         EXPECT_EQ(entry.data.size(), qsizetype(entry.uncompressedSize)) << "size of " << name.constData();
     }

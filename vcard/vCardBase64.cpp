@@ -11,7 +11,7 @@ static constexpr char s_alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnop
 // Value of each byte in the alphabet, -1 for every other byte.
 static constexpr std::array<signed char, 256> makeDecodeTable()
 {
-    std::array<signed char, 256> table{};
+    std::array<signed char, 256> table {};
     for (auto &entry : table)
         entry = -1;
     for (int i = 0; i < 64; ++i)
@@ -39,8 +39,8 @@ QString EncodeGroup(QByteArrayView group)
         return {};
     QString result(4, Qt::Uninitialized);
     const int count = static_cast<int>(std::min<qsizetype>(group.size(), 3));
-    encodeGroupInto(reinterpret_cast<const unsigned char *>(group.data()), count,
-                    reinterpret_cast<char16_t *>(result.data()));
+    encodeGroupInto(
+        reinterpret_cast<const unsigned char *>(group.data()), count, reinterpret_cast<char16_t *>(result.data()));
     return result;
 }
 
@@ -57,8 +57,7 @@ QString Base64Encode(QByteArrayView bytes)
     return result;
 }
 
-template <typename Char>
-static QByteArray decodeRun(const Char *text, qsizetype size)
+template <typename Char> static QByteArray decodeRun(const Char *text, qsizetype size)
 {
     QByteArray result(size * 3 / 4 + 3, Qt::Uninitialized);
     char *out = result.data();

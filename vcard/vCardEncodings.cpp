@@ -123,16 +123,25 @@ QString EscapeText(QStringView text)
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         switch (c.unicode()) {
-        case u'\\': result += QLatin1String("\\\\"); break;
-        case u',': result += QLatin1String("\\,"); break;
-        case u';': result += QLatin1String("\\;"); break;
+        case u'\\':
+            result += QLatin1String("\\\\");
+            break;
+        case u',':
+            result += QLatin1String("\\,");
+            break;
+        case u';':
+            result += QLatin1String("\\;");
+            break;
         case u'\r':
             if (i + 1 < text.size() && text[i + 1] == u'\n')
                 ++i;
             result += QLatin1String("\\n");
             break;
-        case u'\n': result += QLatin1String("\\n"); break;
-        default: result += c;
+        case u'\n':
+            result += QLatin1String("\\n");
+            break;
+        default:
+            result += c;
         }
     }
     return result;
@@ -152,9 +161,20 @@ QString UnescapeText(QStringView text)
         }
         const QChar next = text[i + 1];
         switch (next.unicode()) {
-        case u'\\': case u',': case u';': case u':': result += next; ++i; break;
-        case u'n': case u'N': result += u'\n'; ++i; break;
-        default: result += c; // "C:\temp" keeps its backslash
+        case u'\\':
+        case u',':
+        case u';':
+        case u':':
+            result += next;
+            ++i;
+            break;
+        case u'n':
+        case u'N':
+            result += u'\n';
+            ++i;
+            break;
+        default:
+            result += c; // "C:\temp" keeps its backslash
         }
     }
     return result;
@@ -366,7 +386,7 @@ QString DateTimeTovCardStr(TDateTime value)
     const QTime time = dateTime.time();
     // The year in four digits as BDAY's, so that a year before 1000 reads back.
     return ZeroPad(date.year(), 4) + u'-' + ZeroPad(date.month(), 2) + u'-' + ZeroPad(date.day(), 2) + u'T'
-           + ZeroPad(time.hour(), 2) + u':' + ZeroPad(time.minute(), 2) + u':' + ZeroPad(time.second(), 2) + u'Z';
+        + ZeroPad(time.hour(), 2) + u':' + ZeroPad(time.minute(), 2) + u':' + ZeroPad(time.second(), 2) + u'Z';
 }
 
 QString DateTovCardStr(TDateTime value)
@@ -386,8 +406,7 @@ double vCardStrToFloat(QStringView text)
     if (begin != end && *begin == '+')
         ++begin;
     // from_chars would also take "inf" and "nan"; a coordinate is digits only.
-    const bool startsNumeric =
-        begin != end && ((*begin >= '0' && *begin <= '9') || *begin == '.' || *begin == '-');
+    const bool startsNumeric = begin != end && ((*begin >= '0' && *begin <= '9') || *begin == '.' || *begin == '-');
     double value = 0;
     const auto [ptr, ec] = std::from_chars(begin, end, value, std::chars_format::general);
     if (!startsNumeric || ec != std::errc() || ptr != end || !std::isfinite(value))

@@ -113,7 +113,9 @@ QByteArray VCardProperty::valueBytes() const
 // ---------------------------------------------------------------------------------------
 // VCardLineReader
 
-VCardLineReader::VCardLineReader(QByteArrayView text) : m_text(text) {}
+VCardLineReader::VCardLineReader(QByteArrayView text)
+    : m_text(text)
+{ }
 
 void VCardLineReader::setEnd(qsizetype end)
 {

@@ -84,4 +84,3 @@ private:
     int m_lineNumber = 0;
     QByteArray m_scratch; // a header spread over folded lines, joined
 };
-

@@ -96,8 +96,7 @@ public:
         : m_card(card)
         , m_utf8(utf8)
         , m_fileDecoder(utf8 ? CodePage::Decoder() : CodePage::Decoder::forCodePage(0))
-    {
-    }
+    { }
     bool utf8() const { return m_utf8; }
 
     VCardReadOutcome read(QByteArrayView text, VCardLookAhead &ahead, PageReleaser *releaser = nullptr);
@@ -260,8 +259,13 @@ struct PhoneWord
     TvPhoneType type;
 };
 constexpr PhoneWord s_phoneWords[] = {
-    {"TEXT", ptText},   {"VOICE", ptVoice}, {"FAX", ptFax},           {"CELL", ptCell},
-    {"VIDEO", ptVideo}, {"PAGER", ptPager}, {"TEXTPHONE", ptTextPhone},
+    { "TEXT", ptText },
+    { "VOICE", ptVoice },
+    { "FAX", ptFax },
+    { "CELL", ptCell },
+    { "VIDEO", ptVideo },
+    { "PAGER", ptPager },
+    { "TEXTPHONE", ptTextPhone },
 };
 
 TvPhoneTypes phoneTypes(const VCardProperty &p)
@@ -324,7 +328,7 @@ void readProdId(ContactReader &r, const VCardProperty &p)
 void readName(ContactReader &r, const VCardProperty &p)
 {
     QString last, first, middle;
-    QString *const fields[] = {&last, &first, &middle};
+    QString *const fields[] = { &last, &first, &middle };
     r.components(p, fields, 3);
     TvContact &c = *r.contact;
     c.SetLastName(std::move(last));
@@ -332,20 +336,44 @@ void readName(ContactReader &r, const VCardProperty &p)
     c.SetMiddleName(std::move(middle));
 }
 
-void readFullName(ContactReader &r, const VCardProperty &p) { r.contact->SetFullName(r.text(p)); }
-void readNickName(ContactReader &r, const VCardProperty &p) { r.contact->SetNickName(r.sharedText(p)); }
-void readTitle(ContactReader &r, const VCardProperty &p) { r.contact->SetJobTitle(r.sharedText(p)); }
-void readRole(ContactReader &r, const VCardProperty &p) { r.contact->SetProfession(r.sharedText(p)); }
-void readSource(ContactReader &r, const VCardProperty &p) { r.contact->SetSource(r.text(p)); }
-void readSortString(ContactReader &r, const VCardProperty &p) { r.contact->SetSortString(r.text(p)); }
-void readTimeZone(ContactReader &r, const VCardProperty &p) { r.contact->SetTimeZone(r.sharedText(p)); }
-void readUrl(ContactReader &r, const VCardProperty &p) { r.contact->SetWebsiteURL(r.text(p)); }
+void readFullName(ContactReader &r, const VCardProperty &p)
+{
+    r.contact->SetFullName(r.text(p));
+}
+void readNickName(ContactReader &r, const VCardProperty &p)
+{
+    r.contact->SetNickName(r.sharedText(p));
+}
+void readTitle(ContactReader &r, const VCardProperty &p)
+{
+    r.contact->SetJobTitle(r.sharedText(p));
+}
+void readRole(ContactReader &r, const VCardProperty &p)
+{
+    r.contact->SetProfession(r.sharedText(p));
+}
+void readSource(ContactReader &r, const VCardProperty &p)
+{
+    r.contact->SetSource(r.text(p));
+}
+void readSortString(ContactReader &r, const VCardProperty &p)
+{
+    r.contact->SetSortString(r.text(p));
+}
+void readTimeZone(ContactReader &r, const VCardProperty &p)
+{
+    r.contact->SetTimeZone(r.sharedText(p));
+}
+void readUrl(ContactReader &r, const VCardProperty &p)
+{
+    r.contact->SetWebsiteURL(r.text(p));
+}
 
 // ORG: the organisation name and its first unit (the department); further units are dropped.
 void readOrganization(ContactReader &r, const VCardProperty &p)
 {
     QString company, department;
-    QString *const fields[] = {&company, &department};
+    QString *const fields[] = { &company, &department };
     r.components(p, fields, 2);
     trimControls(company);
     trimControls(department);
@@ -444,8 +472,8 @@ void readAddress(ContactReader &r, const VCardProperty &p)
     address->AddressType = fieldType(p);
     if (r.contact->vCardVersion() == vv40 && !p.parameter("LABEL").isNull())
         address->MailingLabel = labelLines(r.parameterText(p, "LABEL"));
-    QString *const fields[] = {&address->POBox, &address->Number,   &address->Street, &address->City,
-                               &address->Region, &address->PostCode, &address->Country};
+    QString *const fields[] = { &address->POBox, &address->Number, &address->Street, &address->City, &address->Region,
+        &address->PostCode, &address->Country };
     r.components(p, fields, 7);
     r.rememberedAddress = address;
 }
@@ -541,31 +569,31 @@ struct PropertyRow
 };
 
 constexpr PropertyRow s_properties[] = {
-    {"VERSION", readVersion},
-    {"UID", readUid},
-    {"PRODID", readProdId},
-    {"N", readName},
-    {"FN", readFullName},
-    {"NICKNAME", readNickName},
-    {"ORG", readOrganization},
-    {"TITLE", readTitle},
-    {"ROLE", readRole},
-    {"SOURCE", readSource},
-    {"SORT-STRING", readSortString},
-    {"TIMEZONE", readTimeZone},
-    {"TZ", readTimeZone},
-    {"BDAY", readBirthDay},
-    {"CATEGORIES", readCategories},
-    {"GEO", readGeo},
-    {"NOTE", readNote},
-    {"REV", readRevision},
-    {"EMAIL", readEmail},
-    {"TEL", readPhone},
-    {"ADR", readAddress},
-    {"X-SOCIALPROFILE", readSocialProfile},
-    {"LABEL", readLabel},
-    {"URL", readUrl},
-    {"PHOTO", readPhoto},
+    { "VERSION", readVersion },
+    { "UID", readUid },
+    { "PRODID", readProdId },
+    { "N", readName },
+    { "FN", readFullName },
+    { "NICKNAME", readNickName },
+    { "ORG", readOrganization },
+    { "TITLE", readTitle },
+    { "ROLE", readRole },
+    { "SOURCE", readSource },
+    { "SORT-STRING", readSortString },
+    { "TIMEZONE", readTimeZone },
+    { "TZ", readTimeZone },
+    { "BDAY", readBirthDay },
+    { "CATEGORIES", readCategories },
+    { "GEO", readGeo },
+    { "NOTE", readNote },
+    { "REV", readRevision },
+    { "EMAIL", readEmail },
+    { "TEL", readPhone },
+    { "ADR", readAddress },
+    { "X-SOCIALPROFILE", readSocialProfile },
+    { "LABEL", readLabel },
+    { "URL", readUrl },
+    { "PHOTO", readPhoto },
 };
 
 // BEGIN:VCARD, also written "begin : vcard".

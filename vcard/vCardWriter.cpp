@@ -348,7 +348,7 @@ static void writeSimpleProperties(CardBuilder &card, const TvContact &contact, c
     if (!contact.NickName().isEmpty())
         card.text(QStringLiteral("NICKNAME"), contact.NickName(), Escaping::TextList);
     if (!contact.Department().isEmpty())
-        card.structured(QStringLiteral("ORG"), {&contact.Company(), &contact.Department()});
+        card.structured(QStringLiteral("ORG"), { &contact.Company(), &contact.Department() });
     else if (!contact.Company().isEmpty())
         card.text(QStringLiteral("ORG"), contact.Company());
     if (!contact.JobTitle().isEmpty())

@@ -30,7 +30,10 @@ namespace {
 class TemplateFlagGuard
 {
 public:
-    explicit TemplateFlagGuard(TExcelFile &book) : m_book(book), m_saved(book.IsTemplate()) {}
+    explicit TemplateFlagGuard(TExcelFile &book)
+        : m_book(book)
+        , m_saved(book.IsTemplate())
+    { }
     ~TemplateFlagGuard() { m_book.SetIsTemplate(m_saved); }
     TemplateFlagGuard(const TemplateFlagGuard &) = delete;
     TemplateFlagGuard &operator=(const TemplateFlagGuard &) = delete;
@@ -46,8 +49,8 @@ private:
 void TExcelFile::StartNewFile(int sheetCount, int templateVersion, const TFormatSettings &settings)
 {
     if (sheetCount < 1 || sheetCount > WorkbookLimits::maxSheets) {
-        throw EXlsError(WorkbookMessages::invalidParameter(QStringLiteral("sheetCount"), sheetCount, 1,
-                                                           WorkbookLimits::maxSheets));
+        throw EXlsError(
+            WorkbookMessages::invalidParameter(QStringLiteral("sheetCount"), sheetCount, 1, WorkbookLimits::maxSheets));
     }
     if (templateVersion < 0 || templateVersion > 3)
         throw EXlsError(WorkbookMessages::invalidParameter(QStringLiteral("templateVersion"), templateVersion, 0, 3));
@@ -135,8 +138,8 @@ TCell &TExcelFile::ensureCell(TSheet &sheet, int row, int col)
     if (cells.empty() || cells.back().column < column) {
         it = cells.insert(cells.end(), TCell());
     } else {
-        it = std::lower_bound(cells.begin(), cells.end(), column,
-                              [](const TCell &cell, quint16 c) { return cell.column < c; });
+        it = std::lower_bound(
+            cells.begin(), cells.end(), column, [](const TCell &cell, quint16 c) { return cell.column < c; });
         if (it != cells.end() && it->column == column)
             return *it;
         it = cells.insert(it, TCell());
@@ -166,8 +169,8 @@ void TExcelFile::removeCell(TSheet &sheet, int row, int col)
 {
     TRow &r = sheet.ensureRow(row - 1);
     const auto column = quint16(col - 1);
-    const auto it = std::lower_bound(r.cells.begin(), r.cells.end(), column,
-                                     [](const TCell &cell, quint16 c) { return cell.column < c; });
+    const auto it = std::lower_bound(
+        r.cells.begin(), r.cells.end(), column, [](const TCell &cell, quint16 c) { return cell.column < c; });
     if (it == r.cells.end() || it->column != column)
         return;
     releaseValue(sheet, *it);
@@ -332,8 +335,8 @@ void TExcelFile::SetCellFormat(int row, int col, int formatIndex)
     checkOpen();
     checkCell(row, col);
     if (formatIndex < 0 || formatIndex >= int(m_model.cellFormats.size())) {
-        throw EXlsError(WorkbookMessages::invalidParameter(QStringLiteral("formatIndex"), formatIndex, 0,
-                                                           qint64(m_model.cellFormats.size()) - 1));
+        throw EXlsError(WorkbookMessages::invalidParameter(
+            QStringLiteral("formatIndex"), formatIndex, 0, qint64(m_model.cellFormats.size()) - 1));
     }
     ensureCell(activeSheet(), row, col).format = formatIndex;
 }
@@ -420,8 +423,8 @@ void TExcelFile::prepareForSave()
     m_model.window.selectedTabs = 1;
 }
 
-void TExcelFile::SaveToStream(QIODevice &out, TFileFormat fileFormat, QChar delimiter,
-                              QStringConverter::Encoding encoding)
+void TExcelFile::SaveToStream(
+    QIODevice &out, TFileFormat fileFormat, QChar delimiter, QStringConverter::Encoding encoding)
 {
     checkOpen();
     prepareForSave();

@@ -30,8 +30,8 @@ public:
     // The workbook detects, formats and shows its texts under settings, a copy kept
     // until the next StartNewFile: a change of the settings in force meanwhile (the
     // desktop's, while the window's event loop runs) does not reach it half-way.
-    void StartNewFile(int sheetCount = 1, int templateVersion = 0,
-                      const TFormatSettings &settings = RegionalSettings::current());
+    void StartNewFile(
+        int sheetCount = 1, int templateVersion = 0, const TFormatSettings &settings = RegionalSettings::current());
     bool IsOpen() const { return m_open; }
 
     // Converts text (number, percentage, boolean, date or time, else string) and stores it
@@ -76,8 +76,8 @@ public:
     // Saves with the automatic format, TAB as delimiter and UTF-8 text.
     void SaveToFile(const QString &fileName);
     // The general save: into a temporary file beside fileName, renamed over it when complete.
-    void SaveToFile(const QString &fileName, TFileFormat fileFormat, QChar delimiter,
-                    QStringConverter::Encoding encoding);
+    void SaveToFile(
+        const QString &fileName, TFileFormat fileFormat, QChar delimiter, QStringConverter::Encoding encoding);
     // Writes into an open device (tests, clipboard); no template-flag or file-name handling.
     void SaveToStream(QIODevice &out, TFileFormat fileFormat, QChar delimiter = u'\t',
         QStringConverter::Encoding encoding = QStringConverter::Utf8);

@@ -247,8 +247,8 @@ int TNumberFormats::findOrAdd(const QString &formatText)
 
 const TCell *TRow::findCell(int column) const
 {
-    const auto it = std::lower_bound(cells.begin(), cells.end(), column,
-                                     [](const TCell &cell, int col) { return cell.column < col; });
+    const auto it = std::lower_bound(
+        cells.begin(), cells.end(), column, [](const TCell &cell, int col) { return cell.column < col; });
     return it != cells.end() && it->column == column ? &*it : nullptr;
 }
 
@@ -261,8 +261,8 @@ const TRow *TSheet::findRow(int index) const
 {
     if (!rows.empty() && rows.back().index == index)
         return &rows.back();
-    const auto it = std::lower_bound(rows.begin(), rows.end(), index,
-                                     [](const TRow &row, int wanted) { return row.index < wanted; });
+    const auto it = std::lower_bound(
+        rows.begin(), rows.end(), index, [](const TRow &row, int wanted) { return row.index < wanted; });
     return it != rows.end() && it->index == index ? &*it : nullptr;
 }
 
@@ -283,8 +283,8 @@ TRow &TSheet::ensureRow(int index)
         rows.back().cells.reserve(width);
         return rows.back();
     }
-    const auto it = std::lower_bound(rows.begin(), rows.end(), index,
-                                     [](const TRow &row, int wanted) { return row.index < wanted; });
+    const auto it = std::lower_bound(
+        rows.begin(), rows.end(), index, [](const TRow &row, int wanted) { return row.index < wanted; });
     if (it != rows.end() && it->index == index)
         return *it;
     TRow row;
@@ -380,8 +380,8 @@ TTheme TTheme::defaultTheme()
         { u"Geor", u"Sylfaen", u"Sylfaen" },
     };
     for (const ScriptFonts &s : scripts) {
-        theme.scriptFonts.push_back({ QString::fromUtf16(s.script), QString::fromUtf16(s.major),
-                                      QString::fromUtf16(s.minor) });
+        theme.scriptFonts.push_back(
+            { QString::fromUtf16(s.script), QString::fromUtf16(s.major), QString::fromUtf16(s.minor) });
     }
     return theme;
 }
@@ -491,8 +491,8 @@ TWorkbookModel TWorkbookModel::fromTemplate()
     m.numberFormats.define(41, QStringLiteral("_-* #,##0\\ _€_-;\\-* #,##0\\ _€_-;_-* \"-\"\\ _€_-;_-@_-"));
     m.numberFormats.define(42, QStringLiteral("_-* #,##0\\ \"€\"_-;\\-* #,##0\\ \"€\"_-;_-* \"-\"\\ \"€\"_-;_-@_-"));
     m.numberFormats.define(43, QStringLiteral("_-* #,##0.00\\ _€_-;\\-* #,##0.00\\ _€_-;_-* \"-\"??\\ _€_-;_-@_-"));
-    m.numberFormats.define(44,
-                           QStringLiteral("_-* #,##0.00\\ \"€\"_-;\\-* #,##0.00\\ \"€\"_-;_-* \"-\"??\\ \"€\"_-;_-@_-"));
+    m.numberFormats.define(
+        44, QStringLiteral("_-* #,##0.00\\ \"€\"_-;\\-* #,##0.00\\ \"€\"_-;_-* \"-\"??\\ \"€\"_-;_-@_-"));
 
     // Style formats: Normal, fourteen font-only styles, then Comma .. Percent.
     m.styleFormats.push_back(templateStyle(0, 0, TApplyFlags::all()));
@@ -511,8 +511,8 @@ TWorkbookModel TWorkbookModel::fromTemplate()
     m.borders.push_back(TBorder());
 
     // Named styles in the template's record order.
-    m.namedStyles = { builtinStyle(3, 15), builtinStyle(6, 16), builtinStyle(4, 17),
-                      builtinStyle(7, 18), builtinStyle(0, 0),  builtinStyle(5, 19) };
+    m.namedStyles = { builtinStyle(3, 15), builtinStyle(6, 16), builtinStyle(4, 17), builtinStyle(7, 18),
+        builtinStyle(0, 0), builtinStyle(5, 19) };
 
     TSheet sheet;
     sheet.name = QStringLiteral("Sheet1");

@@ -31,11 +31,11 @@
 // ---------------------------------------------------------------- limits
 
 namespace WorkbookLimits {
-constexpr int maxRows = 1048576;      // rows 1..maxRows in every cell operation
-constexpr int maxColumns = 16384;     // columns 1..maxColumns
-constexpr int maxSheets = 65531;      // StartNewFile's sheetCount
+constexpr int maxRows = 1048576; // rows 1..maxRows in every cell operation
+constexpr int maxColumns = 16384; // columns 1..maxColumns
+constexpr int maxSheets = 65531; // StartNewFile's sheetCount
 constexpr int maxStringLength = 32767; // checked by the writers, not when a cell is set
-constexpr int defaultRowHeight = 255;  // twips
+constexpr int defaultRowHeight = 255; // twips
 constexpr int firstCustomFormatId = 164;
 } // namespace WorkbookLimits
 
@@ -71,7 +71,7 @@ struct TFont
     bool extend = false;
     TFontUnderline underline = TFontUnderline::None;
     TFontScript script = TFontScript::Normal;
-    TExcelColor color;    // automatic: BIFF colour index 0x7FFF
+    TExcelColor color; // automatic: BIFF colour index 0x7FFF
     int family = 0;
     int charSet = 0;
     TFontScheme scheme = TFontScheme::None;
@@ -162,12 +162,12 @@ struct TCellAlignment
     THorizontalAlignment horizontal = THorizontalAlignment::General;
     TVerticalAlignment vertical = TVerticalAlignment::Bottom;
     bool wrapText = false;
-    int rotation = 0;       // degrees as BIFF stores them (0..180, 255 = stacked)
+    int rotation = 0; // degrees as BIFF stores them (0..180, 255 = stacked)
     int indent = 0;
     int relativeIndent = 0;
     bool justifyLastLine = false;
     bool shrinkToFit = false;
-    int readingOrder = 0;   // 0 context, 1 left-to-right, 2 right-to-left
+    int readingOrder = 0; // 0 context, 1 left-to-right, 2 right-to-left
 
     bool isDefault() const { return *this == TCellAlignment(); }
     bool operator==(const TCellAlignment &) const = default;
@@ -205,13 +205,13 @@ struct TApplyFlags
 // One cell format or style format, by indexes into the shared lists.
 struct TXFormat
 {
-    int font = 0;         // font number (see TWorkbookModel::fontAt; 4 is never used)
+    int font = 0; // font number (see TWorkbookModel::fontAt; 4 is never used)
     int numberFormat = 0; // number-format id
-    int fill = 0;         // index into fills
-    int border = 0;       // index into borders
+    int fill = 0; // index into fills
+    int border = 0; // index into borders
     TCellAlignment alignment;
     TCellProtection protection;
-    int parentStyle = 0;  // cell formats: index into styleFormats; style formats: -1
+    int parentStyle = 0; // cell formats: index into styleFormats; style formats: -1
     TApplyFlags apply;
     bool quotePrefix = false;
 
@@ -240,9 +240,9 @@ struct TCellFormat
 struct TNamedStyle
 {
     QString name;
-    int styleFormat = 0;  // index into styleFormats
-    int builtinId = -1;   // 0 Normal, 1 RowLevel_, 2 ColLevel_, 3 Comma, ...; -1 user style
-    int level = -1;       // outline level for RowLevel_/ColLevel_ (0-based), else -1
+    int styleFormat = 0; // index into styleFormats
+    int builtinId = -1; // 0 Normal, 1 RowLevel_, 2 ColLevel_, 3 Comma, ...; -1 user style
+    int level = -1; // outline level for RowLevel_/ColLevel_ (0-based), else -1
     bool hidden = false;
     bool customBuiltin = false;
 
@@ -282,8 +282,8 @@ public:
 
 private:
     std::map<int, QString> m_defined;
-    QString m_shortDate = QStringLiteral("mm/dd/YYYY");          // id 14
-    QString m_dateTime = QStringLiteral("mm/dd/YYYY hh:mm");     // id 22
+    QString m_shortDate = QStringLiteral("mm/dd/YYYY"); // id 14
+    QString m_dateTime = QStringLiteral("mm/dd/YYYY hh:mm"); // id 22
 };
 
 // ---------------------------------------------------------------- cells and rows
@@ -297,7 +297,7 @@ QString errorCodeText(quint8 code);
 // The last computed value of a formula.
 struct TFormula
 {
-    QString text;                  // without the leading "="
+    QString text; // without the leading "="
     TCellKind resultKind = TCellKind::Number; // Number, String, Boolean or Error
     double number = 0.0;
     QString string;
@@ -308,18 +308,20 @@ struct TFormula
 // One cell: 16 bytes, so that two million of them stay small.
 struct TCell
 {
-    quint16 column = 0;   // 0-based
+    quint16 column = 0; // 0-based
     TCellKind kind = TCellKind::Blank;
-    qint32 format = 0;    // index into cellFormats
+    qint32 format = 0; // index into cellFormats
     union {
-        double number;        // Number (a date is its serial)
-        quint32 sstIndex;     // String: entry in TSST (positions are final after a Pack)
-        bool boolean;         // Boolean
-        quint8 error;         // Error
+        double number; // Number (a date is its serial)
+        quint32 sstIndex; // String: entry in TSST (positions are final after a Pack)
+        bool boolean; // Boolean
+        quint8 error; // Error
         quint32 formulaIndex; // Formula: index into TSheet::formulas
     };
 
-    TCell() : number(0.0) {}
+    TCell()
+        : number(0.0)
+    { }
 };
 
 // Row option bits, as the BIFF ROW record keeps them.
@@ -328,19 +330,19 @@ constexpr quint16 outlineLevelMask = 0x0007;
 constexpr quint16 collapsed = 0x0010;
 constexpr quint16 hidden = 0x0020;
 constexpr quint16 customHeight = 0x0040; // height set by hand
-constexpr quint16 formatted = 0x0080;    // the row has a format (TRow::format)
+constexpr quint16 formatted = 0x0080; // the row has a format (TRow::format)
 } // namespace RowFlags
 
 struct TRow
 {
-    int index = 0;                              // 0-based
+    int index = 0; // 0-based
     int height = WorkbookLimits::defaultRowHeight; // twips
-    quint16 flags = 0;                          // RowFlags
-    int format = -1;                            // cell-format index, -1 = none
+    quint16 flags = 0; // RowFlags
+    int format = -1; // cell-format index, -1 = none
     bool thickTop = false;
     bool thickBottom = false;
     bool phonetic = false;
-    std::vector<TCell> cells;                   // sorted by column
+    std::vector<TCell> cells; // sorted by column
 
     const TCell *findCell(int column) const;
     TCell *findCell(int column);
@@ -350,10 +352,10 @@ struct TRow
 // A column record (the template has none).
 struct TColumn
 {
-    int first = 0;      // 0-based
+    int first = 0; // 0-based
     int last = 0;
-    int width = 2925;   // 1/256 character
-    int format = 15;    // cell-format index
+    int width = 2925; // 1/256 character
+    int format = 15; // cell-format index
     quint16 options = 0;
 };
 
@@ -364,10 +366,10 @@ enum class TSheetType : quint8 { Worksheet, Chart, MacroSheet, VisualBasicModule
 
 struct TSheetSelection
 {
-    int pane = 3;             // 3 = top left
-    int activeRow = 0;        // 0-based
+    int pane = 3; // 3 = top left
+    int activeRow = 0; // 0-based
     int activeColumn = 0;
-    int activeRange = 0;      // activeCellId
+    int activeRange = 0; // activeCellId
     int firstRow = 0, lastRow = 0, firstColumn = 0, lastColumn = 0; // the one range
 };
 
@@ -379,7 +381,7 @@ struct TSheetWindow
     int gridColorIndex = 64;
     int zoomPageBreak = 0;
     int zoomNormal = 0;
-    std::optional<int> zoom;  // SCL record, none in the template
+    std::optional<int> zoom; // SCL record, none in the template
     TSheetSelection selection;
 
     bool selected() const { return options & 0x0200; }
@@ -421,9 +423,9 @@ struct TPageSetup
 
 struct TSheetDimensions
 {
-    bool empty = true;        // no rows at all
-    int firstRow = 0, lastRow = 0;        // 0-based, inclusive
-    int firstColumn = 0, lastColumn = 0;  // 0-based, inclusive; 0..0 when no cells
+    bool empty = true; // no rows at all
+    int firstRow = 0, lastRow = 0; // 0-based, inclusive
+    int firstColumn = 0, lastColumn = 0; // 0-based, inclusive; 0..0 when no cells
 };
 
 struct TSheet
@@ -431,7 +433,7 @@ struct TSheet
     QString name;
     TSheetVisibility visibility = TSheetVisibility::Visible;
     TSheetType type = TSheetType::Worksheet;
-    std::vector<TRow> rows;       // sorted by index, sparse
+    std::vector<TRow> rows; // sorted by index, sparse
     std::vector<TColumn> columns; // sorted, none in the template
     std::vector<TFormula> formulas;
 
@@ -456,7 +458,7 @@ struct TSheet
     // Used range: rows that exist, columns that hold cells.
     TSheetDimensions dimensions() const;
     int lastUsedRow() const { return rows.empty() ? -1 : rows.back().index; } // -1 when none
-    int lastUsedColumn() const;                                               // -1 when none
+    int lastUsedColumn() const; // -1 when none
 };
 
 // ---------------------------------------------------------------- workbook settings
@@ -465,7 +467,7 @@ struct TWorkbookWindow
 {
     int left = 480, top = 135, width = 19980, height = 12660; // twips
     quint16 flags = 0x0038; // 0x01 hidden, 0x02 minimized, 0x08 h-scroll, 0x10 v-scroll, 0x20 tabs
-    int activeSheet = 0;    // 0-based
+    int activeSheet = 0; // 0-based
     int firstVisibleTab = 0;
     int selectedTabs = 1;
     int tabRatio = 600;
@@ -479,7 +481,7 @@ struct TWorkbookWindow
 
 struct TCalculationSettings
 {
-    int calcMode = 1;        // 0 manual, 1 automatic, -1 automatic except tables
+    int calcMode = 1; // 0 manual, 1 automatic, -1 automatic except tables
     int calcCount = 100;
     bool a1References = true; // REFMODE 1
     bool iterate = false;
@@ -492,7 +494,7 @@ struct TCalculationSettings
 struct TWorkbookProtection
 {
     bool windowProtect = false;
-    bool protect = false;       // structure
+    bool protect = false; // structure
     quint16 password = 0;
     bool prot4Rev = false;
     quint16 prot4RevPassword = 0;
@@ -521,7 +523,7 @@ struct TDocumentProperties
     QString applicationName = QStringLiteral("Microsoft Excel");
     QString title, subject, author, keywords, comments, lastAuthor;
     QString manager, company, category;
-    QDateTime created;   // 16 May 2004 in the template (UTC)
+    QDateTime created; // 16 May 2004 in the template (UTC)
     QDateTime lastSaved;
     int security = 0;
     bool scaleCrop = false, linksDirty = false, sharedDocument = false, hyperlinksChanged = false;
@@ -530,9 +532,9 @@ struct TDocumentProperties
 // The default theme the model supplies (the template has none).
 struct TThemeColor
 {
-    QString name;        // dk1, lt1, dk2, lt2, accent1..6, hlink, folHlink
+    QString name; // dk1, lt1, dk2, lt2, accent1..6, hlink, folHlink
     QString systemColor; // "windowText"/"window" for dk1/lt1, else empty
-    QString rgb;         // six hex digits (the last colour for system colours)
+    QString rgb; // six hex digits (the last colour for system colours)
 };
 
 struct TThemeScriptFont
@@ -563,12 +565,12 @@ struct TWorkbookModel
 {
     std::vector<TSheet> sheets;
     TSST sst;
-    std::vector<TXFormat> cellFormats;  // 0 = the default cell format
+    std::vector<TXFormat> cellFormats; // 0 = the default cell format
     std::vector<TXFormat> styleFormats; // 0 = Normal
     std::vector<TNamedStyle> namedStyles;
     TNumberFormats numberFormats;
-    std::vector<TFont> fonts;   // dense list; see fontAt for the numbering
-    std::vector<TFill> fills;   // 0 none, 1 the 12.5 % grey
+    std::vector<TFont> fonts; // dense list; see fontAt for the numbering
+    std::vector<TFill> fills; // 0 none, 1 the 12.5 % grey
     std::vector<TBorder> borders; // 0 no lines
     TWorkbookWindow window;
     TCalculationSettings calculation;
@@ -591,7 +593,7 @@ struct TWorkbookModel
     int findOrAddCellFormat(const TXFormat &format);
     // The same for a format given by value (fonts, fills, borders, number format found or added).
     int findOrAddCellFormat(const TCellFormat &format);
-    int findOrAddFont(const TFont &font);       // returns a font number
+    int findOrAddFont(const TFont &font); // returns a font number
     int findOrAddFill(const TFill &fill);
     int findOrAddBorder(const TBorder &border);
 

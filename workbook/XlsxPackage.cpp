@@ -21,7 +21,9 @@ struct DefaultType
 
 } // namespace
 
-XlsxPackage::XlsxPackage(QIODevice &output) : m_zip(output) {}
+XlsxPackage::XlsxPackage(QIODevice &output)
+    : m_zip(output)
+{ }
 
 void XlsxPackage::writeEntry(const QString &entryName, const std::function<void(XmlSerializer &)> &body)
 {
@@ -33,22 +35,22 @@ void XlsxPackage::writeEntry(const QString &entryName, const std::function<void(
     m_zip.endEntry();
 }
 
-void XlsxPackage::writePart(const QString &partName, const QString &contentType,
-                            const std::function<void(XmlSerializer &)> &body)
+void XlsxPackage::writePart(
+    const QString &partName, const QString &contentType, const std::function<void(XmlSerializer &)> &body)
 {
-    m_contentTypes.push_back({partName, contentType});
+    m_contentTypes.push_back({ partName, contentType });
     writeEntry(partName.mid(1), body);
 }
 
 void XlsxPackage::addRelationship(const QString &source, int idNumber, const QString &type, const QString &target)
 {
     auto list = std::find_if(m_relationships.begin(), m_relationships.end(),
-                             [&](const RelationshipList &candidate) { return candidate.source == source; });
+        [&](const RelationshipList &candidate) { return candidate.source == source; });
     if (list == m_relationships.end()) {
-        m_relationships.push_back({source, {}});
+        m_relationships.push_back({ source, {} });
         list = m_relationships.end() - 1;
     }
-    list->relationships.push_back({QStringLiteral("rId%1").arg(idNumber), type, relativeTarget(source, target)});
+    list->relationships.push_back({ QStringLiteral("rId%1").arg(idNumber), type, relativeTarget(source, target) });
 }
 
 QString XlsxPackage::relativeTarget(const QString &source, const QString &target)
@@ -60,7 +62,7 @@ QString XlsxPackage::relativeTarget(const QString &source, const QString &target
     QStringList targetParts = target.split(u'/', Qt::SkipEmptyParts);
     qsizetype common = 0;
     while (common < sourceFolders.size() && common + 1 < targetParts.size()
-           && sourceFolders[common] == targetParts[common])
+        && sourceFolders[common] == targetParts[common])
         ++common;
     QString result;
     for (qsizetype i = common; i < sourceFolders.size(); ++i)
@@ -93,15 +95,15 @@ void XlsxPackage::writeRelationships(XmlSerializer &xml, const RelationshipList 
 void XlsxPackage::writeContentTypes(XmlSerializer &xml) const
 {
     std::vector<DefaultType> defaults = {
-        {QStringLiteral("rels"), QString::fromLatin1(XlsxNames::relationshipsContentType)},
-        {QStringLiteral("xml"), QStringLiteral("application/xml")},
+        { QStringLiteral("rels"), QString::fromLatin1(XlsxNames::relationshipsContentType) },
+        { QStringLiteral("xml"), QStringLiteral("application/xml") },
     };
     for (const ContentType &part : m_contentTypes) {
         const QString extension = extensionOf(part.partName);
-        const bool known = std::any_of(defaults.begin(), defaults.end(),
-                                       [&](const DefaultType &entry) { return entry.extension == extension; });
+        const bool known = std::any_of(
+            defaults.begin(), defaults.end(), [&](const DefaultType &entry) { return entry.extension == extension; });
         if (!known && !extension.isEmpty())
-            defaults.push_back({extension, part.contentType});
+            defaults.push_back({ extension, part.contentType });
     }
     xml.startElement("Types");
     xml.attribute("xmlns", XlsxNames::contentTypesNamespace);
@@ -114,7 +116,7 @@ void XlsxPackage::writeContentTypes(XmlSerializer &xml) const
     for (const ContentType &part : m_contentTypes) {
         const QString extension = extensionOf(part.partName);
         const auto entry = std::find_if(defaults.begin(), defaults.end(),
-                                        [&](const DefaultType &candidate) { return candidate.extension == extension; });
+            [&](const DefaultType &candidate) { return candidate.extension == extension; });
         if (entry != defaults.end() && entry->contentType == part.contentType)
             continue;
         xml.startElement("Override");

@@ -29,8 +29,8 @@ public:
 
     // Streams one part (part name with its leading "/") into its entry: byte-order mark and
     // declaration, then what body writes.
-    void writePart(const QString &partName, const QString &contentType,
-                   const std::function<void(XmlSerializer &)> &body);
+    void writePart(
+        const QString &partName, const QString &contentType, const std::function<void(XmlSerializer &)> &body);
     // A relationship from source (a part name, "" for the package root) to target (a part
     // name), with the id "rId" + idNumber.
     void addRelationship(const QString &source, int idNumber, const QString &type, const QString &target);

@@ -26,7 +26,7 @@ void writeTimestamp(XmlSerializer &xml, std::string_view name, const QString &st
 int worksheetCount(const TWorkbookModel &model)
 {
     return int(std::count_if(model.sheets.begin(), model.sheets.end(),
-                             [](const TSheet &sheet) { return sheet.type == TSheetType::Worksheet; }));
+        [](const TSheet &sheet) { return sheet.type == TSheetType::Worksheet; }));
 }
 
 void writeHeadingPairs(XmlSerializer &xml, int worksheets)

@@ -10,9 +10,25 @@ namespace {
 const char *patternName(TFillPattern pattern)
 {
     static const char *const names[] = {
-        "none",       "solid",          "mediumGray",    "darkGray",  "lightGray", "darkHorizontal", "darkVertical",
-        "darkDown",   "darkUp",         "darkGrid",      "darkTrellis", "lightHorizontal", "lightVertical",
-        "lightDown",  "lightUp",        "lightGrid",     "lightTrellis", "gray125", "gray0625",
+        "none",
+        "solid",
+        "mediumGray",
+        "darkGray",
+        "lightGray",
+        "darkHorizontal",
+        "darkVertical",
+        "darkDown",
+        "darkUp",
+        "darkGrid",
+        "darkTrellis",
+        "lightHorizontal",
+        "lightVertical",
+        "lightDown",
+        "lightUp",
+        "lightGrid",
+        "lightTrellis",
+        "gray125",
+        "gray0625",
     };
     const auto index = size_t(pattern);
     return index < std::size(names) ? names[index] : "none";
@@ -21,8 +37,20 @@ const char *patternName(TFillPattern pattern)
 const char *borderStyleName(TBorderStyle style)
 {
     static const char *const names[] = {
-        "none",         "thin",    "medium",        "dashed",     "dotted",           "thick",        "double",
-        "hair",         "mediumDashed", "dashDot",  "mediumDashDot", "dashDotDot", "mediumDashDotDot", "slantDashDot",
+        "none",
+        "thin",
+        "medium",
+        "dashed",
+        "dotted",
+        "thick",
+        "double",
+        "hair",
+        "mediumDashed",
+        "dashDot",
+        "mediumDashDot",
+        "dashDotDot",
+        "mediumDashDotDot",
+        "slantDashDot",
     };
     const auto index = size_t(style);
     return index < std::size(names) ? names[index] : "none";
@@ -30,14 +58,14 @@ const char *borderStyleName(TBorderStyle style)
 
 const char *horizontalName(THorizontalAlignment alignment)
 {
-    static const char *const names[] = {"general", "left",    "center",           "right",
-                                        "fill",    "justify", "centerContinuous", "distributed"};
+    static const char *const names[]
+        = { "general", "left", "center", "right", "fill", "justify", "centerContinuous", "distributed" };
     return names[size_t(alignment)];
 }
 
 const char *verticalName(TVerticalAlignment alignment)
 {
-    static const char *const names[] = {"top", "center", "bottom", "justify", "distributed"};
+    static const char *const names[] = { "top", "center", "bottom", "justify", "distributed" };
     return names[size_t(alignment)];
 }
 
@@ -117,8 +145,13 @@ void writeFont(XmlSerializer &xml, const TFont &font)
 {
     xml.startElement("font");
     const std::pair<bool, const char *> switches[] = {
-        {font.bold(), "b"},         {font.italic, "i"},   {font.strikeOut, "strike"}, {font.condense, "condense"},
-        {font.extend, "extend"},    {font.outline, "outline"}, {font.shadow, "shadow"},
+        { font.bold(), "b" },
+        { font.italic, "i" },
+        { font.strikeOut, "strike" },
+        { font.condense, "condense" },
+        { font.extend, "extend" },
+        { font.outline, "outline" },
+        { font.shadow, "shadow" },
     };
     for (const auto &[on, name] : switches) {
         if (on)
@@ -257,9 +290,12 @@ void writeProtection(XmlSerializer &xml, const TCellProtection &protection)
 void writeApplyFlags(XmlSerializer &xml, const TApplyFlags &apply, bool isStyle)
 {
     const std::pair<bool, const char *> flags[] = {
-        {apply.numberFormat, "applyNumberFormat"}, {apply.font, "applyFont"},
-        {apply.fill, "applyFill"},                 {apply.border, "applyBorder"},
-        {apply.alignment, "applyAlignment"},       {apply.protection, "applyProtection"},
+        { apply.numberFormat, "applyNumberFormat" },
+        { apply.font, "applyFont" },
+        { apply.fill, "applyFill" },
+        { apply.border, "applyBorder" },
+        { apply.alignment, "applyAlignment" },
+        { apply.protection, "applyProtection" },
     };
     for (const auto &[on, name] : flags) {
         if (isStyle && !on)
@@ -287,7 +323,7 @@ void writeFormat(XmlSerializer &xml, const TXFormat &format, const TWorkbookMode
 }
 
 void writeFormats(XmlSerializer &xml, std::string_view name, const std::vector<TXFormat> &formats,
-                  const TWorkbookModel &model, bool isStyle)
+    const TWorkbookModel &model, bool isStyle)
 {
     xml.startElement(name);
     xml.attribute("count", int(formats.size()));

@@ -9,47 +9,47 @@ namespace {
 
 // The effect styles travel as one fixed block, tab-indented with CR LF line ends, the
 // way the spreadsheet program's own default theme carries them.
-constexpr const char *effectStyles =
-    "<a:effectStyleLst>\r\n"
-    "\t<a:effectStyle>\r\n"
-    "\t\t<a:effectLst>\r\n"
-    "\t\t\t<a:outerShdw blurRad=\"40000\" dist=\"20000\" dir=\"5400000\" rotWithShape=\"0\">\r\n"
-    "\t\t\t\t<a:srgbClr val=\"000000\">\r\n"
-    "\t\t\t\t\t<a:alpha val=\"38000\"/>\r\n"
-    "\t\t\t\t</a:srgbClr>\r\n"
-    "\t\t\t</a:outerShdw>\r\n"
-    "\t\t</a:effectLst>\r\n"
-    "\t</a:effectStyle>\r\n"
-    "\t<a:effectStyle>\r\n"
-    "\t\t<a:effectLst>\r\n"
-    "\t\t\t<a:outerShdw blurRad=\"40000\" dist=\"23000\" dir=\"5400000\" rotWithShape=\"0\">\r\n"
-    "\t\t\t\t<a:srgbClr val=\"000000\">\r\n"
-    "\t\t\t\t\t<a:alpha val=\"35000\"/>\r\n"
-    "\t\t\t\t</a:srgbClr>\r\n"
-    "\t\t\t</a:outerShdw>\r\n"
-    "\t\t</a:effectLst>\r\n"
-    "\t</a:effectStyle>\r\n"
-    "\t<a:effectStyle>\r\n"
-    "\t\t<a:effectLst>\r\n"
-    "\t\t\t<a:outerShdw blurRad=\"40000\" dist=\"23000\" dir=\"5400000\" rotWithShape=\"0\">\r\n"
-    "\t\t\t\t<a:srgbClr val=\"000000\">\r\n"
-    "\t\t\t\t\t<a:alpha val=\"35000\"/>\r\n"
-    "\t\t\t\t</a:srgbClr>\r\n"
-    "\t\t\t</a:outerShdw>\r\n"
-    "\t\t</a:effectLst>\r\n"
-    "\t\t<a:scene3d>\r\n"
-    "\t\t\t<a:camera prst=\"orthographicFront\">\r\n"
-    "\t\t\t\t<a:rot lat=\"0\" lon=\"0\" rev=\"0\"/>\r\n"
-    "\t\t\t</a:camera>\r\n"
-    "\t\t\t<a:lightRig rig=\"threePt\" dir=\"t\">\r\n"
-    "\t\t\t\t<a:rot lat=\"0\" lon=\"0\" rev=\"1200000\"/>\r\n"
-    "\t\t\t</a:lightRig>\r\n"
-    "\t\t</a:scene3d>\r\n"
-    "\t\t<a:sp3d>\r\n"
-    "\t\t\t<a:bevelT w=\"63500\" h=\"25400\"/>\r\n"
-    "\t\t</a:sp3d>\r\n"
-    "\t</a:effectStyle>\r\n"
-    "</a:effectStyleLst>";
+constexpr const char *effectStyles
+    = "<a:effectStyleLst>\r\n"
+      "\t<a:effectStyle>\r\n"
+      "\t\t<a:effectLst>\r\n"
+      "\t\t\t<a:outerShdw blurRad=\"40000\" dist=\"20000\" dir=\"5400000\" rotWithShape=\"0\">\r\n"
+      "\t\t\t\t<a:srgbClr val=\"000000\">\r\n"
+      "\t\t\t\t\t<a:alpha val=\"38000\"/>\r\n"
+      "\t\t\t\t</a:srgbClr>\r\n"
+      "\t\t\t</a:outerShdw>\r\n"
+      "\t\t</a:effectLst>\r\n"
+      "\t</a:effectStyle>\r\n"
+      "\t<a:effectStyle>\r\n"
+      "\t\t<a:effectLst>\r\n"
+      "\t\t\t<a:outerShdw blurRad=\"40000\" dist=\"23000\" dir=\"5400000\" rotWithShape=\"0\">\r\n"
+      "\t\t\t\t<a:srgbClr val=\"000000\">\r\n"
+      "\t\t\t\t\t<a:alpha val=\"35000\"/>\r\n"
+      "\t\t\t\t</a:srgbClr>\r\n"
+      "\t\t\t</a:outerShdw>\r\n"
+      "\t\t</a:effectLst>\r\n"
+      "\t</a:effectStyle>\r\n"
+      "\t<a:effectStyle>\r\n"
+      "\t\t<a:effectLst>\r\n"
+      "\t\t\t<a:outerShdw blurRad=\"40000\" dist=\"23000\" dir=\"5400000\" rotWithShape=\"0\">\r\n"
+      "\t\t\t\t<a:srgbClr val=\"000000\">\r\n"
+      "\t\t\t\t\t<a:alpha val=\"35000\"/>\r\n"
+      "\t\t\t\t</a:srgbClr>\r\n"
+      "\t\t\t</a:outerShdw>\r\n"
+      "\t\t</a:effectLst>\r\n"
+      "\t\t<a:scene3d>\r\n"
+      "\t\t\t<a:camera prst=\"orthographicFront\">\r\n"
+      "\t\t\t\t<a:rot lat=\"0\" lon=\"0\" rev=\"0\"/>\r\n"
+      "\t\t\t</a:camera>\r\n"
+      "\t\t\t<a:lightRig rig=\"threePt\" dir=\"t\">\r\n"
+      "\t\t\t\t<a:rot lat=\"0\" lon=\"0\" rev=\"1200000\"/>\r\n"
+      "\t\t\t</a:lightRig>\r\n"
+      "\t\t</a:scene3d>\r\n"
+      "\t\t<a:sp3d>\r\n"
+      "\t\t\t<a:bevelT w=\"63500\" h=\"25400\"/>\r\n"
+      "\t\t</a:sp3d>\r\n"
+      "\t</a:effectStyle>\r\n"
+      "</a:effectStyleLst>";
 
 // A placeholder colour with colour transforms: <a:schemeClr val="phClr"><a:tint val=".."/>..
 struct Transform
@@ -108,15 +108,15 @@ void writeFillStyles(XmlSerializer &xml)
     xml.startElement("a:fillStyleLst");
     writeSolidFill(xml, {});
     writeGradientFill(xml,
-                      {{0, {{"a:tint", 50000}, {"a:satMod", 300000}}},
-                       {35000, {{"a:tint", 37000}, {"a:satMod", 300000}}},
-                       {100000, {{"a:tint", 15000}, {"a:satMod", 350000}}}},
-                      true);
+        { { 0, { { "a:tint", 50000 }, { "a:satMod", 300000 } } },
+            { 35000, { { "a:tint", 37000 }, { "a:satMod", 300000 } } },
+            { 100000, { { "a:tint", 15000 }, { "a:satMod", 350000 } } } },
+        true);
     writeGradientFill(xml,
-                      {{0, {{"a:shade", 51000}, {"a:satMod", 130000}}},
-                       {80000, {{"a:shade", 93000}, {"a:satMod", 130000}}},
-                       {100000, {{"a:shade", 94000}, {"a:satMod", 135000}}}},
-                      false);
+        { { 0, { { "a:shade", 51000 }, { "a:satMod", 130000 } } },
+            { 80000, { { "a:shade", 93000 }, { "a:satMod", 130000 } } },
+            { 100000, { { "a:shade", 94000 }, { "a:satMod", 135000 } } } },
+        false);
     xml.endElement();
 }
 
@@ -137,7 +137,7 @@ void writeLineStyle(XmlSerializer &xml, int width, std::initializer_list<Transfo
 void writeLineStyles(XmlSerializer &xml)
 {
     xml.startElement("a:lnStyleLst");
-    writeLineStyle(xml, 9525, {{"a:shade", 95000}, {"a:satMod", 105000}});
+    writeLineStyle(xml, 9525, { { "a:shade", 95000 }, { "a:satMod", 105000 } });
     writeLineStyle(xml, 25400, {});
     writeLineStyle(xml, 38100, {});
     xml.endElement();
@@ -148,12 +148,14 @@ void writeBackgroundFillStyles(XmlSerializer &xml)
     xml.startElement("a:bgFillStyleLst");
     writeSolidFill(xml, {});
     writeGradientFill(xml,
-                      {{0, {{"a:tint", 40000}, {"a:satMod", 350000}}},
-                       {40000, {{"a:tint", 45000}, {"a:shade", 99000}, {"a:satMod", 350000}}},
-                       {100000, {{"a:shade", 20000}, {"a:satMod", 255000}}}},
-                      true);
-    writeGradientFill(xml, {{0, {{"a:tint", 80000}, {"a:satMod", 300000}}}, {100000, {{"a:shade", 30000}, {"a:satMod", 200000}}}},
-                      true);
+        { { 0, { { "a:tint", 40000 }, { "a:satMod", 350000 } } },
+            { 40000, { { "a:tint", 45000 }, { "a:shade", 99000 }, { "a:satMod", 350000 } } },
+            { 100000, { { "a:shade", 20000 }, { "a:satMod", 255000 } } } },
+        true);
+    writeGradientFill(xml,
+        { { 0, { { "a:tint", 80000 }, { "a:satMod", 300000 } } },
+            { 100000, { { "a:shade", 30000 }, { "a:satMod", 200000 } } } },
+        true);
     xml.endElement();
 }
 
@@ -169,8 +171,8 @@ void writeFormatScheme(XmlSerializer &xml, const TTheme &theme)
 }
 
 // Colour slots in the order the schema requires them.
-constexpr const char *colorSlots[] = {"a:dk1",     "a:lt1",     "a:dk2",     "a:lt2",     "a:accent1", "a:accent2",
-                                      "a:accent3", "a:accent4", "a:accent5", "a:accent6", "a:hlink",   "a:folHlink"};
+constexpr const char *colorSlots[] = { "a:dk1", "a:lt1", "a:dk2", "a:lt2", "a:accent1", "a:accent2", "a:accent3",
+    "a:accent4", "a:accent5", "a:accent6", "a:hlink", "a:folHlink" };
 
 void writeThemeColor(XmlSerializer &xml, const char *slot, const TThemeColor &color)
 {

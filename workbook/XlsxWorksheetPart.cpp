@@ -52,7 +52,7 @@ private:
 
 const char *paneName(int pane)
 {
-    static const char *const names[] = {"bottomRight", "topRight", "bottomLeft", "topLeft"};
+    static const char *const names[] = { "bottomRight", "topRight", "bottomLeft", "topLeft" };
     return pane >= 0 && pane < 4 ? names[pane] : "topLeft";
 }
 

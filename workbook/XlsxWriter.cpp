@@ -49,38 +49,36 @@ void WriteXlsx(const TExcelFile &book, QIODevice &out, bool macroEnabled, bool i
 
     package.addRelationship(QString(), 1, latin(officeDocumentRelationship), workbook);
     package.writePart(workbook, workbookContentTypeFor(macroEnabled, isTemplate),
-                      [&](XmlSerializer &xml) { XlsxParts::writeWorkbook(xml, model); });
+        [&](XmlSerializer &xml) { XlsxParts::writeWorkbook(xml, model); });
 
     if (model.sst.Count() > 0) {
         package.addRelationship(workbook, sheetCount + 1, latin(sharedStringsRelationship), latin(sharedStringsPart));
         package.writePart(latin(sharedStringsPart), latin(sharedStringsContentType),
-                          [&](XmlSerializer &xml) { XlsxParts::writeSharedStrings(xml, model.sst); });
+            [&](XmlSerializer &xml) { XlsxParts::writeSharedStrings(xml, model.sst); });
     }
 
     package.addRelationship(workbook, sheetCount + 3, latin(themeRelationship), latin(themePart));
     package.writePart(latin(themePart), latin(themeContentType),
-                      [&](XmlSerializer &xml) { XlsxParts::writeTheme(xml, model.theme); });
+        [&](XmlSerializer &xml) { XlsxParts::writeTheme(xml, model.theme); });
 
     package.addRelationship(workbook, sheetCount + 2, latin(stylesRelationship), latin(stylesPart));
-    package.writePart(latin(stylesPart), latin(stylesContentType),
-                      [&](XmlSerializer &xml) { XlsxParts::writeStyles(xml, model); });
+    package.writePart(
+        latin(stylesPart), latin(stylesContentType), [&](XmlSerializer &xml) { XlsxParts::writeStyles(xml, model); });
 
     for (int position = 1; position <= sheetCount; ++position) {
         const TSheet &sheet = model.sheets[size_t(position - 1)];
         package.addRelationship(workbook, position, latin(worksheetRelationship), worksheetPartName(position));
         package.writePart(worksheetPartName(position), latin(worksheetContentType),
-                          [&](XmlSerializer &xml) { XlsxParts::writeWorksheet(xml, sheet, model); });
+            [&](XmlSerializer &xml) { XlsxParts::writeWorksheet(xml, sheet, model); });
     }
 
     package.addRelationship(QString(), 2, latin(corePropertiesRelationship), latin(corePropertiesPart));
-    package.writePart(latin(corePropertiesPart), latin(corePropertiesContentType), [&](XmlSerializer &xml) {
-        XlsxParts::writeCoreProperties(xml, model.properties, saveTimeUtc());
-    });
+    package.writePart(latin(corePropertiesPart), latin(corePropertiesContentType),
+        [&](XmlSerializer &xml) { XlsxParts::writeCoreProperties(xml, model.properties, saveTimeUtc()); });
 
     package.addRelationship(QString(), 3, latin(appPropertiesRelationship), latin(appPropertiesPart));
-    package.writePart(latin(appPropertiesPart), latin(appPropertiesContentType), [&](XmlSerializer &xml) {
-        XlsxParts::writeAppProperties(xml, model, QStringLiteral(CARDIMEX_VERSION));
-    });
+    package.writePart(latin(appPropertiesPart), latin(appPropertiesContentType),
+        [&](XmlSerializer &xml) { XlsxParts::writeAppProperties(xml, model, QStringLiteral(CARDIMEX_VERSION)); });
 
     package.finish();
 }

@@ -39,8 +39,7 @@ char16_t unitAt(std::string_view text, qsizetype at)
 }
 
 // "_x0041_" in the data: readers would decode it to "A", so its underscore is escaped.
-template<typename Text>
-bool startsEscapeLookalike(Text text, qsizetype at)
+template <typename Text> bool startsEscapeLookalike(Text text, qsizetype at)
 {
     if (at + 7 > qsizetype(text.size()) || unitAt(text, at + 1) != u'x' || unitAt(text, at + 6) != u'_')
         return false;
@@ -93,7 +92,9 @@ char *putAscii(char *out, char16_t c, bool escapeUnderscore)
 
 } // namespace
 
-XmlSerializer::XmlSerializer(QIODevice &output) : m_output(output), m_buffer(BlockSize)
+XmlSerializer::XmlSerializer(QIODevice &output)
+    : m_output(output)
+    , m_buffer(BlockSize)
 {
     m_open.reserve(16);
 }

@@ -21,7 +21,7 @@ constexpr quint32 EndRecordSignature = 0x06054b50;
 constexpr quint16 VersionNeeded = 20;
 constexpr quint16 VersionMadeBy = 20;
 constexpr quint16 Utf8NameFlag = 0x0800;
-constexpr quint16 DosTime = 0;      // 00:00:00
+constexpr quint16 DosTime = 0; // 00:00:00
 constexpr quint16 DosDate = 0x0021; // 1 January 1980
 constexpr qsizetype LocalHeaderSize = 30;
 constexpr qsizetype CrcFieldOffset = 14;
@@ -30,7 +30,7 @@ constexpr quint64 MaxField32 = std::numeric_limits<quint32>::max();
 
 void appendUInt16(QByteArray &bytes, quint16 value)
 {
-    const char le[2] = {char(value & 0xFF), char(value >> 8)};
+    const char le[2] = { char(value & 0xFF), char(value >> 8) };
     bytes.append(le, 2);
 }
 
@@ -53,7 +53,8 @@ QString deviceName(const QIODevice &device)
 void checkZip32(quint64 value, const QIODevice &device)
 {
     if (value > MaxField32)
-        throw EXlsError(QStringLiteral("Cannot write \"%1\": the package is larger than 4 GB.").arg(deviceName(device)));
+        throw EXlsError(
+            QStringLiteral("Cannot write \"%1\": the package is larger than 4 GB.").arg(deviceName(device)));
 }
 
 } // namespace
@@ -62,7 +63,9 @@ void checkZip32(quint64 value, const QIODevice &device)
 class ZipWriter::EntryDevice : public QIODevice
 {
 public:
-    explicit EntryDevice(ZipWriter &writer) : m_writer(writer) {}
+    explicit EntryDevice(ZipWriter &writer)
+        : m_writer(writer)
+    { }
     bool isSequential() const override { return true; }
 
 protected:
@@ -78,11 +81,14 @@ private:
 };
 
 ZipWriter::ZipWriter(QIODevice &output)
-    : m_output(output), m_entryDevice(std::make_unique<EntryDevice>(*this)), m_outputBuffer(OutputBufferSize)
+    : m_output(output)
+    , m_entryDevice(std::make_unique<EntryDevice>(*this))
+    , m_outputBuffer(OutputBufferSize)
 {
     if (!output.isWritable() || output.isSequential())
-        throw EXlsError(QStringLiteral("Cannot write a zip package to \"%1\": the stream must be writable and seekable.")
-                            .arg(deviceName(output)));
+        throw EXlsError(
+            QStringLiteral("Cannot write a zip package to \"%1\": the stream must be writable and seekable.")
+                .arg(deviceName(output)));
     m_position = quint64(output.pos());
 }
 
@@ -90,8 +96,8 @@ ZipWriter::~ZipWriter() = default;
 
 ZipWriter::Method ZipWriter::methodForName(QStringView name)
 {
-    static const char *const storedSuffixes[] = {"/",     ".png",  ".jpg",  ".jpeg", ".xlsx", ".xlsm",
-                                                 ".xlsb", ".xltx", ".xltm", ".7z",   ".rar",  ".zip"};
+    static const char *const storedSuffixes[]
+        = { "/", ".png", ".jpg", ".jpeg", ".xlsx", ".xlsm", ".xlsb", ".xltx", ".xltm", ".7z", ".rar", ".zip" };
     for (const char *suffix : storedSuffixes) {
         if (name.endsWith(QLatin1StringView(suffix), Qt::CaseInsensitive))
             return Stored;
@@ -115,7 +121,8 @@ QIODevice &ZipWriter::beginEntry(const QString &name, quint16 method)
     if (entry.name.size() > 0xFFFF)
         throw EXlsError(QStringLiteral("File name is too long."));
     if (m_entries.size() >= 0xFFFF)
-        throw EXlsError(QStringLiteral("Cannot write \"%1\": too many entries for a zip package.").arg(deviceName(m_output)));
+        throw EXlsError(
+            QStringLiteral("Cannot write \"%1\": too many entries for a zip package.").arg(deviceName(m_output)));
     entry.method = method;
     entry.crc = quint32(crc32(0, nullptr, 0));
     entry.headerOffset = m_position + quint64(m_outputUsed);
@@ -180,8 +187,7 @@ void ZipWriter::flushOutput()
 void ZipWriter::failWrite() const
 {
     // Not a workbook error: the stream's own failure passes on with the device's reason.
-    throw CardimexError(
-        QStringLiteral("Cannot write to \"%1\": %2").arg(deviceName(m_output), m_output.errorString()));
+    throw CardimexError(QStringLiteral("Cannot write to \"%1\": %2").arg(deviceName(m_output), m_output.errorString()));
 }
 
 void ZipWriter::seekTo(quint64 position)

@@ -4,9 +4,9 @@
 // window icon, and the program's --help and --version.
 #include "AppSettings.h"
 #include "BuildConfig.h"
+#include "ProgramRun.h"
 #include "RegionalSettings.h"
 #include "SettingsPaths.h"
-#include "ProgramRun.h"
 #include "TestConfig.h"
 #include "WindowTest.h"
 

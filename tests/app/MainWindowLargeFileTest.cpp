@@ -111,7 +111,7 @@ TEST_F(MainWindowFiles, reopeningReplacesOrAddsAndTheListOnlyHoldsLiveContacts)
         window->CheckBox1->setChecked(clear);
         window->OpenVCFFile(second);
         EXPECT_TRUE(window->meSource->toPlainText().contains(QStringLiteral("FN:Second")));
-        const QStringList expected = clear ? QStringList{ "Second" } : QStringList{ "First A", "First B", "Second" };
+        const QStringList expected = clear ? QStringList { "Second" } : QStringList { "First A", "First B", "Second" };
         EXPECT_EQ(listedNames(), expected);
         for (int i = 0; i < window->ContactList().count(); ++i) {
             const TvContact *contact = window->ContactList().contact(i);
@@ -129,12 +129,13 @@ TEST_F(MainWindowFiles, cLocaleOrderIgnoresCaseAndComparesBeyondTheFirstLetters)
     RegionalSettings::set(TFormatSettings::fromLocale(QLocale::c()));
     // Names alike in their first eight letters, differing in case only, and one that is
     // a beginning of another; equal names keep the file's order.
-    const QByteArray names[] = { "Catherine Zeta", "catherine adams", "CATHERINE", "Catherine Adams",
-                                 "Zoe",            "bob",             "Catherine b",     "catherine" };
+    const QByteArray names[] = { "Catherine Zeta", "catherine adams", "CATHERINE", "Catherine Adams", "Zoe", "bob",
+        "Catherine b", "catherine" };
     QByteArray bytes;
     for (const QByteArray &name : names)
         bytes += card(name);
     window->OpenVCFFile(write("order.vcf", bytes));
-    EXPECT_EQ(listedNames(), QStringList({ "bob", "CATHERINE", "catherine", "catherine adams", "Catherine Adams",
-                                           "Catherine b", "Catherine Zeta", "Zoe" }));
+    EXPECT_EQ(listedNames(),
+        QStringList({ "bob", "CATHERINE", "catherine", "catherine adams", "Catherine Adams", "Catherine b",
+            "Catherine Zeta", "Zoe" }));
 }

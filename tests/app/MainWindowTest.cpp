@@ -6,8 +6,8 @@
 #include "RegionalSettings.h"
 #include "SettingsPaths.h"
 #include "TestConfig.h"
-#include "mainform_widgets.h"
 #include "WindowTest.h"
+#include "mainform_widgets.h"
 #include "vCard.h"
 
 #include <QCheckBox>
@@ -47,7 +47,6 @@ protected:
         window->vCard().vContacts().Clear();
         return *window->vCard().vContacts().Add();
     }
-
 };
 
 } // namespace
@@ -115,32 +114,60 @@ TEST_F(MainWindow, detailFormShowsTheItemTheExportTakesFallsBackOnUnclassifiedAn
         a->AddressType = t;
     };
     const Case cases[] = {
-        { "first home e-mail, as exported", [&](TvContact &c) { email(c, "h1@x", ftHome); email(c, "h2@x", ftHome); },
-          &TfmCardimex::edEmailHome, "h1@x" },
-        { "home e-mail beats an earlier unclassified one", [&](TvContact &c) { email(c, "o@x", ftOther); email(c, "h@x", ftHome); },
-          &TfmCardimex::edEmailHome, "h@x" },
-        { "unclassified e-mail as home", [&](TvContact &c) { email(c, "o@x", ftOther); },
-          &TfmCardimex::edEmailHome, "o@x" },
-        { "unclassified e-mail does not replace home", [&](TvContact &c) { email(c, "h@x", ftHome); email(c, "o@x", ftOther); },
-          &TfmCardimex::edEmailHome, "h@x" },
+        { "first home e-mail, as exported",
+            [&](TvContact &c) {
+                email(c, "h1@x", ftHome);
+                email(c, "h2@x", ftHome);
+            },
+            &TfmCardimex::edEmailHome, "h1@x" },
+        { "home e-mail beats an earlier unclassified one",
+            [&](TvContact &c) {
+                email(c, "o@x", ftOther);
+                email(c, "h@x", ftHome);
+            },
+            &TfmCardimex::edEmailHome, "h@x" },
+        { "unclassified e-mail as home", [&](TvContact &c) { email(c, "o@x", ftOther); }, &TfmCardimex::edEmailHome,
+            "o@x" },
+        { "unclassified e-mail does not replace home",
+            [&](TvContact &c) {
+                email(c, "h@x", ftHome);
+                email(c, "o@x", ftOther);
+            },
+            &TfmCardimex::edEmailHome, "h@x" },
         { "home cell phone only in the cell box", [&](TvContact &c) { phone(c, "555", ftHome, { ptCell }); },
-          &TfmCardimex::edPhoneHome, "" },
+            &TfmCardimex::edPhoneHome, "" },
         { "home cell phone in the cell box", [&](TvContact &c) { phone(c, "555", ftHome, { ptCell }); },
-          &TfmCardimex::edPhoneCell, "555" },
-        { "first work phone", [&](TvContact &c) { phone(c, "w1", ftWork); phone(c, "w2", ftWork, { ptVoice }); },
-          &TfmCardimex::edPhoneWork, "w1" },
-        { "unclassified phone only while home is empty", [&](TvContact &c) { phone(c, "o1", ftOther); phone(c, "o2", ftOther); },
-          &TfmCardimex::edPhoneHome, "o1" },
+            &TfmCardimex::edPhoneCell, "555" },
+        { "first work phone",
+            [&](TvContact &c) {
+                phone(c, "w1", ftWork);
+                phone(c, "w2", ftWork, { ptVoice });
+            },
+            &TfmCardimex::edPhoneWork, "w1" },
+        { "unclassified phone only while home is empty",
+            [&](TvContact &c) {
+                phone(c, "o1", ftOther);
+                phone(c, "o2", ftOther);
+            },
+            &TfmCardimex::edPhoneHome, "o1" },
         { "unclassified address as home", [&](TvContact &c) { address(c, "Other St", ftOther); },
-          &TfmCardimex::edStreetHome, "Other St" },
-        { "home address beats a later unclassified one", [&](TvContact &c) { address(c, "Home St", ftHome); address(c, "Other St", ftOther); },
-          &TfmCardimex::edStreetHome, "Home St" },
-        { "first work address", [&](TvContact &c) { address(c, "W1", ftWork); address(c, "W2", ftWork); },
-          &TfmCardimex::edStreetWork, "W1" },
-        { "birthday before 1899-12-30 shows empty", [](TvContact &c) { c.SetBirthDay(-1); },
-          &TfmCardimex::edBirthdate, "" },
+            &TfmCardimex::edStreetHome, "Other St" },
+        { "home address beats a later unclassified one",
+            [&](TvContact &c) {
+                address(c, "Home St", ftHome);
+                address(c, "Other St", ftOther);
+            },
+            &TfmCardimex::edStreetHome, "Home St" },
+        { "first work address",
+            [&](TvContact &c) {
+                address(c, "W1", ftWork);
+                address(c, "W2", ftWork);
+            },
+            &TfmCardimex::edStreetWork, "W1" },
+        { "birthday before 1899-12-30 shows empty", [](TvContact &c) { c.SetBirthDay(-1); }, &TfmCardimex::edBirthdate,
+            "" },
         { "birthday", [](TvContact &c) { c.SetBirthDay(DateTime::fromDate(QDate(2001, 2, 3))); },
-          &TfmCardimex::edBirthdate, "2/3/2001" },
+            &TfmCardimex::edBirthdate, "2/3/2001" },
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.label);
@@ -175,9 +202,9 @@ TEST_F(MainWindow, fieldBoxesChooseTheExportColumns)
 TEST_F(MainWindow, controlsCarryTheirNames)
 {
     create();
-    for (const char *name : { "paTop", "edFilename", "CheckBox1", "btBrowse", "pcMain", "tsContacts", "lvContacts",
-                              "paRight", "rgOutput", "btSave", "tsSource", "meSource", "ckPhoto", "edZipWork",
-                              "edCountryHome", "edBirthdate" })
+    for (const char *name :
+        { "paTop", "edFilename", "CheckBox1", "btBrowse", "pcMain", "tsContacts", "lvContacts", "paRight", "rgOutput",
+            "btSave", "tsSource", "meSource", "ckPhoto", "edZipWork", "edCountryHome", "edBirthdate" })
         EXPECT_NE(window->findChild<QWidget *>(QLatin1String(name)), nullptr) << name;
     EXPECT_TRUE(window->CheckBox1->isChecked());
     EXPECT_EQ(window->rgOutput->ItemIndex(), 0);
@@ -197,7 +224,7 @@ TEST_F(MainWindow, clearBeforeLoadReplacesOrAdds)
 
     window->CheckBox1->setChecked(true);
     window->OpenVCFFile(fixture("one-contact.vcf"));
-    EXPECT_EQ(listedNames(), QStringList{ "Second File" });
+    EXPECT_EQ(listedNames(), QStringList { "Second File" });
     EXPECT_EQ(window->edFullName->text(), QStringLiteral("Second File"));
 }
 
@@ -225,7 +252,8 @@ TEST_F(MainWindow, aFileThatCannotBeOpenedIsReportedAndKeepsTheContacts)
     ui.answers = { fixture("does-not-exist.vcf") };
     window->btBrowse->click();
     ASSERT_EQ(ui.messages.size(), 1);
-    EXPECT_TRUE(ui.messages.first().contains(QStringLiteral("does-not-exist.vcf"))) << ui.messages.first().toStdString();
+    EXPECT_TRUE(ui.messages.first().contains(QStringLiteral("does-not-exist.vcf")))
+        << ui.messages.first().toStdString();
     EXPECT_EQ(window->ContactList().count(), 4);
     EXPECT_EQ(ui.busyDepth, 0);
 }
@@ -268,7 +296,7 @@ TEST_F(MainWindow, aCancelledRunStoresTheBareNameAndTheNextStartLeavesTheDialogU
     }
     create().close();
     EXPECT_EQ(TAppSettings(SettingsPaths::iniFilePath()).ReadString(QStringLiteral("loadpath")),
-              QStringLiteral("four-contacts.vcf"));
+        QStringLiteral("four-contacts.vcf"));
     create();
     EXPECT_EQ(window->OpenDialog1.InitialDir, QString());
     EXPECT_EQ(window->OpenDialog1.FileName, QString());
@@ -280,7 +308,7 @@ TEST_F(MainWindow, oneFileArgumentOpensItInsteadOfTheDialog)
     window->show();
     QTest::qWait(20);
     EXPECT_TRUE(ui.shownDialogs.isEmpty());
-    EXPECT_EQ(listedNames(), QStringList{ "Second File" });
+    EXPECT_EQ(listedNames(), QStringList { "Second File" });
 }
 
 TEST_F(MainWindow, argumentsThatOpenNothingLeaveTheAutomaticDialog)

@@ -10,11 +10,24 @@
 
 TEST(AppSettings, booleansAreReadInEveryAcceptedSpellingElseTheDefault)
 {
-    struct Case { const char *text; bool defaultValue; bool expected; };
+    struct Case
+    {
+        const char *text;
+        bool defaultValue;
+        bool expected;
+    };
     const Case cases[] = {
-        { "TRUE", false, true }, { "yes", false, true },  { "Y", false, true },  { "true", false, true },
-        { "FALSE", true, false }, { "No", true, false }, { "n", true, false },
-        { "1", false, false },    { "1", true, true },   { "", true, true },     { "maybe", false, false },
+        { "TRUE", false, true },
+        { "yes", false, true },
+        { "Y", false, true },
+        { "true", false, true },
+        { "FALSE", true, false },
+        { "No", true, false },
+        { "n", true, false },
+        { "1", false, false },
+        { "1", true, true },
+        { "", true, true },
+        { "maybe", false, false },
     };
     QTemporaryDir dir;
     TAppSettings settings(dir.filePath(QStringLiteral("cardimex.ini")));
@@ -89,7 +102,12 @@ TEST(FormPlacement, malformedBoundsAreRefused)
 
 TEST(VersionInfo, originTagIsTheTrimmedFirstLineCutTo50Characters)
 {
-    struct Case { const char *label; const char *content; const char *tag; };
+    struct Case
+    {
+        const char *label;
+        const char *content;
+        const char *tag;
+    };
     const std::string fifty(50, 'a');
     const std::string longLine = fifty + "bcd\n";
     const Case cases[] = {

@@ -14,7 +14,12 @@ TEST(StartMode, threeOrMoreArgumentsAreQuietUnlessTheHandOffFailedOrTheyNameFile
 {
     const QString file = QStringLiteral(CARDIMEX_FIXTURES_DIR "/app/one-contact.vcf");
     const QString folder = QStringLiteral(CARDIMEX_FIXTURES_DIR "/app");
-    struct Case { QStringList arguments; bool handOffFailed; bool quiet; };
+    struct Case
+    {
+        QStringList arguments;
+        bool handOffFailed;
+        bool quiet;
+    };
     const Case cases[] = {
         { { file, file, file }, false, false }, // "Open with" several files
         { { "a", file, "c" }, false, false },

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "FakeUiServices.h"
-#include "TestConfig.h"
 #include "RegionalSettings.h"
+#include "TestConfig.h"
 #include "mainform.h"
 #include "mainform_contactlist.h"
 

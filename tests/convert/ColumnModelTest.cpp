@@ -51,10 +51,28 @@ QStringList only(TFieldChoice choice, const TvContact *v)
 TEST(ColumnModel, headerWithAllChoicesHasTheTwentyTwoLabelsInTableOrder)
 {
     const QStringList expected = {
-        "Full Name",   "First Name", "Last Name",   "Nickname",   "Personal Email", "Work Email",
-        "Home Phone",  "Cell Phone", "Work Phone",  "Company",    "Job Title",      "Profession",
-        "Birth Date",  "Website",    "Home Street", "Home City",  "Home PostCode",  "Home Country",
-        "Work Street", "Work City",  "Work PostCode", "Work Country",
+        "Full Name",
+        "First Name",
+        "Last Name",
+        "Nickname",
+        "Personal Email",
+        "Work Email",
+        "Home Phone",
+        "Cell Phone",
+        "Work Phone",
+        "Company",
+        "Job Title",
+        "Profession",
+        "Birth Date",
+        "Website",
+        "Home Street",
+        "Home City",
+        "Home PostCode",
+        "Home Country",
+        "Work Street",
+        "Work City",
+        "Work PostCode",
+        "Work Country",
     };
     EXPECT_EQ(ContactToLine(nullptr, TFieldChoices::all()), expected);
     EXPECT_EQ(TFieldChoices::all().columnCount(), MaxColumnCount);
@@ -64,10 +82,10 @@ TEST(ColumnModel, everyBoxClearedGivesEmptyHeaderAndEmptyRows)
 {
     TvContact c;
     c.SetFullName(QStringLiteral("Someone"));
-    QStringList line{ QStringLiteral("left over") };
+    QStringList line { QStringLiteral("left over") };
     ContactToLine(line, nullptr, TFieldChoices::none());
     EXPECT_TRUE(line.isEmpty());
-    line = QStringList{ QStringLiteral("left over") };
+    line = QStringList { QStringLiteral("left over") };
     ContactToLine(line, &c, TFieldChoices::none());
     EXPECT_TRUE(line.isEmpty());
 }
@@ -76,20 +94,29 @@ TEST(ColumnModel, onlyHomeAddressGivesFourLabelsAndFourEmptyCellsWithoutOne)
 {
     TvContact c;
     addAddress(c, QStringLiteral("Work Road"), ftWork);
-    EXPECT_EQ(only(fcHomeAddress, nullptr),
-              QStringList({ "Home Street", "Home City", "Home PostCode", "Home Country" }));
+    EXPECT_EQ(
+        only(fcHomeAddress, nullptr), QStringList({ "Home Street", "Home City", "Home PostCode", "Home Country" }));
     EXPECT_EQ(only(fcHomeAddress, &c), QStringList({ "", "", "", "" }));
     EXPECT_EQ(only(fcWorkAddress, &c), QStringList({ "Work Road", "Work Road City", "12345", "Land" }));
 }
 
 TEST(ColumnModel, checkBoxCaptionsAndObjectNames)
 {
-    struct Case { TFieldChoice choice; const char *box; const char *caption; };
+    struct Case
+    {
+        TFieldChoice choice;
+        const char *box;
+        const char *caption;
+    };
     const Case cases[] = {
-        { fcEmailHome, "ckEmailHome", "Personal email" }, { fcEmailWork, "ckEmailWork", "Work email" },
-        { fcPhoneHome, "ckPhoneHome", "Personal phone" }, { fcPhoneCell, "ckPhoneCell", "Cell phone" },
-        { fcPhoneWork, "ckPhoneWork", "Work phone" },     { fcBirthdate, "ckBirthdate", "Birth date" },
-        { fcHomeAddress, "ckHomeAddress", "Home Address" }, { fcNickname, "ckNickname", "Nickname" },
+        { fcEmailHome, "ckEmailHome", "Personal email" },
+        { fcEmailWork, "ckEmailWork", "Work email" },
+        { fcPhoneHome, "ckPhoneHome", "Personal phone" },
+        { fcPhoneCell, "ckPhoneCell", "Cell phone" },
+        { fcPhoneWork, "ckPhoneWork", "Work phone" },
+        { fcBirthdate, "ckBirthdate", "Birth date" },
+        { fcHomeAddress, "ckHomeAddress", "Home Address" },
+        { fcNickname, "ckNickname", "Nickname" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.box);
@@ -118,17 +145,30 @@ TEST(ColumnModel, cellsTakeTheFirstMatchAndNeverAnUnclassifiedItem)
     addPhone(c, QStringLiteral("work2"), ftWork);
     addPhone(c, QStringLiteral("home"), ftHome, { ptVoice });
 
-    struct Case { TFieldChoice choice; const char *cell; };
+    struct Case
+    {
+        TFieldChoice choice;
+        const char *cell;
+    };
     const Case cases[] = {
-        { fcFullName, "Full" },        { fcFirstName, "First" },   { fcLastName, "Last" },
-        { fcNickname, "Nick" },        { fcEmailHome, "home1@x" }, { fcEmailWork, "" },
-        { fcPhoneHome, "home" },       { fcPhoneCell, "work-cell" }, { fcPhoneWork, "work-cell" },
-        { fcCompany, "Firm" },         { fcJobTitle, "Boss" },     { fcProfession, "Baker" },
-        { fcWebsite, "https://example.org" }, { fcBirthdate, "" },
+        { fcFullName, "Full" },
+        { fcFirstName, "First" },
+        { fcLastName, "Last" },
+        { fcNickname, "Nick" },
+        { fcEmailHome, "home1@x" },
+        { fcEmailWork, "" },
+        { fcPhoneHome, "home" },
+        { fcPhoneCell, "work-cell" },
+        { fcPhoneWork, "work-cell" },
+        { fcCompany, "Firm" },
+        { fcJobTitle, "Boss" },
+        { fcProfession, "Baker" },
+        { fcWebsite, "https://example.org" },
+        { fcBirthdate, "" },
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(FieldChoiceInfo(k.choice).shortName);
-        EXPECT_EQ(only(k.choice, &c), QStringList{ QString::fromUtf8(k.cell) });
+        EXPECT_EQ(only(k.choice, &c), QStringList { QString::fromUtf8(k.cell) });
     }
 }
 
@@ -174,10 +214,14 @@ TEST(ColumnModel, getAddressReturnsTheFirstOfItsType)
 
 TEST(ColumnModel, birthDateInTheShortDateFormatOrEmptyForZero)
 {
-    struct Case { TDateTime value; const char *german; const char *us; };
+    struct Case
+    {
+        TDateTime value;
+        const char *german;
+        const char *us;
+    };
     const Case cases[] = {
-        { 0, "", "" },
-        { -1, "29.12.1899", "12/29/1899" },           // before the epoch: still written
+        { 0, "", "" }, { -1, "29.12.1899", "12/29/1899" }, // before the epoch: still written
         { DateTime::fromDate(QDate(1985, 4, 12)) + 0.75, "12.04.1985", "4/12/1985" }, // time dropped
     };
     const TFormatSettings us = TFormatSettings::fromLocale(QLocale(QLocale::English, QLocale::UnitedStates));
@@ -187,14 +231,22 @@ TEST(ColumnModel, birthDateInTheShortDateFormatOrEmptyForZero)
         c.SetBirthDay(k.value);
         TFieldChoices choices;
         choices.set(fcBirthdate);
-        EXPECT_EQ(ContactToLine(&c, choices, germanSettings()), QStringList{ QString::fromLatin1(k.german) });
-        EXPECT_EQ(ContactToLine(&c, choices, us), QStringList{ QString::fromLatin1(k.us) });
+        EXPECT_EQ(ContactToLine(&c, choices, germanSettings()), QStringList { QString::fromLatin1(k.german) });
+        EXPECT_EQ(ContactToLine(&c, choices, us), QStringList { QString::fromLatin1(k.us) });
     }
 }
 
 TEST(ColumnModel, displayNameRules)
 {
-    struct Case { const char *label; const char *fullName; const char *company; QStringList emails; QStringList phones; const char *expected; };
+    struct Case
+    {
+        const char *label;
+        const char *fullName;
+        const char *company;
+        QStringList emails;
+        QStringList phones;
+        const char *expected;
+    };
     const Case cases[] = {
         { "full name first", "Ann", "Firm", { "a@x" }, { "1" }, "Ann" },
         { "then company", "", "Firm", { "a@x" }, { "1" }, "Firm" },
@@ -221,7 +273,7 @@ TEST(ColumnModel, shortNamesPickColumnsInTableOrder)
     const auto choices = TFieldChoices::fromShortNames(QStringLiteral("work-address, full-name,EMAIL-HOME"), &unknown);
     ASSERT_TRUE(choices.has_value());
     EXPECT_EQ(ContactToLine(nullptr, *choices),
-              QStringList({ "Full Name", "Personal Email", "Work Street", "Work City", "Work PostCode", "Work Country" }));
+        QStringList({ "Full Name", "Personal Email", "Work Street", "Work City", "Work PostCode", "Work Country" }));
 
     EXPECT_FALSE(TFieldChoices::fromShortNames(QStringLiteral("full-name,fax"), &unknown).has_value());
     EXPECT_EQ(unknown, QStringLiteral("fax"));

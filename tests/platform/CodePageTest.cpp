@@ -34,14 +34,14 @@ TEST_F(CodePageTest, languageTable)
     {
         QLocale::Language language;
         int codePage;
-    } cases[] = {{QLocale::English, 1252}, {QLocale::German, 1252}, {QLocale::Polish, 1250},
-                 {QLocale::Czech, 1250},   {QLocale::Russian, 1251}, {QLocale::Ukrainian, 1251},
-                 {QLocale::Greek, 1253},   {QLocale::Turkish, 1254}, {QLocale::Hebrew, 1255},
-                 {QLocale::Arabic, 1256},  {QLocale::Lithuanian, 1257}, {QLocale::Vietnamese, 1258},
-                 {QLocale::Thai, 874},     {QLocale::Japanese, 932}, {QLocale::Chinese, 936},
-                 {QLocale::Korean, 949},   {QLocale::Swahili, 1252}};
+    } cases[] = { { QLocale::English, 1252 }, { QLocale::German, 1252 }, { QLocale::Polish, 1250 },
+        { QLocale::Czech, 1250 }, { QLocale::Russian, 1251 }, { QLocale::Ukrainian, 1251 }, { QLocale::Greek, 1253 },
+        { QLocale::Turkish, 1254 }, { QLocale::Hebrew, 1255 }, { QLocale::Arabic, 1256 }, { QLocale::Lithuanian, 1257 },
+        { QLocale::Vietnamese, 1258 }, { QLocale::Thai, 874 }, { QLocale::Japanese, 932 }, { QLocale::Chinese, 936 },
+        { QLocale::Korean, 949 }, { QLocale::Swahili, 1252 } };
     for (const auto &c : cases)
-        EXPECT_EQ(CodePage::codePageForLanguage(c.language), c.codePage) << QLocale::languageToString(c.language).toStdString();
+        EXPECT_EQ(CodePage::codePageForLanguage(c.language), c.codePage)
+            << QLocale::languageToString(c.language).toStdString();
 }
 
 TEST_F(CodePageTest, environmentThenSettingsChooseTheCodePage)
@@ -74,12 +74,15 @@ TEST_F(CodePageTest, conversionsBothWays)
         QByteArray bytes;
         const char16_t *text;
     } cases[] = {
-        {1252, QByteArray("Caf\xE9 \x80 \x93q\x94"), u"Café € “q”"},
-        {1250, QByteArray("\xB3\xF3\x9C" "d\x9F"), u"łóśdź"},
-        {1251, QByteArray("\xCF\xF0\xE8\xE2\xE5\xF2"), u"Привет"},
-        {1253, QByteArray("\xE3\xE5\xE9\xDC"), u"γειά"},
-        {932, QByteArray("\x8E\x52\x93\x63"), u"山田"},
-        {28591, QByteArray("\xE9\x80"), u"é\u0080"},
+        { 1252, QByteArray("Caf\xE9 \x80 \x93q\x94"), u"Café € “q”" },
+        { 1250,
+            QByteArray("\xB3\xF3\x9C"
+                       "d\x9F"),
+            u"łóśdź" },
+        { 1251, QByteArray("\xCF\xF0\xE8\xE2\xE5\xF2"), u"Привет" },
+        { 1253, QByteArray("\xE3\xE5\xE9\xDC"), u"γειά" },
+        { 932, QByteArray("\x8E\x52\x93\x63"), u"山田" },
+        { 28591, QByteArray("\xE9\x80"), u"é\u0080" },
     };
     for (const auto &c : cases) {
         EXPECT_EQ(CodePage::toUnicode(c.bytes, c.codePage), QString::fromUtf16(c.text)) << c.codePage;
@@ -90,9 +93,14 @@ TEST_F(CodePageTest, conversionsBothWays)
 TEST_F(CodePageTest, unmappableCharactersBecomeQuestionMarks)
 {
     EXPECT_EQ(CodePage::fromUnicode(QStringLiteral(u"a山bé"), 1251), QByteArray("a?b?"));
-    EXPECT_EQ(CodePage::fromUnicode(QStringLiteral(u"x😀y"), 1252), QByteArray("x?y")) << "a surrogate pair is one character";
+    EXPECT_EQ(CodePage::fromUnicode(QStringLiteral(u"x😀y"), 1252), QByteArray("x?y"))
+        << "a surrogate pair is one character";
     // 0x81 is undefined in 1252: decoding never drops it silently.
-    EXPECT_EQ(CodePage::toUnicode(QByteArray("a\x81" "b"), 1252).size(), 3);
+    EXPECT_EQ(CodePage::toUnicode(QByteArray("a\x81"
+                                             "b"),
+                  1252)
+                  .size(),
+        3);
     EXPECT_TRUE(CodePage::toUnicode(QByteArray(), 1252).isEmpty());
     EXPECT_TRUE(CodePage::fromUnicode(QString(), 1252).isEmpty());
 }
@@ -104,13 +112,12 @@ TEST_F(CodePageTest, namedCharsets)
         const char *charset;
         QByteArray bytes;
         const char16_t *text;
-    } cases[] = {{"UTF-8", "Gr\xC3\xBC\xC3\x9F" "e", u"Grüße"},
-                 {"utf8", "\xC3\xA9", u"é"},
-                 {"ISO-8859-1", "\xE9t\xE9", u"été"},
-                 {"ISO-8859-2", "\xB3", u"ł"},
-                 {"Windows-1251", "\xCF", u"П"},
-                 {"SHIFT_JIS", "\x8E\x52", u"山"},
-                 {" koi8-r ", "\xF0", u"П"}};
+    } cases[] = { { "UTF-8",
+                      "Gr\xC3\xBC\xC3\x9F"
+                      "e",
+                      u"Grüße" },
+        { "utf8", "\xC3\xA9", u"é" }, { "ISO-8859-1", "\xE9t\xE9", u"été" }, { "ISO-8859-2", "\xB3", u"ł" },
+        { "Windows-1251", "\xCF", u"П" }, { "SHIFT_JIS", "\x8E\x52", u"山" }, { " koi8-r ", "\xF0", u"П" } };
     for (const auto &c : cases) {
         QString text;
         ASSERT_TRUE(CodePage::decodeCharset(c.bytes, c.charset, text)) << c.charset;

@@ -7,8 +7,8 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 TEST(Workers, RunCallsEveryIndexOnceAndTheFirstOnTheCallingThread)

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The update check: version comparison, the version file, the schedule with its clock,
 // and whole checks against a real HTTP server on the loopback address.
-#include "SelfUpdater.h"
 #include "UpdateCheck.h"
 #include "HttpTestServer.h"
+#include "SelfUpdater.h"
 #include "UpdateFakes.h"
 
 #include "TestConfig.h"

@@ -27,8 +27,8 @@ TEST(Corpus, everyFileLoadsAndFilesWithCardsGiveContacts)
     if (!QFile::exists(root))
         GTEST_SKIP() << "no corpus at " << root.toStdString();
     int files = 0;
-    QDirIterator it(root, {QStringLiteral("*.vcf"), QStringLiteral("*.VCF")}, QDir::Files,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(
+        root, { QStringLiteral("*.vcf"), QStringLiteral("*.VCF") }, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         QFile file(path);

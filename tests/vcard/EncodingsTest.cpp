@@ -53,7 +53,7 @@ TEST(QuotedPrintable, shortFormsDecodeOnlyTheirThreeSequences)
 
 TEST(QuotedPrintable, shortFormsRoundTrip)
 {
-    for (const char *text : {"plain", "a=b", "=0D literally", "two\r\nlines\n", "=3D=", ""}) {
+    for (const char *text : { "plain", "a=b", "=0D literally", "two\r\nlines\n", "=3D=", "" }) {
         const QString original = QString::fromLatin1(text);
         EXPECT_EQ(DecodeQuotedPrintable(EncodeQuotedPrintable(original)), original) << text;
     }
@@ -68,17 +68,17 @@ TEST_P(QuotedPrintableBytes, decodesEverySequence)
     EXPECT_EQ(DecodeQuotedPrintableBytes(GetParam().input), QByteArray(GetParam().expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, QuotedPrintableBytes,
-    ::testing::Values(TextCase{"Jos=C3=A9", "Jos\xC3\xA9"}, TextCase{"lower =c3=a9", "lower \xC3\xA9"},
-                      TextCase{"soft=\r\nbreak", "softbreak"}, TextCase{"soft=\nLF", "softLF"},
-                      TextCase{"soft=\rCR", "softCR"}, TextCase{"end=", "end"},
-                      TextCase{"=0D=0A", "\r\n"}, TextCase{"not =ZZ hex", "not =ZZ hex"},
-                      TextCase{"short =4", "short =4"}, TextCase{"a=3Db", "a=b"}));
+INSTANTIATE_TEST_SUITE_P(Table, QuotedPrintableBytes,
+    ::testing::Values(TextCase { "Jos=C3=A9", "Jos\xC3\xA9" }, TextCase { "lower =c3=a9", "lower \xC3\xA9" },
+        TextCase { "soft=\r\nbreak", "softbreak" }, TextCase { "soft=\nLF", "softLF" },
+        TextCase { "soft=\rCR", "softCR" }, TextCase { "end=", "end" }, TextCase { "=0D=0A", "\r\n" },
+        TextCase { "not =ZZ hex", "not =ZZ hex" }, TextCase { "short =4", "short =4" }, TextCase { "a=3Db", "a=b" }));
 
 TEST(QuotedPrintable, fullEncoderRoundTripsAndKeepsLinesShort)
 {
-    const QByteArray text = QByteArray("Gr\xC3\xBC\xC3\x9F" "e = hello\r\nsecond line ") + QByteArray(120, 'x');
+    const QByteArray text = QByteArray("Gr\xC3\xBC\xC3\x9F"
+                                       "e = hello\r\nsecond line ")
+        + QByteArray(120, 'x');
     const QByteArray encoded = EncodeQuotedPrintableBytes(text, 76, 30);
     EXPECT_EQ(DecodeQuotedPrintableBytes(encoded), text);
     const QList<QByteArray> lines = encoded.split('\n');
@@ -104,8 +104,7 @@ TEST(QuotedPrintable, fullEncoderRules)
     } cases[] = {
         { "a b\tc", 0, 0, "\r\n", "a b\tc" }, // blanks inside a line stay
         { "a ", 0, 0, "\r\n", "a=20" }, // a blank that ends the value is encoded
-        { "a\t", 0, 0, "\r\n", "a=09" },
-        { " a", 0, 0, "\r\n", "=20a" }, // ... and one that begins a line
+        { "a\t", 0, 0, "\r\n", "a=09" }, { " a", 0, 0, "\r\n", "=20a" }, // ... and one that begins a line
         { "x=y\r\n~\x7F\xC3\xA9", 0, 0, "\r\n", "x=3Dy=0D=0A~=7F=C3=A9" },
         { "abcdefghij klm", 10, 0, "\n", "abcdefghi=\nj klm" }, // the "=" counts
         { "abcdefghi klm", 10, 0, "\n", "abcdefghi=\n=20klm" }, // not taken for a fold
@@ -125,9 +124,15 @@ TEST(QuotedPrintable, fullEncoderRules)
 TEST(Escapes, unescapeTable)
 {
     const TextCase cases[] = {
-        {"Doe\\, John", "Doe, John"}, {"a\\;b", "a;b"}, {"back\\\\slash", "back\\slash"},
-        {"one\\ntwo", "one\ntwo"},    {"one\\Ntwo", "one\ntwo"}, {"http\\://x", "http://x"},
-        {"C:\\temp", "C:\\temp"},     {"trailing\\", "trailing\\"}, {"\"quoted\"", "\"quoted\""},
+        { "Doe\\, John", "Doe, John" },
+        { "a\\;b", "a;b" },
+        { "back\\\\slash", "back\\slash" },
+        { "one\\ntwo", "one\ntwo" },
+        { "one\\Ntwo", "one\ntwo" },
+        { "http\\://x", "http://x" },
+        { "C:\\temp", "C:\\temp" },
+        { "trailing\\", "trailing\\" },
+        { "\"quoted\"", "\"quoted\"" },
     };
     for (const TextCase &c : cases)
         EXPECT_EQ(UnescapeText(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected)) << c.input;
@@ -143,13 +148,12 @@ TEST(Escapes, escapeTextRoundTripsThroughUnescape)
 
 TEST(Escapes, structuredSplitHonoursEscapedSeparators)
 {
-    EXPECT_EQ(SplitStructured(u"Doe;John;;;"),
-              (QStringList{"Doe", "John", "", "", ""}));
-    EXPECT_EQ(SplitStructured(u"Tyrell\\; Corp;Sales"), (QStringList{"Tyrell; Corp", "Sales"}));
-    EXPECT_EQ(SplitStructured(u"a\\\\;b"), (QStringList{"a\\", "b"}));
-    EXPECT_EQ(SplitStructured(u"Work,Best Friends\\, old", u','), (QStringList{"Work", "Best Friends, old"}));
-    EXPECT_EQ(SplitStructured(u""), QStringList{QString()});
-    const QStringList parts{"Tyrell; Corp", "R&D, West", "line\nbreak"};
+    EXPECT_EQ(SplitStructured(u"Doe;John;;;"), (QStringList { "Doe", "John", "", "", "" }));
+    EXPECT_EQ(SplitStructured(u"Tyrell\\; Corp;Sales"), (QStringList { "Tyrell; Corp", "Sales" }));
+    EXPECT_EQ(SplitStructured(u"a\\\\;b"), (QStringList { "a\\", "b" }));
+    EXPECT_EQ(SplitStructured(u"Work,Best Friends\\, old", u','), (QStringList { "Work", "Best Friends, old" }));
+    EXPECT_EQ(SplitStructured(u""), QStringList { QString() });
+    const QStringList parts { "Tyrell; Corp", "R&D, West", "line\nbreak" };
     EXPECT_EQ(SplitStructured(JoinStructured(parts)), parts);
 }
 
@@ -157,20 +161,20 @@ TEST(Escapes, structuredSplitHonoursEscapedSeparators)
 
 TEST(CommaText, readsLikeTheStringListCommaForm)
 {
-    EXPECT_EQ(CommaTextToList(QStringLiteral("a, b")), (QStringList{"a", "b"}));
-    EXPECT_EQ(CommaTextToList(QStringLiteral("a,,")), (QStringList{"a", "", ""}));
-    EXPECT_EQ(CommaTextToList(QStringLiteral("Work,Best Friends")), (QStringList{"Work", "Best", "Friends"}));
-    EXPECT_EQ(CommaTextToList(QStringLiteral("Work,\"Best Friends\"")), (QStringList{"Work", "Best Friends"}));
-    EXPECT_EQ(CommaTextToList(QStringLiteral("\"say \"\"hi\"\"\",x")), (QStringList{"say \"hi\"", "x"}));
+    EXPECT_EQ(CommaTextToList(QStringLiteral("a, b")), (QStringList { "a", "b" }));
+    EXPECT_EQ(CommaTextToList(QStringLiteral("a,,")), (QStringList { "a", "", "" }));
+    EXPECT_EQ(CommaTextToList(QStringLiteral("Work,Best Friends")), (QStringList { "Work", "Best", "Friends" }));
+    EXPECT_EQ(CommaTextToList(QStringLiteral("Work,\"Best Friends\"")), (QStringList { "Work", "Best Friends" }));
+    EXPECT_EQ(CommaTextToList(QStringLiteral("\"say \"\"hi\"\"\",x")), (QStringList { "say \"hi\"", "x" }));
     EXPECT_TRUE(CommaTextToList(QStringLiteral("  ")).isEmpty());
 }
 
 TEST(CommaText, writesQuotingWhatNeedsIt)
 {
-    EXPECT_EQ(ListToCommaText({"x y", "z"}), QStringLiteral("\"x y\",z"));
-    EXPECT_EQ(ListToCommaText({QString()}), QStringLiteral("\"\""));
-    EXPECT_EQ(ListToCommaText({"a,b", "say \"hi\""}), QStringLiteral("\"a,b\",\"say \"\"hi\"\"\""));
-    const QStringList list{"Book club", "a,b", "plain", "q\"uote"};
+    EXPECT_EQ(ListToCommaText({ "x y", "z" }), QStringLiteral("\"x y\",z"));
+    EXPECT_EQ(ListToCommaText({ QString() }), QStringLiteral("\"\""));
+    EXPECT_EQ(ListToCommaText({ "a,b", "say \"hi\"" }), QStringLiteral("\"a,b\",\"say \"\"hi\"\"\""));
+    const QStringList list { "Book club", "a,b", "plain", "q\"uote" };
     EXPECT_EQ(CommaTextToList(ListToCommaText(list)), list);
 }
 
@@ -203,17 +207,14 @@ TEST_P(DateTimeText, readsRevisionStamps)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DateTimeText,
-                         ::testing::Values(DateCase{"20141119T044529Z", 2014, 11, 19, 4, 45, 29},
-                                           DateCase{"2014-11-19T04:45:29Z", 2014, 11, 19, 4, 45, 29},
-                                           DateCase{"2014-11-19", 2014, 11, 19, 0, 0, 0},
-                                           DateCase{"20141119", 2014, 11, 19, 0, 0, 0},
-                                           DateCase{"2014-11-19T04:45:29.250+01:00", 2014, 11, 19, 4, 45, 29},
-                                           // A negative zone offset is no reason to read the extended form.
-                                           DateCase{"20141119T044529-0500", 2014, 11, 19, 4, 45, 29},
-                                           DateCase{"20141119T250000Z", 0, 0, 0, 0, 0, 0},
-                                           DateCase{"20140231T000000Z", 0, 0, 0, 0, 0, 0},
-                                           DateCase{"garbage", 0, 0, 0, 0, 0, 0},
-                                           DateCase{"", 0, 0, 0, 0, 0, 0}));
+    ::testing::Values(DateCase { "20141119T044529Z", 2014, 11, 19, 4, 45, 29 },
+        DateCase { "2014-11-19T04:45:29Z", 2014, 11, 19, 4, 45, 29 }, DateCase { "2014-11-19", 2014, 11, 19, 0, 0, 0 },
+        DateCase { "20141119", 2014, 11, 19, 0, 0, 0 },
+        DateCase { "2014-11-19T04:45:29.250+01:00", 2014, 11, 19, 4, 45, 29 },
+        // A negative zone offset is no reason to read the extended form.
+        DateCase { "20141119T044529-0500", 2014, 11, 19, 4, 45, 29 }, DateCase { "20141119T250000Z", 0, 0, 0, 0, 0, 0 },
+        DateCase { "20140231T000000Z", 0, 0, 0, 0, 0, 0 }, DateCase { "garbage", 0, 0, 0, 0, 0, 0 },
+        DateCase { "", 0, 0, 0, 0, 0, 0 }));
 
 TEST(Dates, basicDateReadsTheFirstEightCharacters)
 {
@@ -232,13 +233,19 @@ TEST(Dates, birthDayTable)
         bool error;
     };
     const Case cases[] = {
-        {"19800517", QDate(1980, 5, 17), false},       {"1980-05-17", QDate(1980, 5, 17), false},
-        {"1980-05-17T00:00:00Z", QDate(1980, 5, 17), false}, {"19800517T120000", QDate(1980, 5, 17), false},
-        {" 20000229 ", QDate(2000, 2, 29), false},     {"--0517", QDate(), false},
-        {"--05-17", QDate(), false},                   {"---17", QDate(), false},
-        {"19810229", QDate(), true},                   {"1980-5-17", QDate(), true},
-        {"circa 1800", QDate(), true},                 {"1980", QDate(), true},
-        {"", QDate(), true},
+        { "19800517", QDate(1980, 5, 17), false },
+        { "1980-05-17", QDate(1980, 5, 17), false },
+        { "1980-05-17T00:00:00Z", QDate(1980, 5, 17), false },
+        { "19800517T120000", QDate(1980, 5, 17), false },
+        { " 20000229 ", QDate(2000, 2, 29), false },
+        { "--0517", QDate(), false },
+        { "--05-17", QDate(), false },
+        { "---17", QDate(), false },
+        { "19810229", QDate(), true },
+        { "1980-5-17", QDate(), true },
+        { "circa 1800", QDate(), true },
+        { "1980", QDate(), true },
+        { "", QDate(), true },
     };
     for (const Case &c : cases) {
         if (c.error) {
@@ -265,7 +272,7 @@ TEST(Dates, writing)
     EXPECT_EQ(vCardStrToDateTime(DateTimeTovCardStr(early)), early);
     // What is written reads back.
     EXPECT_EQ(vCardStrToDateTime(DateTimeTovCardStr(DateTime::fromDateAndTime(QDate(2015, 1, 5), QTime(7, 8, 9)))),
-              DateTime::fromDateAndTime(QDate(2015, 1, 5), QTime(7, 8, 9)));
+        DateTime::fromDateAndTime(QDate(2015, 1, 5), QTime(7, 8, 9)));
 }
 
 // --- numbers -----------------------------------------------------------------------------
@@ -277,7 +284,7 @@ TEST(DecimalNumbers, readWhateverTheLocaleSays)
     EXPECT_DOUBLE_EQ(vCardStrToFloat(u" -122.082932 "), -122.082932);
     EXPECT_DOUBLE_EQ(vCardStrToFloat(u"+1.5e2"), 150.0);
     EXPECT_DOUBLE_EQ(vCardStrToFloat(u".5"), 0.5);
-    for (const char16_t *bad : {u"37,38", u"", u"abc", u"inf", u"nan", u"1.2.3", u"--1", u"1e"})
+    for (const char16_t *bad : { u"37,38", u"", u"abc", u"inf", u"nan", u"1.2.3", u"--1", u"1e" })
         EXPECT_THROW(vCardStrToFloat(bad), EConvertError) << QString::fromUtf16(bad).toStdString();
     EXPECT_EQ(FloatTovCardStr(37.386013), QStringLiteral("37.386013"));
     EXPECT_EQ(FloatTovCardStr(-122.5), QStringLiteral("-122.5"));
@@ -289,8 +296,8 @@ TEST(DecimalNumbers, readWhateverTheLocaleSays)
 
 TEST(Base64, encodeAndDecodeTable)
 {
-    const TextCase cases[] = {{"abc", "YWJj"}, {"ab", "YWI="}, {"a", "YQ=="}, {"", ""},
-                              {"\xFF\xFE\xFD", "//79"}, {"hello world", "aGVsbG8gd29ybGQ="}};
+    const TextCase cases[] = { { "abc", "YWJj" }, { "ab", "YWI=" }, { "a", "YQ==" }, { "", "" },
+        { "\xFF\xFE\xFD", "//79" }, { "hello world", "aGVsbG8gd29ybGQ=" } };
     for (const TextCase &c : cases) {
         EXPECT_EQ(Base64Encode(QByteArrayView(c.input)), QString::fromLatin1(c.expected)) << c.input;
         EXPECT_EQ(Base64Decode(QString::fromLatin1(c.expected)), QByteArray(c.input)) << c.expected;
@@ -337,19 +344,19 @@ TEST(Pictures, detectGraphicClassTable)
         TGraphicKind kind;
     };
     const Case cases[] = {
-        {header(QByteArray("II\x2A\x00", 4)), TGraphicKind::Tiff},
-        {header("BM"), TGraphicKind::Bitmap},
-        {header(QByteArray("MM\x00\x2A", 4)), TGraphicKind::Tiff},
-        {header("\xFF\xD8"), TGraphicKind::Jpeg},
-        {header("\x89PNG\r\n\x1A\n"), TGraphicKind::Png},
-        {header("\xD7\xCD\xC6\x9A"), TGraphicKind::Metafile},
-        {emf, TGraphicKind::Metafile},
-        {header(QByteArray("\x01\x00\x00\x00", 4)), TGraphicKind::None},
-        {header("GIF89a"), TGraphicKind::Gif},
-        {header(QByteArray("\x00\x00\x01\x00", 4)), TGraphicKind::Icon},
-        {header("plain text"), TGraphicKind::None},
-        {header("\x89PNG\r\n\x1A\n", 43), TGraphicKind::None},
-        {header("\xFF\xD8", 0), TGraphicKind::None},
+        { header(QByteArray("II\x2A\x00", 4)), TGraphicKind::Tiff },
+        { header("BM"), TGraphicKind::Bitmap },
+        { header(QByteArray("MM\x00\x2A", 4)), TGraphicKind::Tiff },
+        { header("\xFF\xD8"), TGraphicKind::Jpeg },
+        { header("\x89PNG\r\n\x1A\n"), TGraphicKind::Png },
+        { header("\xD7\xCD\xC6\x9A"), TGraphicKind::Metafile },
+        { emf, TGraphicKind::Metafile },
+        { header(QByteArray("\x01\x00\x00\x00", 4)), TGraphicKind::None },
+        { header("GIF89a"), TGraphicKind::Gif },
+        { header(QByteArray("\x00\x00\x01\x00", 4)), TGraphicKind::Icon },
+        { header("plain text"), TGraphicKind::None },
+        { header("\x89PNG\r\n\x1A\n", 43), TGraphicKind::None },
+        { header("\xFF\xD8", 0), TGraphicKind::None },
     };
     for (const Case &c : cases)
         EXPECT_EQ(DetectGraphicClass(c.data), c.kind) << c.data.left(8).toHex().constData();

@@ -241,8 +241,7 @@ const Hostile s_cases[] = {
                     translator.LoadLanguageFile();
                     ADD_FAILURE() << "a 100 MB language file was read";
                 } catch (const ETranslatorError &e) {
-                    EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(fileName)))
-                        << e.what();
+                    EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(fileName))) << e.what();
                 }
                 return;
             }

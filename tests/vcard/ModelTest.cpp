@@ -37,12 +37,12 @@ TEST(Model, assignCopiesEverythingAndSharesNothing)
     source.SetLastName(QStringLiteral("Quill"));
     source.SetBirthDay(29000);
     source.SetvCardVersion(vv40);
-    source.SetCategories({QStringLiteral("VIP")});
+    source.SetCategories({ QStringLiteral("VIP") });
     source.GeoLocationRef().Latitude = 1.5;
     source.SetPhotoType(itPNG);
     source.EmailsRef().Add()->EmailAddress = QStringLiteral("ada@example.com");
-    source.PhoneNumbersRef().Add()->PhoneType = TvPhoneTypes{ptCell};
-    source.AddressesRef().Add()->MailingLabel = {QStringLiteral("line")};
+    source.PhoneNumbersRef().Add()->PhoneType = TvPhoneTypes { ptCell };
+    source.AddressesRef().Add()->MailingLabel = { QStringLiteral("line") };
     source.SocialProfileRef().Add()->User = QStringLiteral("ada");
     source.SetPhotoStr(QStringLiteral("not copied"));
 
@@ -56,8 +56,8 @@ TEST(Model, assignCopiesEverythingAndSharesNothing)
     EXPECT_EQ(target.GeoLocation().Latitude, 1.5);
     EXPECT_EQ(target.PhotoType(), itPNG);
     ASSERT_EQ(target.Emails().Count(), 1);
-    EXPECT_EQ(target.PhoneNumbers()[0]->PhoneType, TvPhoneTypes{ptCell});
-    EXPECT_EQ(target.Addresses()[0]->MailingLabel, QStringList{QStringLiteral("line")});
+    EXPECT_EQ(target.PhoneNumbers()[0]->PhoneType, TvPhoneTypes { ptCell });
+    EXPECT_EQ(target.Addresses()[0]->MailingLabel, QStringList { QStringLiteral("line") });
     ASSERT_EQ(target.SocialProfile().Count(), 1);
     EXPECT_TRUE(target.PhotoStr().isEmpty()) << "the base64 text is not copied";
 

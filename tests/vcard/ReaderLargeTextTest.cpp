@@ -16,10 +16,9 @@ QByteArray manyCards(int count, const char *lineBreak = "\r\n")
 {
     QByteArray text;
     for (int i = 0; i < count; ++i) {
-        text += QByteArray("BEGIN:VCARD") + lineBreak + "VERSION:3.0" + lineBreak + "FN:Card " +
-                QByteArray::number(i) + lineBreak + "N:Family" + QByteArray::number(i % 97) + ";Given;;;" +
-                lineBreak + "EMAIL;TYPE=WORK:card" + QByteArray::number(i) + "@example.com" + lineBreak +
-                "END:VCARD" + lineBreak;
+        text += QByteArray("BEGIN:VCARD") + lineBreak + "VERSION:3.0" + lineBreak + "FN:Card " + QByteArray::number(i)
+            + lineBreak + "N:Family" + QByteArray::number(i % 97) + ";Given;;;" + lineBreak + "EMAIL;TYPE=WORK:card"
+            + QByteArray::number(i) + "@example.com" + lineBreak + "END:VCARD" + lineBreak;
     }
     return text;
 }
@@ -78,7 +77,9 @@ TEST_P(ReaderLargeText, byteThatIsNotUtf8LateInTheFileMakesTheWholeFileLegacyTex
 {
     // "Jürgen" in UTF-8 at the start, "Renée" in Windows-1252 two megabytes later: the
     // file is not UTF-8, so the first name is read in the code page as well.
-    const QByteArray bytes = oneCard("J\xC3\xBCrgen") + manyCards(20000) + oneCard("Ren\xE9" "e");
+    const QByteArray bytes = oneCard("J\xC3\xBCrgen") + manyCards(20000)
+        + oneCard("Ren\xE9"
+                  "e");
     ASSERT_GT(bytes.size(), 2 << 20);
     TvCard card;
     card.InsertFromBytes(oneCard("Kept"));
@@ -157,8 +158,8 @@ TEST_P(ReaderLargeText, nulInsideAPropertyLongerThanTheLookAhead)
         for (int i = 0; i < 32000; ++i)
             note += (folded && i > 0 ? "\r\n " : "") + QByteArray(70, char('a' + i % 26));
         note[note.size() / 2] = '\0';
-        const QByteArray bytes = manyCards(2) + "BEGIN:VCARD\r\nFN:Long\r\nNOTE:" + note +
-                                 "\r\nEMAIL:after@example.com\r\nEND:VCARD\r\n" + oneCard("Last");
+        const QByteArray bytes = manyCards(2) + "BEGIN:VCARD\r\nFN:Long\r\nNOTE:" + note
+            + "\r\nEMAIL:after@example.com\r\nEND:VCARD\r\n" + oneCard("Last");
         TvCard card, expected;
         read(card, bytes);
         expected.InsertFromBytes(bytes.left(bytes.indexOf('\0')));

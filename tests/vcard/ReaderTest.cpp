@@ -49,7 +49,8 @@ private:
 class One
 {
 public:
-    explicit One(const QByteArray &text) : m_card(std::make_unique<TvCard>())
+    explicit One(const QByteArray &text)
+        : m_card(std::make_unique<TvCard>())
     {
         m_card->InsertFromBytes(text);
         EXPECT_EQ(m_card->vContacts().Count(), 1);
@@ -69,7 +70,7 @@ QByteArray card(const char *body, const char *version = "3.0")
 
 TEST(ReaderCards, emptyInputsAddNoContact)
 {
-    for (const char *text : {"", "\xEF\xBB\xBF", "\r\n\r\n", "N:Doe;John\r\nFN:Outside\r\n", "END:VCARD\r\n"})
+    for (const char *text : { "", "\xEF\xBB\xBF", "\r\n\r\n", "N:Doe;John\r\nFN:Outside\r\n", "END:VCARD\r\n" })
         EXPECT_EQ(Cards(text).count(), 0) << text;
 }
 
@@ -98,8 +99,8 @@ TEST(ReaderCards, versionWords)
     {
         const char *line;
         TvCardVersion expected;
-    } cases[] = {{"VERSION:2.1\r\n", vv21}, {"VERSION:3.0\r\n", vv30}, {"VERSION:4.0\r\n", vv40},
-                 {"VERSION:5.0\r\n", vv21}, {"", vv30}};
+    } cases[] = { { "VERSION:2.1\r\n", vv21 }, { "VERSION:3.0\r\n", vv30 }, { "VERSION:4.0\r\n", vv40 },
+        { "VERSION:5.0\r\n", vv21 }, { "", vv30 } };
     for (const auto &c : cases)
         EXPECT_EQ(Cards(QByteArray("BEGIN:VCARD\r\n") + c.line + "END:VCARD\r\n").only().vCardVersion(), c.expected)
             << c.line;
@@ -122,13 +123,13 @@ TEST(ReaderText, nameComponents)
         const char *line;
         const char *last, *first, *middle;
     } cases[] = {
-        {"N:Doe;John;;;", "Doe", "John", ""},
-        {"N:Doe;John", "Doe", "John", ""}, // 2.1 leaves out trailing components
-        {"N:Doe;John;Rezerev;Dr.;Jr.", "Doe", "John", "Rezerev"},
-        {"N;CHARSET=UTF-8:M\xC3\xBCller;J\xC3\xBCrgen;;;", "M\xC3\xBCller", "J\xC3\xBCrgen", ""},
-        {"N:O\\;Brien;Pat\\, Jr;;", "O;Brien", "Pat, Jr", ""},
-        {"item1.N:Grouped;Name", "Grouped", "Name", ""},
-        {"n:lower;case", "lower", "case", ""},
+        { "N:Doe;John;;;", "Doe", "John", "" },
+        { "N:Doe;John", "Doe", "John", "" }, // 2.1 leaves out trailing components
+        { "N:Doe;John;Rezerev;Dr.;Jr.", "Doe", "John", "Rezerev" },
+        { "N;CHARSET=UTF-8:M\xC3\xBCller;J\xC3\xBCrgen;;;", "M\xC3\xBCller", "J\xC3\xBCrgen", "" },
+        { "N:O\\;Brien;Pat\\, Jr;;", "O;Brien", "Pat, Jr", "" },
+        { "item1.N:Grouped;Name", "Grouped", "Name", "" },
+        { "n:lower;case", "lower", "case", "" },
     };
     for (const auto &c : cases) {
         const One contact(card((QByteArray(c.line) + "\r\n").constData()));
@@ -142,9 +143,9 @@ TEST(ReaderText, nameComponents)
 TEST(ReaderText, unstructuredTextIsUnescapedAndNeverCut)
 {
     const One c(card("FN:First\r\nFN:Doe\\, John\r\nNICKNAME:a;b\r\nTITLE:\"Chief\" of R&D\r\n"
-                                    "ROLE:  padded  \r\nSOURCE:http\\://example.com/a.vcf\r\n"
-                                    "URL:https://example.com/?a=1;b=2\r\nSORT-STRING:Doe\r\n"
-                                    "ORG:Tyrell\\; Corp;Sales\r\nUID:urn:uuid:abc-123\r\nPRODID:-//Test//EN\r\n"));
+                     "ROLE:  padded  \r\nSOURCE:http\\://example.com/a.vcf\r\n"
+                     "URL:https://example.com/?a=1;b=2\r\nSORT-STRING:Doe\r\n"
+                     "ORG:Tyrell\\; Corp;Sales\r\nUID:urn:uuid:abc-123\r\nPRODID:-//Test//EN\r\n"));
     EXPECT_EQ(c->FullName(), QStringLiteral("Doe, John"));
     EXPECT_EQ(c->NickName(), QStringLiteral("a;b"));
     EXPECT_EQ(c->JobTitle(), QStringLiteral("\"Chief\" of R&D"));
@@ -160,9 +161,9 @@ TEST(ReaderText, unstructuredTextIsUnescapedAndNeverCut)
 TEST(ReaderText, notesAndCategories)
 {
     const One c(card("NOTE:first\\nsecond;third\\, end\\n\r\nCATEGORIES:Work,Best Friends, VIP ,,"
-                                    "Golf\\,Club\r\n"));
-    EXPECT_EQ(c->Note(), (QStringList{"first", "second;third, end"}));
-    EXPECT_EQ(c->Categories(), (QStringList{"Work", "Best Friends", "VIP", "Golf,Club"}));
+                     "Golf\\,Club\r\n"));
+    EXPECT_EQ(c->Note(), (QStringList { "first", "second;third, end" }));
+    EXPECT_EQ(c->Categories(), (QStringList { "Work", "Best Friends", "VIP", "Golf,Club" }));
 }
 
 TEST(ReaderText, timeZoneFromTzAndTimezone)
@@ -174,8 +175,8 @@ TEST(ReaderText, timeZoneFromTzAndTimezone)
 TEST(ReaderText, foldedLinesAreJoined)
 {
     const One c(card("NOTE:This note was fol\r\n ded by a space\r\n\tand a tab\r\n"
-                                    "FN:Jo\r\n hn\r\nEMAIL;TYPE=\r\n WORK:j@example.com\r\n"));
-    EXPECT_EQ(c->Note(), QStringList{"This note was folded by a spaceand a tab"});
+                     "FN:Jo\r\n hn\r\nEMAIL;TYPE=\r\n WORK:j@example.com\r\n"));
+    EXPECT_EQ(c->Note(), QStringList { "This note was folded by a spaceand a tab" });
     EXPECT_EQ(c->FullName(), QStringLiteral("John"));
     ASSERT_EQ(c->Emails().Count(), 1);
     EXPECT_EQ(c->Emails()[0]->EmailType, ftWork) << "a header folded inside its parameters";
@@ -218,36 +219,33 @@ constexpr uint8_t bit(TvPhoneType t)
     return static_cast<uint8_t>(1u << t);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ReaderPhones,
-    ::testing::Values(PhoneCase{"TEL;TYPE=HOME,VOICE,PREF:+1 555 0100", "+1 555 0100", bit(ptVoice), ftHome, true},
-                      PhoneCase{"TEL:123", "123", 0, ftOther, false},
-                      PhoneCase{"TEL;TYPE=TEXTPHONE:1", "1", bit(ptText) | bit(ptTextPhone), ftOther, false},
-                      PhoneCase{"TEL;CELL;WORK:2", "2", bit(ptCell), ftWork, false},
-                      PhoneCase{"tel;type=fax;type=home:3", "3", bit(ptFax), ftHome, false},
-                      PhoneCase{"TEL;VALUE=uri;TYPE=\"work,voice\";PREF=1:tel:+1-555-0100", "+1-555-0100",
-                                bit(ptVoice), ftWork, true},
-                      PhoneCase{"item2.TEL;type=pager:4", "4", bit(ptPager), ftOther, false},
-                      PhoneCase{"TEL;TYPE=video,text:5", "5", bit(ptVideo) | bit(ptText), ftOther, false}));
+INSTANTIATE_TEST_SUITE_P(Table, ReaderPhones,
+    ::testing::Values(PhoneCase { "TEL;TYPE=HOME,VOICE,PREF:+1 555 0100", "+1 555 0100", bit(ptVoice), ftHome, true },
+        PhoneCase { "TEL:123", "123", 0, ftOther, false },
+        PhoneCase { "TEL;TYPE=TEXTPHONE:1", "1", bit(ptText) | bit(ptTextPhone), ftOther, false },
+        PhoneCase { "TEL;CELL;WORK:2", "2", bit(ptCell), ftWork, false },
+        PhoneCase { "tel;type=fax;type=home:3", "3", bit(ptFax), ftHome, false },
+        PhoneCase {
+            "TEL;VALUE=uri;TYPE=\"work,voice\";PREF=1:tel:+1-555-0100", "+1-555-0100", bit(ptVoice), ftWork, true },
+        PhoneCase { "item2.TEL;type=pager:4", "4", bit(ptPager), ftOther, false },
+        PhoneCase { "TEL;TYPE=video,text:5", "5", bit(ptVideo) | bit(ptText), ftOther, false }));
 
 TEST(ReaderItems, emailsInFileOrderWithTheirKinds)
 {
     const One c(card("EMAIL;TYPE=INTERNET,WORK:w@example.com\r\n"
-                                    "EMAIL;TYPE=HOME;TYPE=WORK:both@example.com\r\n"
-                                    "EMAIL:plain@example.com\r\n"
-                                    "item1.EMAIL;type=INTERNET;type=pref:grouped@example.com\r\n"
-                                    "item1.X-ABLabel:_$!<Other>!$_\r\n"
-                                    "EMAIL;PREF=1:mailto:uri@example.com\r\n"));
+                     "EMAIL;TYPE=HOME;TYPE=WORK:both@example.com\r\n"
+                     "EMAIL:plain@example.com\r\n"
+                     "item1.EMAIL;type=INTERNET;type=pref:grouped@example.com\r\n"
+                     "item1.X-ABLabel:_$!<Other>!$_\r\n"
+                     "EMAIL;PREF=1:mailto:uri@example.com\r\n"));
     const struct
     {
         const char *address;
         TvFieldType type;
         bool preferred;
-    } expected[] = {{"w@example.com", ftWork, false},
-                    {"both@example.com", ftHome, false},
-                    {"plain@example.com", ftOther, false},
-                    {"grouped@example.com", ftOther, true},
-                    {"uri@example.com", ftOther, true}};
+    } expected[] = { { "w@example.com", ftWork, false }, { "both@example.com", ftHome, false },
+        { "plain@example.com", ftOther, false }, { "grouped@example.com", ftOther, true },
+        { "uri@example.com", ftOther, true } };
     ASSERT_EQ(c->Emails().Count(), 5);
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(c->Emails()[i]->EmailAddress, QString::fromLatin1(expected[i].address));
@@ -294,12 +292,12 @@ TEST(ReaderItems, mailingLabels)
                       "BEGIN:VCARD\r\nVERSION:4.0\r\n"
                       "ADR;LABEL=\"Desk C:\\\\new\\n2 Road\":;;2 Road;;;;\r\nEND:VCARD\r\n");
     ASSERT_EQ(cards.count(), 4);
-    EXPECT_EQ(cards[3].Addresses()[0]->MailingLabel, (QStringList{"Desk C:\\new", "2 Road"}))
+    EXPECT_EQ(cards[3].Addresses()[0]->MailingLabel, (QStringList { "Desk C:\\new", "2 Road" }))
         << "an escaped backslash before 'n' is no line break";
-    EXPECT_EQ(cards[0].Addresses()[0]->MailingLabel, (QStringList{"1 Main St", "Town"}));
+    EXPECT_EQ(cards[0].Addresses()[0]->MailingLabel, (QStringList { "1 Main St", "Town" }));
     EXPECT_TRUE(cards[1].Addresses().isEmpty());
     const TvAddress &v4 = *cards[2].Addresses()[0];
-    EXPECT_EQ(v4.MailingLabel, (QStringList{"Home Farm: back door", "12 Lane"}));
+    EXPECT_EQ(v4.MailingLabel, (QStringList { "Home Farm: back door", "12 Lane" }));
     EXPECT_EQ(v4.Street, QStringLiteral("12 Lane")) << "the ':' inside the quoted label is not the value's start";
     EXPECT_EQ(v4.City, QStringLiteral("Village"));
     EXPECT_EQ(v4.AddressType, ftHome);
@@ -323,14 +321,14 @@ TEST(ReaderValues, birthDays)
         const char *lines;
         QDate expected; // null: no birthday
     } cases[] = {
-        {"BDAY:19800517\r\n", QDate(1980, 5, 17)},
-        {"BDAY:1980-05-17\r\n", QDate(1980, 5, 17)},
-        {"BDAY;VALUE=date:1980-05-17T00:00:00Z\r\n", QDate(1980, 5, 17)},
-        {"BDAY:--0517\r\n", QDate()},
-        {"BDAY;X-APPLE-OMIT-YEAR=1604:1604-05-17\r\n", QDate()},
-        {"BDAY;X-APPLE-OMIT-YEAR=1604:1975-05-17\r\n", QDate(1975, 5, 17)},
-        {"BDAY:19800517\r\nBDAY:circa 1800\r\n", QDate(1980, 5, 17)},
-        {"BDAY:19800231\r\n", QDate()},
+        { "BDAY:19800517\r\n", QDate(1980, 5, 17) },
+        { "BDAY:1980-05-17\r\n", QDate(1980, 5, 17) },
+        { "BDAY;VALUE=date:1980-05-17T00:00:00Z\r\n", QDate(1980, 5, 17) },
+        { "BDAY:--0517\r\n", QDate() },
+        { "BDAY;X-APPLE-OMIT-YEAR=1604:1604-05-17\r\n", QDate() },
+        { "BDAY;X-APPLE-OMIT-YEAR=1604:1975-05-17\r\n", QDate(1975, 5, 17) },
+        { "BDAY:19800517\r\nBDAY:circa 1800\r\n", QDate(1980, 5, 17) },
+        { "BDAY:19800231\r\n", QDate() },
     };
     for (const auto &c : cases) {
         const One contact(card(c.lines));
@@ -344,8 +342,8 @@ TEST(ReaderValues, birthDays)
 TEST(ReaderValues, invalidRevisionAndPositionAreIgnoredAndLoadingGoesOn)
 {
     const Cards cards(card("REV:2014-11-19T04:45:29Z\r\nREV:not a date\r\nGEO:1.5;2.5\r\nGEO:north;south\r\n"
-                           "GEO:1.5\r\n") +
-                      card("FN:Next\r\n"));
+                           "GEO:1.5\r\n")
+        + card("FN:Next\r\n"));
     ASSERT_EQ(cards.count(), 2);
     EXPECT_EQ(DateTime::toDateTime(cards[0].Updated()), QDateTime(QDate(2014, 11, 19), QTime(4, 45, 29)));
     EXPECT_EQ(cards[0].GeoLocation().Latitude, 1.5);
@@ -356,10 +354,10 @@ TEST(ReaderValues, invalidRevisionAndPositionAreIgnoredAndLoadingGoesOn)
 TEST(ReaderValues, positionInEveryVersionAndLocale)
 {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    const char *cards[] = {"BEGIN:VCARD\r\nVERSION:3.0\r\nGEO:37.386013;-122.082932\r\nEND:VCARD\r\n",
-                           "BEGIN:VCARD\r\nVERSION:4.0\r\nGEO:geo:37.386013,-122.082932\r\nEND:VCARD\r\n",
-                           "BEGIN:VCARD\r\nVERSION:4.0\r\nGEO:GEO:37.386013,-122.082932;u=20\r\nEND:VCARD\r\n",
-                           "BEGIN:VCARD\r\nVERSION:2.1\r\nGEO:37.386013,-122.082932\r\nEND:VCARD\r\n"};
+    const char *cards[] = { "BEGIN:VCARD\r\nVERSION:3.0\r\nGEO:37.386013;-122.082932\r\nEND:VCARD\r\n",
+        "BEGIN:VCARD\r\nVERSION:4.0\r\nGEO:geo:37.386013,-122.082932\r\nEND:VCARD\r\n",
+        "BEGIN:VCARD\r\nVERSION:4.0\r\nGEO:GEO:37.386013,-122.082932;u=20\r\nEND:VCARD\r\n",
+        "BEGIN:VCARD\r\nVERSION:2.1\r\nGEO:37.386013,-122.082932\r\nEND:VCARD\r\n" };
     for (const char *text : cards) {
         const One c(text);
         EXPECT_DOUBLE_EQ(c->GeoLocation().Latitude, 37.386013) << text;
@@ -376,8 +374,9 @@ TEST(ReaderQuotedPrintable, decodedInTheCharsetItNames)
     EXPECT_EQ(c->LastName(), QStringLiteral(u"山田"));
     EXPECT_EQ(c->FirstName(), QStringLiteral(u"太郎"));
     EXPECT_EQ(c->FullName(), QStringLiteral(u"Renée Lévesque"));
-    EXPECT_EQ(c->Note(), (QStringList{QStringLiteral(u"Grüße aus Köln, eine lange Notiz über mehrere Zeilen"),
-                                   QStringLiteral(u"zweite Zeile")}));
+    EXPECT_EQ(c->Note(),
+        (QStringList { QStringLiteral(u"Grüße aus Köln, eine lange Notiz über mehrere Zeilen"),
+            QStringLiteral(u"zweite Zeile") }));
     EXPECT_EQ(c->JobTitle(), QStringLiteral("E=3Dmc2")) << "a line that is not quoted-printable is not decoded";
     EXPECT_EQ(c->Company(), QStringLiteral(u"Straße=1")) << "no CHARSET in a UTF-8 file: UTF-8";
 }
@@ -386,18 +385,19 @@ TEST(ReaderQuotedPrintable, softBreakFollowedByFoldedLineAndNoCharsetInLegacyFil
 {
     // "=" ends the first physical line; the next is indented by its writer.
     const One a("BEGIN:VCARD\r\nVERSION:2.1\r\nNOTE;ENCODING=QUOTED-PRINTABLE:abc=\r\n =C3=A9\r\nEND:VCARD\r\n");
-    EXPECT_EQ(a->Note(), QStringList{QStringLiteral(u"abcé")});
+    EXPECT_EQ(a->Note(), QStringList { QStringLiteral(u"abcé") });
     // A file that is not UTF-8 (the 0xE9 in FN) reads CHARSET-less QP in the legacy code page.
-    const One b("BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Ren\xE9" "e\r\n"
-                               "NOTE;QUOTED-PRINTABLE:caf=E9\r\nEND:VCARD\r\n");
+    const One b("BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Ren\xE9"
+                "e\r\n"
+                "NOTE;QUOTED-PRINTABLE:caf=E9\r\nEND:VCARD\r\n");
     EXPECT_EQ(b->FullName(), QStringLiteral(u"Renée"));
-    EXPECT_EQ(b->Note(), QStringList{QStringLiteral(u"café")});
+    EXPECT_EQ(b->Note(), QStringList { QStringLiteral(u"café") });
 }
 
 TEST(ReaderQuotedPrintable, legacyFileHonoursCharsetOfPlainValues)
 {
-    const QByteArray text = QByteArray("BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=SHIFT_JIS:") +
-                            QByteArray("\x8E\x52\x93\x63;\x91\xBE\x98\x59", 9) + "\r\nEND:VCARD\r\n";
+    const QByteArray text = QByteArray("BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=SHIFT_JIS:")
+        + QByteArray("\x8E\x52\x93\x63;\x91\xBE\x98\x59", 9) + "\r\nEND:VCARD\r\n";
     const One c(text);
     EXPECT_EQ(c->LastName(), QStringLiteral(u"山田"));
     EXPECT_EQ(c->FirstName(), QStringLiteral(u"太郎"));
@@ -538,8 +538,8 @@ TEST(ReaderPhotos, inlineDataEveryWayItIsWritten)
 
 TEST(ReaderFiles, everyEncodingGivesTheSameContact)
 {
-    for (const char *name : {"utf8-bom.vcf", "cp1252-accents.vcf", "utf16le-bom.vcf", "utf16be-bom.vcf",
-                             "utf16le-no-bom.vcf"}) {
+    for (const char *name :
+        { "utf8-bom.vcf", "cp1252-accents.vcf", "utf16le-bom.vcf", "utf16be-bom.vcf", "utf16le-no-bom.vcf" }) {
         TvCard card;
         card.LoadFromFile(fixture(name));
         ASSERT_EQ(card.vContacts().Count(), 1) << name;
@@ -558,7 +558,7 @@ TEST(ReaderFiles, encodingDetection)
     EXPECT_EQ(DetectVCardTextEncoding(readFixture("cp1252-accents.vcf")), VCardTextEncoding::CodePage);
     EXPECT_EQ(DetectVCardTextEncoding(readFixture("qp-charsets.vcf")), VCardTextEncoding::Utf8);
     EXPECT_EQ(DetectVCardTextEncoding(QByteArray("BEGIN:VCARD\r\n").toUpper().append(QByteArray(3, '\0'))),
-              VCardTextEncoding::Utf8);
+        VCardTextEncoding::Utf8);
 }
 
 TEST(ReaderFiles, errorsNameTheFileAndTheReason)

@@ -2,9 +2,9 @@
 // Type detection through SetCellFromText: what each typed text becomes, with which
 // number format, under pinned regional settings; and the reverse, the text a value shows
 // by its number format (NumberFormatRender).
+#include "TypeDetection.h"
 #include "ExcelFile.h"
 #include "NumberFormatRender.h"
-#include "TypeDetection.h"
 #include "WorkbookTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +34,7 @@ struct DetectionCase
     Region region;
     const char16_t *text;
     TCellKind kind;
-    double value;         // number, date serial, or 1/0 for booleans
+    double value; // number, date serial, or 1/0 for booleans
     const char16_t *format; // the number-format text the cell shows
     bool wrap;
 };
@@ -74,21 +74,20 @@ const DetectionCase detectionCases[] = {
     { "shortDate", Region::Us, u"05/16/2004", TCellKind::Number, 38123, u"mm/dd/YYYY", false },
     { "shortDateOneDigit", Region::Us, u"5/6/04", TCellKind::Number, 38113, u"mm/dd/YYYY", false },
     { "dateAndTime", Region::Us, u"05/16/2004 14:30", TCellKind::Number, 38123 + 14.5 / 24, u"mm/dd/YYYY hh:mm",
-      false },
+        false },
     { "monthAndYear", Region::Us, u"5/2004", TCellKind::Number, 38108, u"MMM-YY", false },
     { "dayAndMonthThisYear", Region::Us, u"5/16", TCellKind::Number, 45428, u"MMM-YY", false },
     { "time", Region::Us, u"14:30", TCellKind::Number, 14.5 / 24, u"h:mm", false },
-    { "timeWithSeconds", Region::Us, u"14:30:15", TCellKind::Number, (14.5 * 3600 + 15) / 86400, u"h:mm:ss",
-      false },
+    { "timeWithSeconds", Region::Us, u"14:30:15", TCellKind::Number, (14.5 * 3600 + 15) / 86400, u"h:mm:ss", false },
     { "timePm", Region::Us, u"2:30 PM", TCellKind::Number, 14.5 / 24, u"h:mm AM/PM", false },
-    { "timeSecondsPm", Region::Us, u"2:30:15 pm", TCellKind::Number, (14.5 * 3600 + 15) / 86400,
-      u"h:mm:ss AM/PM", false },
+    { "timeSecondsPm", Region::Us, u"2:30:15 pm", TCellKind::Number, (14.5 * 3600 + 15) / 86400, u"h:mm:ss AM/PM",
+        false },
     { "midnightAm", Region::Us, u"12:00 AM", TCellKind::Number, 0, u"h:mm AM/PM", false },
     { "monthName", Region::Us, u"May 16, 2004", TCellKind::Number, 38123, u"mm/dd/YYYY hh:mm", false },
     { "longDate", Region::Us, u"Sunday, May 16, 2004", TCellKind::Number, 38123, u"mm/dd/YYYY hh:mm", false },
     { "germanDate", Region::German, u"16.05.2004", TCellKind::Number, 38123, u"dd/mm/YYYY", false },
-    { "germanDateTime", Region::German, u"16.05.2004 14:30", TCellKind::Number, 38123 + 14.5 / 24,
-      u"dd.mm.YYYY hh:mm", false },
+    { "germanDateTime", Region::German, u"16.05.2004 14:30", TCellKind::Number, 38123 + 14.5 / 24, u"dd.mm.YYYY hh:mm",
+        false },
     // One "." counted as the date separator: the month-and-year format.
     { "germanLongDate", Region::German, u"Sonntag, 16. Mai 2004", TCellKind::Number, 38123, u"MMM-YY", false },
     { "germanDayMonth", Region::German, u"12.5", TCellKind::Number, 45424, u"MMM-YY", false },
@@ -194,7 +193,7 @@ TEST_P(SetCellFromTextTable, aCellPreparedOnAnotherThreadIsStoredTheSame)
 }
 
 INSTANTIATE_TEST_SUITE_P(Workbook, SetCellFromTextTable, ::testing::ValuesIn(detectionCases),
-                         [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
+    [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST(TypeDetection, emptyTextLeavesNoCellButTheRow)
 {
@@ -340,11 +339,11 @@ TEST_P(NumberFormatDisplay, showsTheValueByItsFormat)
 {
     const DisplayCase &c = GetParam();
     EXPECT_EQ(NumberFormatRender::formatNumber(c.value, QString::fromUtf16(c.format), settingsOf(c.region)),
-              QString::fromUtf16(c.shown));
+        QString::fromUtf16(c.shown));
 }
 
 INSTANTIATE_TEST_SUITE_P(Workbook, NumberFormatDisplay, ::testing::ValuesIn(displayCases),
-                         [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
+    [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
 
 // Every date and time the detection accepts reads back as typed through the format it chose,
 // where that format shows all the text's parts.
@@ -353,8 +352,8 @@ TEST(TypeDetection, detectedDatesDisplayAsTyped)
     PinnedEnvironment environment;
     TXlsFile book;
     book.StartNewFile();
-    const char16_t *texts[] = { u"05/16/2004", u"12/31/1999", u"05/16/2004 14:30", u"14:30", u"14:30:15",
-                                u"2:30 PM",    u"9:05:07 AM" };
+    const char16_t *texts[]
+        = { u"05/16/2004", u"12/31/1999", u"05/16/2004 14:30", u"14:30", u"14:30:15", u"2:30 PM", u"9:05:07 AM" };
     int row = 1;
     for (const char16_t *t : texts) {
         const QString text = QString::fromUtf16(t);

@@ -84,8 +84,8 @@ TEST(WorkbookModel, templateStylesCarryTheirPartsAndNames)
         int builtinId;
         int style;
     };
-    const Named expected[] = { { "Comma", 3, 15 },        { "Comma [0]", 6, 16 }, { "Currency", 4, 17 },
-                               { "Currency [0]", 7, 18 }, { "Normal", 0, 0 },     { "Percent", 5, 19 } };
+    const Named expected[] = { { "Comma", 3, 15 }, { "Comma [0]", 6, 16 }, { "Currency", 4, 17 },
+        { "Currency [0]", 7, 18 }, { "Normal", 0, 0 }, { "Percent", 5, 19 } };
     ASSERT_EQ(m.namedStyles.size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {
         EXPECT_EQ(m.namedStyles[i].name, QString::fromLatin1(expected[i].name));
@@ -120,7 +120,7 @@ struct RegionalFormatCase
     char16_t dateSeparator;
     char16_t timeSeparator;
     const char *shortDate; // id 14
-    const char *dateTime;  // id 22
+    const char *dateTime; // id 22
 };
 
 TEST(WorkbookModel, dateFormatsFollowTheRegionalOrder)
@@ -174,9 +174,9 @@ TEST(SharedStrings, replacedStringsAreDroppedAtSaveAndCellsRenumbered)
     book.SetCellFromText(1, 2, QStringLiteral("second"));
     book.SetCellFromText(1, 3, QStringLiteral("third"));
     book.SetCellFromText(2, 1, QStringLiteral("third"));
-    book.SetCellFromText(1, 1, QStringLiteral("42"));        // a number replaces "first"
-    book.SetCellFromText(1, 2, QStringLiteral("second"));    // the same text again: no change
-    book.SetCellFromText(2, 1, QString());                   // removed: "third" keeps one use
+    book.SetCellFromText(1, 1, QStringLiteral("42")); // a number replaces "first"
+    book.SetCellFromText(1, 2, QStringLiteral("second")); // the same text again: no change
+    book.SetCellFromText(2, 1, QString()); // removed: "third" keeps one use
     EXPECT_EQ(book.Model().sst.Count(), 3);
     EXPECT_EQ(book.Model().sst[0].count, 0u);
     EXPECT_EQ(book.Model().sst.TotalReferences(), 2u);
@@ -306,23 +306,23 @@ TEST(WorkbookErrors, failuresNameTheValueAndChangeNothing)
 {
     const ErrorCase cases[] = {
         { "closed", [](TXlsFile &b) { b.SetCellFromText(1, 1, QStringLiteral("x")); }, false,
-          "There is no open file." },
+            "There is no open file." },
         { "closedValue", [](TXlsFile &b) { b.SetCellValue(1, 1, QStringLiteral("x")); }, false,
-          "There is no open file." },
+            "There is no open file." },
         { "closedSave", [](TXlsFile &b) { b.SaveToFile(QStringLiteral("never.txt")); }, false,
-          "There is no open file." },
+            "There is no open file." },
         { "rowZero", [](TXlsFile &b) { b.SetCellFromText(0, 1, QStringLiteral("x")); }, true,
-          "Invalid row index: \"0\"" },
+            "Invalid row index: \"0\"" },
         { "rowTooLarge", [](TXlsFile &b) { b.SetCellFromText(1048577, 1, QStringLiteral("x")); }, true,
-          "Invalid row index: \"1048577\"" },
+            "Invalid row index: \"1048577\"" },
         { "columnZero", [](TXlsFile &b) { b.SetCellValue(1, 0, QStringLiteral("x")); }, true,
-          "Invalid column index: \"0\"" },
+            "Invalid column index: \"0\"" },
         { "columnTooLarge", [](TXlsFile &b) { b.SetCellFromText(1, 16385, QStringLiteral("x")); }, true,
-          "Invalid column index: \"16385\"" },
+            "Invalid column index: \"16385\"" },
         { "noSheets", [](TXlsFile &b) { b.StartNewFile(0); }, true,
-          "Invalid value for parameter \"sheetCount\": 0 is not on the range 1 - 65531" },
+            "Invalid value for parameter \"sheetCount\": 0 is not on the range 1 - 65531" },
         { "tooManySheets", [](TXlsFile &b) { b.StartNewFile(65532); }, true,
-          "Invalid value for parameter \"sheetCount\": 65532 is not on the range 1 - 65531" },
+            "Invalid value for parameter \"sheetCount\": 65532 is not on the range 1 - 65531" },
     };
     PinnedEnvironment environment;
     for (const ErrorCase &c : cases) {

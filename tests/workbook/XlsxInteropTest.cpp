@@ -38,7 +38,7 @@ ProgramRun runProgram(const QString &program, const QStringList &arguments)
 bool pythonHas(const char *module)
 {
     return QFile::exists(python)
-        && runProgram(python, {QStringLiteral("-c"), QStringLiteral("import %1").arg(QLatin1StringView(module))})
+        && runProgram(python, { QStringLiteral("-c"), QStringLiteral("import %1").arg(QLatin1StringView(module)) })
                .exitCode
         == 0;
 }
@@ -47,7 +47,7 @@ struct InteropCell
 {
     int row;
     int col;
-    QString text;     // given to SetCellFromText
+    QString text; // given to SetCellFromText
     QString rendered; // as the dump tools print it
 };
 
@@ -55,25 +55,25 @@ struct InteropCell
 std::vector<InteropCell> interopCells()
 {
     return {
-        {1, 1, QStringLiteral("Zoë Łódź 東京 😀"), QStringLiteral("Zoë Łódź 東京 😀")},
-        {1, 2, QStringLiteral("line one\nline two"), QStringLiteral("line one\\nline two")},
-        {1, 3, QStringLiteral("Street 1\r\nTown"), QStringLiteral("Street 1\\r\\nTown")},
-        {1, 4, QStringLiteral("  lead and trail  "), QStringLiteral("  lead and trail  ")},
-        {1, 5, QStringLiteral("a&<>\"'b"), QStringLiteral("a&<>\"'b")},
-        {1, 6, QStringLiteral("tab\there"), QStringLiteral("tab\\there")},
-        {1, 7, QStringLiteral("Smith"), QStringLiteral("Smith")},
-        {1, 8, QStringLiteral("Smith"), QStringLiteral("Smith")},
-        {2, 1, QStringLiteral("12345"), QStringLiteral("12345")},
-        {2, 2, QStringLiteral("+15551234567"), QStringLiteral("15551234567")},
-        {2, 3, QStringLiteral("-3.25"), QStringLiteral("-3.25")},
-        {2, 4, QStringLiteral("12%"), QStringLiteral("0.12")},
-        {2, 5, QStringLiteral("1e3"), QStringLiteral("1000")},
-        {2, 6, QStringLiteral("03/15/2024"), QStringLiteral("2024-03-15")},
-        {2, 7, QStringLiteral("12/31/1999 13:45"), QStringLiteral("1999-12-31 13:45:00")},
-        {2, 8, QStringLiteral("TRUE"), QStringLiteral("TRUE")},
-        {2, 9, QStringLiteral("false"), QStringLiteral("FALSE")},
-        {3, 1, QString(32767, u'x'), QString(32767, u'x')},
-        {3, 28, QStringLiteral("beyond Z"), QStringLiteral("beyond Z")},
+        { 1, 1, QStringLiteral("Zoë Łódź 東京 😀"), QStringLiteral("Zoë Łódź 東京 😀") },
+        { 1, 2, QStringLiteral("line one\nline two"), QStringLiteral("line one\\nline two") },
+        { 1, 3, QStringLiteral("Street 1\r\nTown"), QStringLiteral("Street 1\\r\\nTown") },
+        { 1, 4, QStringLiteral("  lead and trail  "), QStringLiteral("  lead and trail  ") },
+        { 1, 5, QStringLiteral("a&<>\"'b"), QStringLiteral("a&<>\"'b") },
+        { 1, 6, QStringLiteral("tab\there"), QStringLiteral("tab\\there") },
+        { 1, 7, QStringLiteral("Smith"), QStringLiteral("Smith") },
+        { 1, 8, QStringLiteral("Smith"), QStringLiteral("Smith") },
+        { 2, 1, QStringLiteral("12345"), QStringLiteral("12345") },
+        { 2, 2, QStringLiteral("+15551234567"), QStringLiteral("15551234567") },
+        { 2, 3, QStringLiteral("-3.25"), QStringLiteral("-3.25") },
+        { 2, 4, QStringLiteral("12%"), QStringLiteral("0.12") },
+        { 2, 5, QStringLiteral("1e3"), QStringLiteral("1000") },
+        { 2, 6, QStringLiteral("03/15/2024"), QStringLiteral("2024-03-15") },
+        { 2, 7, QStringLiteral("12/31/1999 13:45"), QStringLiteral("1999-12-31 13:45:00") },
+        { 2, 8, QStringLiteral("TRUE"), QStringLiteral("TRUE") },
+        { 2, 9, QStringLiteral("false"), QStringLiteral("FALSE") },
+        { 3, 1, QString(32767, u'x'), QString(32767, u'x') },
+        { 3, 28, QStringLiteral("beyond Z"), QStringLiteral("beyond Z") },
     };
 }
 
@@ -122,7 +122,7 @@ TEST_F(XlsxInterop, strictCheckerAndOpenpyxlReadTheValues)
     const QString dump = QStringLiteral(CARDIMEX_SHARED_DIR "/tools/xlsx_dump.py");
     if (!QFile::exists(dump))
         GTEST_SKIP() << "the shared validation tools are not beside the repository";
-    const ProgramRun run = runProgram(dump, {QStringLiteral("--strict"), path});
+    const ProgramRun run = runProgram(dump, { QStringLiteral("--strict"), path });
     ASSERT_EQ(run.exitCode, 0) << run.err.constData();
     EXPECT_EQ(QString::fromUtf8(run.out), expectedTable(interopCells()));
     // The checker's summary agrees on the shared strings and the dimension.
@@ -135,27 +135,28 @@ TEST_F(XlsxInterop, xlrdReadsTypesAndValues)
     if (!pythonHas("xlrd"))
         GTEST_SKIP() << "python3 with xlrd is not installed (shared/tools/install-validators.sh)";
     // One line per cell of interest: reference, xlrd's cell type, value.
-    const QString script = QStringLiteral(
-        "import sys, xlrd\n"
-        "book = xlrd.open_workbook(sys.argv[1])\n"
-        "sheet = book.sheet_by_index(0)\n"
-        "for r, c in [(0, 0), (0, 2), (0, 3), (1, 0), (1, 3), (1, 5), (1, 7), (2, 0), (2, 27)]:\n"
-        "    cell = sheet.cell(r, c)\n"
-        "    value = cell.value if cell.ctype != 1 or len(cell.value) < 100 else len(cell.value)\n"
-        "    if cell.ctype == 3:\n"
-        "        value = xlrd.xldate_as_tuple(value, book.datemode)[:3]\n"
-        "    print(r, c, cell.ctype, ascii(value))\n");
-    const ProgramRun run = runProgram(python, {QStringLiteral("-c"), script, path});
+    const QString script
+        = QStringLiteral("import sys, xlrd\n"
+                         "book = xlrd.open_workbook(sys.argv[1])\n"
+                         "sheet = book.sheet_by_index(0)\n"
+                         "for r, c in [(0, 0), (0, 2), (0, 3), (1, 0), (1, 3), (1, 5), (1, 7), (2, 0), (2, 27)]:\n"
+                         "    cell = sheet.cell(r, c)\n"
+                         "    value = cell.value if cell.ctype != 1 or len(cell.value) < 100 else len(cell.value)\n"
+                         "    if cell.ctype == 3:\n"
+                         "        value = xlrd.xldate_as_tuple(value, book.datemode)[:3]\n"
+                         "    print(r, c, cell.ctype, ascii(value))\n");
+    const ProgramRun run = runProgram(python, { QStringLiteral("-c"), script, path });
     ASSERT_EQ(run.exitCode, 0) << run.err.constData();
-    EXPECT_EQ(QString::fromUtf8(run.out), QStringLiteral("0 0 1 'Zo\\xeb \\u0141\\xf3d\\u017a \\u6771\\u4eac \\U0001f600'\n"
-                                                         "0 2 1 'Street 1\\r\\nTown'\n"
-                                                         "0 3 1 '  lead and trail  '\n"
-                                                         "1 0 2 12345.0\n"
-                                                         "1 3 2 0.12\n"
-                                                         "1 5 3 (2024, 3, 15)\n"
-                                                         "1 7 4 1\n"
-                                                         "2 0 1 32767\n"
-                                                         "2 27 1 'beyond Z'\n"));
+    EXPECT_EQ(QString::fromUtf8(run.out),
+        QStringLiteral("0 0 1 'Zo\\xeb \\u0141\\xf3d\\u017a \\u6771\\u4eac \\U0001f600'\n"
+                       "0 2 1 'Street 1\\r\\nTown'\n"
+                       "0 3 1 '  lead and trail  '\n"
+                       "1 0 2 12345.0\n"
+                       "1 3 2 0.12\n"
+                       "1 5 3 (2024, 3, 15)\n"
+                       "1 7 4 1\n"
+                       "2 0 1 32767\n"
+                       "2 27 1 'beyond Z'\n"));
 }
 
 TEST_F(XlsxInterop, libreOfficeOpensTheFile)
@@ -163,14 +164,16 @@ TEST_F(XlsxInterop, libreOfficeOpensTheFile)
     const QString convert = QStringLiteral(CARDIMEX_SHARED_DIR "/tools/lo_convert.sh");
     if (!QFile::exists(convert))
         GTEST_SKIP() << "the shared validation tools are not beside the repository";
-    const ProgramRun run = runProgram(convert, {QStringLiteral("--to"), QStringLiteral("csv"), path, dir.filePath(QStringLiteral("lo"))});
+    const ProgramRun run = runProgram(
+        convert, { QStringLiteral("--to"), QStringLiteral("csv"), path, dir.filePath(QStringLiteral("lo")) });
     if (run.exitCode == 77)
         GTEST_SKIP() << "LibreOffice is not installed";
     ASSERT_EQ(run.exitCode, 0) << run.err.constData();
     QFile csv(dir.filePath(QStringLiteral("lo/contacts.csv")));
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(csv.readAll());
-    EXPECT_TRUE(text.startsWith(QStringLiteral("Zoë Łódź 東京 😀,\"line one\nline two\","))) << text.left(200).toStdString();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Zoë Łódź 東京 😀,\"line one\nline two\",")))
+        << text.left(200).toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("12345,15551234567,-3.25,"))) << text.left(400).toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("beyond Z")));
 }

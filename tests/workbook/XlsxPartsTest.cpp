@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The parts one by one: references, sizes, versions, and the XML each part writes for the
 // template's workbook and for small sheets with every kind of cell.
+#include "XlsxParts.h"
 #include "CardimexError.h"
 #include "ExcelFile.h"
 #include "RegionalSettings.h"
 #include "XlsxPackage.h"
-#include "XlsxParts.h"
 #include "XmlSerializer.h"
 
 #include <QBuffer>
@@ -15,8 +15,7 @@
 
 namespace {
 
-template<typename Build>
-QByteArray partXml(Build build)
+template <typename Build> QByteArray partXml(Build build)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
@@ -38,9 +37,8 @@ protected:
     }
     QByteArray sheetXml() const
     {
-        return partXml([&](XmlSerializer &xml) {
-            XlsxParts::writeWorksheet(xml, book.Model().sheets.front(), book.Model());
-        });
+        return partXml(
+            [&](XmlSerializer &xml) { XlsxParts::writeWorksheet(xml, book.Model().sheets.front(), book.Model()); });
     }
     // The sheetData element of the sheet.
     QByteArray sheetData() const
@@ -58,9 +56,8 @@ protected:
 
 TEST(XlsxReferences, columnNamesGoBeyondZ)
 {
-    const std::pair<int, const char *> cases[] = {{0, "A"},     {25, "Z"},     {26, "AA"},   {27, "AB"},
-                                                  {51, "AZ"},   {52, "BA"},    {701, "ZZ"},  {702, "AAA"},
-                                                  {16383, "XFD"}};
+    const std::pair<int, const char *> cases[] = { { 0, "A" }, { 25, "Z" }, { 26, "AA" }, { 27, "AB" }, { 51, "AZ" },
+        { 52, "BA" }, { 701, "ZZ" }, { 702, "AAA" }, { 16383, "XFD" } };
     for (const auto &[column, name] : cases)
         EXPECT_EQ(XlsxParts::columnName(column), QByteArray(name)) << column;
     EXPECT_EQ(XlsxParts::cellReference(0, 0), QByteArray("A1"));
@@ -78,8 +75,8 @@ TEST(XlsxReferences, defaultColumnWidthFollowsTheCharacterCount)
 
 TEST(XlsxReferences, appVersionPadsMajorAndMinor)
 {
-    const std::pair<const char *, const char *> cases[] = {
-        {"1.2.3.4", "01.0002"}, {"1.0.0", "01.0000"}, {"12.345.6", "12.0345"}, {"2.1-store", "02.0001"}};
+    const std::pair<const char *, const char *> cases[]
+        = { { "1.2.3.4", "01.0002" }, { "1.0.0", "01.0000" }, { "12.345.6", "12.0345" }, { "2.1-store", "02.0001" } };
     for (const auto &[version, expected] : cases)
         EXPECT_EQ(XlsxParts::appVersion(QString::fromLatin1(version)), QString::fromLatin1(expected)) << version;
 }
@@ -95,22 +92,22 @@ TEST(XlsxReferences, timeStampsAreWrittenInUtc)
 TEST(XlsxReferences, relationshipTargetsAreRelativeToTheSourceFolder)
 {
     const std::tuple<const char *, const char *, const char *> cases[] = {
-        {"", "/xl/workbook.xml", "xl/workbook.xml"},
-        {"", "/docProps/core.xml", "docProps/core.xml"},
-        {"/xl/workbook.xml", "/xl/worksheets/sheet1.xml", "worksheets/sheet1.xml"},
-        {"/xl/workbook.xml", "/xl/theme/theme1.xml", "theme/theme1.xml"},
-        {"/xl/workbook.xml", "/xl/styles.xml", "styles.xml"},
-        {"/xl/worksheets/sheet1.xml", "/xl/drawings/drawing1.xml", "../drawings/drawing1.xml"},
-        {"/xl/workbook.xml", "/docProps/app.xml", "../docProps/app.xml"},
+        { "", "/xl/workbook.xml", "xl/workbook.xml" },
+        { "", "/docProps/core.xml", "docProps/core.xml" },
+        { "/xl/workbook.xml", "/xl/worksheets/sheet1.xml", "worksheets/sheet1.xml" },
+        { "/xl/workbook.xml", "/xl/theme/theme1.xml", "theme/theme1.xml" },
+        { "/xl/workbook.xml", "/xl/styles.xml", "styles.xml" },
+        { "/xl/worksheets/sheet1.xml", "/xl/drawings/drawing1.xml", "../drawings/drawing1.xml" },
+        { "/xl/workbook.xml", "/docProps/app.xml", "../docProps/app.xml" },
     };
     for (const auto &[source, target, expected] : cases) {
         EXPECT_EQ(XlsxPackage::relativeTarget(QString::fromLatin1(source), QString::fromLatin1(target)),
-                  QString::fromLatin1(expected))
+            QString::fromLatin1(expected))
             << source << " -> " << target;
     }
     EXPECT_EQ(XlsxPackage::relationshipsEntry(QString()), QStringLiteral("_rels/.rels"));
     EXPECT_EQ(XlsxPackage::relationshipsEntry(QStringLiteral("/xl/workbook.xml")),
-              QStringLiteral("xl/_rels/workbook.xml.rels"));
+        QStringLiteral("xl/_rels/workbook.xml.rels"));
 }
 
 TEST_F(XlsxPartsTest, dimensionCoversTheUsedRange)
@@ -128,14 +125,15 @@ TEST_F(XlsxPartsTest, dimensionCoversTheUsedRange)
 TEST_F(XlsxPartsTest, workbookOfTheTemplate)
 {
     const QByteArray xml = partXml([&](XmlSerializer &s) { XlsxParts::writeWorkbook(s, book.Model()); });
-    EXPECT_EQ(xml, QByteArray("<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-                              "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
-                              "<fileVersion appName=\"xl\" rupBuild=\"4506\" lastEdited=\"4\" lowestEdited=\"4\" />"
-                              "<workbookPr autoCompressPictures=\"0\" checkCompatibility=\"1\" "
-                              "defaultThemeVersion=\"124226\" />"
-                              "<bookViews><workbookView xWindow=\"480\" yWindow=\"135\" windowWidth=\"19980\" "
-                              "windowHeight=\"12660\" /></bookViews>"
-                              "<sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\" /></sheets></workbook>"));
+    EXPECT_EQ(xml,
+        QByteArray("<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                   "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+                   "<fileVersion appName=\"xl\" rupBuild=\"4506\" lastEdited=\"4\" lowestEdited=\"4\" />"
+                   "<workbookPr autoCompressPictures=\"0\" checkCompatibility=\"1\" "
+                   "defaultThemeVersion=\"124226\" />"
+                   "<bookViews><workbookView xWindow=\"480\" yWindow=\"135\" windowWidth=\"19980\" "
+                   "windowHeight=\"12660\" /></bookViews>"
+                   "<sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\" /></sheets></workbook>"));
 }
 
 TEST_F(XlsxPartsTest, workbookWritesOnlySettingsThatDifferFromTheDefaults)
@@ -154,20 +152,22 @@ TEST_F(XlsxPartsTest, workbookWritesOnlySettingsThatDifferFromTheDefaults)
     EXPECT_TRUE(xml.contains("<workbookView activeTab=\"1\" xWindow=\"480\" yWindow=\"135\" windowWidth=\"19980\" "
                              "windowHeight=\"12660\" showVerticalScroll=\"0\" showSheetTabs=\"0\" />"))
         << xml.constData();
-    EXPECT_TRUE(xml.contains("<sheet name=\"Hidden &amp; &lt;Co&gt;\" sheetId=\"2\" r:id=\"rId2\" state=\"hidden\" />"));
+    EXPECT_TRUE(
+        xml.contains("<sheet name=\"Hidden &amp; &lt;Co&gt;\" sheetId=\"2\" r:id=\"rId2\" state=\"hidden\" />"));
     EXPECT_TRUE(xml.endsWith("<calcPr calcMode=\"manual\" iterateCount=\"50\" /></workbook>")) << xml.constData();
 }
 
 TEST_F(XlsxPartsTest, sharedStringsCountCellsAndDistinctTexts)
 {
-    const QString texts[] = {QStringLiteral("Smith"), QStringLiteral(" lead"), QStringLiteral("Smith"),
-                             QStringLiteral("a\r\nb"), QStringLiteral("Smith"), QStringLiteral("_x0041_ &<>\"")};
+    const QString texts[] = { QStringLiteral("Smith"), QStringLiteral(" lead"), QStringLiteral("Smith"),
+        QStringLiteral("a\r\nb"), QStringLiteral("Smith"), QStringLiteral("_x0041_ &<>\"") };
     for (int i = 0; i < 6; ++i)
         book.SetCellFromText(i + 1, 1, texts[i]);
     const QByteArray xml = partXml([&](XmlSerializer &s) { XlsxParts::writeSharedStrings(s, book.Model().sst); });
-    EXPECT_EQ(xml, QByteArray("<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"6\" "
-                              "uniqueCount=\"4\"><si><t>Smith</t></si><si><t xml:space=\"preserve\"> lead</t></si>"
-                              "<si><t>a_x000D_\nb</t></si><si><t>_x005F_x0041_ &amp;&lt;&gt;&quot;</t></si></sst>"));
+    EXPECT_EQ(xml,
+        QByteArray("<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"6\" "
+                   "uniqueCount=\"4\"><si><t>Smith</t></si><si><t xml:space=\"preserve\"> lead</t></si>"
+                   "<si><t>a_x000D_\nb</t></si><si><t>_x005F_x0041_ &amp;&lt;&gt;&quot;</t></si></sst>"));
 }
 
 TEST_F(XlsxPartsTest, sharedStringOverTheLimitStopsTheSave)
@@ -180,9 +180,10 @@ TEST_F(XlsxPartsTest, sharedStringOverTheLimitStopsTheSave)
         partXml([&](XmlSerializer &s) { XlsxParts::writeSharedStrings(s, book.Model().sst); });
         FAIL() << "a 32768-character string was written";
     } catch (const EXlsError &error) {
-        EXPECT_EQ(error.message(), QStringLiteral("The string \"%1\" is longer than the maximum allowed by Excel "
-                                                  "(32767 characters)")
-                                       .arg(tooLong));
+        EXPECT_EQ(error.message(),
+            QStringLiteral("The string \"%1\" is longer than the maximum allowed by Excel "
+                           "(32767 characters)")
+                .arg(tooLong));
     }
 }
 
@@ -210,7 +211,7 @@ TEST_F(XlsxPartsTest, stylesOfTheTemplate)
     EXPECT_TRUE(xml.contains("<fonts count=\"4\">" + font + font + font + font + "</fonts>")) << xml.constData();
     // Ids in ascending order, only the ones the template defines.
     qsizetype at = 0;
-    for (const char *id : {"\"5\"", "\"6\"", "\"7\"", "\"8\"", "\"41\"", "\"42\"", "\"43\"", "\"44\""}) {
+    for (const char *id : { "\"5\"", "\"6\"", "\"7\"", "\"8\"", "\"41\"", "\"42\"", "\"43\"", "\"44\"" }) {
         at = xml.indexOf(QByteArray("numFmtId=") + id, at);
         EXPECT_GE(at, 0) << id;
     }
@@ -251,16 +252,16 @@ TEST_F(XlsxPartsTest, stylesOfFontsFillsAndBordersBeyondTheTemplate)
     font.italic = true;
     font.underline = TFontUnderline::Double;
     font.script = TFontScript::Superscript;
-    font.color = {TExcelColor::Rgb, 0x1F497D, 0.0};
+    font.color = { TExcelColor::Rgb, 0x1F497D, 0.0 };
     font.family = 2;
     font.scheme = TFontScheme::Minor;
     model.fonts.push_back(font); // font number 5
     TFill fill;
     fill.pattern = TFillPattern::Solid;
-    fill.foreground = {TExcelColor::Theme, 4, -0.25};
+    fill.foreground = { TExcelColor::Theme, 4, -0.25 };
     model.fills.push_back(fill);
     TBorder border;
-    border.bottom = {TBorderStyle::Thin, {TExcelColor::Indexed, 1, 0.0}};
+    border.bottom = { TBorderStyle::Thin, { TExcelColor::Indexed, 1, 0.0 } };
     border.diagonalUp = true;
     model.borders.push_back(border);
     TXFormat format;
@@ -289,13 +290,13 @@ TEST_F(XlsxPartsTest, stylesOfFontsFillsAndBordersBeyondTheTemplate)
 TEST_F(XlsxPartsTest, sheetOfTheTemplate)
 {
     EXPECT_EQ(sheetXml(),
-              QByteArray("<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-                         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
-                         "<dimension ref=\"A1\" /><sheetViews><sheetView tabSelected=\"1\" topLeftCell=\"A1\" "
-                         "workbookViewId=\"0\"><selection activeCell=\"A1\" sqref=\"A1\" /></sheetView></sheetViews>"
-                         "<sheetFormatPr defaultColWidth=\"11.42578125\" defaultRowHeight=\"12.75\" />"
-                         "<sheetData /><pageSetup usePrinterDefaults=\"0\" />"
-                         "<headerFooter alignWithMargins=\"0\" /></worksheet>"));
+        QByteArray("<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                   "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+                   "<dimension ref=\"A1\" /><sheetViews><sheetView tabSelected=\"1\" topLeftCell=\"A1\" "
+                   "workbookViewId=\"0\"><selection activeCell=\"A1\" sqref=\"A1\" /></sheetView></sheetViews>"
+                   "<sheetFormatPr defaultColWidth=\"11.42578125\" defaultRowHeight=\"12.75\" />"
+                   "<sheetData /><pageSetup usePrinterDefaults=\"0\" />"
+                   "<headerFooter alignWithMargins=\"0\" /></worksheet>"));
 }
 
 TEST_F(XlsxPartsTest, sheetCellsByKind)
@@ -310,17 +311,18 @@ TEST_F(XlsxPartsTest, sheetCellsByKind)
     book.SetCellFromText(1, 27, QStringLiteral("Name"));
     book.SetCellFromText(2, 1, QString());
     book.SetCellFromText(3, 2, QStringLiteral("-0.000123"));
-    EXPECT_EQ(sheetData(), QByteArray("<sheetData><row r=\"1\">"
-                                      "<c r=\"A1\" t=\"s\"><v>0</v></c>"
-                                      "<c r=\"B1\"><v>12345</v></c>"
-                                      "<c r=\"C1\" s=\"1\"><v>0.125</v></c>"
-                                      "<c r=\"D1\" t=\"b\"><v>1</v></c>"
-                                      "<c r=\"E1\" t=\"b\"><v>0</v></c>"
-                                      "<c r=\"F1\" s=\"2\"><v>45366</v></c>"
-                                      "<c r=\"G1\" s=\"3\"><v>45366.4375</v></c>"
-                                      "<c r=\"AA1\" t=\"s\"><v>0</v></c></row>"
-                                      "<row r=\"2\" />"
-                                      "<row r=\"3\"><c r=\"B3\"><v>-0.000123</v></c></row></sheetData>"));
+    EXPECT_EQ(sheetData(),
+        QByteArray("<sheetData><row r=\"1\">"
+                   "<c r=\"A1\" t=\"s\"><v>0</v></c>"
+                   "<c r=\"B1\"><v>12345</v></c>"
+                   "<c r=\"C1\" s=\"1\"><v>0.125</v></c>"
+                   "<c r=\"D1\" t=\"b\"><v>1</v></c>"
+                   "<c r=\"E1\" t=\"b\"><v>0</v></c>"
+                   "<c r=\"F1\" s=\"2\"><v>45366</v></c>"
+                   "<c r=\"G1\" s=\"3\"><v>45366.4375</v></c>"
+                   "<c r=\"AA1\" t=\"s\"><v>0</v></c></row>"
+                   "<row r=\"2\" />"
+                   "<row r=\"3\"><c r=\"B3\"><v>-0.000123</v></c></row></sheetData>"));
     const QByteArray styles = partXml([&](XmlSerializer &s) { XlsxParts::writeStyles(s, book.Model()); });
     EXPECT_TRUE(styles.contains("<xf fontId=\"0\" numFmtId=\"10\" fillId=\"0\" borderId=\"0\" xfId=\"0\" />"
                                 "<xf fontId=\"0\" numFmtId=\"14\" fillId=\"0\" borderId=\"0\" xfId=\"0\" />"
@@ -353,13 +355,14 @@ TEST_F(XlsxPartsTest, sheetCellsTheConverterNeverMakes)
     row.height = 9000;
     row.flags = RowFlags::customHeight | RowFlags::hidden | 2;
     row.format = 0;
-    EXPECT_EQ(sheetData(), QByteArray("<sheetData><row r=\"1\">"
-                                      "<c r=\"A1\" t=\"e\"><v>#NUM!</v></c>"
-                                      "<c r=\"B1\" />"
-                                      "<c r=\"C1\" t=\"e\"><v>#DIV/0!</v></c>"
-                                      "<c r=\"D1\" t=\"str\"><f>A1&amp;&quot;x&quot;</f><v>&lt;x&gt;</v></c></row>"
-                                      "<row r=\"5\" s=\"0\" customFormat=\"1\" ht=\"409.6\" customHeight=\"1\" "
-                                      "hidden=\"1\" outlineLevel=\"2\" /></sheetData>"));
+    EXPECT_EQ(sheetData(),
+        QByteArray("<sheetData><row r=\"1\">"
+                   "<c r=\"A1\" t=\"e\"><v>#NUM!</v></c>"
+                   "<c r=\"B1\" />"
+                   "<c r=\"C1\" t=\"e\"><v>#DIV/0!</v></c>"
+                   "<c r=\"D1\" t=\"str\"><f>A1&amp;&quot;x&quot;</f><v>&lt;x&gt;</v></c></row>"
+                   "<row r=\"5\" s=\"0\" customFormat=\"1\" ht=\"409.6\" customHeight=\"1\" "
+                   "hidden=\"1\" outlineLevel=\"2\" /></sheetData>"));
 }
 
 TEST_F(XlsxPartsTest, sheetHeaderFooterAndMargins)
@@ -375,25 +378,27 @@ TEST_F(XlsxPartsTest, sheetHeaderFooterAndMargins)
     EXPECT_TRUE(xml.contains("<pageMargins left=\"0.75\" right=\"0.75\" top=\"1\" bottom=\"1\" header=\"0\" "
                              "footer=\"0\" /><pageSetup usePrinterDefaults=\"0\" />"))
         << xml.constData();
-    EXPECT_TRUE(xml.endsWith("<headerFooter alignWithMargins=\"0\"><oddHeader xml:space=\"preserve\">&amp;C Page &amp;P "
-                             "</oddHeader></headerFooter></worksheet>"))
+    EXPECT_TRUE(
+        xml.endsWith("<headerFooter alignWithMargins=\"0\"><oddHeader xml:space=\"preserve\">&amp;C Page &amp;P "
+                     "</oddHeader></headerFooter></worksheet>"))
         << xml.constData();
 }
 
 TEST_F(XlsxPartsTest, corePropertiesHoldOnlyTheTimesForTheTemplate)
 {
     const QDateTime saved(QDate(2014, 11, 19), QTime(4, 45, 29), QTimeZone::utc());
-    const QByteArray xml = partXml(
-        [&](XmlSerializer &s) { XlsxParts::writeCoreProperties(s, book.Model().properties, saved); });
-    EXPECT_EQ(xml, QByteArray("<cp:coreProperties "
-                              "xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
-                              "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
-                              "xmlns:dcmitype=\"http://purl.org/dc/dcmitype/\" "
-                              "xmlns:dcterms=\"http://purl.org/dc/terms/\" "
-                              "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">"
-                              "<dcterms:created xsi:type=\"dcterms:W3CDTF\">2014-11-19T04:45:29Z</dcterms:created>"
-                              "<dcterms:modified xsi:type=\"dcterms:W3CDTF\">2014-11-19T04:45:29Z</dcterms:modified>"
-                              "</cp:coreProperties>"));
+    const QByteArray xml
+        = partXml([&](XmlSerializer &s) { XlsxParts::writeCoreProperties(s, book.Model().properties, saved); });
+    EXPECT_EQ(xml,
+        QByteArray("<cp:coreProperties "
+                   "xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
+                   "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+                   "xmlns:dcmitype=\"http://purl.org/dc/dcmitype/\" "
+                   "xmlns:dcterms=\"http://purl.org/dc/terms/\" "
+                   "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">"
+                   "<dcterms:created xsi:type=\"dcterms:W3CDTF\">2014-11-19T04:45:29Z</dcterms:created>"
+                   "<dcterms:modified xsi:type=\"dcterms:W3CDTF\">2014-11-19T04:45:29Z</dcterms:modified>"
+                   "</cp:coreProperties>"));
     TDocumentProperties properties;
     properties.title = QStringLiteral("Contacts");
     properties.author = QStringLiteral("Zoë");
@@ -409,15 +414,16 @@ TEST_F(XlsxPartsTest, appPropertiesNameTheProgramAndTheSheets)
 {
     const QByteArray xml
         = partXml([&](XmlSerializer &s) { XlsxParts::writeAppProperties(s, book.Model(), QStringLiteral("1.2.3.4")); });
-    EXPECT_EQ(xml, QByteArray("<Properties "
-                              "xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\" "
-                              "xmlns:vt=\"http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes\">"
-                              "<Application>Cardimex</Application><DocSecurity>0</DocSecurity>"
-                              "<HeadingPairs><vt:vector baseType=\"variant\" size=\"2\"><vt:variant>"
-                              "<vt:lpstr>Worksheets</vt:lpstr></vt:variant><vt:variant><vt:i4>1</vt:i4></vt:variant>"
-                              "</vt:vector></HeadingPairs><TitlesOfParts><vt:vector baseType=\"lpstr\" size=\"1\">"
-                              "<vt:lpstr>Sheet1</vt:lpstr></vt:vector></TitlesOfParts>"
-                              "<AppVersion>01.0002</AppVersion></Properties>"));
+    EXPECT_EQ(xml,
+        QByteArray("<Properties "
+                   "xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\" "
+                   "xmlns:vt=\"http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes\">"
+                   "<Application>Cardimex</Application><DocSecurity>0</DocSecurity>"
+                   "<HeadingPairs><vt:vector baseType=\"variant\" size=\"2\"><vt:variant>"
+                   "<vt:lpstr>Worksheets</vt:lpstr></vt:variant><vt:variant><vt:i4>1</vt:i4></vt:variant>"
+                   "</vt:vector></HeadingPairs><TitlesOfParts><vt:vector baseType=\"lpstr\" size=\"1\">"
+                   "<vt:lpstr>Sheet1</vt:lpstr></vt:vector></TitlesOfParts>"
+                   "<AppVersion>01.0002</AppVersion></Properties>"));
 }
 
 TEST_F(XlsxPartsTest, themeHoldsTheSchemesInSchemaOrder)

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The package as a whole: entries, content types, relationships, the file-format
 // variants, streaming, and failures.
+#include "XlsxWriter.h"
 #include "CardimexError.h"
 #include "DateTime.h"
 #include "ExcelFile.h"
 #include "RegionalSettings.h"
-#include "XlsxWriter.h"
 #include "ZipTestDevices.h"
 #include "ZipTestReader.h"
 
@@ -52,11 +52,16 @@ protected:
 };
 
 const QStringList allParts = {
-    QStringLiteral("xl/workbook.xml"),       QStringLiteral("xl/sharedStrings.xml"),
-    QStringLiteral("xl/theme/theme1.xml"),   QStringLiteral("xl/styles.xml"),
-    QStringLiteral("xl/worksheets/sheet1.xml"), QStringLiteral("docProps/core.xml"),
-    QStringLiteral("docProps/app.xml"),      QStringLiteral("_rels/.rels"),
-    QStringLiteral("xl/_rels/workbook.xml.rels"), QStringLiteral("[Content_Types].xml"),
+    QStringLiteral("xl/workbook.xml"),
+    QStringLiteral("xl/sharedStrings.xml"),
+    QStringLiteral("xl/theme/theme1.xml"),
+    QStringLiteral("xl/styles.xml"),
+    QStringLiteral("xl/worksheets/sheet1.xml"),
+    QStringLiteral("docProps/core.xml"),
+    QStringLiteral("docProps/app.xml"),
+    QStringLiteral("_rels/.rels"),
+    QStringLiteral("xl/_rels/workbook.xml.rels"),
+    QStringLiteral("[Content_Types].xml"),
 };
 
 } // namespace
@@ -72,7 +77,8 @@ TEST_F(XlsxWriterTest, entriesStandInPackageOrder)
         EXPECT_EQ(entry.method, 8);
         EXPECT_EQ(entry.date, 0x0021);
         EXPECT_EQ(entry.time, 0);
-        EXPECT_TRUE(entry.data.startsWith("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?><"));
+        EXPECT_TRUE(
+            entry.data.startsWith("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?><"));
         EXPECT_FALSE(entry.data.contains('\n') && entry.name != u"xl/theme/theme1.xml") << "no line breaks";
     }
 }
@@ -83,15 +89,15 @@ TEST_F(XlsxWriterTest, relationshipIdsAndTargets)
     const ZipTestReader zip(saveXlsx(book));
     ASSERT_TRUE(zip.ok());
     EXPECT_EQ(relationships(zip.data(QStringLiteral("_rels/.rels"))),
-              QStringList({QStringLiteral("rId1 officeDocument xl/workbook.xml"),
-                           QStringLiteral("rId2 core-properties docProps/core.xml"),
-                           QStringLiteral("rId3 extended-properties docProps/app.xml")}));
+        QStringList({ QStringLiteral("rId1 officeDocument xl/workbook.xml"),
+            QStringLiteral("rId2 core-properties docProps/core.xml"),
+            QStringLiteral("rId3 extended-properties docProps/app.xml") }));
     EXPECT_EQ(relationships(zip.data(QStringLiteral("xl/_rels/workbook.xml.rels"))),
-              QStringList({QStringLiteral("rId2 sharedStrings sharedStrings.xml"),
-                           QStringLiteral("rId4 theme theme/theme1.xml"), QStringLiteral("rId3 styles styles.xml"),
-                           QStringLiteral("rId1 worksheet worksheets/sheet1.xml")}));
-    EXPECT_TRUE(zip.data(QStringLiteral("xl/workbook.xml"))
-                    .contains("<sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\" />"));
+        QStringList(
+            { QStringLiteral("rId2 sharedStrings sharedStrings.xml"), QStringLiteral("rId4 theme theme/theme1.xml"),
+                QStringLiteral("rId3 styles styles.xml"), QStringLiteral("rId1 worksheet worksheets/sheet1.xml") }));
+    EXPECT_TRUE(
+        zip.data(QStringLiteral("xl/workbook.xml")).contains("<sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\" />"));
 }
 
 TEST_F(XlsxWriterTest, numbersOnlyLeaveOutTheSharedStrings)
@@ -105,8 +111,8 @@ TEST_F(XlsxWriterTest, numbersOnlyLeaveOutTheSharedStrings)
     EXPECT_EQ(zip.names(), expected);
     // The ids of the theme and the styles do not move.
     EXPECT_EQ(relationships(zip.data(QStringLiteral("xl/_rels/workbook.xml.rels"))),
-              QStringList({QStringLiteral("rId4 theme theme/theme1.xml"), QStringLiteral("rId3 styles styles.xml"),
-                           QStringLiteral("rId1 worksheet worksheets/sheet1.xml")}));
+        QStringList({ QStringLiteral("rId4 theme theme/theme1.xml"), QStringLiteral("rId3 styles styles.xml"),
+            QStringLiteral("rId1 worksheet worksheets/sheet1.xml") }));
     EXPECT_FALSE(zip.data(QStringLiteral("[Content_Types].xml")).contains("sharedStrings"));
 }
 
@@ -119,10 +125,10 @@ TEST_F(XlsxWriterTest, contentTypesFollowTheFileFormat)
         const char *workbookType;
     };
     const Case cases[] = {
-        {false, false, "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"},
-        {false, true, "application/vnd.openxmlformats-officedocument.spreadsheetml.template.main+xml"},
-        {true, false, "application/vnd.ms-excel.sheet.macroEnabled.main+xml"},
-        {true, true, "application/vnd.ms-excel.template.macroEnabled.main+xml"},
+        { false, false, "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml" },
+        { false, true, "application/vnd.openxmlformats-officedocument.spreadsheetml.template.main+xml" },
+        { true, false, "application/vnd.ms-excel.sheet.macroEnabled.main+xml" },
+        { true, true, "application/vnd.ms-excel.template.macroEnabled.main+xml" },
     };
     book.SetCellFromText(1, 1, QStringLiteral("x"));
     for (const Case &test : cases) {
@@ -158,15 +164,15 @@ TEST_F(XlsxWriterTest, severalSheetsGetTheirOwnPartsAndIds)
     book.SetCellFromText(1, 1, QStringLiteral("x"));
     const ZipTestReader zip(saveXlsx(book));
     ASSERT_TRUE(zip.ok());
-    EXPECT_EQ(zip.names().mid(4, 3), QStringList({QStringLiteral("xl/worksheets/sheet1.xml"),
-                                                  QStringLiteral("xl/worksheets/sheet2.xml"),
-                                                  QStringLiteral("xl/worksheets/sheet3.xml")}));
+    EXPECT_EQ(zip.names().mid(4, 3),
+        QStringList({ QStringLiteral("xl/worksheets/sheet1.xml"), QStringLiteral("xl/worksheets/sheet2.xml"),
+            QStringLiteral("xl/worksheets/sheet3.xml") }));
     EXPECT_EQ(relationships(zip.data(QStringLiteral("xl/_rels/workbook.xml.rels"))),
-              QStringList({QStringLiteral("rId4 sharedStrings sharedStrings.xml"),
-                           QStringLiteral("rId6 theme theme/theme1.xml"), QStringLiteral("rId5 styles styles.xml"),
-                           QStringLiteral("rId1 worksheet worksheets/sheet1.xml"),
-                           QStringLiteral("rId2 worksheet worksheets/sheet2.xml"),
-                           QStringLiteral("rId3 worksheet worksheets/sheet3.xml")}));
+        QStringList(
+            { QStringLiteral("rId4 sharedStrings sharedStrings.xml"), QStringLiteral("rId6 theme theme/theme1.xml"),
+                QStringLiteral("rId5 styles styles.xml"), QStringLiteral("rId1 worksheet worksheets/sheet1.xml"),
+                QStringLiteral("rId2 worksheet worksheets/sheet2.xml"),
+                QStringLiteral("rId3 worksheet worksheets/sheet3.xml") }));
     EXPECT_TRUE(zip.data(QStringLiteral("docProps/app.xml")).contains("<vt:i4>3</vt:i4>"));
 }
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "CardimexError.h"
 #include "XmlSerializer.h"
+#include "CardimexError.h"
 #include "ZipTestDevices.h"
 
 #include <QBuffer>
@@ -9,8 +9,7 @@
 
 namespace {
 
-template<typename Build>
-QByteArray serialize(Build build)
+template <typename Build> QByteArray serialize(Build build)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
@@ -48,24 +47,23 @@ TEST_P(XmlEscaping, writesTheEscapedUtf8Form)
     EXPECT_EQ(XmlSerializer::escaped(GetParam().text), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, XmlEscaping,
-    ::testing::Values(
-        EscapeCase{"markup", QStringLiteral("a&b<c>d\"e'f"), "a&amp;b&lt;c&gt;d&quot;e'f"},
-        EscapeCase{"carriageReturn", QStringLiteral("one\r\ntwo"), "one_x000D_\ntwo"},
-        EscapeCase{"tabAndLineFeedStay", QStringLiteral("a\tb\nc"), "a\tb\nc"},
-        EscapeCase{"controls", units({0x0001, 0x001F, 0x0000, u'x'}), "_x0001__x001F__x0000_x"},
-        EscapeCase{"nonCharacters", units({0xFFFE, 0xFFFF, 0xFFFD}), "_xFFFE__xFFFF_\xEF\xBF\xBD"},
-        EscapeCase{"escapeLookalike", QStringLiteral("_x0041_"), "_x005F_x0041_"},
-        EscapeCase{"lowerCaseLookalike", QStringLiteral("a_x00ff_b"), "a_x005F_x00ff_b"},
-        EscapeCase{"notALookalike", QStringLiteral("_x004_ _xZZZZ_ _x0041"), "_x004_ _xZZZZ_ _x0041"},
-        EscapeCase{"nonAscii", QStringLiteral("Zoë Łódź 東京"), "Zo\xC3\xAB \xC5\x81\xC3\xB3\x64\xC5\xBA \xE6\x9D\xB1\xE4\xBA\xAC"},
-        EscapeCase{"surrogatePair", units({0xD83D, 0xDE00, u'!'}), "\xF0\x9F\x98\x80!"}),
+INSTANTIATE_TEST_SUITE_P(Texts, XmlEscaping,
+    ::testing::Values(EscapeCase { "markup", QStringLiteral("a&b<c>d\"e'f"), "a&amp;b&lt;c&gt;d&quot;e'f" },
+        EscapeCase { "carriageReturn", QStringLiteral("one\r\ntwo"), "one_x000D_\ntwo" },
+        EscapeCase { "tabAndLineFeedStay", QStringLiteral("a\tb\nc"), "a\tb\nc" },
+        EscapeCase { "controls", units({ 0x0001, 0x001F, 0x0000, u'x' }), "_x0001__x001F__x0000_x" },
+        EscapeCase { "nonCharacters", units({ 0xFFFE, 0xFFFF, 0xFFFD }), "_xFFFE__xFFFF_\xEF\xBF\xBD" },
+        EscapeCase { "escapeLookalike", QStringLiteral("_x0041_"), "_x005F_x0041_" },
+        EscapeCase { "lowerCaseLookalike", QStringLiteral("a_x00ff_b"), "a_x005F_x00ff_b" },
+        EscapeCase { "notALookalike", QStringLiteral("_x004_ _xZZZZ_ _x0041"), "_x004_ _xZZZZ_ _x0041" },
+        EscapeCase { "nonAscii", QStringLiteral("Zoë Łódź 東京"),
+            "Zo\xC3\xAB \xC5\x81\xC3\xB3\x64\xC5\xBA \xE6\x9D\xB1\xE4\xBA\xAC" },
+        EscapeCase { "surrogatePair", units({ 0xD83D, 0xDE00, u'!' }), "\xF0\x9F\x98\x80!" }),
     [](const ::testing::TestParamInfo<EscapeCase> &param) { return std::string(param.param.label); });
 
 TEST(XmlSerializer, halfASurrogatePairCannotBeEncoded)
 {
-    const char16_t broken[] = {u'a', 0xD83D, u'b'};
+    const char16_t broken[] = { u'a', 0xD83D, u'b' };
     try {
         XmlSerializer::escaped(QStringView(broken, 3));
         FAIL() << "a lone surrogate was written";
@@ -101,8 +99,9 @@ TEST(XmlSerializer, elementsAttributesAndText)
         xml.endElement();
         xml.endElement();
     });
-    EXPECT_EQ(bytes, QByteArray("<a s=\"x&lt;&quot;y&quot;&gt;&amp;\" n=\"42\" d=\"0.5\" b=\"1\"><empty z=\"0\" />"
-                                "<t>hi</t><v>-7</v></a>"));
+    EXPECT_EQ(bytes,
+        QByteArray("<a s=\"x&lt;&quot;y&quot;&gt;&amp;\" n=\"42\" d=\"0.5\" b=\"1\"><empty z=\"0\" />"
+                   "<t>hi</t><v>-7</v></a>"));
 }
 
 struct PreserveCase
@@ -114,9 +113,17 @@ struct PreserveCase
 TEST(XmlSerializer, preserveMarksOnlyTextsThatWouldLoseBlanks)
 {
     const PreserveCase cases[] = {
-        {"", true},      {" lead", true}, {"trail ", true}, {"two  spaces", true}, {"\tTab", true},
-        {"line\n", true}, {"a\n\nb", true}, {"a b", false},  {"a\nb", false},        {"a\rb", false},
-        {"plain", false},
+        { "", true },
+        { " lead", true },
+        { "trail ", true },
+        { "two  spaces", true },
+        { "\tTab", true },
+        { "line\n", true },
+        { "a\n\nb", true },
+        { "a b", false },
+        { "a\nb", false },
+        { "a\rb", false },
+        { "plain", false },
     };
     for (const PreserveCase &test : cases) {
         const QString text = QString::fromUtf8(test.text);
@@ -126,26 +133,26 @@ TEST(XmlSerializer, preserveMarksOnlyTextsThatWouldLoseBlanks)
     }
     // Without the preserve mark the attribute is never written.
     EXPECT_EQ(serialize([](XmlSerializer &xml) { xml.textElement("t", QStringLiteral(" x "), false); }),
-              QByteArray("<t> x </t>"));
+        QByteArray("<t> x </t>"));
 }
 
 TEST(XmlSerializer, numbersUseIntegersOrFifteenSignificantDigits)
 {
     const std::pair<double, const char *> cases[] = {
-        {0.0, "0"},
-        {-0.0, "0"},
-        {42.0, "42"},
-        {-2147483648.0, "-2147483648"},
-        {2147483647.0, "2147483647"},
-        {2147483648.0, "2147483648"},
-        {15551234567.0, "15551234567"},
-        {0.125, "0.125"},
-        {0.1 + 0.2, "0.3"},
-        {1.0 / 3.0, "0.333333333333333"},
-        {45678.5, "45678.5"},
-        {1e20, "1e+20"},
-        {-1.5e-7, "-1.5e-07"},
-        {123456789012345678.0, "1.23456789012346e+17"},
+        { 0.0, "0" },
+        { -0.0, "0" },
+        { 42.0, "42" },
+        { -2147483648.0, "-2147483648" },
+        { 2147483647.0, "2147483647" },
+        { 2147483648.0, "2147483648" },
+        { 15551234567.0, "15551234567" },
+        { 0.125, "0.125" },
+        { 0.1 + 0.2, "0.3" },
+        { 1.0 / 3.0, "0.333333333333333" },
+        { 45678.5, "45678.5" },
+        { 1e20, "1e+20" },
+        { -1.5e-7, "-1.5e-07" },
+        { 123456789012345678.0, "1.23456789012346e+17" },
     };
     for (const auto &[value, expected] : cases)
         EXPECT_EQ(XmlSerializer::formatNumber(value), QByteArray(expected)) << expected;

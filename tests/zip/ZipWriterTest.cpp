@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "ZipWriter.h"
 #include "CardimexError.h"
 #include "TestConfig.h"
 #include "ZipTestDevices.h"
 #include "ZipTestReader.h"
-#include "ZipWriter.h"
 
 #include <QFile>
 #include <QProcess>
@@ -48,11 +48,11 @@ QByteArray noise(qsizetype size, quint32 seed)
 TEST(ZipWriter, entriesKeepTheirOrderNamesMethodsAndFixedTimeStamps)
 {
     const std::vector<EntryCase> cases = {
-        {"xl/workbook.xml", QByteArray("<workbook/>").repeated(50), ZipWriter::Deflated},
-        {"xl/media/image1.PNG", noise(3000, 7), ZipWriter::Stored},
-        {"xl/", QByteArray(), ZipWriter::Stored},
-        {"docProps/données é.xml", QByteArray("\xC3\xA9t\xC3\xA9"), ZipWriter::Deflated},
-        {"[Content_Types].xml", QByteArray(), ZipWriter::Deflated},
+        { "xl/workbook.xml", QByteArray("<workbook/>").repeated(50), ZipWriter::Deflated },
+        { "xl/media/image1.PNG", noise(3000, 7), ZipWriter::Stored },
+        { "xl/", QByteArray(), ZipWriter::Stored },
+        { "docProps/données é.xml", QByteArray("\xC3\xA9t\xC3\xA9"), ZipWriter::Deflated },
+        { "[Content_Types].xml", QByteArray(), ZipWriter::Deflated },
     };
     const QByteArray zip = zipOf(cases);
     const ZipTestReader reader(zip);
@@ -79,7 +79,7 @@ TEST(ZipWriter, entriesKeepTheirOrderNamesMethodsAndFixedTimeStamps)
 TEST(ZipWriter, crcAndSizesMatchKnownValues)
 {
     // CRC-32 of "123456789" is the check value of the polynomial, CBF43926.
-    const QByteArray zip = zipOf({{"check.txt", QByteArray("123456789"), ZipWriter::Deflated}});
+    const QByteArray zip = zipOf({ { "check.txt", QByteArray("123456789"), ZipWriter::Deflated } });
     const ZipTestReader reader(zip);
     ASSERT_TRUE(reader.ok());
     const ZipTestEntry &entry = reader.entries().front();
@@ -90,7 +90,7 @@ TEST(ZipWriter, crcAndSizesMatchKnownValues)
 
 TEST(ZipWriter, twoRunsGiveTheSameBytes)
 {
-    const std::vector<EntryCase> cases = {{"a.xml", QByteArray("<a>1</a>"), ZipWriter::Deflated}};
+    const std::vector<EntryCase> cases = { { "a.xml", QByteArray("<a>1</a>"), ZipWriter::Deflated } };
     EXPECT_EQ(zipOf(cases), zipOf(cases));
 }
 
@@ -164,7 +164,7 @@ TEST(ZipWriter, rejectsBadNamesMethodsAndDevices)
 
     SequentialDevice pipe;
     pipe.open(QIODevice::WriteOnly);
-    EXPECT_THROW(ZipWriter{pipe}, EXlsError);
+    EXPECT_THROW(ZipWriter { pipe }, EXlsError);
 }
 
 TEST(ZipWriter, deviceFailurePassesOnAsAStreamError)
@@ -207,9 +207,9 @@ TEST(ZipWriter, independentReaderAcceptsTheArchive)
         "assert z.testzip() is None\n"
         "print('|'.join(i.filename + ':' + str(i.compress_type) + ':' + str(i.date_time) for i in z.infolist()))\n");
     QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path});
+    python.start(QStringLiteral("/usr/bin/python3"), { QStringLiteral("-c"), script, path });
     ASSERT_TRUE(python.waitForFinished(30000));
     EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().constData();
     EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).trimmed(),
-              QStringLiteral("dir/ünï.xml:8:(1980, 1, 1, 0, 0, 0)|pic.png:0:(1980, 1, 1, 0, 0, 0)"));
+        QStringLiteral("dir/ünï.xml:8:(1980, 1, 1, 0, 0, 0)|pic.png:0:(1980, 1, 1, 0, 0, 0)"));
 }
