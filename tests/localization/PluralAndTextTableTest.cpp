@@ -5,8 +5,11 @@
 #include "Plural.h"
 #include "TextTable.h"
 
+#include <cctype>
 #include <gtest/gtest.h>
 #include <limits>
+#include <ostream>
+#include <string>
 
 namespace {
 
@@ -20,6 +23,24 @@ struct PluralCase
 // Four-form texts name their category so the case shows which one the rule picked.
 constexpr const char *twoForms = "one|other";
 constexpr const char *fourForms = "one|few|many|other";
+
+// Printed by value, so that the names ctest lists stay the same from one build to the next.
+void PrintTo(const PluralCase &c, std::ostream *os)
+{
+    *os << c.language << " n=" << c.n;
+}
+
+// "ru_21", "pt_BR_1", "default_minus1", "ru_min": a name made of the case itself, not of its place in the table.
+std::string pluralCaseName(const ::testing::TestParamInfo<PluralCase> &info)
+{
+    std::string name;
+    for (const char *p = info.param.language; *p; ++p)
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    const qint64 n = info.param.n;
+    if (n == std::numeric_limits<qint64>::min())
+        return name + "_min";
+    return name + (n < 0 ? "_minus" + std::to_string(-n) : "_" + std::to_string(n));
+}
 
 class PluralChoiceTest : public ::testing::TestWithParam<PluralCase>
 {
@@ -52,7 +73,8 @@ INSTANTIATE_TEST_SUITE_P(Languages, PluralChoiceTest,
         PluralCase { "pl", 21, "many" }, PluralCase { "pl", 12, "many" }, PluralCase { "pl", 22, "few" },
         PluralCase { "pl", 112, "many" }, PluralCase { "PL", 1000000, "many" },
         PluralCase { "ru", std::numeric_limits<qint64>::min(), "many" }, PluralCase { "xx", 1, "one" },
-        PluralCase { "xx", 3, "other" }));
+        PluralCase { "xx", 3, "other" }),
+    pluralCaseName);
 
 TEST(PluralTest, shouldFallBackToTheLastFormWhenTooFewAreGiven)
 {
