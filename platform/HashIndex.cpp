@@ -11,7 +11,13 @@
 
 HashIndex::Hash HashIndex::hashOf(const void *data, qsizetype size)
 {
+#ifdef CARDIMEX_REPEATABLE_RUNS
+    // The fuzz build: the same input takes the same path in every run, so a fuzzing run of
+    // a fixed number of inputs from a fixed seed gives the same result on any machine.
+    static const XXH64_hash_t seed = 0x5eed;
+#else
     static const XXH64_hash_t seed = QRandomGenerator::system()->generate64();
+#endif
     return Hash(XXH3_64bits_withSeed(data, size_t(size), seed));
 }
 

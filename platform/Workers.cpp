@@ -29,7 +29,13 @@ QThreadPool &pool()
 
 int threadCount()
 {
+#ifdef CARDIMEX_REPEATABLE_RUNS
+    // The fuzz build: one thread on every machine, so that a run's coverage does not depend
+    // on the number of cores.
+    static const int count = 1;
+#else
     static const int count = std::clamp(QThread::idealThreadCount(), 1, 8);
+#endif
     return count;
 }
 
