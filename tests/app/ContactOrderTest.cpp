@@ -5,6 +5,7 @@
 #include "ContactOrder.h"
 #include "ColumnModel.h"
 #include "FakeUiServices.h"
+#include "MissingPiece.h"
 #include "RegionalSettings.h"
 #include "TestConfig.h"
 #include "mainform.h"
@@ -40,7 +41,8 @@ const GeneratedFile &generatedFile()
         if (python.isEmpty())
             return GeneratedFile { QString(), QStringLiteral("python3 is not installed") };
         if (!QFile::exists(generator))
-            return GeneratedFile { QString(), generator + u" is not there"_qs };
+            return GeneratedFile { QString(),
+                generator + u" is not there (../shared/bench, the benchmark generator)"_qs };
         const QString path = dir.filePath(QStringLiteral("contacts-10k.vcf"));
         QProcess process;
         process.start(python, { generator, path, QStringLiteral("10000") });
@@ -154,7 +156,7 @@ TEST_P(ContactOrderAgreement, onTheGeneratedFile)
 {
     const GeneratedFile &file = generatedFile();
     if (file.path.isEmpty())
-        GTEST_SKIP() << file.skipReason.toStdString();
+        CARDIMEX_SKIP_MISSING(file.skipReason.toStdString());
     expectOneOrder(file.path, 10000);
 }
 
@@ -171,7 +173,7 @@ TEST(ContactOrder, theLocalesTriedOrderTheGeneratedFileDifferently)
 {
     const GeneratedFile &file = generatedFile();
     if (file.path.isEmpty())
-        GTEST_SKIP() << file.skipReason.toStdString();
+        CARDIMEX_SKIP_MISSING(file.skipReason.toStdString());
     TvCard card;
     card.InsertFromFile(file.path);
     QList<QList<const TvContact *>> orders;

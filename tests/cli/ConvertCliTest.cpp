@@ -4,6 +4,7 @@
 // workbooks read back by the independent dumpers, vCard output, argument and file errors).
 #include "BuildConfig.h"
 #include "ColumnModel.h"
+#include "MissingPiece.h"
 #include "ProgramRun.h"
 #include "TestConfig.h"
 #include "vCard.h"
@@ -177,7 +178,7 @@ TEST_F(ConvertCliTest, workbooksKeepTelephonesAndPostcodesAsText)
         ASSERT_EQ(result.exitCode, 0) << c.name << ": " << result.err.toStdString();
         const std::optional<QString> table = dump(QLatin1String(c.dumper), out);
         if (!table)
-            GTEST_SKIP() << c.dumper << " is not available";
+            CARDIMEX_SKIP_MISSING("../shared/tools/" << c.dumper << " did not run (the output validators)");
         EXPECT_EQ(*table,
             u"Full Name\tNickname\tHome Phone\tHome Street\tHome City\tHome PostCode\tHome Country\n"
             "anna Smith\t\t\t\t\t\t\n"
@@ -449,7 +450,7 @@ TEST_F(ConvertCliTest, pythonCsvReadsTheGoogleAndOutlookFilesBackToTheModel)
     QProcess probe;
     probe.start(u"python3"_qs, { u"-c"_qs, u"import csv, json"_qs });
     if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
-        GTEST_SKIP() << "python3 is not installed";
+        CARDIMEX_SKIP_MISSING("python3 is not installed");
     TvCard card;
     card.LoadFromFile(SeveralItems);
     const TvContact *giorgos = card.vContacts().at(0);
@@ -509,7 +510,7 @@ TEST_F(ConvertCliTest, libreOfficeReadsTheUtf8CsvWithItsNamesIntact)
 {
     const QString soffice = QStandardPaths::findExecutable(u"soffice"_qs);
     if (soffice.isEmpty())
-        GTEST_SKIP() << "LibreOffice is not installed";
+        CARDIMEX_SKIP_MISSING("LibreOffice is not installed");
     const QString out = path(u"contacts.csv"_qs);
     ASSERT_EQ(run({ SeveralItems, u"-o"_qs, out, u"--encoding"_qs, u"utf-8-bom"_qs, u"--columns"_qs,
                       u"full-name,first-name,last-name"_qs })

@@ -3,6 +3,7 @@
 // other libraries) loads without a failure, and each file that holds a card gives
 // contacts.
 #include "CardimexError.h"
+#include "MissingPiece.h"
 #include "TestConfig.h"
 #include "vCard.h"
 
@@ -25,7 +26,7 @@ TEST(Corpus, everyFileLoadsAndFilesWithCardsGiveContacts)
 {
     const QString root = QStringLiteral(CARDIMEX_SHARED_DIR "/corpus/vcards");
     if (!QFile::exists(root))
-        GTEST_SKIP() << "no corpus at " << root.toStdString();
+        CARDIMEX_SKIP_MISSING("no ../shared/corpus/vcards (the corpus of real exports) at " << root.toStdString());
     int files = 0;
     QDirIterator it(
         root, { QStringLiteral("*.vcf"), QStringLiteral("*.VCF") }, QDir::Files, QDirIterator::Subdirectories);

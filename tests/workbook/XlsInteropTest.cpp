@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Files we write, opened by independent readers: xls_dump.py (olefile for the compound file
 // and property streams, xlrd for the records) and, where installed, LibreOffice.
+#include "MissingPiece.h"
 #include "WorkbookTestSupport.h"
 #include "XlsTestSupport.h"
 
@@ -96,7 +97,7 @@ protected:
     {
         const QString missing = readersMissing();
         if (!missing.isEmpty())
-            GTEST_SKIP() << missing.toStdString();
+            CARDIMEX_SKIP_MISSING(missing.toStdString());
         book.StartNewFile();
     }
 
@@ -194,7 +195,7 @@ TEST_F(XlsInterop, libreOfficeOpensTheFile)
     convert.start(toolsDir + QStringLiteral("/lo_convert.sh"), { path, dir.filePath(QStringLiteral("lo")) });
     ASSERT_TRUE(convert.waitForFinished(180000));
     if (convert.exitCode() == 77)
-        GTEST_SKIP() << "LibreOffice is not installed";
+        CARDIMEX_SKIP_MISSING("LibreOffice is not installed");
     ASSERT_EQ(convert.exitCode(), 0) << convert.readAllStandardError().constData();
     QFile csv(QString::fromUtf8(convert.readAllStandardOutput()).trimmed());
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));

@@ -2,6 +2,7 @@
 // Files written by the converter's save, opened by independent readers: the strict
 // package checker with openpyxl, xlrd, and LibreOffice where it is installed.
 #include "ExcelFile.h"
+#include "MissingPiece.h"
 #include "RegionalSettings.h"
 #include "TestConfig.h"
 
@@ -118,10 +119,10 @@ protected:
 TEST_F(XlsxInterop, strictCheckerAndOpenpyxlReadTheValues)
 {
     if (!pythonHas("openpyxl"))
-        GTEST_SKIP() << "python3 with openpyxl is not installed (shared/tools/install-validators.sh)";
+        CARDIMEX_SKIP_MISSING("python3 with openpyxl is not installed (../shared/tools/install-validators.sh)");
     const QString dump = QStringLiteral(CARDIMEX_SHARED_DIR "/tools/xlsx_dump.py");
     if (!QFile::exists(dump))
-        GTEST_SKIP() << "the shared validation tools are not beside the repository";
+        CARDIMEX_SKIP_MISSING("no ../shared/tools beside the repository (the output validators)");
     const ProgramRun run = runProgram(dump, { QStringLiteral("--strict"), path });
     ASSERT_EQ(run.exitCode, 0) << run.err.constData();
     EXPECT_EQ(QString::fromUtf8(run.out), expectedTable(interopCells()));
@@ -133,7 +134,7 @@ TEST_F(XlsxInterop, strictCheckerAndOpenpyxlReadTheValues)
 TEST_F(XlsxInterop, xlrdReadsTypesAndValues)
 {
     if (!pythonHas("xlrd"))
-        GTEST_SKIP() << "python3 with xlrd is not installed (shared/tools/install-validators.sh)";
+        CARDIMEX_SKIP_MISSING("python3 with xlrd is not installed (../shared/tools/install-validators.sh)");
     // One line per cell of interest: reference, xlrd's cell type, value.
     const QString script
         = QStringLiteral("import sys, xlrd\n"
@@ -163,11 +164,11 @@ TEST_F(XlsxInterop, libreOfficeOpensTheFile)
 {
     const QString convert = QStringLiteral(CARDIMEX_SHARED_DIR "/tools/lo_convert.sh");
     if (!QFile::exists(convert))
-        GTEST_SKIP() << "the shared validation tools are not beside the repository";
+        CARDIMEX_SKIP_MISSING("no ../shared/tools beside the repository (the output validators)");
     const ProgramRun run = runProgram(
         convert, { QStringLiteral("--to"), QStringLiteral("csv"), path, dir.filePath(QStringLiteral("lo")) });
     if (run.exitCode == 77)
-        GTEST_SKIP() << "LibreOffice is not installed";
+        CARDIMEX_SKIP_MISSING("LibreOffice is not installed");
     ASSERT_EQ(run.exitCode, 0) << run.err.constData();
     QFile csv(dir.filePath(QStringLiteral("lo/contacts.csv")));
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
