@@ -50,8 +50,8 @@ struct THttpTestReply
     {
         THttpTestReply reply;
         reply.status = status;
-        reply.reason = std::move(reason);
         reply.body = reason;
+        reply.reason = std::move(reason);
         return reply;
     }
     static THttpTestReply notFound() { return error(404, "Not Found"); }
