@@ -160,7 +160,8 @@ QString helpText()
                           "Options:\n"
                           "  -o, --output FILE        the file to write (required); \"-\" is standard output.\n"
                           "                           An existing pipe or device (a FIFO, /dev/stdout, the\n"
-                          "                           /dev/fd/N of a shell's >(...)) is written as it is\n"
+                          "                           /dev/fd/N of a shell's >(...)) is written as it is;\n"
+                          "                           a workbook is not written to a terminal\n"
                           "  -t, --to FORMAT          the output format, whatever OUTPUT is named: csv, txt,\n"
                           "                           tsv, xlsx, xls, vcf or vcard\n"
                           "  --layout NAME            the table's columns (default: cardimex):\n"
@@ -745,6 +746,11 @@ int run(const std::vector<QByteArray> &arguments)
         return ExitOk;
     }
     const Streams::Target target = Streams::targetOf(options.output);
+    // A workbook's bytes would only garble the terminal (and never make a file there).
+    if (target == Streams::Target::StandardOutput
+        && (options.format == OutputFormat::Xlsx || options.format == OutputFormat::Xls) && isatty(STDOUT_FILENO))
+        throw UsageError { QStringLiteral(
+            "a workbook is not written to a terminal: send standard output to a file or a pipe, or use -o FILE") };
     // Refuse before reading: a large input takes a while, and the answer is known now.
     // The writers check the target again when they write.
     if (target == Streams::Target::File) {

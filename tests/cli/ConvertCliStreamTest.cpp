@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -263,6 +264,40 @@ TEST_F(ConvertCliStreamTest, fifoIsWrittenInPlace)
     ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &status), 0);
     EXPECT_TRUE(S_ISFIFO(status.st_mode)) << "the FIFO was replaced";
     EXPECT_EQ(files(), QStringList { u"contacts.csv"_qs });
+}
+
+// Standard output on a terminal (a pseudo-terminal here) takes text but no workbook.
+TEST_F(ConvertCliStreamTest, aWorkbookIsNotWrittenToATerminal)
+{
+    const struct
+    {
+        const char *format;
+        int exitCode;
+    } cases[] = { { "csv", 0 }, { "vcf", 0 }, { "xlsx", 2 }, { "xls", 2 } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.format);
+        int master = -1;
+        int slave = -1;
+        ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        QProcess process;
+        process.setProcessEnvironment(environment());
+        process.setChildProcessModifier([slave] { ::dup2(slave, STDOUT_FILENO); });
+        const ProgramRun result
+            = runToEnd(process, Program, { TwoPeople, u"-o"_qs, u"-"_qs, u"-t"_qs, QLatin1String(c.format) });
+        ::close(slave);
+        QByteArray terminal;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
+            terminal.append(buffer, n);
+        ::close(master);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.err.toStdString();
+        if (c.exitCode == 0) {
+            EXPECT_TRUE(terminal.contains("Novák") || terminal.contains("Nov\xE1k")) << terminal.toStdString();
+        } else {
+            EXPECT_EQ(terminal, QByteArray());
+            EXPECT_TRUE(result.err.contains("not written to a terminal")) << result.err.toStdString();
+        }
+    }
 }
 
 // A write that fails on a stream is an error: /dev/full as the output, and as the
