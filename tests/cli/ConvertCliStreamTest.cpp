@@ -242,20 +242,20 @@ TEST_F(ConvertCliStreamTest, fifoIsWrittenInPlace)
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const QByteArray reference = fileOutput({ TwoPeople }, u"out.csv"_qs);
 
+    // The reader is there first, so the converter's open does not wait, and a converter
+    // that never opens the FIFO leaves the test nothing to wait for. The output fits in
+    // the pipe's buffer, read once the converter has ended.
+    const int fd = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
     QProcess process;
     process.setProcessEnvironment(environment());
-    process.start(Program, { TwoPeople, u"-o"_qs, fifo });
-    ASSERT_TRUE(process.waitForStarted(30000));
-    // Opening for reading waits for the converter to open it for writing.
-    const int fd = ::open(QFile::encodeName(fifo).constData(), O_RDONLY);
-    ASSERT_GE(fd, 0);
+    const ProgramRun result = runToEnd(process, Program, { TwoPeople, u"-o"_qs, fifo });
     QByteArray received;
     char buffer[4096];
     for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
         received.append(buffer, n);
     ::close(fd);
-    ASSERT_TRUE(process.waitForFinished(60000));
-    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
     EXPECT_EQ(received, reference);
 
     struct stat status
