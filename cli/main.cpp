@@ -2,9 +2,15 @@
 // cardimex-convert: converts vCard files to CSV, TXT, XLSX, XLS or vCard from the command
 // line, producing the same table as the window's Convert command.
 //
-//   cardimex-convert INPUT.vcf [INPUT...] -o OUTPUT [--layout NAME] [--columns LIST]
-//                    [--separator CHAR] [--encoding ENCODING] [--raw]
-//                    [--vcard-version 2.1|3.0|4.0] [--overwrite] [--quiet]
+//   cardimex-convert INPUT.vcf [INPUT...] -o OUTPUT [-t FORMAT] [--layout NAME]
+//                    [--columns LIST] [--separator CHAR] [--encoding ENCODING]
+//                    [--input-encoding CODEPAGE] [--raw] [--vcard-version 2.1|3.0|4.0]
+//                    [--overwrite] [-q]
+//
+// "-" as an input reads standard input, "-o -" writes standard output. The options follow
+// the GNU conventions (getopt_long): short options bundle ("-qo FILE", "-oFILE"), a long
+// option takes "--name value" or "--name=value" and may be shortened to any prefix that
+// names one option alone; options and inputs come in any order, "--" ends the options.
 //
 // Exit codes: 0 done, 1 an input could not be read or the output not written, 2 bad
 // arguments. Every failure is one line on standard error naming the file and the reason;
@@ -13,24 +19,31 @@
 #include "CodePage.h"
 #include "ColumnModel.h"
 #include "Conversion.h"
+#include "ExcelFile.h"
 #include "HeapTunables.h"
 #include "Layout.h"
 #include "OutputFile.h"
 #include "RegionalSettings.h"
+#include "Streams.h"
 #include "VersionInfo.h"
 #include "vCard.h"
 #include "vCardWriter.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QStringEncoder>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <getopt.h>
 #include <optional>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -52,12 +65,33 @@ struct FileError
     QString message;
 };
 
-enum class OutputKind { Csv, Workbook, VCard };
+enum class OutputFormat { Csv, Text, Xlsx, Xls, VCard };
+
+// The names --to takes, which are also the extensions that choose a format.
+const struct
+{
+    const char *name;
+    OutputFormat format;
+} FormatNames[] = {
+    { "csv", OutputFormat::Csv },
+    { "txt", OutputFormat::Text },
+    { "tsv", OutputFormat::Text },
+    { "xlsx", OutputFormat::Xlsx },
+    { "xls", OutputFormat::Xls },
+    { "vcf", OutputFormat::VCard },
+    { "vcard", OutputFormat::VCard },
+};
+const char *const FormatList = "csv, txt (or tsv), xlsx, xls or vcf (or vcard)";
+
+// A CSV file in UTF-16 with a byte-order mark: the table made as UTF-8, then re-encoded.
+enum class Utf16 : uint8_t { None, LittleEndian, BigEndian };
 
 struct Options
 {
     QStringList inputs;
     QString output;
+    std::optional<OutputFormat> to;
+    OutputFormat format = OutputFormat::Csv; // --to, else by the output's name
     TFieldChoices choices = TFieldChoices::all();
     bool columnsGiven = false;
     TLayout layout = TLayout::Cardimex;
@@ -65,6 +99,8 @@ struct Options
     std::optional<QChar> separator;
     std::optional<TCsvEncoding> encoding;
     int codePage = 0; // with TCsvEncoding::Legacy: 0 the legacy code page in force
+    Utf16 utf16 = Utf16::None;
+    int inputCodePage = 0; // the legacy code page of the inputs; 0 the one in force
     bool raw = false;
     std::optional<TvCardVersion> vCardVersion;
     bool overwrite = false;
@@ -107,21 +143,27 @@ QString helpText()
                           "\n"
                           "Converts the contacts of one or more vCard files (2.1, 3.0, 4.0) into one table:\n"
                           "a header row of column labels, then one row per contact, the contacts of all\n"
-                          "inputs together in display-name order.\n"
+                          "inputs together in display-name order. An INPUT \"-\" is standard input.\n"
                           "\n"
-                          "The output format follows the extension of OUTPUT:\n"
-                          "  .csv    cells joined with the list separator of the regional settings (a comma\n"
+                          "The output format is the one --to names, else the one the extension of OUTPUT\n"
+                          "names (another extension, or none, is an error); standard output gets CSV:\n"
+                          "  csv     cells joined with the list separator of the regional settings (a comma\n"
                           "          for the google and outlook layouts), CR LF line ends, in the legacy\n"
                           "          8-bit code page (UTF-8 for the google and outlook layouts)\n"
-                          "  .txt    tab-separated UTF-8 text with a byte-order mark\n"
-                          "  .xlsx   Excel workbook\n"
-                          "  .xls    Excel 97-2003 workbook (also for any other extension)\n"
-                          "  .vcf    the contacts themselves, written as a vCard file\n"
-                          "In the workbooks and the .txt file, telephone numbers and postcodes are stored as\n"
+                          "  txt     tab-separated UTF-8 text with a byte-order mark (also .tsv)\n"
+                          "  xlsx    Excel workbook\n"
+                          "  xls     Excel 97-2003 workbook\n"
+                          "  vcf     the contacts themselves, written as a vCard file (also .vcard)\n"
+                          "In the workbooks and the txt file, telephone numbers and postcodes are stored as\n"
                           "text; numbers, dates and booleans become typed cells.\n"
                           "\n"
                           "Options:\n"
-                          "  -o, --output FILE        the file to write (required)\n"
+                          "  -o, --output FILE        the file to write (required); \"-\" is standard output.\n"
+                          "                           An existing pipe or device (a FIFO, /dev/stdout, the\n"
+                          "                           /dev/fd/N of a shell's >(...)) is written as it is;\n"
+                          "                           a workbook is not written to a terminal\n"
+                          "  -t, --to FORMAT          the output format, whatever OUTPUT is named: csv,\n"
+                          "                           txt, tsv, xlsx, xls, vcf or vcard\n"
                           "  --layout NAME            the table's columns (default: cardimex):\n"
                           "                             cardimex  the 22 columns of the window's table\n"
                           "                             google    the CSV that Google Contacts imports\n"
@@ -131,25 +173,35 @@ QString helpText()
                           "  --columns LIST           the field choices of the cardimex layout, separated\n"
                           "                           by commas; the columns always come in table order\n"
                           "                           (default: all)\n"
-                          "  --separator CHAR         the cell separator of a .csv file, one character or\n"
+                          "  --separator CHAR         the cell separator of a CSV file, one character or\n"
                           "                           \"tab\" (default: the regional list separator; a comma\n"
                           "                           for the google and outlook layouts)\n"
-                          "  --encoding ENCODING      the character encoding of a .csv file: utf-8,\n"
+                          "  --encoding ENCODING      the character encoding of a CSV file: utf-8,\n"
                           "                           utf-8-bom (with a byte-order mark, which spreadsheet\n"
-                          "                           programs look for), legacy (the legacy code page in\n"
-                          "                           force) or a Windows code page such as windows-1251\n"
+                          "                           programs look for), utf-16 or utf-16be (with a\n"
+                          "                           byte-order mark), legacy (the legacy code page in\n"
+                          "                           force), a Windows code page such as windows-1251, or\n"
+                          "                           an ISO 8859 part, iso-8859-1 to iso-8859-16\n"
                           "                           (default: legacy; utf-8 for google, utf-8-bom for\n"
-                          "                           outlook). Characters a code page lacks become \"?\"\n"
-                          "                           and a warning names the contacts affected.\n"
-                          "  --raw                    write .csv cells as they are: without it a cell that\n"
+                          "                           outlook). Characters an 8-bit encoding lacks become\n"
+                          "                           \"?\" and a warning names the contacts affected.\n"
+                          "  --input-encoding CODEPAGE\n"
+                          "                           the code page of inputs that are neither UTF-8 nor\n"
+                          "                           UTF-16, for the values without a CHARSET: a Windows\n"
+                          "                           code page such as windows-1251 or an ISO 8859 part\n"
+                          "                           such as iso-8859-5 (default: the legacy code page)\n"
+                          "  --raw                    write CSV cells as they are: without it a cell that\n"
                           "                           a spreadsheet would run as a formula (\"=...\", \"@...\",\n"
                           "                           \"+A1\", \"-A1\") gets a leading apostrophe\n"
-                          "  --vcard-version VERSION  2.1, 3.0 or 4.0 for a .vcf output (default: each\n"
+                          "  --vcard-version VERSION  2.1, 3.0 or 4.0 for a vcf output (default: each\n"
                           "                           contact's own)\n"
-                          "  --overwrite              replace OUTPUT if it exists (else it is left alone)\n"
+                          "  --overwrite              replace OUTPUT if it is an existing file (else it is\n"
+                          "                           left alone)\n"
                           "  -q, --quiet              no progress line\n"
                           "  -h, --help               show this text\n"
-                          "  --version                show the program version\n"
+                          "  -V, --version            show the program version\n"
+                          "Short options bundle (-qo FILE, -oFILE); long options take --OPTION=VALUE too\n"
+                          "and may be shortened while one option alone begins so (--lay google).\n"
                           "\n"
                           "Field choices for --columns, in table order, with their column labels:\n"
                           "%2"
@@ -159,14 +211,42 @@ QString helpText()
         .arg(QLatin1String(ProgramName), columns);
 }
 
-OutputKind outputKind(const QString &fileName)
+std::optional<OutputFormat> formatByName(const QString &name)
 {
-    const QString suffix = QFileInfo(fileName).suffix().toLower();
-    if (suffix == u"csv")
-        return OutputKind::Csv;
-    if (suffix == u"vcf")
-        return OutputKind::VCard;
-    return OutputKind::Workbook;
+    for (const auto &entry : FormatNames) {
+        if (name.compare(QLatin1String(entry.name), Qt::CaseInsensitive) == 0)
+            return entry.format;
+    }
+    return std::nullopt;
+}
+
+OutputFormat parseFormat(const QString &value)
+{
+    const std::optional<OutputFormat> format = formatByName(value);
+    if (!format)
+        throw UsageError { QStringLiteral("--to takes %1, not \"%2\"").arg(QLatin1String(FormatList), value) };
+    return *format;
+}
+
+bool isStandardOutput(const QString &output)
+{
+    return output == u"-" || output == u"/dev/stdout";
+}
+
+// --to, else the output's extension; standard output, which has none, gets CSV.
+OutputFormat outputFormat(const Options &options)
+{
+    if (options.to)
+        return *options.to;
+    if (isStandardOutput(options.output))
+        return OutputFormat::Csv;
+    const QString suffix = QFileInfo(options.output).suffix();
+    if (const std::optional<OutputFormat> format = formatByName(suffix))
+        return *format;
+    throw UsageError { (suffix.isEmpty() ? QStringLiteral("%1 has no extension that names its format")
+                                         : QStringLiteral("the extension of %1 names no output format"))
+                           .arg(quoted(options.output))
+        + QStringLiteral(": name one with --to %1").arg(QLatin1String(FormatList)) };
 }
 
 QChar parseSeparator(const QString &value)
@@ -200,12 +280,47 @@ TLayout parseLayout(const QString &value)
     return *layout;
 }
 
-// The Windows code pages a CSV file can be written in.
+// The Windows code pages a CSV file can be written in and an input read in, besides the
+// ISO 8859 parts (Windows numbers ISO 8859-n as 28590 + n).
 constexpr int legacyCodePages[] = { 874, 932, 936, 949, 950, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258 };
+
+bool isIso8859(int codePage)
+{
+    return codePage >= 28591 && codePage <= 28606 && codePage != 28602; // 8859-12 was never published
+}
+
+// A code page by name: "windows-1251", "cp1251" or "1251"; "iso-8859-5" or "iso8859-5".
+// 0 when the name is none of them.
+int codePageByName(const QString &value)
+{
+    const QString name = value.trimmed().toLower();
+    for (const char *prefix : { "iso-8859-", "iso8859-", "iso_8859-" }) {
+        if (name.startsWith(QLatin1String(prefix))) {
+            bool ok = false;
+            const int part = name.mid(qsizetype(std::strlen(prefix))).toInt(&ok);
+            return ok && isIso8859(28590 + part) ? 28590 + part : 0;
+        }
+    }
+    QString digits = name;
+    for (const char *prefix : { "windows-", "cp" }) {
+        if (digits.startsWith(QLatin1String(prefix)))
+            digits = digits.mid(qsizetype(std::strlen(prefix)));
+    }
+    bool ok = false;
+    const int codePage = digits.toInt(&ok);
+    if (!ok)
+        return 0;
+    if (isIso8859(codePage)
+        || std::find(std::begin(legacyCodePages), std::end(legacyCodePages), codePage) != std::end(legacyCodePages))
+        return codePage;
+    return 0;
+}
 
 void parseEncoding(const QString &value, Options &options)
 {
     const QString name = value.trimmed().toLower();
+    options.utf16 = Utf16::None;
+    options.codePage = 0;
     if (name == u"utf-8" || name == u"utf8") {
         options.encoding = TCsvEncoding::Utf8;
         return;
@@ -214,22 +329,30 @@ void parseEncoding(const QString &value, Options &options)
         options.encoding = TCsvEncoding::Utf8Bom;
         return;
     }
+    if (name == u"utf-16" || name == u"utf16" || name == u"utf-16le" || name == u"utf16le" || name == u"utf-16be"
+        || name == u"utf16be") {
+        options.encoding = TCsvEncoding::Utf8; // made as UTF-8, written as UTF-16
+        options.utf16 = name.endsWith(u"be") ? Utf16::BigEndian : Utf16::LittleEndian;
+        return;
+    }
     options.encoding = TCsvEncoding::Legacy;
     if (name == u"legacy")
         return;
-    // "windows-1251", "cp1251" or "1251".
-    QString digits = name;
-    for (const char *prefix : { "windows-", "cp" }) {
-        if (digits.startsWith(QLatin1String(prefix)))
-            digits = digits.mid(qsizetype(std::strlen(prefix)));
-    }
-    bool ok = false;
-    const int codePage = digits.toInt(&ok);
-    if (!ok || std::find(std::begin(legacyCodePages), std::end(legacyCodePages), codePage) == std::end(legacyCodePages))
-        throw UsageError { QStringLiteral("--encoding takes utf-8, utf-8-bom, legacy or a Windows code page such as "
-                                          "windows-1252, not \"%1\"")
+    options.codePage = codePageByName(name);
+    if (!options.codePage || CodePage::iconvName(options.codePage).isEmpty())
+        throw UsageError { QStringLiteral("--encoding takes utf-8, utf-8-bom, utf-16, utf-16be, legacy, a Windows "
+                                          "code page such as windows-1252 or iso-8859-1 to iso-8859-16, not \"%1\"")
                                .arg(value) };
-    options.codePage = codePage;
+}
+
+int parseInputEncoding(const QString &value)
+{
+    const int codePage = codePageByName(value);
+    if (!codePage || CodePage::iconvName(codePage).isEmpty())
+        throw UsageError { QStringLiteral("--input-encoding takes a Windows code page such as windows-1251 or "
+                                          "iso-8859-1 to iso-8859-16, not \"%1\"")
+                               .arg(value) };
+    return codePage;
 }
 
 TFieldChoices parseColumns(const QString &value)
@@ -243,31 +366,7 @@ TFieldChoices parseColumns(const QString &value)
     return *choices;
 }
 
-// Splits "--name=value" and takes the value of "--name value" from the next argument.
-class ArgumentReader
-{
-public:
-    explicit ArgumentReader(QStringList arguments)
-        : m_arguments(std::move(arguments))
-    { }
-
-    bool atEnd() const { return m_next >= m_arguments.size(); }
-    QString next() { return m_arguments.at(m_next++); }
-    QString valueOf(const QString &name, std::optional<QString> &inlineValue)
-    {
-        if (inlineValue)
-            return *std::exchange(inlineValue, std::nullopt);
-        if (atEnd())
-            throw UsageError { QStringLiteral("%1 needs a value").arg(name) };
-        return next();
-    }
-
-private:
-    QStringList m_arguments;
-    qsizetype m_next = 0;
-};
-
-void checkCombination(const Options &options)
+void checkCombination(Options &options)
 {
     if (options.help || options.version)
         return;
@@ -275,77 +374,166 @@ void checkCombination(const Options &options)
         throw UsageError { QStringLiteral("no input file given (see --help)") };
     if (options.output.isEmpty())
         throw UsageError { QStringLiteral("no output file given: use -o OUTPUT (see --help)") };
-    const OutputKind kind = outputKind(options.output);
-    if (options.separator && kind != OutputKind::Csv)
+    if (options.inputs.count(u"-"_qs) > 1)
+        throw UsageError { QStringLiteral("standard input (\"-\") can be read only once") };
+    options.format = outputFormat(options);
+    const OutputFormat format = options.format;
+    const bool workbook = format == OutputFormat::Text || format == OutputFormat::Xlsx || format == OutputFormat::Xls;
+    if (options.separator && format != OutputFormat::Csv)
         throw UsageError { QStringLiteral("--separator applies only to a .csv output") };
-    if (options.vCardVersion && kind != OutputKind::VCard)
+    if (options.vCardVersion && format != OutputFormat::VCard)
         throw UsageError { QStringLiteral("--vcard-version applies only to a .vcf output") };
-    if (options.columnsGiven && kind == OutputKind::VCard)
+    if (options.columnsGiven && format == OutputFormat::VCard)
         throw UsageError { QStringLiteral("--columns does not apply to a .vcf output, which holds whole contacts") };
-    if (options.layoutGiven && kind == OutputKind::VCard)
+    if (options.layoutGiven && format == OutputFormat::VCard)
         throw UsageError { QStringLiteral("--layout does not apply to a .vcf output, which holds whole contacts") };
     if (options.columnsGiven && options.layout != TLayout::Cardimex)
         throw UsageError { QStringLiteral("--columns applies only to the cardimex layout") };
-    if (options.encoding && kind != OutputKind::Csv)
+    if (options.encoding && (workbook || format == OutputFormat::VCard))
         throw UsageError { QStringLiteral("--encoding applies only to a .csv output") };
-    if (options.raw && kind != OutputKind::Csv)
+    if (options.raw && format != OutputFormat::Csv)
         throw UsageError { QStringLiteral("--raw applies only to a .csv output") };
 }
 
-Options parseArguments(const QStringList &arguments)
+// The options getopt_long knows; those without a short form have codes past any character.
+enum LongOnly : int {
+    OptLayout = 256,
+    OptColumns,
+    OptSeparator,
+    OptEncoding,
+    OptInputEncoding,
+    OptRaw,
+    OptVCardVersion,
+    OptOverwrite,
+};
+
+const option LongOptions[] = {
+    { "output", required_argument, nullptr, 'o' },
+    { "to", required_argument, nullptr, 't' },
+    { "layout", required_argument, nullptr, OptLayout },
+    { "columns", required_argument, nullptr, OptColumns },
+    { "separator", required_argument, nullptr, OptSeparator },
+    { "encoding", required_argument, nullptr, OptEncoding },
+    { "input-encoding", required_argument, nullptr, OptInputEncoding },
+    { "raw", no_argument, nullptr, OptRaw },
+    { "vcard-version", required_argument, nullptr, OptVCardVersion },
+    { "overwrite", no_argument, nullptr, OptOverwrite },
+    { "quiet", no_argument, nullptr, 'q' },
+    { "help", no_argument, nullptr, 'h' },
+    { "version", no_argument, nullptr, 'V' },
+    { nullptr, 0, nullptr, 0 },
+};
+// "-": inputs come back in order among the options (code 1) whatever POSIXLY_CORRECT says;
+// ":": a missing value is told apart from an unknown option.
+const char ShortOptions[] = "-:o:t:qhV";
+
+// The long options that a name ("out" of "--out=x") is or begins; the exact one alone.
+QStringList longOptionsNamed(const QString &name)
 {
+    QStringList matches;
+    for (const option *o = LongOptions; o->name; ++o) {
+        const QLatin1String candidate(o->name);
+        if (candidate == name)
+            return { u"--"_qs + candidate };
+        if (candidate.startsWith(name))
+            matches << u"--"_qs + candidate;
+    }
+    return matches;
+}
+
+// The message for what getopt_long refused: argument is the one it stopped at.
+UsageError refusedOption(int code, int unknownCode, const QString &argument)
+{
+    const bool known = unknownCode == 0 || unknownCode >= 256 || std::strchr("otqhV", unknownCode) != nullptr;
+    if (!argument.startsWith(u"--") || !known) {
+        const QString name = u'-' + QChar(unknownCode);
+        if (code == ':')
+            return { QStringLiteral("%1 needs a value").arg(name) };
+        return { QStringLiteral("unknown option \"%1\" (see --help)").arg(name) };
+    }
+    const QString name = argument.mid(2).section(u'=', 0, 0);
+    const QStringList matches = longOptionsNamed(name);
+    if (matches.size() > 1)
+        return { QStringLiteral("option \"--%1\" is ambiguous: it could be %2").arg(name, matches.join(u", "_qs)) };
+    if (matches.isEmpty())
+        return { QStringLiteral("unknown option \"%1\" (see --help)").arg(argument) };
+    if (code == ':')
+        return { QStringLiteral("%1 needs a value").arg(matches.first()) };
+    return { QStringLiteral("%1 takes no value").arg(matches.first()) };
+}
+
+// arguments: the program's, its name first.
+Options parseArguments(std::vector<QByteArray> arguments)
+{
+    std::vector<char *> argv;
+    for (QByteArray &argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const int argc = int(arguments.size());
     Options options;
-    ArgumentReader reader(arguments);
-    bool optionsEnded = false;
-    while (!reader.atEnd()) {
-        const QString argument = reader.next();
-        if (optionsEnded || argument == u"-" || !argument.startsWith(u'-')) {
-            options.inputs.append(argument);
-            continue;
-        }
-        QString name = argument;
-        std::optional<QString> inlineValue;
-        const qsizetype equals = argument.indexOf(u'=');
-        if (argument.startsWith(u"--") && equals > 0) {
-            name = argument.left(equals);
-            inlineValue = argument.mid(equals + 1);
-        }
-        if (name == u"--") {
-            optionsEnded = true;
-        } else if (name == u"-h" || name == u"--help") {
-            options.help = true;
-        } else if (name == u"--version") {
-            options.version = true;
-        } else if (name == u"-o" || name == u"--output") {
+    opterr = 0;
+    optind = 0; // from the start, the whole of getopt's state
+    for (;;) {
+        const int code = getopt_long(argc, argv.data(), ShortOptions, LongOptions, nullptr);
+        if (code == -1)
+            break;
+        const QString value = optarg ? QFile::decodeName(optarg) : QString();
+        switch (code) {
+        case 1:
+            options.inputs.append(value);
+            break;
+        case 'o':
             if (!options.output.isEmpty())
                 throw UsageError { QStringLiteral("only one output file can be given") };
-            options.output = reader.valueOf(name, inlineValue);
-            if (options.output.isEmpty())
-                throw UsageError { QStringLiteral("%1 needs a file name").arg(name) };
-        } else if (name == u"--columns") {
-            options.choices = parseColumns(reader.valueOf(name, inlineValue));
-            options.columnsGiven = true;
-        } else if (name == u"--layout") {
-            options.layout = parseLayout(reader.valueOf(name, inlineValue));
-            options.layoutGiven = true;
-        } else if (name == u"--encoding") {
-            parseEncoding(reader.valueOf(name, inlineValue), options);
-        } else if (name == u"--raw") {
-            options.raw = true;
-        } else if (name == u"--separator") {
-            options.separator = parseSeparator(reader.valueOf(name, inlineValue));
-        } else if (name == u"--vcard-version") {
-            options.vCardVersion = parseVCardVersion(reader.valueOf(name, inlineValue));
-        } else if (name == u"--overwrite") {
-            options.overwrite = true;
-        } else if (name == u"-q" || name == u"--quiet") {
+            if (value.isEmpty())
+                throw UsageError { QStringLiteral("-o needs a file name") };
+            options.output = value;
+            break;
+        case 't':
+            options.to = parseFormat(value);
+            break;
+        case 'q':
             options.quiet = true;
-        } else {
-            throw UsageError { QStringLiteral("unknown option \"%1\" (see --help)").arg(argument) };
+            break;
+        case 'h':
+            options.help = true;
+            break;
+        case 'V':
+            options.version = true;
+            break;
+        case OptLayout:
+            options.layout = parseLayout(value);
+            options.layoutGiven = true;
+            break;
+        case OptColumns:
+            options.choices = parseColumns(value);
+            options.columnsGiven = true;
+            break;
+        case OptSeparator:
+            options.separator = parseSeparator(value);
+            break;
+        case OptEncoding:
+            parseEncoding(value, options);
+            break;
+        case OptInputEncoding:
+            options.inputCodePage = parseInputEncoding(value);
+            break;
+        case OptRaw:
+            options.raw = true;
+            break;
+        case OptVCardVersion:
+            options.vCardVersion = parseVCardVersion(value);
+            break;
+        case OptOverwrite:
+            options.overwrite = true;
+            break;
+        default: // '?' or ':'
+            throw refusedOption(code, optopt, QFile::decodeName(argv[static_cast<size_t>(std::max(optind - 1, 0))]));
         }
-        if (inlineValue)
-            throw UsageError { QStringLiteral("%1 takes no value").arg(name) };
     }
+    // After "--": inputs all.
+    for (int i = optind; i < argc; ++i)
+        options.inputs.append(QFile::decodeName(argv[static_cast<size_t>(i)]));
     checkCombination(options);
     return options;
 }
@@ -380,10 +568,34 @@ private:
     bool m_shown = false;
 };
 
+// Standard input whole (bounded), read as a file of vCards.
+void readStandardInput(TvCard &card)
+{
+    const QString what = QStringLiteral("standard input");
+    try {
+        const QByteArray bytes = Streams::readAll(STDIN_FILENO, Streams::StandardInputLimit, what);
+        card.InsertFromBytes(bytes);
+    } catch (const CardimexError &e) {
+        QString message = e.message();
+        // The reader names data without a file name so: say which data it was.
+        const QLatin1String unnamed("Cannot read the vCard data: ");
+        if (message.startsWith(unnamed))
+            message = message.mid(unnamed.size());
+        throw FileError { message.startsWith(u"cannot read standard input")
+                ? message
+                : QStringLiteral("cannot read standard input: %1").arg(message) };
+    }
+}
+
 void readInputs(TvCard &card, const QStringList &inputs, Progress &progress)
 {
     for (qsizetype i = 0; i < inputs.size(); ++i) {
         const QString &input = inputs.at(i);
+        if (input == u"-") {
+            progress.show(QStringLiteral("Reading standard input (%1 of %2)...").arg(i + 1).arg(inputs.size()));
+            readStandardInput(card);
+            continue;
+        }
         const QFileInfo info(input);
         if (!info.exists())
             throw FileError { QStringLiteral("cannot read %1: no such file").arg(quoted(input)) };
@@ -418,42 +630,113 @@ TCsvOptions csvOptions(const Options &options, const TFormatSettings &settings)
     return csv;
 }
 
-// Returns the count of contacts that lost characters to a legacy code page.
-qsizetype writeOutput(const Options &options, const QList<const TvContact *> &contacts, Progress &progress)
+void writeBytes(QIODevice &device, QByteArrayView bytes)
 {
-    const QString name = QFileInfo(options.output).fileName();
-    progress.show(QStringLiteral("Writing %1...").arg(name));
+    if (device.write(bytes.data(), bytes.size()) != bytes.size())
+        throw CardimexError(device.errorString());
+}
+
+// The contacts as one UTF-8 vCard file, every card followed by CR LF, written a
+// megabyte at a time.
+void writeCards(QIODevice &device, const QList<const TvContact *> &contacts, std::optional<TvCardVersion> version)
+{
+    constexpr qsizetype chunkSize = 1 << 20;
+    QByteArray chunk;
+    for (const TvContact *contact : contacts) {
+        chunk += (version ? ContactToString(*contact, *version) : ContactToString(*contact)).toUtf8();
+        chunk += "\r\n";
+        if (chunk.size() >= chunkSize) {
+            writeBytes(device, chunk);
+            chunk.clear();
+        }
+    }
+    writeBytes(device, chunk);
+}
+
+QByteArray utf16Bytes(const QByteArray &utf8, Utf16 order)
+{
+    QStringEncoder encoder(order == Utf16::BigEndian ? QStringConverter::Utf16BE : QStringConverter::Utf16LE,
+        QStringConverter::Flag::WriteBom);
+    return encoder.encode(QString::fromUtf8(utf8));
+}
+
+// Writes the output, to a file through the atomic writer, or as a stream in place.
+// Returns the count of contacts that lost characters to an 8-bit code page.
+qsizetype writeOutput(
+    const Options &options, Streams::Target target, const QList<const TvContact *> &contacts, Progress &progress)
+{
+    const QString label = target == Streams::Target::StandardOutput ? QStringLiteral("standard output")
+                                                                    : QFileInfo(options.output).fileName();
+    progress.show(QStringLiteral("Writing %1...").arg(label));
     const TFormatSettings &settings = RegionalSettings::current();
     qsizetype lossy = 0;
+    QByteArray csv;
+    TXlsFile workbook;
+    std::function<void(QIODevice &)> write;
+    const OutputFormat format = options.format;
+    const TTableColumns columns = format == OutputFormat::VCard
+        ? TTableColumns()
+        : TTableColumns::forContacts(options.layout, contacts, options.choices);
     try {
-        const OutputKind kind = outputKind(options.output);
-        const TTableColumns columns = kind == OutputKind::VCard
-            ? TTableColumns()
-            : TTableColumns::forContacts(options.layout, contacts, options.choices);
-        switch (kind) {
-        case OutputKind::Csv:
-            lossy = Conversion::saveCsv(
-                options.output, contacts, columns, csvOptions(options, settings), options.overwrite, settings);
-            break;
-        case OutputKind::Workbook:
-            Conversion::saveWorkbook(
-                options.output, contacts, columns, options.overwrite, settings, [&](qsizetype done, qsizetype total) {
-                    progress.show(QStringLiteral("Writing %1: %2 of %3 contacts").arg(name).arg(done).arg(total));
-                });
-            break;
-        case OutputKind::VCard:
-            SaveContactsToFile(contacts, options.output, options.vCardVersion, QString(), options.overwrite);
+        switch (format) {
+        case OutputFormat::Csv: {
+            TCsvFile file = Conversion::csvFile(contacts, columns, csvOptions(options, settings), settings);
+            lossy = file.lossyContacts;
+            csv = options.utf16 == Utf16::None ? std::move(file.bytes) : utf16Bytes(file.bytes, options.utf16);
+            write = [&csv](QIODevice &device) { writeBytes(device, csv); };
             break;
         }
+        case OutputFormat::Text:
+        case OutputFormat::Xlsx:
+        case OutputFormat::Xls: {
+            Conversion::fillWorkbook(workbook, contacts, columns, settings, [&](qsizetype done, qsizetype total) {
+                progress.show(QStringLiteral("Writing %1: %2 of %3 contacts").arg(label).arg(done).arg(total));
+            });
+            const TFileFormat fileFormat = format == OutputFormat::Text ? TFileFormat::Text
+                : format == OutputFormat::Xlsx                          ? TFileFormat::Xlsx
+                                                                        : TFileFormat::Xls;
+            write = [&workbook, fileFormat](QIODevice &device) { workbook.SaveToStream(device, fileFormat); };
+            break;
+        }
+        case OutputFormat::VCard:
+            write = [&](QIODevice &device) { writeCards(device, contacts, options.vCardVersion); };
+            break;
+        }
+    } catch (const CardimexError &e) {
+        throw FileError {
+            QStringLiteral("cannot write %1: %2").arg(Streams::outputLabel(target, options.output), e.message())
+        };
+    }
+    if (target == Streams::Target::File) {
+        try {
+            Conversion::writeFileWith(options.output, options.overwrite, write);
+        } catch (const CardimexError &e) {
+            throw FileError { e.message() };
+        }
+        return lossy;
+    }
+    // A stream takes the output once it is whole: a workbook's writers go back to finish
+    // what they began, which a pipe cannot.
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    try {
+        write(buffer);
+    } catch (const CardimexError &e) {
+        throw FileError {
+            QStringLiteral("cannot write %1: %2").arg(Streams::outputLabel(target, options.output), e.message())
+        };
+    }
+    try {
+        Streams::writeStream(target, options.output, buffer.data());
     } catch (const CardimexError &e) {
         throw FileError { e.message() };
     }
     return lossy;
 }
 
-int run(const QStringList &arguments)
+int run(const std::vector<QByteArray> &arguments)
 {
-    const Options options = parseArguments(arguments);
+    Options options = parseArguments(arguments);
     if (options.help) {
         std::fputs(helpText().toLocal8Bit().constData(), stdout);
         return ExitOk;
@@ -462,13 +745,27 @@ int run(const QStringList &arguments)
         printLine(stdout, QStringLiteral("%1 %2").arg(QLatin1String(ProgramName), VersionInfo::programVersionText()));
         return ExitOk;
     }
+    const Streams::Target target = Streams::targetOf(options.output);
+    // A workbook's bytes would only garble the terminal (and never make a file there).
+    if (target == Streams::Target::StandardOutput
+        && (options.format == OutputFormat::Xlsx || options.format == OutputFormat::Xls) && isatty(STDOUT_FILENO))
+        throw UsageError { QStringLiteral(
+            "a workbook is not written to a terminal: send standard output to a file or a pipe, or use -o FILE") };
     // Refuse before reading: a large input takes a while, and the answer is known now.
     // The writers check the target again when they write.
-    try {
-        OutputFile::checkTarget(options.output, options.overwrite);
-    } catch (const OutputFile::EOutputFileError &e) {
-        const bool exists = e.cause() == OutputFile::EOutputFileError::Cause::Exists;
-        throw FileError { exists ? e.message() + QStringLiteral(" (use --overwrite to replace it)") : e.message() };
+    if (target == Streams::Target::File) {
+        try {
+            OutputFile::checkTarget(options.output, options.overwrite);
+        } catch (const OutputFile::EOutputFileError &e) {
+            const bool exists = e.cause() == OutputFile::EOutputFileError::Cause::Exists;
+            throw FileError { exists ? e.message() + QStringLiteral(" (use --overwrite to replace it)") : e.message() };
+        }
+    }
+    if (options.inputCodePage) {
+        // The inputs' code page is not the output's: a legacy CSV stays in the one in force.
+        if (!options.codePage)
+            options.codePage = CodePage::ansiCodePage();
+        CodePage::setAnsiCodePage(options.inputCodePage);
     }
     Progress progress(!options.quiet && isatty(STDERR_FILENO));
     // The contacts stay until the process ends: freeing 100,000 of them one item at a
@@ -476,19 +773,21 @@ int run(const QStringList &arguments)
     static TvCard *card = new TvCard;
     readInputs(*card, options.inputs, progress);
     const QList<const TvContact *> contacts = Conversion::contactsByDisplayName(*card);
-    const qsizetype lossy = writeOutput(options, contacts, progress);
+    const qsizetype lossy = writeOutput(options, target, contacts, progress);
     progress.clear();
+    const QString outputName = Streams::outputLabel(target, options.output);
     if (lossy > 0) {
         const int codePage = options.codePage ? options.codePage : CodePage::ansiCodePage();
-        printError(QStringLiteral("warning: %1 %2 characters that code page %3 cannot hold; they were written as "
+        printError(QStringLiteral("warning: %1 %2 characters that %3 cannot hold; they were written as "
                                   "\"?\" in %4 (use --encoding utf-8-bom to keep them)")
                        .arg(lossy)
                        .arg(lossy == 1 ? QStringLiteral("contact has") : QStringLiteral("contacts have"))
-                       .arg(codePage)
-                       .arg(quoted(options.output)));
+                       .arg(isIso8859(codePage) ? QStringLiteral("ISO-8859-%1").arg(codePage - 28590)
+                                                : QStringLiteral("code page %1").arg(codePage))
+                       .arg(outputName));
     }
     if (!options.quiet && isatty(STDERR_FILENO))
-        printLine(stderr, QStringLiteral("%1 contacts written to %2").arg(contacts.size()).arg(options.output));
+        printLine(stderr, QStringLiteral("%1 contacts written to %2").arg(contacts.size()).arg(outputName));
     return ExitOk;
 }
 
@@ -497,9 +796,11 @@ int run(const QStringList &arguments)
 int main(int argc, char **argv)
 {
     HeapTunables::restoreUsers(); // the starter's heap settings are for this process only
+    // The arguments as given, before anything reads them: getopt_long works on a copy.
+    const std::vector<QByteArray> arguments(argv, argv + argc);
     QCoreApplication app(argc, argv);
     try {
-        return run(app.arguments().mid(1));
+        return run(arguments);
     } catch (const UsageError &e) {
         printError(e.message);
         return ExitUsage;

@@ -17,6 +17,7 @@
 namespace {
 
 int g_cached = 0;
+int g_chosen = 0; // setAnsiCodePage's, over the environment and the settings
 
 int parseCodePage(const QString &text)
 {
@@ -102,10 +103,14 @@ bool isUtf8(const QByteArray &key)
     return key == "UTF-8" || key == "UTF8";
 }
 
-// iconv's name for a code page's decoding ("CP28591" is not one of them).
-QByteArray decodingName(int codePage)
+// iconv's name for a code page: "CP" and the number, but for the ISO 8859 parts, which
+// Windows numbers 28591 to 28606 and iconv knows only by their ISO names ("ISO-8859-5").
+QByteArray charsetName(int codePage)
 {
-    return codePage == 28591 ? QByteArray("ISO-8859-1") : "CP" + QByteArray::number(codePage);
+    const int part = codePage - 28590;
+    if (part >= 1 && part <= 16 && part != 12) // ISO 8859-12 was never published
+        return "ISO-8859-" + QByteArray::number(part);
+    return "CP" + QByteArray::number(codePage);
 }
 
 } // namespace
@@ -221,6 +226,10 @@ int ansiCodePage()
 {
     if (g_cached)
         return g_cached;
+    if (g_chosen) {
+        g_cached = g_chosen;
+        return g_cached;
+    }
     int cp = parseCodePage(qEnvironmentVariable("CARDIMEX_CODEPAGE"));
     if (!cp) {
         QSettings ini(SettingsPaths::iniFilePath(), QSettings::IniFormat);
@@ -245,11 +254,20 @@ void reset()
     g_cached = 0;
 }
 
+bool setAnsiCodePage(int codePage)
+{
+    if (codePage != 0 && iconvName(codePage).isEmpty())
+        return false;
+    g_chosen = codePage;
+    g_cached = 0;
+    return true;
+}
+
 QByteArray iconvName(int codePage)
 {
     if (codePage <= 0)
         return {};
-    QByteArray name = "CP" + QByteArray::number(codePage);
+    QByteArray name = charsetName(codePage);
     return charsetEntry(name) ? name : QByteArray();
 }
 
@@ -294,7 +312,7 @@ const SingleByteTable *SingleByteTable::forCharset(QByteArrayView charset)
 
 const SingleByteTable *SingleByteTable::forCodePage(int codePage)
 {
-    return codePage > 0 ? tableOf(decodingName(codePage)) : nullptr;
+    return codePage > 0 ? tableOf(charsetName(codePage)) : nullptr;
 }
 
 // Byte by byte, each from the initial state and without the flush: a set where one byte
@@ -363,7 +381,7 @@ Decoder Decoder::forCodePage(int codePage)
 {
     if (!codePage)
         codePage = ansiCodePage();
-    return codePage > 0 ? Decoder(decodingName(codePage)) : Decoder();
+    return codePage > 0 ? Decoder(charsetName(codePage)) : Decoder();
 }
 
 Decoder::~Decoder()

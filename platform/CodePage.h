@@ -18,9 +18,14 @@ namespace CodePage {
 int ansiCodePage();
 // Forgets the cached choice (after the settings or the environment changed).
 void reset();
+// Makes codePage the code page in force, over CARDIMEX_CODEPAGE and the settings, until
+// it is called again (0 gives the choice back to them). False, and nothing changed, when
+// iconv does not know codePage. For a program's start, before any thread reads it.
+bool setAnsiCodePage(int codePage);
 // The Windows code page for a locale language (QLocale::Language), 1252 when unknown.
 int codePageForLanguage(int qlocaleLanguage);
-// iconv's name of a Windows code page ("CP1252", "CP932", ...).
+// iconv's name of a Windows code page ("CP1252", "CP932", ...; "ISO-8859-5" for 28595),
+// empty when iconv does not know it.
 QByteArray iconvName(int codePage);
 
 // Bytes in the ANSI code page (or the given one) to text.

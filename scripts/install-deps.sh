@@ -15,6 +15,7 @@ if [[ "${1:-}" == "--test" ]]; then
     packages+=(libreoffice-calc-nogui) # the workbook tests open our XLSX and XLS files in a real spreadsheet program
     packages+=(clang libclang-rt-14-dev) # the fuzz targets (libFuzzer) of scripts/fuzz.sh
     packages+=(clang-format clang-tidy) # scripts/check-format.sh, scripts/tidy.sh
+    packages+=(bash-completion zsh fish) # the converter's completion scripts, run in each shell
 fi
 
 missing=()

@@ -209,8 +209,9 @@ TEST_F(ConvertCliTest, helpNamesEveryFieldChoice)
     const QString help = QString::fromUtf8(result.out);
     for (const TFieldChoiceInfo &info : FieldChoices())
         EXPECT_TRUE(help.contains(QLatin1String(info.shortName))) << info.shortName;
-    for (const char *option : { "--output", "--columns", "--separator", "--overwrite", "--quiet", "--vcard-version",
-             "--version", "--layout", "--encoding", "--raw", "utf-8-bom", "google", "outlook" })
+    for (const char *option :
+        { "--output", "--columns", "--separator", "--overwrite", "--quiet", "--vcard-version", "--version", "--layout",
+            "--encoding", "--raw", "utf-8-bom", "google", "outlook", "--to", "--input-encoding", "utf-16" })
         EXPECT_TRUE(help.contains(QLatin1String(option))) << option;
 }
 
@@ -251,9 +252,10 @@ TEST_F(ConvertCliTest, manualPageNamesEveryOptionOfTheHelp)
 struct FailureCase
 {
     const char *name;
-    QStringList arguments; // "OUT" stands for a file in the test's folder
+    QStringList arguments;
     int exitCode;
     QString mentioned; // a text the one-line message must hold
+    // "OUT" stands for out.csv in the test's folder, "OUT.json" for out.json there
 };
 
 void PrintTo(const FailureCase &failureCase, std::ostream *os)
@@ -269,8 +271,12 @@ TEST_P(ConvertCliFailureTest, endsWithOneLineAndItsExitCode)
 {
     const FailureCase &c = GetParam();
     QStringList arguments;
-    for (const QString &argument : c.arguments)
-        arguments << (argument == u"OUT" ? path(u"out.csv"_qs) : argument);
+    for (const QString &argument : c.arguments) {
+        if (argument == u"OUT")
+            arguments << path(u"out.csv"_qs);
+        else
+            arguments << (argument.startsWith(u"OUT") ? path(u"out"_qs + argument.mid(3)) : argument);
+    }
     const RunResult result = run(arguments);
     EXPECT_EQ(result.exitCode, c.exitCode);
     const QString message = QString::fromLocal8Bit(result.err);
@@ -312,7 +318,24 @@ INSTANTIATE_TEST_SUITE_P(Arguments, ConvertCliFailureTest,
         FailureCase { "unknownCodePage", { TwoPeople, u"-o"_qs, u"OUT"_qs, u"--encoding=cp437"_qs }, 2, u"cp437"_qs },
         FailureCase { "encodingForWorkbook", { TwoPeople, u"-o"_qs, u"out.xlsx"_qs, u"--encoding"_qs, u"utf-8"_qs }, 2,
             u"--encoding"_qs },
-        FailureCase { "rawForWorkbook", { TwoPeople, u"-o"_qs, u"out.xlsx"_qs, u"--raw"_qs }, 2, u"--raw"_qs }),
+        FailureCase { "rawForWorkbook", { TwoPeople, u"-o"_qs, u"out.xlsx"_qs, u"--raw"_qs }, 2, u"--raw"_qs },
+        FailureCase { "unknownExtension", { TwoPeople, u"-o"_qs, u"OUT.json"_qs }, 2, u"--to csv"_qs },
+        FailureCase { "noExtension", { TwoPeople, u"-o"_qs, u"OUT.d/contacts"_qs }, 2, u"no extension"_qs },
+        FailureCase { "unknownFormat", { TwoPeople, u"-o"_qs, u"OUT"_qs, u"--to"_qs, u"json"_qs }, 2, u"\"json\""_qs },
+        FailureCase { "toWithoutValue", { TwoPeople, u"-o"_qs, u"OUT"_qs, u"-t"_qs }, 2, u"-t needs a value"_qs },
+        FailureCase {
+            "longWithoutValue", { TwoPeople, u"-o"_qs, u"OUT"_qs, u"--lay"_qs }, 2, u"--layout needs a value"_qs },
+        FailureCase { "ambiguousPrefix", { TwoPeople, u"--o"_qs, u"OUT"_qs }, 2, u"--output, --overwrite"_qs },
+        FailureCase { "unknownShortOption", { TwoPeople, u"-qx"_qs, u"-o"_qs, u"OUT"_qs }, 2, u"\"-x\""_qs },
+        FailureCase { "prefixWithValue", { TwoPeople, u"-o"_qs, u"OUT"_qs, u"--over=1"_qs }, 2,
+            u"--overwrite takes no value"_qs },
+        FailureCase { "standardInputTwice", { u"-"_qs, u"-"_qs, u"-o"_qs, u"OUT"_qs }, 2, u"only once"_qs },
+        FailureCase { "unknownInputEncoding", { TwoPeople, u"-o"_qs, u"OUT"_qs, u"--input-encoding"_qs, u"utf-7"_qs },
+            2, u"utf-7"_qs },
+        FailureCase {
+            "iso885912", { TwoPeople, u"-o"_qs, u"OUT"_qs, u"--encoding=iso-8859-12"_qs }, 2, u"iso-8859-12"_qs },
+        FailureCase { "encodingForVCard",
+            { TwoPeople, u"-o"_qs, u"OUT"_qs, u"-t"_qs, u"vcf"_qs, u"--encoding=utf-16"_qs }, 2, u"--encoding"_qs }),
     [](const ::testing::TestParamInfo<FailureCase> &param) { return std::string(param.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Files, ConvertCliFailureTest,

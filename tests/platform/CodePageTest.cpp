@@ -23,6 +23,7 @@ protected:
     {
         qputenv("CARDIMEX_CODEPAGE", m_saved);
         QFile::remove(SettingsPaths::iniFilePath());
+        CodePage::setAnsiCodePage(0);
         CodePage::reset();
     }
     QByteArray m_saved;
@@ -64,6 +65,57 @@ TEST_F(CodePageTest, environmentThenSettingsChooseTheCodePage)
     qputenv("CARDIMEX_CODEPAGE", "99999"); // iconv knows no such code page
     CodePage::reset();
     EXPECT_EQ(CodePage::ansiCodePage(), 1252);
+}
+
+// A program's own choice (cardimex-convert --input-encoding) goes over the environment
+// and the settings until it is given back; one iconv does not know changes nothing.
+TEST_F(CodePageTest, chosenCodePageGoesOverTheEnvironment)
+{
+    qputenv("CARDIMEX_CODEPAGE", "1251");
+    CodePage::reset();
+    EXPECT_EQ(CodePage::ansiCodePage(), 1251);
+    EXPECT_TRUE(CodePage::setAnsiCodePage(28597));
+    EXPECT_EQ(CodePage::ansiCodePage(), 28597);
+    EXPECT_EQ(CodePage::toUnicode(QByteArray("\xE1\xE2")), u"αβ"_qs);
+    CodePage::reset();
+    EXPECT_EQ(CodePage::ansiCodePage(), 28597) << "a reset keeps the choice";
+    EXPECT_FALSE(CodePage::setAnsiCodePage(99999));
+    EXPECT_EQ(CodePage::ansiCodePage(), 28597);
+    EXPECT_TRUE(CodePage::setAnsiCodePage(0));
+    EXPECT_EQ(CodePage::ansiCodePage(), 1251);
+}
+
+// Windows numbers the ISO 8859 parts 28591 to 28606; iconv knows them by their ISO names.
+TEST_F(CodePageTest, isoPartsByTheirWindowsNumbers)
+{
+    const struct
+    {
+        int codePage;
+        const char *iconvName; // empty: none
+        QByteArray bytes;
+        const char16_t *text;
+    } cases[] = {
+        { 28592, "ISO-8859-2",
+            QByteArray("\xB3\xF3"
+                       "d\xBC"),
+            u"łódź" },
+        { 28595, "ISO-8859-5", QByteArray("\xBE\xDB\xD5\xD3"), u"Олег" },
+        { 28597, "ISO-8859-7", QByteArray("\xE3\xE5\xE9\xDC"), u"γειά" },
+        { 28605, "ISO-8859-15", QByteArray("\xA4 \xBD"), u"€ œ" },
+        { 28606, "ISO-8859-16", QByteArray("\xAA\xBA"), u"Șș" },
+        { 28602, "", {}, nullptr }, // ISO 8859-12 was never published
+        { 28607, "", {}, nullptr },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.codePage);
+        EXPECT_EQ(CodePage::iconvName(c.codePage), QByteArray(c.iconvName));
+        if (!c.text)
+            continue;
+        EXPECT_EQ(CodePage::toUnicode(c.bytes, c.codePage), QString::fromUtf16(c.text));
+        EXPECT_EQ(CodePage::fromUnicode(QString::fromUtf16(c.text), c.codePage), c.bytes);
+        EXPECT_NE(CodePage::SingleByteTable::forCodePage(c.codePage), nullptr);
+    }
+    EXPECT_EQ(CodePage::fromUnicode(u"Ωé"_qs, 28595), QByteArray("??"));
 }
 
 TEST_F(CodePageTest, conversionsBothWays)
