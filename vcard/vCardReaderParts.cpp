@@ -101,9 +101,8 @@ VCardPartsOutcome ReadVCardInParts(TvCard &card, const VCardSourceText &source, 
             return VCardPartsOutcome::NotUtf8;
     }
     for (size_t i = 0; i < parts; ++i) {
-        // A NUL ends the text: what follows it is not read. The last part stopped there
-        // itself; in an earlier one the single pass cuts the text.
-        if (results[i].outcome != VCardReadOutcome::Done || (results[i].nul && i + 1 < parts))
+        // A NUL in any part: the single pass reads the text again without its NULs.
+        if (results[i].outcome != VCardReadOutcome::Done || results[i].nul)
             return VCardPartsOutcome::Single;
     }
     for (Part &part : results)
