@@ -82,11 +82,19 @@ INSTANTIATE_TEST_SUITE_P(Fields, CsvFieldRule,
         QuoteCase { "bareQuotes", u"say \"hi\""_qs, u'\t', DigitRuns::Bare, u"\"say \"\"hi\"\"\""_qs },
         QuoteCase { "bareLineFeed", u"two\nlines"_qs, u'\t', DigitRuns::Bare, u"\"two\nlines\""_qs },
         QuoteCase { "bareEndsWithReturn", u"ends\r"_qs, u'\t', DigitRuns::Bare, u"\"ends\r\""_qs },
-        // A NUL never reaches an output: the replacement character shows where it was.
-        QuoteCase { "nul", QStringLiteral("a") + QChar(u'\0') + u"b"_qs, u',', DigitRuns::Quoted, u"a\uFFFDb"_qs },
-        QuoteCase { "nulQuoted", QStringLiteral("a,") + QChar(u'\0'), u',', DigitRuns::Quoted, u"\"a,\uFFFD\""_qs },
         // A line break as the first character splits the row just as well.
         QuoteCase { "bareStartsWithLineFeed", u"\nstarts"_qs, u'\t', DigitRuns::Bare, u"\"\nstarts\""_qs }),
     [](const ::testing::TestParamInfo<QuoteCase> &param) { return std::string(param.param.name); });
+
+TEST(CsvFieldNul, aNulNeverReachesTheOutput)
+{
+    // The replacement character shows where the NUL was; quoting is decided as before.
+    const QString nul(QChar(u'\0'));
+    EXPECT_EQ(CsvField::quoted(u"a"_qs + nul + u"b"_qs, u',', DigitRuns::Quoted), u"a\uFFFDb"_qs);
+    EXPECT_EQ(CsvField::quoted(u"a,"_qs + nul, u',', DigitRuns::Quoted), u"\"a,\uFFFD\""_qs);
+    QString appended;
+    CsvField::append(appended, nul, u';', DigitRuns::Bare);
+    EXPECT_EQ(appended, u"\uFFFD"_qs);
+}
 
 } // namespace
