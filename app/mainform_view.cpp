@@ -6,6 +6,7 @@
 #include "CardimexError.h"
 #include "ContactDetail.h"
 #include "ContactOrder.h"
+#include "InputFile.h"
 #include "PhotoView.h"
 #include "ProgramMessages.h"
 #include "UiServices.h"
@@ -38,11 +39,12 @@
 namespace {
 
 // Opens the file for reading; an error names the file and the reason.
+// Only a regular file: a device or a FIFO is refused, never read without end.
 void openForReading(QFile &file)
 {
-    if (!file.open(QIODevice::ReadOnly))
+    if (const QString reason = InputFile::openRegular(file); !reason.isEmpty())
         throw EvCardError(TProgramMessages::withDetail(
-            Msg(TProgramMessages::CannotOpenFile, QDir::toNativeSeparators(file.fileName())), file.errorString()));
+            Msg(TProgramMessages::CannotOpenFile, QDir::toNativeSeparators(file.fileName())), reason));
 }
 
 // The items in the one contact order (the converter's too): by display name, as the
@@ -138,7 +140,7 @@ QString TfmCardimex::NotAVCardFileReason(const QString &path)
     // A file without the usual name, as file managers and mail programs save them: its
     // text tells (UTF-8 with or without a byte-order mark, or UTF-16).
     QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
+    if (InputFile::openRegular(file).isEmpty()) {
         const QString start = DecodeVCardFileText(file.read(256)).trimmed();
         if (start.startsWith(QLatin1String("BEGIN:VCARD"), Qt::CaseInsensitive))
             return QString();

@@ -41,6 +41,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <getopt.h>
+#include <new>
 #include <optional>
 #include <unistd.h>
 #include <vector>
@@ -119,9 +120,19 @@ void printLine(FILE *stream, const QString &text)
 
 // One line on standard error: the program's name, then the message with any line
 // breaks of a library's message folded into the line.
+// A message may quote the input (a cell, a line): no control character reaches the
+// terminal (ESC, BEL) and a quoted text of megabytes is cut to its start.
 void printError(QString message)
 {
-    message.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(u'\n', u' ').replace(u'\r', u' ');
+    message.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    for (QChar &c : message) {
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line
+            || c.category() == QChar::Separator_Paragraph)
+            c = (c == u'\n' || c == u'\r' || c == u'\t') ? QChar(u' ') : QChar(u'?');
+    }
+    constexpr qsizetype limit = 600;
+    if (message.size() > limit)
+        message = message.left(limit) + QStringLiteral("... (%1 more characters)").arg(message.size() - limit);
     printLine(stderr, QLatin1String(ProgramName) + QLatin1String(": ") + message);
 }
 
@@ -604,6 +615,8 @@ void readInputs(TvCard &card, const QStringList &inputs, Progress &progress)
         progress.show(QStringLiteral("Reading %1 (%2 of %3)...").arg(info.fileName()).arg(i + 1).arg(inputs.size()));
         try {
             card.InsertFromFile(input);
+        } catch (const std::bad_alloc &) {
+            throw FileError { QStringLiteral("cannot read %1: not enough memory").arg(quoted(input)) };
         } catch (const CardimexError &e) {
             // The reader's messages name the file; say which one when a message does not.
             const QString message = e.message();
@@ -702,6 +715,10 @@ qsizetype writeOutput(
             write = [&](QIODevice &device) { writeCards(device, contacts, options.vCardVersion); };
             break;
         }
+    } catch (const std::bad_alloc &) {
+        throw FileError {
+            QStringLiteral("cannot write %1: not enough memory").arg(Streams::outputLabel(target, options.output))
+        };
     } catch (const CardimexError &e) {
         throw FileError {
             QStringLiteral("cannot write %1: %2").arg(Streams::outputLabel(target, options.output), e.message())
@@ -710,6 +727,8 @@ qsizetype writeOutput(
     if (target == Streams::Target::File) {
         try {
             Conversion::writeFileWith(options.output, options.overwrite, write);
+        } catch (const std::bad_alloc &) {
+            throw FileError { QStringLiteral("cannot write %1: not enough memory").arg(quoted(options.output)) };
         } catch (const CardimexError &e) {
             throw FileError { e.message() };
         }
@@ -721,6 +740,10 @@ qsizetype writeOutput(
     buffer.open(QIODevice::WriteOnly);
     try {
         write(buffer);
+    } catch (const std::bad_alloc &) {
+        throw FileError {
+            QStringLiteral("cannot write %1: not enough memory").arg(Streams::outputLabel(target, options.output))
+        };
     } catch (const CardimexError &e) {
         throw FileError {
             QStringLiteral("cannot write %1: %2").arg(Streams::outputLabel(target, options.output), e.message())

@@ -65,7 +65,13 @@ void saveWorkbook(const QString &fileName, const QList<const TvContact *> &conta
     bool overwrite, const TFormatSettings &settings, const ProgressCallback &progress)
 {
     TXlsFile workbook;
-    fillWorkbook(workbook, contacts, columns, settings, progress);
+    try {
+        fillWorkbook(workbook, contacts, columns, settings, progress);
+    } catch (const CardimexError &e) {
+        // The workbook's own limits ("Invalid row index") say nothing of the file.
+        throw EConversionError(
+            QStringLiteral("Cannot write \"%1\": %2").arg(QDir::toNativeSeparators(fileName), e.message()));
+    }
     // Straight into the file: the writers check every write.
     writeFileWith(fileName, overwrite, [&](QIODevice &device) { workbook.SaveToStream(device, fileName); });
 }

@@ -70,8 +70,8 @@ QString writeFailureMessage(const QString &reason);
 QList<bool> textColumns(const TTableColumns &columns);
 
 // Whether a cell would be taken for a formula by a spreadsheet program opening the text:
-// it begins with "=", "@", a tab or a carriage return, or with "+" or "-" followed by
-// anything but a digit, a space or "(" ("+1 555 0100" and "-" alone are data).
+// it begins with "=", "+", "-", "@", a tab, a carriage return or NUL, and is not made
+// only of digits, spaces and "+-()./" (a telephone number). See CsvField.h.
 bool needsFormulaGuard(QStringView cell);
 // The cell with a leading apostrophe when it needs the guard (CSV injection, CWE-1236):
 // spreadsheet programs show such a cell as text. Workbooks store text as text already.

@@ -188,29 +188,12 @@ namespace Conversion {
 
 bool needsFormulaGuard(QStringView cell)
 {
-    if (cell.isEmpty())
-        return false;
-    switch (cell.front().unicode()) {
-    case u'=':
-    case u'@':
-    case u'\t':
-    case u'\r':
-        return true;
-    case u'+':
-    case u'-': {
-        if (cell.size() == 1)
-            return false;
-        const QChar next = cell.at(1);
-        return !(CsvField::isDigit(next.unicode()) || next == u' ' || next == u'(');
-    }
-    default:
-        return false;
-    }
+    return CsvField::needsFormulaGuard(cell);
 }
 
 QString guardFormula(const QString &cell)
 {
-    return needsFormulaGuard(cell) ? u'\'' + cell : cell;
+    return CsvField::guardFormula(cell);
 }
 
 QStringList tableLines(const QList<const TvContact *> &contacts, const TTableColumns &columns, QChar separator,

@@ -32,6 +32,47 @@ constexpr bool isDigit(char16_t c)
     return c >= u'0' && c <= u'9';
 }
 
+// Whether a spreadsheet program opening the text could take the field for a formula (CSV
+// injection, CWE-1236): it begins with "=", "+", "-", "@", a tab, a carriage return or
+// NUL. A field made only of digits, spaces and "+-()./" ("+1 (555) 0100", "-", "-5") is
+// a telephone number or a number and needs no guard; any other character after such a
+// start ("-2+3+cmd|' /C calc'!A0", "+1+HYPERLINK(...)") does.
+inline bool needsFormulaGuard(QStringView field)
+{
+    if (field.isEmpty())
+        return false;
+    switch (field.front().unicode()) {
+    case u'=':
+    case u'@':
+    case u'\t':
+    case u'\r':
+    case u'\0':
+        return true;
+    case u'+':
+    case u'-':
+        for (QChar c : field) {
+            const char16_t u = c.unicode();
+            if (!(isDigit(u) || u == u' ' || u == u'+' || u == u'-' || u == u'(' || u == u')' || u == u'.'
+                    || u == u'/'))
+                return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+// The field with a leading apostrophe when it needs the guard: spreadsheet programs show
+// such a field as text.
+inline QString guardFormula(const QString &field)
+{
+    return needsFormulaGuard(field) ? u'\'' + field : field;
+}
+
+// What a NUL in a field is written as: no output holds the raw byte (a reader of C
+// strings would end the field there), and the replacement character shows where it was.
+constexpr char16_t nulReplacement = 0xFFFD;
+
 // The rule: whether a field of size code units goes in quotes, given whether it holds a
 // special character and whether it is digits alone.
 constexpr bool needsQuotes(bool special, bool allDigits, qsizetype size, DigitRuns digits)
@@ -40,7 +81,7 @@ constexpr bool needsQuotes(bool special, bool allDigits, qsizetype size, DigitRu
 }
 
 // Writes the field at out, each code unit passed through map (the identity for text,
-// a code page's table for bytes), and returns the end: as it is, or in double quotes with
+// a code page's table for bytes), a NUL as nulReplacement, and returns the end: as it is, or in double quotes with
 // every double quote doubled. Room for 2 * size + 2 units is needed. One pass copies the
 // field and finds out whether it needs quotes; the rare field that does is written again.
 // This is the large conversions' hot path (a call per cell of 100,000 contacts).
@@ -55,14 +96,14 @@ Unit *write(Unit *out, QStringView field, char16_t separator, DigitRuns digits, 
     for (const char16_t *p = from; p != end; ++p) {
         special = special || isSpecial(*p, separator);
         allDigits = allDigits && isDigit(*p);
-        *out++ = map(*p);
+        *out++ = map(*p ? *p : nulReplacement);
     }
     if (!needsQuotes(special, allDigits, field.size(), digits))
         return out;
     out = start;
     *out++ = map(u'"');
     for (const char16_t *p = from; p != end; ++p) {
-        *out++ = map(*p);
+        *out++ = map(*p ? *p : nulReplacement);
         if (*p == u'"')
             *out++ = map(u'"');
     }
@@ -95,7 +136,7 @@ inline void append(QString &out, QStringView field, QChar separator, DigitRuns d
 // The field as written; the field itself, shared, when it needs no quotes (most do not).
 inline QString quoted(const QString &field, QChar separator, DigitRuns digits)
 {
-    if (!needsQuotes(field, separator, digits))
+    if (!needsQuotes(field, separator, digits) && !field.contains(QChar(u'\0')))
         return field;
     QString out;
     append(out, field, separator, digits);

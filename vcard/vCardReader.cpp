@@ -10,6 +10,7 @@
 // the picture empty (its base64 text is kept for writing).
 #include "vCardReader.h"
 #include "CodePage.h"
+#include "InputFile.h"
 #include "MappedFileGuard.h"
 #include "PageReleaser.h"
 #include "SharedTexts.h"
@@ -676,8 +677,24 @@ VCardReadOutcome ReadVCardContacts(
 
 namespace {
 
+// The source text with every NUL byte left out (a copy; the source may be a mapping).
+VCardSourceText withoutNul(const VCardSourceText &source)
+{
+    VCardSourceText copy;
+    copy.check = source.check;
+    copy.storage.reserve(source.text.size());
+    for (qsizetype from = 0; from < source.text.size();) {
+        const qsizetype nul = source.text.indexOf('\0', from);
+        const qsizetype end = nul < 0 ? source.text.size() : nul;
+        copy.storage.append(source.text.sliced(from, end - from));
+        from = end + 1;
+    }
+    copy.text = copy.storage;
+    return copy;
+}
+
 // Reads the source into the card. A pass that learns that the text is not UTF-8, or
-// that must stop earlier at a NUL, takes back the contacts it added and reads again.
+// that it holds a NUL, takes back the contacts it added and reads again.
 void readCards(TvCard &card, const VCardSourceText &source, const QString &sourceName, bool releasePages)
 {
     bool utf8 = true;
@@ -699,7 +716,7 @@ void readCards(TvCard &card, const VCardSourceText &source, const QString &sourc
         const VCardReadOutcome outcome = ReadVCardContacts(card, text, utf8, ahead, releasePages ? &passed : nullptr);
         if (releasePages)
             passed.releaseAll(); // the look-ahead touched the pages after the last card
-        if (outcome == VCardReadOutcome::Done)
+        if (outcome == VCardReadOutcome::Done && ahead.nul() < 0)
             return;
         while (card.vContacts().Count() > before)
             card.vContacts().Delete(card.vContacts().Count() - 1);
@@ -708,7 +725,10 @@ void readCards(TvCard &card, const VCardSourceText &source, const QString &sourc
                 throw EvCardError(invalidUtf8Message(sourceName, source.text));
             utf8 = false;
         } else {
-            text = text.first(ahead.nul());
+            // A NUL (a stray byte, a hole of zeros in a damaged file) ends nothing: the
+            // text is read again without its NUL bytes, so that what follows is kept.
+            readCards(card, withoutNul(source), sourceName, false);
+            return;
         }
     }
 }
@@ -742,8 +762,8 @@ void TvCard::LoadFromStream(QIODevice &stream)
 void TvCard::InsertFromFile(const QString &fileName)
 {
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EvCardError(cannotOpenMessage(fileName, file.errorString()));
+    if (const QString reason = InputFile::openRegular(file); !reason.isEmpty())
+        throw EvCardError(cannotOpenMessage(fileName, reason));
     const qint64 size = file.size();
     if (uchar *mapped = size > 0 ? file.map(0, size) : nullptr) {
         const auto unmap = qScopeGuard([&] { file.unmap(mapped); });

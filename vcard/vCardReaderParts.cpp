@@ -13,9 +13,6 @@
 
 namespace {
 
-// A part is at least a megabyte: below that, starting a worker costs more than it saves.
-constexpr qsizetype ParallelPartMinimum = 1 << 20;
-
 // The start of the first "BEGIN:VCARD" line at or after from that surely begins a
 // property: the line before it does not end in "=", which would make it a quoted-printable
 // continuation. -1 if there is none.
@@ -40,12 +37,12 @@ qsizetype cardStartFrom(QByteArrayView text, qsizetype from)
 }
 
 // Offsets where the parts begin (the first is 0); a single part for a small text.
-std::vector<qsizetype> partStarts(QByteArrayView text)
+std::vector<qsizetype> partStarts(QByteArrayView text, qsizetype partMinimum)
 {
     // One part per worker, and at least two parts even on one processor, so that every
     // machine reads alike (the parts run one after the other there).
-    const int wanted
-        = std::clamp(static_cast<int>(text.size() / ParallelPartMinimum), 1, std::max(2, Workers::threadCount()));
+    const int wanted = std::clamp(static_cast<int>(std::min<qsizetype>(text.size() / partMinimum, 1 << 16)), 1,
+        std::max(2, Workers::threadCount()));
     std::vector<qsizetype> starts { 0 };
     for (int i = 1; i < wanted; ++i) {
         const qsizetype start = cardStartFrom(text, text.size() / wanted * i);
@@ -57,10 +54,11 @@ std::vector<qsizetype> partStarts(QByteArrayView text)
 
 } // namespace
 
-VCardPartsOutcome ReadVCardInParts(TvCard &card, const VCardSourceText &source, bool releasePages, bool utf8)
+VCardPartsOutcome ReadVCardInParts(
+    TvCard &card, const VCardSourceText &source, bool releasePages, bool utf8, qsizetype partMinimum)
 {
     const QByteArrayView text = source.text;
-    const std::vector<qsizetype> starts = partStarts(text);
+    const std::vector<qsizetype> starts = partStarts(text, std::max<qsizetype>(partMinimum, 1));
     if (starts.size() < 2)
         return VCardPartsOutcome::Single;
     // Settled here, once: the workers then only read it.
@@ -101,9 +99,8 @@ VCardPartsOutcome ReadVCardInParts(TvCard &card, const VCardSourceText &source, 
             return VCardPartsOutcome::NotUtf8;
     }
     for (size_t i = 0; i < parts; ++i) {
-        // A NUL ends the text: what follows it is not read. The last part stopped there
-        // itself; in an earlier one the single pass cuts the text.
-        if (results[i].outcome != VCardReadOutcome::Done || (results[i].nul && i + 1 < parts))
+        // A NUL in any part: the single pass reads the text again without its NULs.
+        if (results[i].outcome != VCardReadOutcome::Done || results[i].nul)
             return VCardPartsOutcome::Single;
     }
     for (Part &part : results)

@@ -14,7 +14,12 @@ enum class VCardPartsOutcome {
     Single // too small for parts, or a NUL: the single pass handles it
 };
 
+// A part is at least a megabyte: below that, starting a worker costs more than it saves.
+constexpr qsizetype VCardPartMinimum = 1 << 20;
+
 // Reads the text in parts at once, as UTF-8 or in the legacy code page, giving back the
 // pages read of a mapped file when releasePages. Unless the outcome is Read the card is
-// as it was.
-VCardPartsOutcome ReadVCardInParts(TvCard &card, const VCardSourceText &source, bool releasePages, bool utf8);
+// as it was. partMinimum is the smallest part (smaller only for the fuzz target, so that
+// small inputs are cut into parts too).
+VCardPartsOutcome ReadVCardInParts(TvCard &card, const VCardSourceText &source, bool releasePages, bool utf8,
+    qsizetype partMinimum = VCardPartMinimum);

@@ -128,8 +128,17 @@ QString displayText(
     return QString();
 }
 
+// Whether the cell shows a text (a string, or a formula's string result).
+static bool isText(const TSheet &sheet, const TCell &cell)
+{
+    if (cell.kind == TCellKind::String)
+        return true;
+    return cell.kind == TCellKind::Formula && cell.formulaIndex < sheet.formulas.size()
+        && sheet.formulas[cell.formulaIndex].resultKind == TCellKind::String;
+}
+
 void write(const TWorkbookModel &model, const TSheet &sheet, QIODevice &out, QChar delimiter,
-    QStringConverter::Encoding encoding, const TFormatSettings &settings)
+    QStringConverter::Encoding encoding, const TFormatSettings &settings, bool guardFormulas)
 {
     BlockWriter writer(out, encoding);
     const TSheetDimensions used = sheet.dimensions();
@@ -146,9 +155,12 @@ void write(const TWorkbookModel &model, const TSheet &sheet, QIODevice &out, QCh
             if (!row || cellIt == row->cells.end() || cellIt->column != c)
                 continue;
             // Long digit runs bare, as this form has always written them; only the
-            // conversion's CSV outputs quote them.
-            writer.append(
-                CsvField::quoted(displayText(model, sheet, *cellIt, settings), delimiter, CsvField::DigitRuns::Bare));
+            // conversion's CSV outputs quote them. A text that reads as a formula is
+            // guarded as in every text output (numbers, booleans and errors never are).
+            QString text = displayText(model, sheet, *cellIt, settings);
+            if (guardFormulas && isText(sheet, *cellIt))
+                text = CsvField::guardFormula(text);
+            writer.append(CsvField::quoted(text, delimiter, CsvField::DigitRuns::Bare));
             ++cellIt;
         }
         writer.append(QStringView(u"\r\n"));

@@ -19,9 +19,10 @@ QString displayText(
     const TWorkbookModel &model, const TSheet &sheet, const TCell &cell, const TFormatSettings &settings);
 
 // Writes rows 1 to the last used row and columns 1 to the last used column of the sheet,
-// each field quoted by the CSV field rule (CsvField.h) without quoting digit runs.
-// Throws EXlsError when the device refuses the bytes.
+// each field quoted by the CSV field rule (CsvField.h) without quoting digit runs, and a
+// text that a spreadsheet would take for a formula guarded (CsvField::guardFormula)
+// unless guardFormulas is off. Throws EXlsError when the device refuses the bytes.
 void write(const TWorkbookModel &model, const TSheet &sheet, QIODevice &out, QChar delimiter,
-    QStringConverter::Encoding encoding, const TFormatSettings &settings);
+    QStringConverter::Encoding encoding, const TFormatSettings &settings, bool guardFormulas = true);
 
 } // namespace DelimitedText

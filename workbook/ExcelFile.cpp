@@ -483,6 +483,13 @@ static QString saveFailure(const OutputFile::EOutputFileError &error)
         return WorkbookMessages::fileExists(fileName);
     case Cause::Create:
         return WorkbookMessages::cannotCreateFile(fileName, error.reason());
+    case Cause::Link:
+    case Cause::Special: {
+        // The reason is a clause ("it is a device, ..."): made a sentence here.
+        QString sentence = error.reason() + u'.';
+        sentence[0] = sentence[0].toUpper();
+        return WorkbookMessages::cannotCreateFile(fileName, sentence);
+    }
     case Cause::Write:
         break;
     }

@@ -31,10 +31,29 @@ inline QString invalidParameter(const QString &name, qint64 value, qint64 low, q
         .arg(high);
 }
 
+// The start of a text quoted in a message: at most a few dozen characters, control
+// characters (ESC, BEL, line breaks) shown as spaces, so that a cell of megabytes or a
+// terminal sequence never goes to the user's screen whole.
+inline QString quotedStart(const QString &text)
+{
+    constexpr qsizetype shown = 40;
+    QString start = text.left(shown);
+    for (QChar &c : start) {
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line
+            || c.category() == QChar::Separator_Paragraph)
+            c = u' ';
+    }
+    if (text.size() > shown)
+        start += QStringLiteral("...");
+    return start;
+}
+
 inline QString stringTooLong(const QString &text, int maximum)
 {
-    return QStringLiteral("The string \"%1\" is longer than the maximum allowed by Excel (%2 characters)")
-        .arg(text)
+    return QStringLiteral(
+        "The string \"%1\" (%2 characters) is longer than the maximum allowed by Excel (%3 characters)")
+        .arg(quotedStart(text))
+        .arg(text.size())
         .arg(maximum);
 }
 

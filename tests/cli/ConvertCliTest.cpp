@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <pty.h>
 #include <sys/resource.h>
@@ -55,8 +57,10 @@ protected:
         QProcess process;
         if (fileSizeLimit != RLIM_INFINITY) {
             // Files the converter writes stop growing there: a full disk, even for root.
+            // The signal keeps its default (ending the process): the converter itself
+            // must ignore it and report the failed write.
             process.setChildProcessModifier([fileSizeLimit] {
-                std::signal(SIGXFSZ, SIG_IGN);
+                std::signal(SIGXFSZ, SIG_DFL);
                 rlimit limit {};
                 getrlimit(RLIMIT_FSIZE, &limit);
                 limit.rlim_cur = fileSizeLimit;
@@ -124,6 +128,19 @@ TEST_F(ConvertCliTest, csvHoldsTheTableInTheCodePageWithTheListSeparator)
                    "Zo\xeb Nov\xe1k,007,,\"0049301234567\",+420 601 123 456,17 May 1980,\"Main St, 5\",Dresden,"
                    "01067,Germany\r\n"
                    "????? ????,,,,,,,,,\r\n"));
+}
+
+TEST_F(ConvertCliTest, aDeviceOrFifoInputIsRefusedByName)
+{
+    const QString fifo = path(u"pipe.vcf"_qs);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString &input : { u"/dev/zero"_qs, fifo }) {
+        const RunResult result = run({ input, u"-o"_qs, path(u"out.csv"_qs) });
+        EXPECT_EQ(result.exitCode, 1) << input.toStdString();
+        EXPECT_TRUE(result.err.contains(input.toUtf8())) << result.err.toStdString();
+        EXPECT_TRUE(result.err.contains("not a regular file")) << result.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(path(u"out.csv"_qs)));
+    }
 }
 
 TEST_F(ConvertCliTest, separatorOptionJoinsTheCsvCells)

@@ -86,4 +86,15 @@ INSTANTIATE_TEST_SUITE_P(Fields, CsvFieldRule,
         QuoteCase { "bareStartsWithLineFeed", u"\nstarts"_qs, u'\t', DigitRuns::Bare, u"\"\nstarts\""_qs }),
     [](const ::testing::TestParamInfo<QuoteCase> &param) { return std::string(param.param.name); });
 
+TEST(CsvFieldNul, aNulNeverReachesTheOutput)
+{
+    // The replacement character shows where the NUL was; quoting is decided as before.
+    const QString nul(QChar(u'\0'));
+    EXPECT_EQ(CsvField::quoted(u"a"_qs + nul + u"b"_qs, u',', DigitRuns::Quoted), u"a\uFFFDb"_qs);
+    EXPECT_EQ(CsvField::quoted(u"a,"_qs + nul, u',', DigitRuns::Quoted), u"\"a,\uFFFD\""_qs);
+    QString appended;
+    CsvField::append(appended, nul, u';', DigitRuns::Bare);
+    EXPECT_EQ(appended, u"\uFFFD"_qs);
+}
+
 } // namespace

@@ -155,8 +155,10 @@ const Hostile s_cases[] = {
         },
         [](const QString &path) {
             TvCard card;
-            ASSERT_EQ(loaded(card, path).vContacts().Count(), 1); // the text ends at its first NUL
+            // A hole of NUL bytes ends nothing: the card after it is read too.
+            ASSERT_EQ(loaded(card, path).vContacts().Count(), 2);
             EXPECT_EQ(card.vContacts()[0]->FullName(), QStringLiteral("Before"));
+            EXPECT_EQ(card.vContacts()[1]->FullName(), QStringLiteral("After"));
         } },
     { "largeBase64Photo",
         [](const QString &path) {

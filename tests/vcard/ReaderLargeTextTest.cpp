@@ -127,20 +127,21 @@ TEST_P(ReaderLargeText, markedUtf8WithABadByteFailsNamingItsLineAndAddsNothing)
     }
 }
 
-TEST_P(ReaderLargeText, nulLateInTheFileEndsTheText)
+TEST_P(ReaderLargeText, nulLateInTheFileEndsNothing)
 {
+    // Large enough to be read in parts: the NUL in the last part is found there.
     const QByteArray bytes = manyCards(20000) + QByteArray(1, '\0') + oneCard("After the NUL");
     TvCard card;
     read(card, bytes);
-    ASSERT_EQ(card.vContacts().Count(), 20000);
+    ASSERT_EQ(card.vContacts().Count(), 20001);
     EXPECT_EQ(card.vContacts()[19999]->FullName(), QStringLiteral("Card 19999"));
     EXPECT_EQ(card.vContacts()[19999]->Emails().Count(), 1);
+    EXPECT_EQ(card.vContacts()[20000]->FullName(), QStringLiteral("After the NUL"));
 }
 
 TEST_P(ReaderLargeText, bytesAfterTheNulStillDecideTheEncoding)
 {
-    // The text ends at the NUL, but the bytes after it are part of the file the encoding
-    // is decided for.
+    // The bytes after the NUL are part of the file the encoding is decided for.
     const QByteArray bytes = oneCard("J\xC3\xBCrgen") + manyCards(20000) + QByteArray(1, '\0') + "\xE9";
     TvCard card;
     read(card, bytes);
@@ -151,7 +152,8 @@ TEST_P(ReaderLargeText, bytesAfterTheNulStillDecideTheEncoding)
 TEST_P(ReaderLargeText, nulInsideAPropertyLongerThanTheLookAhead)
 {
     // A folded note of two megabytes with a NUL in its middle: the reader is already past
-    // the NUL when it is found, and must end up where a reader cut at the NUL would be.
+    // the NUL when it is found, and must end up where a reader of the text without its
+    // NUL would be: the note whole, the e-mail and the last card after it kept.
     for (const bool folded : { true, false }) {
         SCOPED_TRACE(folded ? "folded note" : "note on one line");
         QByteArray note;
@@ -162,13 +164,14 @@ TEST_P(ReaderLargeText, nulInsideAPropertyLongerThanTheLookAhead)
             + "\r\nEMAIL:after@example.com\r\nEND:VCARD\r\n" + oneCard("Last");
         TvCard card, expected;
         read(card, bytes);
-        expected.InsertFromBytes(bytes.left(bytes.indexOf('\0')));
-        ASSERT_EQ(card.vContacts().Count(), 3);
-        ASSERT_EQ(expected.vContacts().Count(), 3);
+        expected.InsertFromBytes(QByteArray(bytes).remove(bytes.indexOf('\0'), 1));
+        ASSERT_EQ(card.vContacts().Count(), 4);
+        ASSERT_EQ(expected.vContacts().Count(), 4);
         EXPECT_EQ(card.vContacts()[2]->FullName(), QStringLiteral("Long"));
         EXPECT_EQ(card.vContacts()[2]->Note(), expected.vContacts()[2]->Note());
-        EXPECT_GT(card.vContacts()[2]->Note().join(QString()).size(), 1000000);
-        EXPECT_EQ(card.vContacts()[2]->Emails().Count(), 0) << "the e-mail is after the NUL";
+        EXPECT_GT(card.vContacts()[2]->Note().join(QString()).size(), 2000000);
+        EXPECT_EQ(card.vContacts()[2]->Emails().Count(), 1) << "the e-mail after the NUL is kept";
+        EXPECT_EQ(card.vContacts()[3]->FullName(), QStringLiteral("Last"));
     }
 }
 

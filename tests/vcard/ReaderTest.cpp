@@ -12,7 +12,10 @@
 #include <QFile>
 #include <QImage>
 #include <QLocale>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -111,7 +114,11 @@ TEST(ReaderCards, lineEndingsAndNulAndMissingFinalBreak)
     EXPECT_EQ(Cards("BEGIN:VCARD\rFN:Mac\rEND:VCARD").only().FullName(), QStringLiteral("Mac"));
     EXPECT_EQ(Cards("BEGIN:VCARD\nFN:Unix\nEND:VCARD\n").only().FullName(), QStringLiteral("Unix"));
     const Cards cut(QByteArray("BEGIN:VCARD\r\nFN:Before\r\nEND:VCARD\r\n\0BEGIN:VCARD\r\nEND:VCARD\r\n", 57));
-    EXPECT_EQ(cut.count(), 1) << "a NUL ends the text";
+    EXPECT_EQ(cut.count(), 2) << "a NUL ends nothing";
+    // A NUL inside a value is left out; the value and what follows it are kept.
+    EXPECT_EQ(
+        Cards(QByteArray("BEGIN:VCARD\r\nFN:Ann\0a\r\nEMAIL:a@example.com\r\nEND:VCARD\r\n", 55)).only().FullName(),
+        QStringLiteral("Anna"));
 }
 
 // --- names and text ----------------------------------------------------------------------
@@ -581,6 +588,35 @@ TEST(ReaderFiles, errorsNameTheFileAndTheReason)
         EXPECT_TRUE(error.message().contains(QStringLiteral("line 3 "))) << error.message().toStdString();
     }
     EXPECT_EQ(card.vContacts().Count(), 0);
+}
+
+TEST(ReaderFiles, onlyARegularFileIsRead)
+{
+    // A device is read without end and a FIFO with no writer waits for ever: both are
+    // refused at once, by name. A folder is refused too.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fifo = dir.filePath(QStringLiteral("pipe.vcf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const struct
+    {
+        QString path;
+        const char *reason;
+    } cases[] = {
+        { QStringLiteral("/dev/zero"), "device" },
+        { fifo, "FIFO" },
+        { dir.path(), "folder" },
+    };
+    for (const auto &c : cases) {
+        TvCard card;
+        try {
+            card.LoadFromFile(c.path);
+            ADD_FAILURE() << "read " << c.path.toStdString();
+        } catch (const EvCardError &error) {
+            EXPECT_TRUE(error.message().contains(c.path)) << error.message().toStdString();
+            EXPECT_TRUE(error.message().contains(QLatin1String(c.reason))) << error.message().toStdString();
+        }
+    }
 }
 
 // Bytes of a string literal, NULs included.

