@@ -39,6 +39,8 @@ done
 ci_runs() {
     case "$1" in
         vcard_roundtrip) echo 6000 ;;
+        vcard_reader_parts) echo 2500 ;;
+        conversion) echo 500 ;;
         zip_reader) echo 150000 ;;
         settings) echo 8000 ;;
         *) echo 30000 ;;
