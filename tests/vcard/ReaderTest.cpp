@@ -381,11 +381,11 @@ TEST(ReaderQuotedPrintable, decodedInTheCharsetItNames)
     EXPECT_EQ(c->Company(), QStringLiteral(u"Straße=1")) << "no CHARSET in a UTF-8 file: UTF-8";
 }
 
-TEST(ReaderQuotedPrintable, softBreakFollowedByFoldedLineAndNoCharsetInLegacyFile)
+TEST(ReaderQuotedPrintable, softBreakFollowedByIndentedLineAndNoCharsetInLegacyFile)
 {
-    // "=" ends the first physical line; the next is indented by its writer.
+    // "=" ends the first physical line; the next one's blank is the value's text.
     const One a("BEGIN:VCARD\r\nVERSION:2.1\r\nNOTE;ENCODING=QUOTED-PRINTABLE:abc=\r\n =C3=A9\r\nEND:VCARD\r\n");
-    EXPECT_EQ(a->Note(), QStringList { QStringLiteral(u"abcé") });
+    EXPECT_EQ(a->Note(), QStringList { QStringLiteral(u"abc é") });
     // A file that is not UTF-8 (the 0xE9 in FN) reads CHARSET-less QP in the legacy code page.
     const One b("BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Ren\xE9"
                 "e\r\n"

@@ -1,0 +1,323 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Reading faults that other vCard readers do not have, each with the smallest input that
+// showed it: characters split by folding, blanks after quoted-printable soft breaks,
+// quoted ":" in folded parameters, cards inside cards, CR CR LF line ends.
+#include "CodePage.h"
+#include "vCard.h"
+#include "vCardLineReader.h"
+#include "vCardTextEncoding.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The one contact of a text, kept alive with the card that owns it.
+class One
+{
+public:
+    explicit One(const QByteArray &text)
+    {
+        m_card.InsertFromBytes(text);
+        EXPECT_EQ(m_card.vContacts().Count(), 1) << text.left(200).toStdString();
+    }
+    const TvContact *operator->() const
+    {
+        static const TvContact none;
+        return m_card.vContacts().Count() > 0 ? m_card.vContacts().at(0) : &none;
+    }
+
+private:
+    TvCard m_card;
+};
+
+QByteArray card(const QByteArray &body, const char *version = "3.0")
+{
+    return "BEGIN:VCARD\r\nVERSION:" + QByteArray(version) + "\r\n" + body + "END:VCARD\r\n";
+}
+
+// The properties of a text as the line reader gives them: name and value bytes.
+std::vector<std::pair<QByteArray, QByteArray>> properties(QByteArrayView text)
+{
+    std::vector<std::pair<QByteArray, QByteArray>> result;
+    VCardLineReader lines(text);
+    VCardProperty property;
+    while (lines.next(property))
+        result.emplace_back(property.name.toByteArray(), property.valueBytes());
+    return result;
+}
+
+} // namespace
+
+// --- a UTF-8 character split by a fold ---------------------------------------------------
+
+TEST(ReaderFaultsUtf8, aCharacterSplitByAFoldIsJoinedAndTheFileStaysUtf8)
+{
+    // Writers that fold by bytes split characters; once unfolded the text is UTF-8. Read
+    // as Windows-1252 instead, every name of the file came out as "RenÃ©e".
+    const struct
+    {
+        const char *label;
+        QByteArray fn;
+        const char16_t *expected;
+    } cases[] = {
+        { "two bytes, CR LF and a space",
+            "Ren\xC3\r\n \xA9"
+            "e",
+            u"Ren\u00E9e" },
+        { "two bytes, LF and a tab",
+            "Ren\xC3\n\t\xA9"
+            "e",
+            u"Ren\u00E9e" },
+        { "two bytes, CR alone",
+            "Ren\xC3\r \xA9"
+            "e",
+            u"Ren\u00E9e" },
+        { "two bytes, CR CR LF",
+            "Ren\xC3\r\r\n \xA9"
+            "e",
+            u"Ren\u00E9e" },
+        { "three bytes split twice", "\xE2\r\n \x82\r\n \xAC 5", u"\u20AC 5" },
+        { "four bytes", "x\xF0\x9F\r\n \x98\x80", u"x\U0001F600" },
+        { "a fold holding only its blank",
+            "Ren\xC3\r\n \r\n \xA9"
+            "e",
+            u"Ren\u00E9e" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        const QByteArray text = card("FN:" + c.fn
+            + "\r\nN:D\xC3\xBCrer;Ren\xC3\xA9"
+              "e;;;\r\n");
+        const One contact(text);
+        EXPECT_EQ(contact->FullName(), QString::fromStdU16String(c.expected));
+        EXPECT_EQ(contact->LastName(), QStringLiteral(u"D\u00FCrer")) << "the rest of the file is UTF-8 too";
+        EXPECT_EQ(DetectVCardTextEncoding(text), VCardTextEncoding::Utf8);
+        EXPECT_EQ(VCardFirstInvalidUtf8(text), -1);
+        // After a UTF-8 byte-order mark such a file is no error.
+        const One marked("\xEF\xBB\xBF" + text);
+        EXPECT_EQ(marked->FullName(), QString::fromStdU16String(c.expected));
+    }
+}
+
+TEST(ReaderFaultsUtf8, aLineEndThatIsNoFoldStillMakesTheTextLegacy)
+{
+    const struct
+    {
+        const char *label;
+        QByteArray bytes;
+        qsizetype invalid;
+    } cases[] = {
+        { "a line end without a blank", "ab\xC3\r\nX", 2 },
+        { "two line ends", "ab\xC3\r\n\r\n \xA9", 2 },
+        { "the text ends inside the character", "ab\xC3\r\n ", 2 },
+        { "a fold, then no continuation byte", "ab\xC3\r\n x", 2 },
+        { "a byte no character begins with", "ab\xA9", 2 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(VCardFirstInvalidUtf8(c.bytes), c.invalid);
+        EXPECT_EQ(DetectVCardTextEncoding(c.bytes), VCardTextEncoding::CodePage);
+    }
+    // Read in the code page, the split bytes are two characters.
+    const One legacy(card("FN:Ren\xC3\r\nNOTE:\xE9\r\n"));
+    EXPECT_EQ(legacy->FullName(), QStringLiteral(u"Ren\u00C3"));
+}
+
+TEST(ReaderFaultsUtf8, aFoldAtTheEndOfALookAheadChunkSplitsNoCharacter)
+{
+    // The look-ahead checks the text in chunks of half a megabyte that end after a line
+    // feed: here the first one ends between the two bytes of the "é".
+    const QByteArray note(600 << 10, 'a');
+    const QByteArray text = card("NOTE:" + note
+        + "\xC3\r\n \xA9\r\nFN:Ren\xC3\xA9"
+          "e\r\n");
+    const One contact(text);
+    EXPECT_EQ(contact->FullName(), QStringLiteral(u"Ren\u00E9e"));
+    ASSERT_EQ(contact->Note().size(), 1);
+    EXPECT_TRUE(contact->Note().front().endsWith(QStringLiteral(u"a\u00E9")));
+}
+
+// --- quoted-printable soft line breaks ---------------------------------------------------
+
+TEST(ReaderFaultsQuotedPrintable, theBlankAfterASoftBreakIsText)
+{
+    const struct
+    {
+        const char *label;
+        QByteArray note;
+        const char *expected;
+    } cases[] = {
+        { "a space", "to come=\r\n to the aid", "to come to the aid" },
+        { "a tab", "to come=\r\n\tto the aid", "to come\tto the aid" },
+        { "a line after a line", "to=\r\ncome=\r\n to the aid", "tocome to the aid" },
+        { "an encoded character after it", "caf=\r\n =C3=A9", "caf \u00E9" },
+        { "a fold without a soft break drops its blank", "to come\r\n  to the aid", "to come to the aid" },
+        { "a soft break at the end of a folded line", "to \r\n come=\r\n to the aid", "to come to the aid" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        const One contact(card("NOTE;ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8:" + c.note + "\r\n", "2.1"));
+        EXPECT_EQ(contact->Note().join(u'\n'), QString::fromUtf8(c.expected));
+    }
+    // The header folded too: the blank after the soft break is still text.
+    const One folded(card("NOTE;ENCODING=\r\n QUOTED-PRINTABLE:to come=\r\n to the aid\r\n", "2.1"));
+    EXPECT_EQ(folded->Note().join(u'\n'), QStringLiteral("to come to the aid"));
+}
+
+// --- a quoted ":" in a folded parameter list ---------------------------------------------
+
+TEST(ReaderFaultsParameters, aQuotedColonInAFoldedHeaderWherneverTheFoldIs)
+{
+    // kcontacts writes 4.0 addresses with GEO and LABEL parameters, and folds them
+    // anywhere: the header ends at the first ":" outside quotes, whichever piece holds it.
+    const QByteArray header = "ADR;GEO=\"geo:12.3,4.5\";LABEL=\"Suite 5: back door\";TYPE=work";
+    const QByteArray value = ":;;1 Main St;Town;;;";
+    for (qsizetype at = 1; at <= header.size(); ++at) {
+        SCOPED_TRACE(at);
+        const QByteArray line = header.left(at) + "\r\n " + header.mid(at) + value + "\r\n";
+        const One contact(card("FN:Geo\r\n" + line + "TEL:123\r\n", "4.0"));
+        ASSERT_EQ(contact->Addresses().Count(), 1) << line.toStdString();
+        const TvAddress &address = *contact->Addresses()[0];
+        EXPECT_EQ(address.Street, QStringLiteral("1 Main St"));
+        EXPECT_EQ(address.City, QStringLiteral("Town"));
+        EXPECT_EQ(address.AddressType, ftWork);
+        EXPECT_EQ(address.MailingLabel, QStringList { QStringLiteral("Suite 5: back door") });
+        EXPECT_EQ(contact->PhoneNumbers().Count(), 1);
+    }
+}
+
+TEST(ReaderFaultsParameters, foldsSplitTheHeaderAndTheValueApart)
+{
+    // Folded in the header and in the value at once: each part is read in full.
+    const auto read = properties("EMAIL;TYPE=\"wo\r\n rk\";X-A=\"x:y\r\n \":jo\r\n hn@example.com\r\n");
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].first, "EMAIL");
+    EXPECT_EQ(read[0].second, "john@example.com");
+    // An unmatched quote: the header ends at the first ":" after it, as on one line.
+    const auto unmatched = properties("NOTE;X-A=\"a\r\n b:text\r\n");
+    ASSERT_EQ(unmatched.size(), 1u);
+    EXPECT_EQ(unmatched[0].second, "text");
+}
+
+TEST(ReaderFaultsParameters, typeValueOfSeveralWordsShowsEachWord)
+{
+    // A quoted value of several words: both WORK and HOME are in it.
+    VCardLineReader lines("TEL;TYPE=\"Both work and home\":+1 555 0100\r\n");
+    VCardProperty p;
+    ASSERT_TRUE(lines.next(p));
+    EXPECT_TRUE(p.parametersContain("WORK"));
+    EXPECT_TRUE(p.parametersContain("HOME"));
+    EXPECT_EQ(p.parameter("TYPE"), "Both work and home");
+    EXPECT_EQ(p.valueBytes(), "+1 555 0100");
+}
+
+// --- a card inside a card ----------------------------------------------------------------
+
+TEST(ReaderFaultsNesting, anAgentsCardIsPartOfTheCardAroundIt)
+{
+    const QByteArray agent = "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Agent\r\nTEL:111\r\nEND:VCARD";
+    const struct
+    {
+        const char *label;
+        QByteArray body;
+    } cases[] = {
+        { "on the AGENT line", "AGENT:" + agent + "\r\n" },
+        { "after an empty AGENT line", "AGENT:\r\n" + agent + "\r\n" },
+        { "with a group and parameters", "item1.AGENT;X-A=b:" + agent + "\r\n" },
+        { "an agent inside the agent",
+            "AGENT:BEGIN:VCARD\r\nFN:Agent\r\nAGENT:\r\nBEGIN:VCARD\r\nFN:Agent's agent\r\n"
+            "END:VCARD\r\nTEL:111\r\nEND:VCARD\r\n" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        TvCard cards;
+        cards.InsertFromBytes(
+            card("FN:Outer\r\n" + c.body + "TEL:222\r\nEMAIL:outer@example.com\r\n", "2.1") + card("FN:Next\r\n"));
+        ASSERT_EQ(cards.vContacts().Count(), 2);
+        const TvContact &outer = *cards.vContacts()[0];
+        EXPECT_EQ(outer.FullName(), QStringLiteral("Outer"));
+        ASSERT_EQ(outer.PhoneNumbers().Count(), 1);
+        EXPECT_EQ(outer.PhoneNumbers()[0]->PhoneNumber, QStringLiteral("222"));
+        ASSERT_EQ(outer.Emails().Count(), 1);
+        EXPECT_EQ(outer.Emails()[0]->EmailAddress, QStringLiteral("outer@example.com"));
+        EXPECT_EQ(cards.vContacts()[1]->FullName(), QStringLiteral("Next"));
+    }
+}
+
+TEST(ReaderFaultsNesting, theAgentsValueIsItsCardAsWritten)
+{
+    const QByteArray agent = "BEGIN:VCARD\r\nFN:Agent\r\nNOTE;ENCODING=QUOTED-PRINTABLE:a=\r\n b\r\nEND:VCARD";
+    for (const QByteArray &line : { "AGENT:" + agent, "AGENT:\r\n" + agent }) {
+        const auto read = properties(line + "\r\nTEL:222\r\n");
+        ASSERT_EQ(read.size(), 2u);
+        EXPECT_EQ(read[0].first, "AGENT");
+        EXPECT_EQ(read[0].second, agent);
+        EXPECT_EQ(read[1].second, "222");
+    }
+    // 3.0 writes the agent as one escaped value: nothing after it belongs to it.
+    const auto escaped = properties("AGENT:BEGIN:VCARD\\nFN:Agent\\nEND:VCARD\r\nTEL:222\r\n");
+    ASSERT_EQ(escaped.size(), 2u);
+    EXPECT_EQ(escaped[0].second, "BEGIN:VCARD\\nFN:Agent\\nEND:VCARD");
+    // "AGENT:" and no card after it is an empty value.
+    const auto empty = properties("AGENT:\r\nTEL:222\r\n");
+    ASSERT_EQ(empty.size(), 2u);
+    EXPECT_EQ(empty[0].second, "");
+}
+
+TEST(ReaderFaultsNesting, aCardThatBeginsInsideAnAgentEndsIt)
+{
+    // The agent's END is missing: a "BEGIN:VCARD" of its own begins the next card, as
+    // one does after any card without END; a folded " END:VCARD" is a value's text.
+    TvCard cards;
+    cards.InsertFromBytes("BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Outer\r\nAGENT:BEGIN:VCARD\r\nNOTE:a\r\n END:VCARD\r\n"
+                          "FN:Agent\r\nBEGIN:VCARD\r\nFN:Next\r\nEND:VCARD\r\n");
+    ASSERT_EQ(cards.vContacts().Count(), 2);
+    EXPECT_EQ(cards.vContacts()[0]->FullName(), QStringLiteral("Outer"));
+    EXPECT_EQ(cards.vContacts()[1]->FullName(), QStringLiteral("Next"));
+}
+
+// --- CR CR LF line ends ------------------------------------------------------------------
+
+TEST(ReaderFaultsLineEnds, crCrLfIsOneLineEndAndThePhotoIsWhole)
+{
+    QImage image(64, 48, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x * 4, y * 5, (x * y) % 256));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(image.save(&buffer, "JPEG"));
+    ASSERT_GT(jpeg.size(), 500);
+    const QByteArray base64 = jpeg.toBase64();
+    QByteArray folded, unindented;
+    for (qsizetype i = 0; i < base64.size(); i += 74) {
+        folded += (i == 0 ? "" : "\r\r\n ") + base64.mid(i, 74);
+        unindented += "\r\r\n" + base64.mid(i, 74);
+    }
+    const struct
+    {
+        const char *label;
+        QByteArray text;
+    } cases[] = {
+        { "3.0, folded",
+            "BEGIN:VCARD\r\r\nVERSION:3.0\r\r\nFN:Photo\r\r\nPHOTO;ENCODING=b;TYPE=JPEG:" + folded
+                + "\r\r\nTEL:1\r\r\nEND:VCARD\r\r\n" },
+        { "2.1, data lines",
+            "BEGIN:VCARD\r\r\nVERSION:2.1\r\r\nFN:Photo\r\r\nPHOTO;ENCODING=BASE64;TYPE=JPEG:" + unindented
+                + "\r\r\n\r\r\nTEL:1\r\r\nEND:VCARD\r\r\n" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        const One contact(c.text);
+        EXPECT_EQ(contact->FullName(), QStringLiteral("Photo"));
+        EXPECT_EQ(contact->Photo().data(), jpeg);
+        EXPECT_EQ(contact->PhotoType(), itJPEG);
+        EXPECT_EQ(contact->PhoneNumbers().Count(), 1);
+    }
+    // Lines are counted as the reader ends them.
+    EXPECT_EQ(VCardLineNumberAt("a\r\r\nb\r\nc\rd\ne", 12), 5);
+    EXPECT_EQ(VCardLineNumberAt("a\r\r\r\nb", 5), 3) << "CR, then CR CR LF";
+}
