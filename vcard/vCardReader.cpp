@@ -100,6 +100,7 @@ public:
     bool utf8() const { return m_utf8; }
 
     VCardReadOutcome read(QByteArrayView text, VCardLookAhead &ahead, PageReleaser *releaser = nullptr);
+    qsizetype lastProperty() const { return m_lastProperty; }
 
     // Value helpers for the property functions.
     QString shared(QByteArrayView utf8);
@@ -130,6 +131,7 @@ private:
     CodePage::Decoder m_extraCharset; // one past the sets kept: a file's own CHARSET names
     SharedTexts m_shared;
     QByteArray m_joined; // a value's UTF-8 when it is not one piece of the text (utf8Value)
+    qsizetype m_lastProperty = -1; // offset of the last property read
 };
 
 // How a value's bytes are text: a quoted-printable value in its CHARSET (phones write
@@ -660,6 +662,7 @@ VCardReadOutcome ContactReader::read(QByteArrayView text, VCardLookAhead &ahead,
             releaser->releaseBefore(text.data() + position);
         if (!lines.next(property))
             break;
+        m_lastProperty = property.offset;
         handle(property);
     }
     return ahead.finish() ? VCardReadOutcome::Done : VCardReadOutcome::NotUtf8;
@@ -667,11 +670,14 @@ VCardReadOutcome ContactReader::read(QByteArrayView text, VCardLookAhead &ahead,
 
 } // namespace
 
-VCardReadOutcome ReadVCardContacts(
-    TvCard &card, QByteArrayView text, bool utf8, VCardLookAhead &ahead, PageReleaser *releaser)
+VCardReadOutcome ReadVCardContacts(TvCard &card, QByteArrayView text, bool utf8, VCardLookAhead &ahead,
+    PageReleaser *releaser, qsizetype *lastProperty)
 {
     ContactReader reader(card, utf8);
-    return reader.read(text, ahead, releaser);
+    const VCardReadOutcome outcome = reader.read(text, ahead, releaser);
+    if (lastProperty)
+        *lastProperty = reader.lastProperty();
+    return outcome;
 }
 
 namespace {

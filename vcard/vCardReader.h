@@ -19,6 +19,7 @@ enum class VCardReadOutcome {
 
 // Reads the contacts of a text (a whole file's, or one part of it) into the card, its
 // bytes UTF-8 or in the legacy code page, until the text ends or the look-ahead finds
-// that it is not UTF-8. The releaser, if any, gives back the pages read.
-VCardReadOutcome ReadVCardContacts(
-    TvCard &card, QByteArrayView text, bool utf8, VCardLookAhead &ahead, PageReleaser *releaser = nullptr);
+// that it is not UTF-8. The releaser, if any, gives back the pages read. lastProperty,
+// if given, is set to the offset in the text of the last property read (-1 if none).
+VCardReadOutcome ReadVCardContacts(TvCard &card, QByteArrayView text, bool utf8, VCardLookAhead &ahead,
+    PageReleaser *releaser = nullptr, qsizetype *lastProperty = nullptr);

@@ -5,6 +5,7 @@
 #include "PageReleaser.h"
 #include "Workers.h"
 #include "vCard.h"
+#include "vCardLineReader.h"
 #include "vCardReader.h"
 
 #include <algorithm>
@@ -12,9 +13,6 @@
 #include <vector>
 
 namespace {
-
-// A part is at least a megabyte: below that, starting a worker costs more than it saves.
-constexpr qsizetype ParallelPartMinimum = 1 << 20;
 
 // The start of the first "BEGIN:VCARD" line at or after from that surely begins a
 // property: the line before it does not end in "=", which would make it a quoted-printable
@@ -40,12 +38,11 @@ qsizetype cardStartFrom(QByteArrayView text, qsizetype from)
 }
 
 // Offsets where the parts begin (the first is 0); a single part for a small text.
-std::vector<qsizetype> partStarts(QByteArrayView text)
+std::vector<qsizetype> partStarts(QByteArrayView text, VCardPartSizes sizes)
 {
-    // One part per worker, and at least two parts even on one processor, so that every
-    // machine reads alike (the parts run one after the other there).
-    const int wanted
-        = std::clamp(static_cast<int>(text.size() / ParallelPartMinimum), 1, std::max(2, Workers::threadCount()));
+    const qsizetype most = sizes.maximumCount > 0 ? sizes.maximumCount : std::max(2, Workers::threadCount());
+    const auto wanted
+        = static_cast<int>(std::clamp<qsizetype>(text.size() / std::max<qsizetype>(sizes.minimum, 1), 1, most));
     std::vector<qsizetype> starts { 0 };
     for (int i = 1; i < wanted; ++i) {
         const qsizetype start = cardStartFrom(text, text.size() / wanted * i);
@@ -55,12 +52,31 @@ std::vector<qsizetype> partStarts(QByteArrayView text)
     return starts;
 }
 
+// Whether a single pass over the text begins a card at cut, the start of a part: from a
+// property it begins (at from, the last property the part before read), it reads on to
+// the property that begins at or after cut, which must be a "BEGIN:VCARD" at cut itself.
+// The pass reads what lies before the cut as the part did, so only the last property of
+// that part can run over the cut.
+bool beginsCard(QByteArrayView text, qsizetype from, qsizetype cut)
+{
+    VCardLineReader lines(text.sliced(from));
+    VCardProperty property;
+    while (lines.next(property)) {
+        if (from + property.offset < cut)
+            continue;
+        return from + property.offset == cut && property.nameIs("BEGIN") && property.group.isEmpty()
+            && equalsNoCase(trimmedView(property.plainValue()), "VCARD");
+    }
+    return false;
+}
+
 } // namespace
 
-VCardPartsOutcome ReadVCardInParts(TvCard &card, const VCardSourceText &source, bool releasePages, bool utf8)
+VCardPartsOutcome ReadVCardInParts(
+    TvCard &card, const VCardSourceText &source, bool releasePages, bool utf8, VCardPartSizes sizes)
 {
     const QByteArrayView text = source.text;
-    const std::vector<qsizetype> starts = partStarts(text);
+    const std::vector<qsizetype> starts = partStarts(text, sizes);
     if (starts.size() < 2)
         return VCardPartsOutcome::Single;
     // Settled here, once: the workers then only read it.
@@ -70,6 +86,7 @@ VCardPartsOutcome ReadVCardInParts(TvCard &card, const VCardSourceText &source, 
     {
         TvCard card;
         VCardReadOutcome outcome = VCardReadOutcome::Done;
+        qsizetype lastProperty = -1; // in the part
         bool nul = false;
         std::exception_ptr error;
     };
@@ -84,7 +101,8 @@ VCardPartsOutcome ReadVCardInParts(TvCard &card, const VCardSourceText &source, 
             const QByteArrayView piece = text.sliced(begin, end - begin);
             VCardLookAhead ahead(piece, utf8 && source.check != VCardUtf8Check::None);
             PageReleaser passed(piece.data(), piece.size());
-            part.outcome = ReadVCardContacts(part.card, piece, utf8, ahead, releasePages ? &passed : nullptr);
+            part.outcome = ReadVCardContacts(
+                part.card, piece, utf8, ahead, releasePages ? &passed : nullptr, &part.lastProperty);
             if (releasePages)
                 passed.releaseAll();
             part.nul = ahead.nul() >= 0;
@@ -104,6 +122,11 @@ VCardPartsOutcome ReadVCardInParts(TvCard &card, const VCardSourceText &source, 
         // A NUL ends the text: what follows it is not read. The last part stopped there
         // itself; in an earlier one the single pass cuts the text.
         if (results[i].outcome != VCardReadOutcome::Done || (results[i].nul && i + 1 < parts))
+            return VCardPartsOutcome::Single;
+    }
+    for (size_t i = 1; i < parts; ++i) {
+        const qsizetype from = starts[i - 1] + std::max<qsizetype>(results[i - 1].lastProperty, 0);
+        if (!beginsCard(text, from, starts[i]))
             return VCardPartsOutcome::Single;
     }
     for (Part &part : results)

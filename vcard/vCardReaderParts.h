@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A large vCard text read in parts at once, one worker each, cut where a line
 // "BEGIN:VCARD" starts a card: the reader forgets everything of the card before at
-// BEGIN, so the parts give the contacts a single pass gives, in the same order.
+// BEGIN, so the parts give the contacts a single pass gives, in the same order. Each cut
+// is checked after the parts are read: a single pass must have begun a property there,
+// and that property must be the BEGIN (not a line of a value, such as a
+// quoted-printable continuation or a 2.1 agent's card); else the text is read in one pass.
 #pragma once
 
 #include "vCardTextEncoding.h"
@@ -14,7 +17,17 @@ enum class VCardPartsOutcome {
     Single // too small for parts, or a NUL: the single pass handles it
 };
 
+// How large the parts are: at least minimum bytes each (below that, starting a worker
+// costs more than it saves), and at most maximumCount of them (0: one per worker, and at
+// least two even on one processor, so that every machine reads alike).
+struct VCardPartSizes
+{
+    qsizetype minimum = 1 << 20;
+    int maximumCount = 0;
+};
+
 // Reads the text in parts at once, as UTF-8 or in the legacy code page, giving back the
 // pages read of a mapped file when releasePages. Unless the outcome is Read the card is
 // as it was.
-VCardPartsOutcome ReadVCardInParts(TvCard &card, const VCardSourceText &source, bool releasePages, bool utf8);
+VCardPartsOutcome ReadVCardInParts(
+    TvCard &card, const VCardSourceText &source, bool releasePages, bool utf8, VCardPartSizes sizes = {});

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Reading faults that other vCard readers do not have, each with the smallest input that
 // showed it: characters split by folding, blanks after quoted-printable soft breaks,
-// quoted ":" in folded parameters, cards inside cards, CR CR LF line ends.
+// quoted ":" in folded parameters, cards inside cards, CR CR LF line ends, and large
+// texts read in parts giving what one pass gives.
 #include "CodePage.h"
 #include "vCard.h"
 #include "vCardLineReader.h"
+#include "vCardReader.h"
+#include "vCardReaderParts.h"
 #include "vCardTextEncoding.h"
 
 #include <QBuffer>
@@ -320,4 +323,173 @@ TEST(ReaderFaultsLineEnds, crCrLfIsOneLineEndAndThePhotoIsWhole)
     // Lines are counted as the reader ends them.
     EXPECT_EQ(VCardLineNumberAt("a\r\r\nb\r\nc\rd\ne", 12), 5);
     EXPECT_EQ(VCardLineNumberAt("a\r\r\r\nb", 5), 3) << "CR, then CR CR LF";
+}
+
+// --- reading in parts --------------------------------------------------------------------
+
+namespace {
+
+// Everything the model holds of a contact, as text.
+QString describe(const TvContact &c)
+{
+    QStringList d { c.ID(), c.FirstName(), c.LastName(), c.MiddleName(), c.NamePrefix(), c.NameSuffix(), c.FullName(),
+        c.NickName(), c.Company(), c.Department(), c.JobTitle(), c.Profession(), c.WebsiteURL(), c.Source(),
+        c.PhotoURL(), c.ProdID(), c.SortString(), c.TimeZone(), c.Categories().join(u'|'), c.Note().join(u'|'),
+        QString::number(c.BirthDay()), QString::number(c.Updated()), QString::number(c.vCardVersion()),
+        QString::number(c.GeoLocation().Latitude), QString::number(c.GeoLocation().Longitude), c.PhotoStr(),
+        QString::fromLatin1(c.Photo().data().toBase64()) };
+    for (const TvEmail *e : c.Emails())
+        d << QStringLiteral("email %1 %2 %3").arg(e->EmailAddress).arg(e->EmailType).arg(e->Preferred);
+    for (const TvPhone *p : c.PhoneNumbers())
+        d << QStringLiteral("tel %1 %2 %3 %4")
+                 .arg(p->PhoneNumber)
+                 .arg(p->FieldType)
+                 .arg(p->PhoneType.bits())
+                 .arg(p->Preferred);
+    for (const TvAddress *a : c.Addresses())
+        d << QStringLiteral("adr %1|%2|%3|%4|%5|%6|%7 %8 %9")
+                 .arg(a->POBox, a->Number, a->Street, a->City, a->Region, a->PostCode, a->Country)
+                 .arg(a->AddressType)
+                 .arg(a->MailingLabel.join(u'|'));
+    for (const TvSocialItem *s : c.SocialProfile())
+        d << QStringLiteral("social %1 %2 %3").arg(s->Service, s->User, s->URI);
+    return d.join(u'\n');
+}
+
+QStringList describe(const TvCard &card)
+{
+    QStringList all;
+    for (const TvContact *c : card.vContacts())
+        all << describe(*c);
+    return all;
+}
+
+// The contacts of one pass over the text.
+QStringList onePass(QByteArrayView text, bool utf8)
+{
+    TvCard card;
+    VCardLookAhead ahead(text, utf8);
+    EXPECT_EQ(ReadVCardContacts(card, text, utf8, ahead), VCardReadOutcome::Done);
+    return describe(card);
+}
+
+VCardSourceText source(const QByteArray &bytes)
+{
+    VCardSourceText s;
+    s.storage = bytes;
+    s.text = s.storage;
+    return s;
+}
+
+// Small parts: a cut tried at every "BEGIN:VCARD" line of the text.
+constexpr VCardPartSizes s_everyCut { 1, 1 << 20 };
+
+// Cards that hold a line "BEGIN:VCARD" which is no card's start, or one that a pass
+// reads as something else, each between two plain cards.
+const struct
+{
+    const char *label;
+    QByteArray card;
+    bool cutInside; // a cut is tried at a BEGIN line that begins no card
+} s_trapCards[] = {
+    { "a quoted-printable soft break before it",
+        "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:QP\r\nNOTE;ENCODING=QUOTED-PRINTABLE:caf=C3=A9=\r\nBEGIN:VCARD\r\n"
+        "TEL:1\r\nEND:VCARD\r\n",
+        false },
+    { "an agent's card on the lines after AGENT:",
+        "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Outer\r\nAGENT:\r\nBEGIN:VCARD\r\nFN:Agent\r\nTEL:9\r\nEND:VCARD\r\n"
+        "TEL:2\r\nEND:VCARD\r\n",
+        true },
+    { "a folded BEGIN line", "BEGIN:VCARD\r\nFN:Folded\r\nNOTE:x\r\n BEGIN:VCARD\r\nTEL:3\r\nEND:VCARD\r\n", false },
+    { "a BEGIN whose line is folded on",
+        "BEGIN:VCARD\r\nFN:Open\r\nTEL:4\r\nBEGIN:VCARD\r\n X\r\nTEL:5\r\nEND:VCARD\r\n", true },
+    { "a card without END", "BEGIN:VCARD\r\nFN:Unended\r\nTEL:6\r\n", false },
+    { "CR CR LF line ends",
+        "BEGIN:VCARD\r\r\nFN:Crcrlf\r\r\nNOTE;ENCODING=QUOTED-PRINTABLE:a=\r\r\nBEGIN:VCARD\r\r\n"
+        "TEL:7\r\r\nEND:VCARD\r\r\n",
+        false },
+    { "2.1 photo data lines",
+        "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Photo\r\nPHOTO;ENCODING=BASE64;TYPE=GIF:\r\n"
+        "R0lGODlh\r\nBEGIN:VCARD\r\nTEL:8\r\nEND:VCARD\r\n",
+        false },
+};
+
+QByteArray plainCard(int i)
+{
+    return "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Plain " + QByteArray::number(i) + "\r\nTEL;TYPE=CELL:+49 30 "
+        + QByteArray::number(i) + "\r\nEND:VCARD\r\n";
+}
+
+} // namespace
+
+TEST(ReaderFaultsParts, partsGiveWhatOnePassGivesWhateverTheCut)
+{
+    for (const auto &trap : s_trapCards) {
+        SCOPED_TRACE(trap.label);
+        const QByteArray text = plainCard(1) + trap.card + plainCard(2) + trap.card + plainCard(3);
+        const QStringList expected = onePass(text, true);
+        ASSERT_GE(expected.size(), 4);
+        TvCard card;
+        const VCardPartsOutcome outcome = ReadVCardInParts(card, source(text), false, true, s_everyCut);
+        if (trap.cutInside) {
+            // The checks of the cuts find the bad one: the caller reads in one pass.
+            EXPECT_EQ(outcome, VCardPartsOutcome::Single);
+            EXPECT_EQ(card.vContacts().Count(), 0);
+        } else {
+            ASSERT_EQ(outcome, VCardPartsOutcome::Read);
+            EXPECT_EQ(describe(card), expected);
+        }
+        // Through the public operation the result is the one pass's, either way.
+        TvCard loaded;
+        loaded.InsertFromBytes(text);
+        EXPECT_EQ(describe(loaded), expected);
+    }
+}
+
+TEST(ReaderFaultsParts, eachCutAlone)
+{
+    // Two parts, cut at one "BEGIN:VCARD" line after the other: blank lines before or
+    // after the cards put the middle of the text there. A cut where the one pass begins
+    // no card is refused (the caller then reads in one pass); any other gives the one
+    // pass's contacts.
+    for (const auto &trap : s_trapCards) {
+        SCOPED_TRACE(trap.label);
+        const QByteArray text = plainCard(1) + trap.card + plainCard(2);
+        int read = 0, refused = 0;
+        for (qsizetype at = text.indexOf("\nBEGIN:VCARD"); at >= 0; at = text.indexOf("\nBEGIN:VCARD", at + 1)) {
+            const qsizetype cut = at + 1;
+            const qsizetype pad = text.size() - 2 * cut;
+            const QByteArray padded = pad > 0 ? QByteArray(pad, '\n') + text : text + QByteArray(-pad, '\n');
+            const QStringList expected = onePass(padded, true);
+            TvCard card;
+            const VCardPartsOutcome outcome
+                = ReadVCardInParts(card, source(padded), false, true, VCardPartSizes { 1, 2 });
+            if (outcome == VCardPartsOutcome::Read) {
+                EXPECT_EQ(describe(card), expected) << "cut at " << cut;
+                ++read;
+            } else {
+                EXPECT_EQ(outcome, VCardPartsOutcome::Single);
+                EXPECT_EQ(card.vContacts().Count(), 0);
+                ++refused;
+            }
+        }
+        EXPECT_GE(read, 2) << "the plain cards' BEGIN lines are cuts";
+        EXPECT_EQ(refused > 0, trap.cutInside);
+    }
+}
+
+TEST(ReaderFaultsParts, legacyTextInPartsToo)
+{
+    // Windows-1252 bytes: the same cuts, read in the code page.
+    CodePage::ansiCodePage();
+    QByteArray text;
+    for (int i = 0; i < 4; ++i)
+        text += "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Ren\xE9"
+                "e "
+            + QByteArray::number(i) + "\r\nNOTE;ENCODING=QUOTED-PRINTABLE:caf=E9=\r\nBEGIN:VCARD\r\nEND:VCARD\r\n";
+    const QStringList expected = onePass(text, false);
+    ASSERT_EQ(expected.size(), 4);
+    TvCard card;
+    ASSERT_EQ(ReadVCardInParts(card, source(text), false, false, s_everyCut), VCardPartsOutcome::Read);
+    EXPECT_EQ(describe(card), expected);
 }
