@@ -101,6 +101,7 @@ public:
 
     VCardReadOutcome read(QByteArrayView text, VCardLookAhead &ahead, PageReleaser *releaser = nullptr);
     qsizetype lastProperty() const { return m_lastProperty; }
+    bool cardOpen() const { return contact != nullptr; }
 
     // Value helpers for the property functions.
     QString shared(QByteArrayView utf8);
@@ -132,6 +133,7 @@ private:
     SharedTexts m_shared;
     QByteArray m_joined; // a value's UTF-8 when it is not one piece of the text (utf8Value)
     qsizetype m_lastProperty = -1; // offset of the last property read
+    std::vector<TvContact *> m_outerCards; // the cards around the open one, innermost last
 };
 
 // How a value's bytes are text: a quoted-printable value in its CHARSET (phones write
@@ -624,7 +626,12 @@ bool isCardMarker(const VCardProperty &p, QByteArrayView upperName)
 
 void ContactReader::handle(const VCardProperty &p)
 {
+    // A card may hold cards (2.1 nests them): each is a contact of its own, and the card
+    // around it goes on after its END. A card whose END is missing holds the cards after
+    // it, which gives the same contacts.
     if (isCardMarker(p, "BEGIN")) {
+        if (contact)
+            m_outerCards.push_back(contact);
         contact = m_card.vContacts().Add();
         rememberedAddress = nullptr;
         return;
@@ -633,6 +640,10 @@ void ContactReader::handle(const VCardProperty &p)
         return; // outside a card
     if (isCardMarker(p, "END")) {
         contact = nullptr;
+        if (!m_outerCards.empty()) {
+            contact = m_outerCards.back();
+            m_outerCards.pop_back();
+        }
         rememberedAddress = nullptr;
         return;
     }
@@ -670,13 +681,15 @@ VCardReadOutcome ContactReader::read(QByteArrayView text, VCardLookAhead &ahead,
 
 } // namespace
 
-VCardReadOutcome ReadVCardContacts(TvCard &card, QByteArrayView text, bool utf8, VCardLookAhead &ahead,
-    PageReleaser *releaser, qsizetype *lastProperty)
+VCardReadOutcome ReadVCardContacts(
+    TvCard &card, QByteArrayView text, bool utf8, VCardLookAhead &ahead, PageReleaser *releaser, VCardReadEnd *end)
 {
     ContactReader reader(card, utf8);
     const VCardReadOutcome outcome = reader.read(text, ahead, releaser);
-    if (lastProperty)
-        *lastProperty = reader.lastProperty();
+    if (end) {
+        end->lastProperty = reader.lastProperty();
+        end->cardOpen = reader.cardOpen();
+    }
     return outcome;
 }
 

@@ -86,7 +86,7 @@ VCardPartsOutcome ReadVCardInParts(
     {
         TvCard card;
         VCardReadOutcome outcome = VCardReadOutcome::Done;
-        qsizetype lastProperty = -1; // in the part
+        VCardReadEnd end; // in the part
         bool nul = false;
         std::exception_ptr error;
     };
@@ -101,8 +101,8 @@ VCardPartsOutcome ReadVCardInParts(
             const QByteArrayView piece = text.sliced(begin, end - begin);
             VCardLookAhead ahead(piece, utf8 && source.check != VCardUtf8Check::None);
             PageReleaser passed(piece.data(), piece.size());
-            part.outcome = ReadVCardContacts(
-                part.card, piece, utf8, ahead, releasePages ? &passed : nullptr, &part.lastProperty);
+            part.outcome
+                = ReadVCardContacts(part.card, piece, utf8, ahead, releasePages ? &passed : nullptr, &part.end);
             if (releasePages)
                 passed.releaseAll();
             part.nul = ahead.nul() >= 0;
@@ -125,8 +125,11 @@ VCardPartsOutcome ReadVCardInParts(
             return VCardPartsOutcome::Single;
     }
     for (size_t i = 1; i < parts; ++i) {
-        const qsizetype from = starts[i - 1] + std::max<qsizetype>(results[i - 1].lastProperty, 0);
-        if (!beginsCard(text, from, starts[i]))
+        // A part begins with no card open: so must the one pass be at its start, where
+        // the part before ended (a card left open there holds the cards after it).
+        const VCardReadEnd &before = results[i - 1].end;
+        const qsizetype from = starts[i - 1] + std::max<qsizetype>(before.lastProperty, 0);
+        if (before.cardOpen || !beginsCard(text, from, starts[i]))
             return VCardPartsOutcome::Single;
     }
     for (Part &part : results)

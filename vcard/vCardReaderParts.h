@@ -3,8 +3,9 @@
 // "BEGIN:VCARD" starts a card: the reader forgets everything of the card before at
 // BEGIN, so the parts give the contacts a single pass gives, in the same order. Each cut
 // is checked after the parts are read: a single pass must have begun a property there,
-// and that property must be the BEGIN (not a line of a value, such as a
-// quoted-printable continuation or a 2.1 agent's card); else the text is read in one pass.
+// that property must be the BEGIN (not a line of a value, such as a quoted-printable
+// continuation or a 2.1 agent's card), and no card may be open there (a card inside a
+// card, or one without END); else the text is read in one pass.
 #pragma once
 
 #include "vCardTextEncoding.h"

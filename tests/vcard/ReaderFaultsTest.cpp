@@ -249,6 +249,23 @@ TEST(ReaderFaultsNesting, anAgentsCardIsPartOfTheCardAroundIt)
     }
 }
 
+TEST(ReaderFaultsNesting, cardsInsideACardWithoutAgent)
+{
+    // Android's test of nesting: two cards inside a card, and the outer card's TEL after
+    // them, which was lost.
+    TvCard cards;
+    cards.InsertFromBytes("BEGIN:VCARD\nVERSION:2.1\nN:parent\nBEGIN:VCARD\nVERSION:2.1\nN:nest1\nEND:VCARD\n"
+                          "BEGIN:VCARD\nVERSION:2.1\nN:nest2\nEND:VCARD\nTEL:1\nEND:VCARD\n");
+    ASSERT_EQ(cards.vContacts().Count(), 3);
+    const TvContact &parent = *cards.vContacts()[0];
+    EXPECT_EQ(parent.LastName(), QStringLiteral("parent"));
+    ASSERT_EQ(parent.PhoneNumbers().Count(), 1);
+    EXPECT_EQ(parent.PhoneNumbers()[0]->PhoneNumber, QStringLiteral("1"));
+    EXPECT_EQ(cards.vContacts()[1]->LastName(), QStringLiteral("nest1"));
+    EXPECT_EQ(cards.vContacts()[2]->LastName(), QStringLiteral("nest2"));
+    EXPECT_EQ(cards.vContacts()[2]->PhoneNumbers().Count(), 0);
+}
+
 TEST(ReaderFaultsNesting, theAgentsValueIsItsCardAsWritten)
 {
     const QByteArray agent = "BEGIN:VCARD\r\nFN:Agent\r\nNOTE;ENCODING=QUOTED-PRINTABLE:a=\r\n b\r\nEND:VCARD";
@@ -390,7 +407,7 @@ const struct
 {
     const char *label;
     QByteArray card;
-    bool cutInside; // a cut is tried at a BEGIN line that begins no card
+    bool cutInside; // a cut is tried where a BEGIN line begins no card or a card is open
 } s_trapCards[] = {
     { "a quoted-printable soft break before it",
         "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:QP\r\nNOTE;ENCODING=QUOTED-PRINTABLE:caf=C3=A9=\r\nBEGIN:VCARD\r\n"
@@ -403,15 +420,17 @@ const struct
     { "a folded BEGIN line", "BEGIN:VCARD\r\nFN:Folded\r\nNOTE:x\r\n BEGIN:VCARD\r\nTEL:3\r\nEND:VCARD\r\n", false },
     { "a BEGIN whose line is folded on",
         "BEGIN:VCARD\r\nFN:Open\r\nTEL:4\r\nBEGIN:VCARD\r\n X\r\nTEL:5\r\nEND:VCARD\r\n", true },
-    { "a card without END", "BEGIN:VCARD\r\nFN:Unended\r\nTEL:6\r\n", false },
+    { "a card without END", "BEGIN:VCARD\r\nFN:Unended\r\nTEL:6\r\n", true },
+    { "a card inside the card",
+        "BEGIN:VCARD\r\nFN:Parent\r\nBEGIN:VCARD\r\nFN:Nested\r\nEND:VCARD\r\nTEL:10\r\nEND:VCARD\r\n", true },
     { "CR CR LF line ends",
         "BEGIN:VCARD\r\r\nFN:Crcrlf\r\r\nNOTE;ENCODING=QUOTED-PRINTABLE:a=\r\r\nBEGIN:VCARD\r\r\n"
         "TEL:7\r\r\nEND:VCARD\r\r\n",
         false },
     { "2.1 photo data lines",
         "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Photo\r\nPHOTO;ENCODING=BASE64;TYPE=GIF:\r\n"
-        "R0lGODlh\r\nBEGIN:VCARD\r\nTEL:8\r\nEND:VCARD\r\n",
-        false },
+        "R0lGODlh\r\nBEGIN:VCARD\r\nTEL:8\r\nEND:VCARD\r\nEND:VCARD\r\n",
+        true },
 };
 
 QByteArray plainCard(int i)
@@ -473,7 +492,7 @@ TEST(ReaderFaultsParts, eachCutAlone)
                 ++refused;
             }
         }
-        EXPECT_GE(read, 2) << "the plain cards' BEGIN lines are cuts";
+        EXPECT_GE(read, 1) << "the trap card's own BEGIN line is a cut";
         EXPECT_EQ(refused > 0, trap.cutInside);
     }
 }

@@ -83,14 +83,23 @@ TEST(ReaderCards, beginAndEndIgnoreCaseAndSpaces)
     EXPECT_EQ(cards[1].FullName(), QStringLiteral("Two"));
 }
 
-TEST(ReaderCards, cardWithoutEndClosesAtNextBeginAndNestedCardIsItsOwn)
+TEST(ReaderCards, nestedCardIsItsOwnAndTheCardAroundItGoesOn)
 {
-    const Cards cards("BEGIN:VCARD\r\nFN:Open\r\nBEGIN:VCARD\r\nFN:Inner\r\nEND:VCARD\r\nFN:Ignored\r\n"
+    // The lines after the inner END belong to the outer card (they were once dropped).
+    const Cards cards("BEGIN:VCARD\r\nFN:Open\r\nBEGIN:VCARD\r\nFN:Inner\r\nEND:VCARD\r\nTEL:222\r\n"
                       "END:VCARD\r\nBEGIN:VCARD\r\nFN:Last\r\n");
     ASSERT_EQ(cards.count(), 3);
     EXPECT_EQ(cards[0].FullName(), QStringLiteral("Open"));
+    ASSERT_EQ(cards[0].PhoneNumbers().Count(), 1);
+    EXPECT_EQ(cards[0].PhoneNumbers()[0]->PhoneNumber, QStringLiteral("222"));
     EXPECT_EQ(cards[1].FullName(), QStringLiteral("Inner"));
+    EXPECT_EQ(cards[1].PhoneNumbers().Count(), 0);
     EXPECT_EQ(cards[2].FullName(), QStringLiteral("Last"));
+    // A card without END: the next BEGIN still starts a contact of its own.
+    const Cards unended("BEGIN:VCARD\r\nFN:A\r\nBEGIN:VCARD\r\nFN:B\r\nEND:VCARD\r\n");
+    ASSERT_EQ(unended.count(), 2);
+    EXPECT_EQ(unended[0].FullName(), QStringLiteral("A"));
+    EXPECT_EQ(unended[1].FullName(), QStringLiteral("B"));
 }
 
 TEST(ReaderCards, versionWords)
