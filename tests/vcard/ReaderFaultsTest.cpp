@@ -266,6 +266,23 @@ TEST(ReaderFaultsNesting, cardsInsideACardWithoutAgent)
     EXPECT_EQ(cards.vContacts()[2]->PhoneNumbers().Count(), 0);
 }
 
+TEST(ReaderFaultsNesting, manyCardsBegunAndNeverEndedAreEachAContact)
+{
+    // Each BEGIN without END holds the cards after it: a deep nesting, read as a list.
+    QByteArray text;
+    for (int i = 0; i < 100000; ++i)
+        text += "BEGIN:VCARD\r\nFN:" + QByteArray::number(i) + "\r\n";
+    text += QByteArray("END:VCARD\r\nTEL:1\r\n").repeated(3);
+    TvCard cards;
+    cards.InsertFromBytes(text);
+    ASSERT_EQ(cards.vContacts().Count(), 100000);
+    EXPECT_EQ(cards.vContacts()[99999]->FullName(), QStringLiteral("99999"));
+    EXPECT_EQ(cards.vContacts()[99999]->PhoneNumbers().Count(), 0);
+    EXPECT_EQ(cards.vContacts()[99998]->PhoneNumbers().Count(), 1) << "the card around the ended one";
+    EXPECT_EQ(cards.vContacts()[99996]->PhoneNumbers().Count(), 1);
+    EXPECT_EQ(cards.vContacts()[99995]->PhoneNumbers().Count(), 0);
+}
+
 TEST(ReaderFaultsNesting, theAgentsValueIsItsCardAsWritten)
 {
     const QByteArray agent = "BEGIN:VCARD\r\nFN:Agent\r\nNOTE;ENCODING=QUOTED-PRINTABLE:a=\r\n b\r\nEND:VCARD";
