@@ -215,6 +215,11 @@ QString GetvCardName(const TvContact &v)
 {
     if (!v.FullName().isEmpty())
         return v.FullName();
+    // A card with N and no FN (FN is required from 3.0 on, yet often left out) is listed
+    // by its name as the writer would make its FN: given name, a space, family name.
+    const QString name = (v.FirstName() + u' ' + v.LastName()).trimmed();
+    if (!name.isEmpty())
+        return name;
     if (!v.Company().isEmpty())
         return v.Company();
     for (const TvEmail *email : v.Emails()) {

@@ -102,8 +102,9 @@ QString GetPhoneByType(const TvContact &v, TvFieldType t);
 QString GetPhoneByPhoneType(const TvContact &v, TvPhoneType t);
 // The first address whose AddressType is t (owned by the contact), or nullptr.
 const TvAddress *GetAddress(const TvContact &v, TvFieldType t);
-// The name a contact is listed under: FullName, else Company, else the first non-empty
-// e-mail address, else the first non-empty telephone number, else empty.
+// The name a contact is listed under: FullName, else the given and family names, else
+// Company, else the first non-empty e-mail address, else the first non-empty telephone
+// number, else empty.
 QString GetvCardName(const TvContact &v);
 
 // The date part of a day count in the short date format of settings (any value, negative

@@ -147,7 +147,13 @@ bool VCardLineReader::readPhysical(QByteArrayView &line)
     qsizetype end, after;
     if (m_nextCr >= 0 && m_nextCr < limit) {
         end = m_nextCr;
-        after = (end + 1 < n && data[end + 1] == '\n') ? end + 2 : end + 1;
+        after = end + 1;
+        // CR LF, and the CR CR LF of iPhone exports (a CR LF line end gone through a
+        // second LF to CR LF conversion), are one line end each.
+        if (after < n && data[after] == '\r' && after + 1 < n && data[after + 1] == '\n')
+            ++after;
+        if (after < n && data[after] == '\n')
+            ++after;
     } else {
         end = limit;
         after = limit < n ? limit + 1 : n;
@@ -164,18 +170,30 @@ bool VCardLineReader::peekStartsFolded() const
 }
 
 // RFC folding: a line beginning with a space or tab continues the previous one, without
-// that one white-space character.
-void VCardLineReader::gatherFolds(VCardProperty &property)
+// that one white-space character. After a quoted-printable soft line break (softBreaks,
+// the piece before ends in "=") the line is the value's own text: its blank is kept,
+// "to come=" CR LF " to the aid" is "to come to the aid".
+void VCardLineReader::gatherFolds(VCardProperty &property, bool softBreaks)
 {
     QByteArrayView line;
-    while (peekStartsFolded() && readPhysical(line))
-        property.valuePieces.append(line.sliced(1));
+    while (peekStartsFolded() && readPhysical(line)) {
+        const bool whole = softBreaks && property.valuePieces.back().endsWith('=');
+        property.valuePieces.append(whole ? line : line.sliced(1));
+    }
 }
 
 // 2.1 soft line breaks: "NOTE;ENCODING=QUOTED-PRINTABLE:first=" goes on in the next
 // line, which phones write without indenting it.
 void VCardLineReader::gatherQuotedPrintable(VCardProperty &property)
 {
+    // The folds gathered with the header did not know the value was quoted-printable:
+    // those after a soft break get their blank back (a fold's piece views the text just
+    // after it).
+    for (qsizetype i = 1; i < property.valuePieces.size(); ++i) {
+        const QByteArrayView piece = property.valuePieces[i];
+        if (property.valuePieces[i - 1].endsWith('='))
+            property.valuePieces[i] = QByteArrayView(piece.data() - 1, piece.size() + 1);
+    }
     QByteArrayView line;
     while (property.valuePieces.back().endsWith('=') && m_pos < m_text.size()) {
         const QByteArrayView rest = m_text.sliced(m_pos, std::min<qsizetype>(9, m_text.size() - m_pos));
@@ -183,7 +201,7 @@ void VCardLineReader::gatherQuotedPrintable(VCardProperty &property)
             return; // a broken writer's stray "=", not a continuation
         readPhysical(line);
         property.valuePieces.append(line);
-        gatherFolds(property);
+        gatherFolds(property, true);
     }
 }
 
@@ -267,35 +285,184 @@ static qsizetype parseHeader(QByteArrayView line, VCardProperty &property)
     return i < n ? i : -1;
 }
 
+namespace {
+
+// Finds the ":" that ends a header, as parseHeader reads it, over the pieces of a folded
+// line one after the other: the first ":" after the name that is not inside a quoted
+// parameter value.
+struct HeaderScan
+{
+    bool inParameters = false;
+    bool inQuotes = false;
+
+    // Its offset in text, or -1 when text does not hold it.
+    qsizetype colonIn(QByteArrayView text)
+    {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char c = text[i];
+            if (!inParameters) {
+                if (c == ':')
+                    return i;
+                inParameters = c == ';';
+            } else if (c == '"') {
+                inQuotes = !inQuotes;
+            } else if (c == ':' && !inQuotes) {
+                return i;
+            }
+        }
+        return -1;
+    }
+};
+
+// The line is "BEGIN:VCARD" (or "END:VCARD"), spaces and the case of letters aside.
+bool isMarkerLine(QByteArrayView line, QByteArrayView upperMarker)
+{
+    qsizetype k = 0;
+    for (char c : line) {
+        if (c == ' ')
+            continue;
+        if (k == upperMarker.size() || upperAscii(c) != upperMarker[k])
+            return false;
+        ++k;
+    }
+    return k == upperMarker.size();
+}
+
+// An "AGENT:" (or "group.AGENT;params:") line; rest is set to its value.
+bool isAgentLine(QByteArrayView line, QByteArrayView &rest)
+{
+    const qsizetype colon = line.indexOf(':');
+    if (colon < 0)
+        return false;
+    QByteArrayView name = line.first(colon);
+    name = name.first(name.indexOf(';') < 0 ? name.size() : name.indexOf(';'));
+    name = trimmedView(name.sliced(name.lastIndexOf('.') + 1));
+    rest = trimmedView(line.sliced(colon + 1));
+    return equalsNoCase(name, "AGENT");
+}
+
+} // namespace
+
+// The header of a property: its group, name and parameters, up to the ":" that ends it.
+// A folded line may hold that ":" in any of its pieces, after ":" inside quoted values
+// (ADR;GEO="geo:12.3,4.5";LA / BEL="a:b":;;1 Main St): the pieces up to the one holding
+// it are joined, and the value is the rest of that piece and the pieces after it. Returns
+// false when the line is no property.
+bool VCardLineReader::splitHeader(VCardProperty &property)
+{
+    auto &pieces = property.valuePieces;
+    if (pieces.size() == 1) {
+        const qsizetype colon = parseHeader(pieces.front(), property);
+        if (colon < 0 || property.name.isEmpty())
+            return false;
+        pieces.front() = pieces.front().sliced(colon + 1);
+        return true;
+    }
+    HeaderScan scan;
+    qsizetype k = 0, at = -1;
+    for (; k < pieces.size() && at < 0; ++k)
+        at = scan.colonIn(pieces[k]);
+    --k; // the piece that holds the ":", or the last one
+    QByteArrayView head = pieces.front();
+    if (k > 0) {
+        m_scratch.clear();
+        for (qsizetype i = 0; i <= k; ++i)
+            m_scratch += pieces[i];
+        head = m_scratch;
+    }
+    const qsizetype colon = parseHeader(head, property);
+    if (colon < 0 || property.name.isEmpty())
+        return false;
+    if (at < 0) {
+        // An unmatched quote: parseHeader took the first ":" after it, in the joined text.
+        pieces.resize(1);
+        pieces.front() = head.sliced(colon + 1);
+        return true;
+    }
+    Q_ASSERT(colon == head.size() - pieces[k].size() + at);
+    pieces.front() = pieces[k].sliced(at + 1);
+    pieces.erase(pieces.begin() + 1, pieces.begin() + 1 + k);
+    return true;
+}
+
+// A 2.1 agent written as a card inside the card: "AGENT:BEGIN:VCARD", or "AGENT:" and a
+// "BEGIN:VCARD" line, then the agent's lines up to its "END:VCARD". The value is that
+// card's text from its BEGIN to its END, as the file has it; the card around it goes on
+// after it. A card of its own inside the agent (another AGENT) is part of it. A
+// "BEGIN:VCARD" line on its own before the agent's END is a card that begins, as it is
+// outside an agent: the agent ends before it (its END was missing).
+void VCardLineReader::gatherAgentCard(VCardProperty &property)
+{
+    if (property.valuePieces.size() != 1)
+        return;
+    const QByteArrayView value = trimmedView(property.valuePieces.front());
+    const char *const textBegin = m_text.data();
+    const bool inLine = equalsNoCase(value, "BEGIN:VCARD");
+    if (!inLine && !value.isEmpty())
+        return; // a URI, or 3.0's card text in one escaped value
+    if (inLine && (value.data() < textBegin || value.data() >= textBegin + m_text.size()))
+        return; // a header folded into the scratch buffer: no span of the text
+    qsizetype begin = inLine ? value.data() - textBegin : m_pos;
+    int depth = inLine ? 1 : 0;
+    qsizetype end = begin + (inLine ? value.size() : 0);
+    bool agentBefore = !inLine; // the line before was "AGENT:" with nothing after it
+    QByteArrayView line;
+    while (m_pos < m_text.size()) {
+        const qsizetype save = m_pos;
+        const qsizetype saveLf = m_nextLf;
+        const int saveNumber = m_lineNumber;
+        readPhysical(line);
+        // A folded line goes on with the line before: it is never a BEGIN or END.
+        const bool folded = !line.isEmpty() && (line.front() == ' ' || line.front() == '\t');
+        const QByteArrayView trimmed = folded ? QByteArrayView() : trimmedView(line);
+        QByteArrayView rest;
+        if (isMarkerLine(trimmed, "BEGIN:VCARD")) {
+            if (!agentBefore) {
+                m_pos = save, m_nextLf = saveLf, m_lineNumber = saveNumber;
+                break;
+            }
+            ++depth;
+        } else if (depth == 0) {
+            // "AGENT:" was not followed by a card: an empty value.
+            m_pos = save, m_nextLf = saveLf, m_lineNumber = saveNumber;
+            return;
+        } else if (isMarkerLine(trimmed, "END:VCARD")) {
+            --depth;
+        } else if (isAgentLine(trimmed, rest) && equalsNoCase(rest, "BEGIN:VCARD")) {
+            ++depth;
+        }
+        agentBefore = folded ? agentBefore : isAgentLine(trimmed, rest) && rest.isEmpty();
+        end = line.data() + line.size() - textBegin;
+        if (depth == 0)
+            break;
+    }
+    if (depth == 0 && !inLine && end == begin)
+        return;
+    property.valuePieces.front() = m_text.sliced(begin, end - begin);
+}
+
 bool VCardLineReader::next(VCardProperty &property)
 {
     QByteArrayView line;
-    while (readPhysical(line)) {
+    for (;;) {
+        const qsizetype start = m_pos;
+        if (!readPhysical(line))
+            return false;
         property.parameters.clear();
         property.valuePieces.clear();
         property.quotedPrintable = property.base64 = false;
         property.lineNumber = m_lineNumber;
+        property.offset = start;
         property.valuePieces.append(line);
-        gatherFolds(property);
-        QByteArrayView head = property.valuePieces.front();
-        if (property.valuePieces.size() > 1 && head.indexOf(':') < 0) {
-            // The header itself was folded: join everything into one piece.
-            m_scratch.clear();
-            for (QByteArrayView piece : property.valuePieces)
-                m_scratch += piece;
-            property.valuePieces.clear();
-            property.valuePieces.append(m_scratch);
-            head = m_scratch;
-        }
-        const qsizetype colon = parseHeader(head, property);
-        if (colon < 0 || property.name.isEmpty())
+        gatherFolds(property, false);
+        if (!splitHeader(property))
             continue; // no property: blank, junk or a stray continuation
-        property.valuePieces.front() = head.sliced(colon + 1);
         if (property.quotedPrintable)
             gatherQuotedPrintable(property);
         else if (property.base64)
             gatherBase64(property);
+        else if (property.nameIs("AGENT"))
+            gatherAgentCard(property);
         return true;
     }
-    return false;
 }

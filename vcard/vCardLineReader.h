@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The syntax half of the vCard reader: splits vCard text (bytes, UTF-8 or a legacy code
 // page) into property lines — group, name, parameters and value — with folded lines
-// joined, quoted-printable soft line breaks followed and 2.1 base64 data collected.
+// joined, quoted-printable soft line breaks followed, 2.1 base64 data collected and a 2.1
+// agent's card inside the card kept as its AGENT value. A line ends at LF, CR LF, CR or
+// the CR CR LF of iPhone exports.
 // What the properties mean is vCardReader.cpp's business.
 //
 //   item1.ADR;TYPE=HOME;LABEL="1 Main St\nTown":;;1 Main St;Town;;;
@@ -38,6 +40,7 @@ struct VCardProperty
     bool quotedPrintable = false;
     bool base64 = false;
     int lineNumber = 0; // 1-based, of the property's first physical line
+    qsizetype offset = 0; // in the text, of the property's first physical line
 
     // The name equals upperName, ignoring the case of the file.
     bool nameIs(QByteArrayView upperName) const
@@ -73,9 +76,11 @@ public:
 private:
     bool readPhysical(QByteArrayView &line);
     bool peekStartsFolded() const;
-    void gatherFolds(VCardProperty &property);
+    bool splitHeader(VCardProperty &property);
+    void gatherFolds(VCardProperty &property, bool softBreaks);
     void gatherQuotedPrintable(VCardProperty &property);
     void gatherBase64(VCardProperty &property);
+    void gatherAgentCard(VCardProperty &property);
 
     QByteArrayView m_text;
     qsizetype m_pos = 0;

@@ -101,6 +101,8 @@ public:
     bool utf8() const { return m_utf8; }
 
     VCardReadOutcome read(QByteArrayView text, VCardLookAhead &ahead, PageReleaser *releaser = nullptr);
+    qsizetype lastProperty() const { return m_lastProperty; }
+    bool cardOpen() const { return contact != nullptr; }
 
     // Value helpers for the property functions.
     QString shared(QByteArrayView utf8);
@@ -131,6 +133,8 @@ private:
     CodePage::Decoder m_extraCharset; // one past the sets kept: a file's own CHARSET names
     SharedTexts m_shared;
     QByteArray m_joined; // a value's UTF-8 when it is not one piece of the text (utf8Value)
+    qsizetype m_lastProperty = -1; // offset of the last property read
+    std::vector<TvContact *> m_outerCards; // the cards around the open one, innermost last
 };
 
 // How a value's bytes are text: a quoted-printable value in its CHARSET (phones write
@@ -623,7 +627,12 @@ bool isCardMarker(const VCardProperty &p, QByteArrayView upperName)
 
 void ContactReader::handle(const VCardProperty &p)
 {
+    // A card may hold cards (2.1 nests them): each is a contact of its own, and the card
+    // around it goes on after its END. A card whose END is missing holds the cards after
+    // it, which gives the same contacts.
     if (isCardMarker(p, "BEGIN")) {
+        if (contact)
+            m_outerCards.push_back(contact);
         contact = m_card.vContacts().Add();
         rememberedAddress = nullptr;
         return;
@@ -632,6 +641,10 @@ void ContactReader::handle(const VCardProperty &p)
         return; // outside a card
     if (isCardMarker(p, "END")) {
         contact = nullptr;
+        if (!m_outerCards.empty()) {
+            contact = m_outerCards.back();
+            m_outerCards.pop_back();
+        }
         rememberedAddress = nullptr;
         return;
     }
@@ -661,6 +674,7 @@ VCardReadOutcome ContactReader::read(QByteArrayView text, VCardLookAhead &ahead,
             releaser->releaseBefore(text.data() + position);
         if (!lines.next(property))
             break;
+        m_lastProperty = property.offset;
         handle(property);
     }
     return ahead.finish() ? VCardReadOutcome::Done : VCardReadOutcome::NotUtf8;
@@ -669,10 +683,15 @@ VCardReadOutcome ContactReader::read(QByteArrayView text, VCardLookAhead &ahead,
 } // namespace
 
 VCardReadOutcome ReadVCardContacts(
-    TvCard &card, QByteArrayView text, bool utf8, VCardLookAhead &ahead, PageReleaser *releaser)
+    TvCard &card, QByteArrayView text, bool utf8, VCardLookAhead &ahead, PageReleaser *releaser, VCardReadEnd *end)
 {
     ContactReader reader(card, utf8);
-    return reader.read(text, ahead, releaser);
+    const VCardReadOutcome outcome = reader.read(text, ahead, releaser);
+    if (end) {
+        end->lastProperty = reader.lastProperty();
+        end->cardOpen = reader.cardOpen();
+    }
+    return outcome;
 }
 
 namespace {

@@ -17,8 +17,16 @@ enum class VCardReadOutcome {
     NulPassed // a property ran over a NUL found late: read again, the text cut there
 };
 
+// Where a reading pass stopped.
+struct VCardReadEnd
+{
+    qsizetype lastProperty = -1; // offset in the text of the last property read; -1 if none
+    bool cardOpen = false; // a card had begun and not ended
+};
+
 // Reads the contacts of a text (a whole file's, or one part of it) into the card, its
 // bytes UTF-8 or in the legacy code page, until the text ends or the look-ahead finds
-// that it is not UTF-8. The releaser, if any, gives back the pages read.
-VCardReadOutcome ReadVCardContacts(
-    TvCard &card, QByteArrayView text, bool utf8, VCardLookAhead &ahead, PageReleaser *releaser = nullptr);
+// that it is not UTF-8. The releaser, if any, gives back the pages read; end, if given,
+// is set to where the pass stopped.
+VCardReadOutcome ReadVCardContacts(TvCard &card, QByteArrayView text, bool utf8, VCardLookAhead &ahead,
+    PageReleaser *releaser = nullptr, VCardReadEnd *end = nullptr);

@@ -5,6 +5,7 @@
 #include "PageReleaser.h"
 #include "Workers.h"
 #include "vCard.h"
+#include "vCardLineReader.h"
 #include "vCardReader.h"
 
 #include <algorithm>
@@ -37,12 +38,11 @@ qsizetype cardStartFrom(QByteArrayView text, qsizetype from)
 }
 
 // Offsets where the parts begin (the first is 0); a single part for a small text.
-std::vector<qsizetype> partStarts(QByteArrayView text, qsizetype partMinimum)
+std::vector<qsizetype> partStarts(QByteArrayView text, VCardPartSizes sizes)
 {
-    // One part per worker, and at least two parts even on one processor, so that every
-    // machine reads alike (the parts run one after the other there).
-    const int wanted = std::clamp(static_cast<int>(std::min<qsizetype>(text.size() / partMinimum, 1 << 16)), 1,
-        std::max(2, Workers::threadCount()));
+    const qsizetype most = sizes.maximumCount > 0 ? sizes.maximumCount : std::max(2, Workers::threadCount());
+    const auto wanted
+        = static_cast<int>(std::clamp<qsizetype>(text.size() / std::max<qsizetype>(sizes.minimum, 1), 1, most));
     std::vector<qsizetype> starts { 0 };
     for (int i = 1; i < wanted; ++i) {
         const qsizetype start = cardStartFrom(text, text.size() / wanted * i);
@@ -52,13 +52,31 @@ std::vector<qsizetype> partStarts(QByteArrayView text, qsizetype partMinimum)
     return starts;
 }
 
+// Whether a single pass over the text begins a card at cut, the start of a part: from a
+// property it begins (at from, the last property the part before read), it reads on to
+// the property that begins at or after cut, which must be a "BEGIN:VCARD" at cut itself.
+// The pass reads what lies before the cut as the part did, so only the last property of
+// that part can run over the cut.
+bool beginsCard(QByteArrayView text, qsizetype from, qsizetype cut)
+{
+    VCardLineReader lines(text.sliced(from));
+    VCardProperty property;
+    while (lines.next(property)) {
+        if (from + property.offset < cut)
+            continue;
+        return from + property.offset == cut && property.nameIs("BEGIN") && property.group.isEmpty()
+            && equalsNoCase(trimmedView(property.plainValue()), "VCARD");
+    }
+    return false;
+}
+
 } // namespace
 
 VCardPartsOutcome ReadVCardInParts(
-    TvCard &card, const VCardSourceText &source, bool releasePages, bool utf8, qsizetype partMinimum)
+    TvCard &card, const VCardSourceText &source, bool releasePages, bool utf8, VCardPartSizes sizes)
 {
     const QByteArrayView text = source.text;
-    const std::vector<qsizetype> starts = partStarts(text, std::max<qsizetype>(partMinimum, 1));
+    const std::vector<qsizetype> starts = partStarts(text, sizes);
     if (starts.size() < 2)
         return VCardPartsOutcome::Single;
     // Settled here, once: the workers then only read it.
@@ -68,6 +86,7 @@ VCardPartsOutcome ReadVCardInParts(
     {
         TvCard card;
         VCardReadOutcome outcome = VCardReadOutcome::Done;
+        VCardReadEnd end; // in the part
         bool nul = false;
         std::exception_ptr error;
     };
@@ -82,7 +101,8 @@ VCardPartsOutcome ReadVCardInParts(
             const QByteArrayView piece = text.sliced(begin, end - begin);
             VCardLookAhead ahead(piece, utf8 && source.check != VCardUtf8Check::None);
             PageReleaser passed(piece.data(), piece.size());
-            part.outcome = ReadVCardContacts(part.card, piece, utf8, ahead, releasePages ? &passed : nullptr);
+            part.outcome
+                = ReadVCardContacts(part.card, piece, utf8, ahead, releasePages ? &passed : nullptr, &part.end);
             if (releasePages)
                 passed.releaseAll();
             part.nul = ahead.nul() >= 0;
@@ -101,6 +121,14 @@ VCardPartsOutcome ReadVCardInParts(
     for (size_t i = 0; i < parts; ++i) {
         // A NUL in any part: the single pass reads the text again without its NULs.
         if (results[i].outcome != VCardReadOutcome::Done || results[i].nul)
+            return VCardPartsOutcome::Single;
+    }
+    for (size_t i = 1; i < parts; ++i) {
+        // A part begins with no card open: so must the one pass be at its start, where
+        // the part before ended (a card left open there holds the cards after it).
+        const VCardReadEnd &before = results[i - 1].end;
+        const qsizetype from = starts[i - 1] + std::max<qsizetype>(before.lastProperty, 0);
+        if (before.cardOpen || !beginsCard(text, from, starts[i]))
             return VCardPartsOutcome::Single;
     }
     for (Part &part : results)

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A large vCard text read in parts at once, one worker each, cut where a line
 // "BEGIN:VCARD" starts a card: the reader forgets everything of the card before at
-// BEGIN, so the parts give the contacts a single pass gives, in the same order.
+// BEGIN, so the parts give the contacts a single pass gives, in the same order. Each cut
+// is checked after the parts are read: a single pass must have begun a property there,
+// that property must be the BEGIN (not a line of a value, such as a quoted-printable
+// continuation or a 2.1 agent's card), and no card may be open there (a card inside a
+// card, or one without END); else the text is read in one pass.
 #pragma once
 
 #include "vCardTextEncoding.h"
@@ -14,12 +18,17 @@ enum class VCardPartsOutcome {
     Single // too small for parts, or a NUL: the single pass handles it
 };
 
-// A part is at least a megabyte: below that, starting a worker costs more than it saves.
-constexpr qsizetype VCardPartMinimum = 1 << 20;
+// How large the parts are: at least minimum bytes each (below that, starting a worker
+// costs more than it saves), and at most maximumCount of them (0: one per worker, and at
+// least two even on one processor, so that every machine reads alike).
+struct VCardPartSizes
+{
+    qsizetype minimum = 1 << 20;
+    int maximumCount = 0;
+};
 
 // Reads the text in parts at once, as UTF-8 or in the legacy code page, giving back the
 // pages read of a mapped file when releasePages. Unless the outcome is Read the card is
-// as it was. partMinimum is the smallest part (smaller only for the fuzz target, so that
-// small inputs are cut into parts too).
-VCardPartsOutcome ReadVCardInParts(TvCard &card, const VCardSourceText &source, bool releasePages, bool utf8,
-    qsizetype partMinimum = VCardPartMinimum);
+// as it was.
+VCardPartsOutcome ReadVCardInParts(
+    TvCard &card, const VCardSourceText &source, bool releasePages, bool utf8, VCardPartSizes sizes = {});

@@ -43,7 +43,8 @@ VCardTextEncoding DetectVCardTextEncoding(const QByteArray &bytes)
     const VCardTextEncoding utf16 = detectUtf16WithoutMark(bytes);
     if (utf16 != VCardTextEncoding::Utf8)
         return utf16;
-    return QByteArrayView(bytes).isValidUtf8() ? VCardTextEncoding::Utf8 : VCardTextEncoding::CodePage;
+    const bool utf8 = QByteArrayView(bytes).isValidUtf8() || VCardFirstInvalidUtf8(bytes) < 0;
+    return utf8 ? VCardTextEncoding::Utf8 : VCardTextEncoding::CodePage;
 }
 
 static QString decodeUtf16(const QByteArray &bytes, VCardTextEncoding encoding)
@@ -119,42 +120,79 @@ void VCardLookAhead::checkChunk()
         if (const void *nul = std::memchr(chunk.data(), 0, static_cast<size_t>(chunk.size())))
             m_nul = static_cast<const char *>(nul) - data;
     }
-    if (m_checkUtf8 && !chunk.isValidUtf8())
-        m_valid = false;
+    if (m_checkUtf8 && !(m_utf8.complete() && chunk.isValidUtf8())) {
+        // Not plain UTF-8: a fold may split a character (VCardUtf8Scan), also at the
+        // chunk's end; the text's end leaves none open.
+        if (m_utf8.scan(chunk, m_checked) >= 0 || (end == size && !m_utf8.complete()))
+            m_valid = false;
+    }
     m_checked = end;
+}
+
+// A line end as the line reader ends lines: LF, CR LF, CR CR LF or CR.
+static bool isLineEnd(QByteArrayView bytes)
+{
+    return bytes == "\n" || bytes == "\r\n" || bytes == "\r\r\n" || bytes == "\r";
+}
+
+static bool beginsLineEnd(QByteArrayView bytes)
+{
+    return isLineEnd(bytes) || bytes == "\r\r";
+}
+
+qsizetype VCardUtf8Scan::scan(QByteArrayView text, qsizetype base)
+{
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned char b = bytes[i];
+        if (m_needed == 0) {
+            if (b < 0x80)
+                continue;
+            // The sequence's length and the range of its second byte, which rules out the
+            // overlong forms, the surrogates and what lies past U+10FFFF.
+            if (b >= 0xC2 && b <= 0xDF)
+                m_needed = 1, m_low = 0x80, m_high = 0xBF;
+            else if (b >= 0xE0 && b <= 0xEF)
+                m_needed = 2, m_low = b == 0xE0 ? 0xA0 : 0x80, m_high = b == 0xED ? 0x9F : 0xBF;
+            else if (b >= 0xF0 && b <= 0xF4)
+                m_needed = 3, m_low = b == 0xF0 ? 0x90 : 0x80, m_high = b == 0xF4 ? 0x8F : 0xBF;
+            else
+                return base + i;
+            m_lead = base + i;
+            m_lineEndSize = 0;
+            continue;
+        }
+        if (b == '\r' || b == '\n') {
+            if (m_lineEndSize == 3)
+                return m_lead;
+            m_lineEnd[m_lineEndSize++] = static_cast<char>(b);
+            if (!beginsLineEnd(QByteArrayView(m_lineEnd, m_lineEndSize)))
+                return m_lead;
+            continue;
+        }
+        if (m_lineEndSize > 0) {
+            // Inside a character a line end must be a fold's: the blank follows it.
+            if ((b != ' ' && b != '\t') || !isLineEnd(QByteArrayView(m_lineEnd, m_lineEndSize)))
+                return m_lead;
+            m_lineEndSize = 0;
+            continue;
+        }
+        if (b < m_low || b > m_high)
+            return m_lead;
+        m_low = 0x80, m_high = 0xBF;
+        --m_needed;
+    }
+    return -1;
 }
 
 qsizetype VCardFirstInvalidUtf8(QByteArrayView text)
 {
-    const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n;) {
-        const unsigned char lead = bytes[i];
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        // The sequence's length and the range of its second byte, which rules out the
-        // overlong forms, the surrogates and what lies past U+10FFFF.
-        qsizetype length = 0;
-        unsigned char low = 0x80, high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF)
-            length = 2;
-        else if (lead >= 0xE0 && lead <= 0xEF)
-            length = 3, low = lead == 0xE0 ? 0xA0 : 0x80, high = lead == 0xED ? 0x9F : 0xBF;
-        else if (lead >= 0xF0 && lead <= 0xF4)
-            length = 4, low = lead == 0xF0 ? 0x90 : 0x80, high = lead == 0xF4 ? 0x8F : 0xBF;
-        else
-            return i;
-        if (i + length > n || bytes[i + 1] < low || bytes[i + 1] > high)
-            return i;
-        for (qsizetype k = 2; k < length; ++k) {
-            if ((bytes[i + k] & 0xC0) != 0x80)
-                return i;
-        }
-        i += length;
-    }
-    return -1;
+    VCardUtf8Scan scan;
+    const qsizetype invalid = scan.scan(text, 0);
+    if (invalid >= 0)
+        return invalid;
+    return scan.complete() ? -1 : scan.openCharacter();
 }
 
 qsizetype VCardLineNumberAt(QByteArrayView text, qsizetype offset)
@@ -162,8 +200,14 @@ qsizetype VCardLineNumberAt(QByteArrayView text, qsizetype offset)
     offset = std::clamp<qsizetype>(offset, 0, text.size());
     qsizetype line = 1;
     for (qsizetype i = 0; i < offset; ++i) {
-        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')))
+        if (text[i] == '\n')
             ++line;
+        else if (text[i] == '\r') {
+            // CR LF and CR CR LF end one line, counted at their LF.
+            const bool crLf = i + 1 < text.size() && text[i + 1] == '\n';
+            const bool crCrLf = i + 2 < text.size() && text[i + 1] == '\r' && text[i + 2] == '\n';
+            line += !crLf && !crCrLf;
+        }
     }
     return line;
 }

@@ -42,8 +42,30 @@ struct VCardSourceText
 // while reading (VCardLookAhead), not by a pass over the whole file before it.
 VCardSourceText PrepareVCardSource(const QByteArray &bytes);
 
+// UTF-8 as the reader reads it: a line fold (a line end and a space or tab) may split a
+// character, "Ren\xC3" CR LF " \xA9e" being "Renée" once unfolded (RFC 6350 3.2 asks
+// readers to repair what writers that fold by bytes do). Fed piece by piece.
+class VCardUtf8Scan
+{
+public:
+    // Scans the next bytes, the first at offset base of the text: the offset of the first
+    // byte of the first character that is not UTF-8, -1 if there is none so far.
+    qsizetype scan(QByteArrayView bytes, qsizetype base);
+    // No character is left open (at the end of the text: every byte was UTF-8).
+    bool complete() const { return m_needed == 0; }
+    // The offset of the open character's first byte.
+    qsizetype openCharacter() const { return m_lead; }
+
+private:
+    int m_needed = 0; // continuation bytes still to come
+    unsigned char m_low = 0x80, m_high = 0xBF; // the range of the next one
+    qsizetype m_lead = 0;
+    char m_lineEnd[3] = {}; // the line end inside the open character, so far
+    int m_lineEndSize = 0;
+};
+
 // Looks at the text a little ahead of the line reader, in chunks that end after a line
-// feed (never inside a UTF-8 sequence): finds the first NUL, where the text ends as a
+// feed (inside a UTF-8 sequence only where a fold splits one): finds the first NUL, where the text ends as a
 // string list's text ends, and checks that the bytes are UTF-8. One pass that runs just
 // ahead of the reading, on bytes about to be read anyway, rather than a pass over the
 // whole file before the reading. Every byte is checked, also those after a NUL.
@@ -76,14 +98,16 @@ private:
 
     QByteArrayView m_text;
     bool m_checkUtf8;
+    VCardUtf8Scan m_utf8;
     bool m_valid = true;
     qsizetype m_checked = 0;
     qsizetype m_nul = -1;
 };
 
 // Where the first byte that is not UTF-8 is (a byte no sequence begins with, a sequence
-// cut short, too long for its character, a surrogate, past U+10FFFF); -1 when every byte
-// is UTF-8. A pass over the text, for naming the place in an error.
+// cut short, too long for its character, a surrogate, past U+10FFFF), a character split
+// by a fold counting as whole (VCardUtf8Scan); -1 when every byte is UTF-8. A pass over
+// the text, for naming the place in an error.
 qsizetype VCardFirstInvalidUtf8(QByteArrayView text);
 // The 1-based number of the line that holds the byte at offset, lines ended by LF,
 // CR LF or CR as the line reader ends them. Counts from the start of the text, for an

@@ -242,22 +242,29 @@ TEST(ColumnModel, displayNameRules)
     {
         const char *label;
         const char *fullName;
+        const char *given;
+        const char *family;
         const char *company;
         QStringList emails;
         QStringList phones;
         const char *expected;
     };
     const Case cases[] = {
-        { "full name first", "Ann", "Firm", { "a@x" }, { "1" }, "Ann" },
-        { "then company", "", "Firm", { "a@x" }, { "1" }, "Firm" },
-        { "then first non-empty e-mail", "", "", { "", "second@x" }, { "1" }, "second@x" },
-        { "then first non-empty phone", "", "", { "" }, { "", "555" }, "555" },
-        { "else empty", "", "", {}, {}, "" },
+        { "full name first", "Ann", "Anna", "Lee", "Firm", { "a@x" }, { "1" }, "Ann" },
+        { "then given and family name", "", "Anna", "Lee", "Firm", { "a@x" }, { "1" }, "Anna Lee" },
+        { "given name alone", "", "Anna", "", "Firm", { "a@x" }, { "1" }, "Anna" },
+        { "family name alone", "", "", "Lee", "", {}, { "1" }, "Lee" },
+        { "then company", "", "", "", "Firm", { "a@x" }, { "1" }, "Firm" },
+        { "then first non-empty e-mail", "", "", "", "", { "", "second@x" }, { "1" }, "second@x" },
+        { "then first non-empty phone", "", "", "", "", { "" }, { "", "555" }, "555" },
+        { "else empty", "", "", "", "", {}, {}, "" },
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.label);
         TvContact c;
         c.SetFullName(QString::fromUtf8(k.fullName));
+        c.SetFirstName(QString::fromUtf8(k.given));
+        c.SetLastName(QString::fromUtf8(k.family));
         c.SetCompany(QString::fromUtf8(k.company));
         for (const QString &e : k.emails)
             addEmail(c, e, ftOther);

@@ -37,15 +37,16 @@ CARDIMEX_FUZZ_TARGET(vcard_reader_parts)
     const QByteArray bytes = fuzz::bytes(data, size);
     const VCardSourceText source = PrepareVCardSource(bytes);
     TvCard parts;
-    constexpr qsizetype partMinimum = 64;
+    // Parts of 64 bytes and more, as many as the text holds up to 64: many cuts in a small input.
+    constexpr VCardPartSizes partSizes { 64, 64 };
     VCardPartsOutcome outcome;
     try {
-        outcome = ReadVCardInParts(parts, source, false, true, partMinimum);
+        outcome = ReadVCardInParts(parts, source, false, true, partSizes);
         if (outcome == VCardPartsOutcome::NotUtf8) {
             FUZZ_CHECK(parts.vContacts().Count() == 0, "contacts left after a part found the text is not UTF-8");
             if (source.check == VCardUtf8Check::Strict)
                 return; // the single pass refuses it
-            outcome = ReadVCardInParts(parts, source, false, false, partMinimum);
+            outcome = ReadVCardInParts(parts, source, false, false, partSizes);
         }
     } catch (const EvCardError &) {
         return;

@@ -86,14 +86,23 @@ TEST(ReaderCards, beginAndEndIgnoreCaseAndSpaces)
     EXPECT_EQ(cards[1].FullName(), QStringLiteral("Two"));
 }
 
-TEST(ReaderCards, cardWithoutEndClosesAtNextBeginAndNestedCardIsItsOwn)
+TEST(ReaderCards, nestedCardIsItsOwnAndTheCardAroundItGoesOn)
 {
-    const Cards cards("BEGIN:VCARD\r\nFN:Open\r\nBEGIN:VCARD\r\nFN:Inner\r\nEND:VCARD\r\nFN:Ignored\r\n"
+    // The lines after the inner END belong to the outer card (they were once dropped).
+    const Cards cards("BEGIN:VCARD\r\nFN:Open\r\nBEGIN:VCARD\r\nFN:Inner\r\nEND:VCARD\r\nTEL:222\r\n"
                       "END:VCARD\r\nBEGIN:VCARD\r\nFN:Last\r\n");
     ASSERT_EQ(cards.count(), 3);
     EXPECT_EQ(cards[0].FullName(), QStringLiteral("Open"));
+    ASSERT_EQ(cards[0].PhoneNumbers().Count(), 1);
+    EXPECT_EQ(cards[0].PhoneNumbers()[0]->PhoneNumber, QStringLiteral("222"));
     EXPECT_EQ(cards[1].FullName(), QStringLiteral("Inner"));
+    EXPECT_EQ(cards[1].PhoneNumbers().Count(), 0);
     EXPECT_EQ(cards[2].FullName(), QStringLiteral("Last"));
+    // A card without END: the next BEGIN still starts a contact of its own.
+    const Cards unended("BEGIN:VCARD\r\nFN:A\r\nBEGIN:VCARD\r\nFN:B\r\nEND:VCARD\r\n");
+    ASSERT_EQ(unended.count(), 2);
+    EXPECT_EQ(unended[0].FullName(), QStringLiteral("A"));
+    EXPECT_EQ(unended[1].FullName(), QStringLiteral("B"));
 }
 
 TEST(ReaderCards, versionWords)
@@ -388,11 +397,11 @@ TEST(ReaderQuotedPrintable, decodedInTheCharsetItNames)
     EXPECT_EQ(c->Company(), QStringLiteral(u"Straße=1")) << "no CHARSET in a UTF-8 file: UTF-8";
 }
 
-TEST(ReaderQuotedPrintable, softBreakFollowedByFoldedLineAndNoCharsetInLegacyFile)
+TEST(ReaderQuotedPrintable, softBreakFollowedByIndentedLineAndNoCharsetInLegacyFile)
 {
-    // "=" ends the first physical line; the next is indented by its writer.
+    // "=" ends the first physical line; the next one's blank is the value's text.
     const One a("BEGIN:VCARD\r\nVERSION:2.1\r\nNOTE;ENCODING=QUOTED-PRINTABLE:abc=\r\n =C3=A9\r\nEND:VCARD\r\n");
-    EXPECT_EQ(a->Note(), QStringList { QStringLiteral(u"abcé") });
+    EXPECT_EQ(a->Note(), QStringList { QStringLiteral(u"abc é") });
     // A file that is not UTF-8 (the 0xE9 in FN) reads CHARSET-less QP in the legacy code page.
     const One b("BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Ren\xE9"
                 "e\r\n"
