@@ -233,7 +233,16 @@ bool TSelfUpdater::install(const QString &archivePath)
         }
         return true;
     };
-    return RunElevated(Pkexec, { installer, root, manifest.Version }, input) == 0;
+    if (RunElevated(Pkexec, { installer, root, manifest.Version }, input) != 0)
+        return false;
+    // What root put in place must be what was checked.
+    for (const UpdatePackage::TFile &file : manifest.Files) {
+        QFile installed(root + u'/' + file.Path);
+        if (!installed.open(QIODevice::ReadOnly) || installed.size() != file.Size
+            || UpdatePackage::Sha256(installed.readAll()) != file.Sha256)
+            return false;
+    }
+    return true;
 }
 
 int TSelfUpdater::RunFeeding(const QString &program, const QStringList &arguments, const TElevatedInput &input)
@@ -260,8 +269,6 @@ int TSelfUpdater::RunFeeding(const QString &program, const QStringList &argument
     };
     input(send);
     process.closeWriteChannel();
-    if (process.state() != QProcess::NotRunning)
-        loop.exec();
     while (process.state() != QProcess::NotRunning)
         loop.exec();
     if (process.exitStatus() != QProcess::NormalExit || process.error() == QProcess::FailedToStart)

@@ -10,7 +10,9 @@
 //   "cardimex-update-stream 1\n", the manifest's length in decimal and "\n", the manifest,
 //   its 64-byte signature, then the bytes of each file in the manifest's order.
 //
-// Exit code 0 when everything is in place, 1 (with a line on standard error) otherwise.
+// ROOT must be the installation the command itself lies in (the tests' build of it, made
+// with their own key, takes any ROOT). Exit code 0 when everything is in place, 1 (with a
+// line on standard error) otherwise.
 #include "BuildConfig.h"
 #include "UpdateInstaller.h"
 #include "UpdatePackage.h"
@@ -84,6 +86,13 @@ int main(int argc, char **argv)
     const QString version = QFile::decodeName(argv[2]);
     if (!root.startsWith(u'/'))
         return failure(QStringLiteral("%1 is not an absolute path").arg(root));
+#ifdef CARDIMEX_INSTALLER_RELATIVE_PATH
+    // Only the installation this command belongs to: the folder it lies in, below its path there.
+    const QString self = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+    const QString own = QStringLiteral("/" CARDIMEX_INSTALLER_RELATIVE_PATH);
+    if (!self.endsWith(own) || self.chopped(own.size()) != root)
+        return failure(QStringLiteral("%1 is not the installation of %2").arg(root, self));
+#endif
 
     QByteArray line;
     if (!readLine(line, 64) || line != "cardimex-update-stream 1")

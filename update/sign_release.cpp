@@ -83,15 +83,15 @@ int pack(const QString &secretKeyFile, const QString &version, const QString &in
     manifest.Version = version;
     manifest.Platform = UpdatePackage::BuildPlatform();
     manifest.Program = QStringLiteral("bin/cardimex");
-    const QDir root(installFolder);
+    const QDir root(QFileInfo(installFolder).absoluteFilePath());
     QStringList paths;
-    QDirIterator walk(installFolder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+    QDirIterator walk(root.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
         QDirIterator::Subdirectories);
     while (walk.hasNext()) {
         const QFileInfo info(walk.next());
         if (info.isDir() && !info.isSymLink())
             continue;
-        const QString path = root.relativeFilePath(info.filePath());
+        const QString path = root.relativeFilePath(info.absoluteFilePath());
         if (info.isSymLink() || !info.isFile())
             return (
                 wipeKey(), failure(QStringLiteral("%1 is not a regular file; an update holds only files").arg(path)));

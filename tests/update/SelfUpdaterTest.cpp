@@ -6,6 +6,7 @@
 // in the temporary folder. The root-side step runs as this user: a fake pkexec that runs
 // the installer built with the tests' key (cardimex-update-install-testkey).
 #include "SelfUpdater.h"
+#include "BuildConfig.h"
 #include "HttpTestServer.h"
 #include "TestConfig.h"
 #include "UpdateInstaller.h"
@@ -739,6 +740,38 @@ TEST_F(SelfUpdaterTest, TheElevatedInstallerChecksWhatItIsFed)
     }
 }
 
+// The installer as installed takes only the installation it lies in as its ROOT, and only
+// an update signed with the build's key.
+TEST_F(SelfUpdaterTest, TheInstalledInstallerServesOnlyItsOwnInstallation)
+{
+    const QString installed = root + QStringLiteral("/" CARDIMEX_INSTALLER_RELATIVE_PATH);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(installed).absolutePath()));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(CARDIMEX_BINARY_DIR "/update/cardimex-update-install"), installed));
+    const QByteArray text = release.manifest();
+    QByteArray stream = "cardimex-update-stream 1\n" + QByteArray::number(text.size()) + '\n' + text + key.sign(text);
+    for (const auto &[path, bytes] : release.files)
+        stream += bytes;
+    const auto run = [&](const QString &program, const QString &installation) {
+        QProcess process;
+        process.start(program, { installation, QStringLiteral("2.0") });
+        process.write(stream);
+        process.closeWriteChannel();
+        EXPECT_TRUE(process.waitForFinished(30000));
+        EXPECT_EQ(process.exitCode(), 1);
+        return process.readAllStandardError();
+    };
+    EXPECT_TRUE(run(installed, folder.path()).contains("is not the installation")) << "another folder";
+    EXPECT_TRUE(run(QStringLiteral(CARDIMEX_BINARY_DIR "/update/cardimex-update-install"), root)
+                    .contains("is not the installation"))
+        << "the installer of another installation";
+    if (QByteArray(CARDIMEX_UPDATE_PUBLIC_KEY) != key.publicHex()) {
+        EXPECT_TRUE(run(installed, root).contains("not signed with the key of this build")) << "its own installation";
+    }
+    QFile::remove(installed);
+    QDir(root).rmpath(QFileInfo(QStringLiteral(CARDIMEX_INSTALLER_RELATIVE_PATH)).path());
+    expectInstalled(oldFiles, "nothing installed");
+}
+
 // A failure halfway through putting the files in place puts the ones already moved back.
 TEST(InstallTransaction, AFailureHalfwayPutsTheOldFilesBack)
 {
@@ -845,8 +878,9 @@ TEST(UpdateManifest, OnlyTheRightKeyAndBytesVerify)
 TEST_F(SelfUpdaterTest, ArchiveOfTheReleaseToolIsInstalled)
 {
     const QString tool = QStringLiteral(CARDIMEX_BINARY_DIR "/update/cardimex-sign-release");
-    const auto run = [&tool](const QStringList &arguments, int exitCode = 0) {
+    const auto run = [&](const QStringList &arguments, int exitCode = 0) {
         QProcess process;
+        process.setWorkingDirectory(folder.path()); // the staged installation named relative to it
         process.start(tool, arguments);
         EXPECT_TRUE(process.waitForFinished(30000));
         EXPECT_EQ(process.exitCode(), exitCode) << process.readAllStandardError().constData();
@@ -861,7 +895,7 @@ TEST_F(SelfUpdaterTest, ArchiveOfTheReleaseToolIsInstalled)
     for (const auto &[path, bytes] : release.files)
         ASSERT_TRUE(writeFile(stage + u'/' + path, bytes, isProgramPath(path) ? Mode755 : Mode644));
     const QString archive = folder.filePath(QStringLiteral("cardimex-2.0.zip"));
-    run({ QStringLiteral("pack"), secretKey, QStringLiteral("2.0"), stage, archive });
+    run({ QStringLiteral("pack"), secretKey, QStringLiteral("2.0"), QStringLiteral("stage"), archive });
     EXPECT_TRUE(run({ QStringLiteral("verify"), QString::fromLatin1(publicKey), archive }).contains("signature good"));
     run({ QStringLiteral("verify"), QString::fromLatin1(key.publicHex()), archive }, 1);
 
