@@ -60,7 +60,6 @@ bool ParseManifest(const QByteArray &bytes, TManifest &manifest, QString *error)
     lines.removeLast();
     if (lines.isEmpty() || lines.first() != QLatin1String("cardimex-update 1"))
         return setError(error, QStringLiteral("the manifest does not begin with \"cardimex-update 1\"")), false;
-    QSet<QString> seen;
     QSet<QString> paths;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QString &line = lines.at(i);
@@ -73,6 +72,11 @@ bool ParseManifest(const QByteArray &bytes, TManifest &manifest, QString *error)
             return fail(QStringLiteral("no value"));
         const QString name = line.left(space);
         const QString value = line.mid(space + 1);
+        // One form only: the four lines in this order, then the files.
+        static const char *const order[] = { "product", "version", "platform", "program" };
+        const QLatin1String expected(i <= 4 ? order[i - 1] : "file");
+        if (name != expected)
+            return fail(QStringLiteral("\"%1\" expected").arg(expected));
         if (name == QLatin1String("file")) {
             const QStringList fields = value.split(u' ');
             if (fields.size() < 4)
@@ -98,9 +102,6 @@ bool ParseManifest(const QByteArray &bytes, TManifest &manifest, QString *error)
             manifest.Files.append(file);
             continue;
         }
-        if (seen.contains(name))
-            return fail(QStringLiteral("\"%1\" is given twice").arg(name));
-        seen.insert(name);
         if (value.isEmpty() || value.contains(u' '))
             return fail(QStringLiteral("the value is empty or holds a space"));
         if (name == QLatin1String("product"))
@@ -109,10 +110,8 @@ bool ParseManifest(const QByteArray &bytes, TManifest &manifest, QString *error)
             manifest.Version = value;
         else if (name == QLatin1String("platform"))
             manifest.Platform = value;
-        else if (name == QLatin1String("program"))
-            manifest.Program = value;
         else
-            return fail(QStringLiteral("unknown line \"%1\"").arg(name));
+            manifest.Program = value;
     }
     if (manifest.Product.isEmpty() || manifest.Version.isEmpty() || manifest.Platform.isEmpty()
         || manifest.Program.isEmpty())

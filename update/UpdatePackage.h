@@ -56,8 +56,9 @@ struct TManifest
 QString BuildPlatform();
 // Whether path is a plain relative path as described above.
 bool IsPlainRelativePath(const QString &path);
-// Reads a manifest; false (error set) for anything but the exact form above, a repeated
-// line or path, a program that is not among the files, or a file over MaxFileBytes.
+// Reads a manifest; false (error set) for anything but the exact form above (its lines in
+// that order), a repeated path, a program that is not among the files, or a file over
+// MaxFileBytes. What reads back is what FormatManifest writes.
 bool ParseManifest(const QByteArray &bytes, TManifest &manifest, QString *error = nullptr);
 QByteArray FormatManifest(const TManifest &manifest);
 // Whether signature is a valid Ed25519 signature of message by the key (64 hex digits).
