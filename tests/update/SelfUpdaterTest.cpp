@@ -468,6 +468,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, SelfUpdaterFailureTest,
                 };
                 return neverCancel();
             } },
+        // What root put in place is read back: a command that claims success is not believed.
+        FailureCase { "elevated_command_that_installs_nothing",
+            [](SelfUpdaterTest &test, TSelfUpdater &engine) {
+                test.serveRelease();
+                engine.CanWrite = [](const QString &) { return false; };
+                engine.RunElevated
+                    = [](const QString &, const QStringList &, const TSelfUpdater::TElevatedInput &) { return 0; };
+                return neverCancel();
+            } },
         FailureCase { "root_side_installer_of_another_key",
             [](SelfUpdaterTest &test, TSelfUpdater &engine) {
                 // A release signed with a key the window trusts but the installer does not.
