@@ -731,6 +731,9 @@ TEST_F(SelfUpdaterTest, TheElevatedInstallerChecksWhatItIsFed)
         { "a file other than signed", "2.0", streamOf(manifest, key.sign(manifest), tampered), 1 },
         { "another key", "2.0", streamOf(manifest, TestSigningKey(false).sign(manifest), release.files), 1 },
         { "another version than asked", "2.1", streamOf(manifest, key.sign(manifest), release.files), 1 },
+        // The installer stops reading at once: the window must not die of the closed pipe.
+        { "another key, then much more", "2.0",
+            streamOf(manifest, TestSigningKey(false).sign(manifest), release.files) + QByteArray(8 << 20, 'x'), 1 },
         { "cut short", "2.0", streamOf(manifest, key.sign(manifest), release.files).chopped(3), 1 },
         { "not a stream", "2.0", "version=2.0\n", 1 },
     };
