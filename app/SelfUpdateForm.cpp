@@ -26,6 +26,8 @@ enum : quint16 {
     NotAvailable = 31007,
     MajorUpgrade = 31008,
     LearnMore = 31009,
+    PackageManaged = 31010,
+    OpenDownloadPage = 31011,
 };
 
 } // namespace
@@ -43,6 +45,12 @@ const TTextTable &TfmSelfUpdate::BuiltInTexts()
         { MajorUpgrade, "This is the major version upgrade. Please click the link below to upgrade",
             "added to the description of a new major version, which is not installed by this dialog" },
         { LearnMore, "Learn more", "button of a new major version: opens its web page" },
+        { PackageManaged,
+            "This copy was installed by the package manager, which also updates it: use your software updates (for "
+            "example sudo apt update && sudo apt upgrade), or get the new version from the download page.",
+            "added to the description when the package manager owns this installation, which this dialog then does "
+            "not replace" },
+        { OpenDownloadPage, "Open download page", "button of an installation the package manager owns" },
     };
     return table;
 }
@@ -61,6 +69,8 @@ TfmSelfUpdate::TfmSelfUpdate(QWidget *parent)
 
     laVersion = new QLabel(this);
     laVersion->setObjectName(QStringLiteral("laVersion"));
+    // The version comes from the server: shown as it is, never as markup.
+    laVersion->setTextFormat(Qt::PlainText);
     QFont large = laVersion->font();
     large.setPointSizeF(large.pointSizeF() * 15.0 / 11.0);
     laVersion->setFont(large);
@@ -139,12 +149,12 @@ void TfmSelfUpdate::PostTranslate()
     if (!m_version.isNull())
         laVersion->setText(QString(VersionFormat()).replace(QLatin1String("%s"), m_version));
     laDescription->setText(m_texts.text(AdditionalDetails));
-    btUpdate->setText(m_texts.text(m_isUpgrade ? LearnMore : UpdateNow));
+    btUpdate->setText(m_texts.text(m_isUpgrade ? LearnMore : m_isPackageManaged ? OpenDownloadPage : UpdateNow));
     btLater->setText(m_texts.text(Later));
 }
 
 void TfmSelfUpdate::SetOffer(const QString &version, const QString &description, const TUpdateProceedProc &action,
-    const QString &linkLabel, const QString &linkTarget, bool isUpgrade)
+    const QString &linkLabel, const QString &linkTarget, bool isUpgrade, bool isPackageManaged)
 {
     www->setText(linkLabel);
     www->setToolTip(linkTarget);
@@ -155,11 +165,15 @@ void TfmSelfUpdate::SetOffer(const QString &version, const QString &description,
     if (isUpgrade) {
         meDescription->appendPlainText(m_texts.text(MajorUpgrade));
         btUpdate->setText(m_texts.text(LearnMore));
+    } else if (isPackageManaged) {
+        meDescription->appendPlainText(m_texts.text(PackageManaged));
+        btUpdate->setText(m_texts.text(OpenDownloadPage));
     } else {
         // Installing may ask for the administrator's password.
         btUpdate->setIcon(style()->standardIcon(QStyle::SP_VistaShield));
     }
     m_isUpgrade = isUpgrade;
+    m_isPackageManaged = isPackageManaged && !isUpgrade;
     ProceedProc = action;
 }
 
@@ -170,6 +184,17 @@ int TfmSelfUpdate::ShowUpdate(const QString &version, const QString &description
     dialog.SetOffer(version, description, action, linkLabel, linkTarget, isUpgrade);
     const int result = UiServices::current().ExecDialog(dialog);
     if (isUpgrade)
+        return saCancel;
+    return result == saOK || result == saAbort ? result : saCancel;
+}
+
+int TfmSelfUpdate::ShowUpdate(const TUpdateOffer &offer, QWidget *parent)
+{
+    TfmSelfUpdate dialog(parent);
+    dialog.SetOffer(offer.Version, offer.Description, offer.Action, offer.LinkLabel, offer.LinkTarget, offer.IsUpgrade,
+        offer.IsPackageManaged);
+    const int result = UiServices::current().ExecDialog(dialog);
+    if (offer.IsUpgrade || offer.IsPackageManaged)
         return saCancel;
     return result == saOK || result == saAbort ? result : saCancel;
 }

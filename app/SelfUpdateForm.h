@@ -2,9 +2,11 @@
 // The Auto Update dialog (TfmSelfUpdate): the version offered, its description, a link,
 // and Update Now, which runs the dialog's action (download and install) with a progress
 // bar and Later to stop it. For a new major version (the upgrade form) the button reads
-// "Learn more" and opens the upgrade page instead. Texts come from the language file
-// (section "TfmSelfUpdate", keys 31001 to 31009; 31002 is the version line's format,
-// kept until the language changes).
+// "Learn more" and opens the upgrade page instead; for an installation the package
+// manager owns (the package form) the dialog says to update it with the package manager
+// and the button opens the download page. Texts come from the language file (section
+// "TfmSelfUpdate", keys 31001 to 31011; 31002 is the version line's format, kept until the
+// language changes). The version line shows the server's text as plain text.
 #pragma once
 
 #include "ITranslatable.h"
@@ -29,13 +31,16 @@ public:
     // always returns saCancel.
     static int ShowUpdate(const QString &version, const QString &description, const TUpdateProceedProc &action,
         const QString &linkLabel, const QString &linkTarget, bool isUpgrade, QWidget *parent = nullptr);
+    // The same for an offer of the update check; the package form, like the upgrade form,
+    // always returns saCancel.
+    static int ShowUpdate(const TUpdateOffer &offer, QWidget *parent = nullptr);
 
     explicit TfmSelfUpdate(QWidget *parent = nullptr);
     ~TfmSelfUpdate() override;
 
     // Fills the dialog for one offer (what ShowUpdate does before showing it).
     void SetOffer(const QString &version, const QString &description, const TUpdateProceedProc &action,
-        const QString &linkLabel, const QString &linkTarget, bool isUpgrade);
+        const QString &linkLabel, const QString &linkTarget, bool isUpgrade, bool isPackageManaged = false);
 
     // Section "TfmSelfUpdate": the texts of BuiltInTexts.
     void PreTranslate() override;
@@ -72,6 +77,7 @@ private:
     TTextTable m_texts = BuiltInTexts();
     TUpdateProceedProc ProceedProc;
     bool m_isUpgrade = false;
+    bool m_isPackageManaged = false;
     QString m_version;
     bool m_running = false;
     bool m_cancelRequested = false;

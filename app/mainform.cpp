@@ -52,12 +52,6 @@
 
 namespace {
 
-bool &handOffFailedFlag()
-{
-    static bool failed = false;
-    return failed;
-}
-
 constexpr int designedClientWidth = 924;
 constexpr int designedClientHeight = 775;
 constexpr int contactListWidth = 235;
@@ -365,23 +359,18 @@ template <typename Command> void TfmCardimex::guarded(Command command)
 // ---------------------------------------------------------------------------------------
 // Start-up
 
-bool TfmCardimex::isCommandLineQuiet(const QStringList &arguments, bool handOffFailed)
+bool TfmCardimex::isCommandLineQuiet(const QStringList &arguments)
 {
     // Several files from a file manager ("Open with") are something to open, not the
     // installer's quiet start.
     const bool namesAPath = std::any_of(
         arguments.begin(), arguments.end(), [](const QString &argument) { return QFileInfo::exists(argument); });
-    return !handOffFailed && arguments.size() >= 3 && !namesAPath;
+    return arguments.size() >= 3 && !namesAPath;
 }
 
 bool TfmCardimex::isCommandLineQuiet()
 {
-    return isCommandLineQuiet(QCoreApplication::arguments().mid(1), handOffFailedFlag());
-}
-
-void TfmCardimex::SetHandOffFailed(bool failed)
-{
-    handOffFailedFlag() = failed;
+    return isCommandLineQuiet(QCoreApplication::arguments().mid(1));
 }
 
 QString TfmCardimex::ProgramVersionText()
@@ -454,8 +443,7 @@ void TfmCardimex::ApplicationEvents1Idle()
 
 void TfmCardimex::OpenFromCommandLine(const QStringList &arguments)
 {
-    // The arguments of a failed "setup" hand-off are not files.
-    if (arguments.isEmpty() || handOffFailedFlag())
+    if (arguments.isEmpty())
         return;
     // "Open with Cardimex": the files take the place of the automatic open dialog, which
     // still comes when none of them could be opened. Loading lets window messages run, the

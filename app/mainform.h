@@ -51,13 +51,10 @@ public:
 
     // --- Start-up and closing ---------------------------------------------------------
 
-    // True when the "setup" hand-off has not failed and there are three or more
-    // arguments (the program's own name not counted), none of them naming an existing
-    // file or folder: files to open start the window.
+    // True when there are three or more arguments (the program's own name not counted),
+    // none of them naming an existing file or folder: files to open start the window.
     static bool isCommandLineQuiet();
-    static bool isCommandLineQuiet(const QStringList &arguments, bool handOffFailed);
-    // Records that the "setup" hand-off failed in this process.
-    static void SetHandOffFailed(bool failed);
+    static bool isCommandLineQuiet(const QStringList &arguments);
 
     void FormCreate();
     // First idle moment after start: shows the open dialog once.

@@ -63,11 +63,7 @@ public:
         if (m_busy)
             m_busy->Finish();
     }
-    int ShowUpdate(const TUpdateOffer &offer) override
-    {
-        return TfmSelfUpdate::ShowUpdate(offer.Version, offer.Description, offer.Action, offer.LinkLabel,
-            offer.LinkTarget, offer.IsUpgrade, m_window);
-    }
+    int ShowUpdate(const TUpdateOffer &offer) override { return TfmSelfUpdate::ShowUpdate(offer, m_window); }
     void ShowResult(const QString &text) override { ShowAppMessage(text, QString(), mkInformation); }
     void OpenURL(const QString &url) override { ::OpenURL(url); }
 
@@ -163,7 +159,7 @@ static void startUpdateCheck(TfmCardimex &window, bool silent, bool atstart)
     params.SetupName = QStringLiteral("cardimex.zip");
     params.ProductURL = addresses.Product(QStringLiteral("/download"));
     params.UpgradeURL = addresses.Product(QStringLiteral("/majorupgrade"));
-    params.Parameters = QStringLiteral("\"setup\" \"%1\"").arg(QCoreApplication::applicationFilePath());
+    params.PackageManaged = TSelfUpdater::IsPackageManaged(TSelfUpdater::RunningProgramPath());
     params.TimeoutMs = addresses.TimeoutMs;
 
     const auto start = [&](TSelfUpdater::TFinished finished) {

@@ -4,7 +4,6 @@
 #include "ProgramIcon.h"
 #include "ProgramMessages.h"
 #include "RegionalSettings.h"
-#include "SelfUpdater.h"
 #include "mainform.h"
 #include "translator.h"
 
@@ -103,15 +102,6 @@ int CardimexMain(const QStringList &arguments)
     RegionalSettings::watchSystemChanges();
     QApplication::setWindowIcon(ProgramIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral(CARDIMEX_APP_ID));
-
-    // The update hand-off: the new program, started elevated, copies itself over the old
-    // one and starts that copy.
-    if (arguments.size() == 2 && arguments.at(0) == QLatin1String("setup")) {
-        if (TSelfUpdater::CopyMe(QCoreApplication::applicationFilePath(), arguments.at(1))
-            && TSelfUpdater::StartMe(arguments.at(1)))
-            return 0;
-        TfmCardimex::SetHandOffFailed(true);
-    }
 
     int result = 0;
     if (TfmCardimex::isCommandLineQuiet()) {

@@ -42,6 +42,8 @@ ci_runs() {
         vcard_reader_parts) echo 2500 ;;
         conversion) echo 500 ;;
         zip_reader) echo 150000 ;;
+        update_package) echo 150000 ;;
+        version_file) echo 300000 ;;
         settings) echo 8000 ;;
         *) echo 30000 ;;
     esac

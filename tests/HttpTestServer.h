@@ -5,12 +5,19 @@
 // recorded. It runs in a thread of its own, so a client that blocks its thread (a
 // program started with QProcess and waited for) is answered too. One request per
 // connection: every reply says "Connection: close" and the server closes after it.
+//
+// HttpTestServer(HttpTestServer::Https) speaks TLS with the fixed loopback certificate of
+// tests/fixtures/tls (for 127.0.0.1); that certificate is then trusted by this test
+// program's TLS connections, and no other one is added.
 #pragma once
+
+#include "TestConfig.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
@@ -18,6 +25,11 @@
 #include <QMutexLocker>
 #include <QPointer>
 #include <QQueue>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -77,15 +89,27 @@ struct THttpTestRequest
 class HttpTestServer
 {
 public:
-    HttpTestServer()
+    enum TProtocol { Http, Https };
+
+    explicit HttpTestServer(TProtocol protocol = Http)
+        : m_tls(protocol == Https)
     {
+        if (m_tls && !startTls())
+            return;
         m_thread.start();
-        m_server = new QTcpServer;
+        if (m_tls) {
+            auto *server = new QSslServer;
+            server->setSslConfiguration(m_tlsConfiguration);
+            m_server = server;
+        } else {
+            m_server = new QTcpServer;
+        }
         m_server->moveToThread(&m_thread);
         QMetaObject::invokeMethod(
             m_server,
             [this] {
                 QObject::connect(m_server, &QTcpServer::newConnection, m_server, [this] { acceptAll(); });
+                QObject::connect(m_server, &QTcpServer::pendingConnectionAvailable, m_server, [this] { acceptAll(); });
                 m_server->listen(QHostAddress::LocalHost, 0);
                 m_port = m_server->serverPort();
             },
@@ -97,10 +121,10 @@ public:
 
     bool isListening() const { return m_port != 0; }
     quint16 port() const { return m_port; }
-    // "http://127.0.0.1:<port>" followed by path.
+    // "http://127.0.0.1:<port>" (or https) followed by path.
     QString url(const QString &path = QString()) const
     {
-        return QStringLiteral("http://127.0.0.1:%1").arg(m_port) + path;
+        return QStringLiteral("%1://127.0.0.1:%2").arg(m_tls ? "https" : "http").arg(m_port) + path;
     }
 
     // The reply for the next request that arrives (queued replies go first, in order).
@@ -164,6 +188,27 @@ public:
     }
 
 private:
+    // The fixed certificate and key; the certificate becomes trusted by this process.
+    bool startTls()
+    {
+        if (!QSslSocket::supportsSsl())
+            return false;
+        QFile certificateFile(QStringLiteral(CARDIMEX_FIXTURES_DIR "/tls/loopback-cert.pem"));
+        QFile keyFile(QStringLiteral(CARDIMEX_FIXTURES_DIR "/tls/loopback-key.pem"));
+        if (!certificateFile.open(QIODevice::ReadOnly) || !keyFile.open(QIODevice::ReadOnly))
+            return false;
+        const QSslCertificate certificate(certificateFile.readAll());
+        m_tlsConfiguration = QSslConfiguration::defaultConfiguration();
+        m_tlsConfiguration.setLocalCertificate(certificate);
+        m_tlsConfiguration.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Ec));
+        QSslConfiguration trusting = QSslConfiguration::defaultConfiguration();
+        if (!trusting.caCertificates().contains(certificate)) {
+            trusting.addCaCertificate(certificate);
+            QSslConfiguration::setDefaultConfiguration(trusting);
+        }
+        return !certificate.isNull() && !m_tlsConfiguration.privateKey().isNull();
+    }
+
     void acceptAll()
     {
         while (QTcpSocket *socket = m_server->nextPendingConnection()) {
@@ -253,6 +298,8 @@ private:
             [socket, rest, chunkBytes, chunkDelayMs] { sendBody(socket, rest, chunkBytes, chunkDelayMs); });
     }
 
+    bool m_tls = false;
+    QSslConfiguration m_tlsConfiguration;
     QThread m_thread;
     QTcpServer *m_server = nullptr; // lives in m_thread
     quint16 m_port = 0;

@@ -1,26 +1,30 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Installing a newer version over the running program (the Auto Update dialog's Update
-// Now), and the "setup" hand-off of the program entry.
+// Installing a newer version over the running program's installation (the Auto Update
+// dialog's Update Now).
 //
 // Proceed, step by step; any failure reports through the dialog's failure callback and
-// leaves the installed program as it was:
-//   1. a fresh folder only this user may enter (mkdtemp, mode 0700) under the temporary
-//      folder, removed at the end whatever happens (and leftovers of earlier attempts);
-//   2. the archive downloaded into it, the window kept alive, with progress and cancel
-//      through the dialog and a stall time-out (no byte for 30 s);
-//   3. UnzipProgram: the entry named like the archive without its extension ("cardimex")
-//      and its detached Ed25519 signature ("cardimex.sig", 64 bytes over the program's
-//      bytes), checked against the public key of the build (none: no update);
-//   4. the program file replaced: directly when this user may write its folder (a new file
-//      beside it, the old file's mode, renamed over it), else through pkexec running a
-//      command that only does that copy, as root, and ends;
-//   5. the new program started as this user; only then does the running one close.
+// leaves the installation as it was:
+//   1. nothing for an installation the package manager owns (IsPackageManaged), nor from
+//      an address that is not https;
+//   2. a fresh folder only this user may enter (mkdtemp, mode 0700) under the temporary
+//      folder, locked while this update runs and removed at the end whatever happens;
+//      leftovers of earlier attempts are removed unless another update holds their lock;
+//   3. the archive downloaded into it, the window kept alive, with progress and cancel
+//      through the dialog, a stall time-out (no byte for 30 s) and an overall deadline;
+//   4. the archive's manifest checked (UpdatePackage): signed with the build's public key
+//      (none: no update), this product and platform, of exactly the version offered and
+//      newer than the running one, its program at the running program's place in the
+//      installation (the folder the manifest's paths start from);
+//   5. every file of the manifest installed, or none (TInstallTransaction): directly when
+//      this user may write each file's folder, else through /usr/bin/pkexec running
+//      cardimex-update-install as root, which is fed the verified bytes from memory on its
+//      standard input and checks the signature and every file itself;
+//   6. the new program started as this user; only then does the running one close.
 //
 // The same class is the checking half too: one instance per check, created by
 // CheckForUpdate, which fetches the version file (DoUpdate) and, when a newer version is
 // there, offers it in the Auto Update dialog with Proceed as the Update Now action.
 #pragma once
-
 #include "UpdateCheck.h"
 
 #include <QByteArray>
@@ -57,10 +61,11 @@ public:
 
     // --- The installation -----------------------------------------------------------------
 
-    // How long a download may go without a byte before it fails.
+    // How long a download may go without a byte before it fails, and how long it may take.
     static constexpr int DefaultStallTimeoutMs = 30000;
-    // The largest program file and archive accepted.
-    static constexpr qint64 MaxProgramBytes = 512ll * 1024 * 1024;
+    static constexpr int DefaultDownloadDeadlineMs = 30 * 60 * 1000;
+    // The largest archive accepted.
+    static constexpr qint64 MaxArchiveBytes = 1024ll * 1024 * 1024;
 
     explicit TSelfUpdater(const TUpdateInstall &install);
 
@@ -72,37 +77,39 @@ public:
     bool Proceed(
         const TUpdateProgressProc &progress, const TUpdateCancelProc &cancel, const TUpdateFailureProc &failure);
 
-    // The setup hand-off (program entry: "setup" and a path). CopyMe replaces target, an
-    // existing program file, with the program file source as step 4 does without pkexec;
-    // false when there is no such program or the user may not write its folder. StartMe starts the program at path; a
-    // process that runs as root on behalf of another user (pkexec, sudo) starts nothing and answers true, so that no
-    // window ever runs as root.
-    static bool CopyMe(const QString &source, const QString &target);
-    static bool StartMe(const QString &path);
-
-    // Unpacks the program entry (named like the archive without its extension) and its
-    // signature entry ("<name>.sig") into the archive's folder; the program's path, or the
-    // empty text when the archive cannot be opened, the entry is missing or damaged.
-    static QString UnzipProgram(const QString &archivePath);
-    // Whether signature is a valid Ed25519 signature of program by the key (64 hex digits).
-    static bool VerifySignature(const QByteArray &program, const QByteArray &signature, const QByteArray &publicKeyHex);
+    // The running program's file (/proc/self/exe).
+    static QString RunningProgramPath();
+    // Whether the package manager owns the program at path: it lies under /usr, or a list
+    // of installed files in dpkgInfoFolder (/var/lib/dpkg/info/*.list) names it.
+    static bool IsPackageManaged(
+        const QString &path, const QString &dpkgInfoFolder = QStringLiteral("/var/lib/dpkg/info"));
     // The progress bar's position after received of total bytes (total < 0: not announced).
     static int ProgressPosition(qint64 received, qint64 total);
-    // The command pkexec runs to put source in place of target: copy beside it, the old
-    // file's owner and mode, flush, rename over it (program and arguments).
-    static QStringList ElevatedCopyCommand(const QString &source, const QString &target);
-    // Whether this user may create files in the folder of path.
+    // Whether this user may create files in the folder of path (or, when it is missing, in
+    // its nearest existing folder).
     static bool CanWriteFolderOf(const QString &path);
+
+    // What the command run as root reads on its standard input, handed over piece by piece
+    // through send (false: stop); true when everything was sent.
+    using TSend = std::function<bool(QByteArrayView bytes)>;
+    using TElevatedInput = std::function<bool(const TSend &send)>;
+    // Runs program with the arguments, feeds it input on its standard input (the window
+    // kept alive) and waits; its exit code, -1 when it did not run or did not end normally.
+    static int RunFeeding(const QString &program, const QStringList &arguments, const TElevatedInput &input);
 
     // Settings, each with the running program's default; tests replace them.
     QString TargetPath; // the program file to replace (the running program's file)
     QString TemporaryRoot; // where the private folder is made (the temporary folder)
     QByteArray PublicKeyHex; // the build's CARDIMEX_UPDATE_PUBLIC_KEY
+    QString DpkgInfoFolder = QStringLiteral("/var/lib/dpkg/info");
+    // The command pkexec runs; empty: cardimex-update-install of the installation.
+    QString ElevatedInstaller;
     int StallTimeoutMs = DefaultStallTimeoutMs;
+    int DownloadDeadlineMs = DefaultDownloadDeadlineMs;
     std::function<bool(const QString &path)> CanWrite; // CanWriteFolderOf
-    // Runs a command as root and waits (the window kept alive); its exit code, -1 when it
-    // did not run. Default: pkexec.
-    std::function<int(const QString &program, const QStringList &arguments)> RunElevated;
+    // Runs a command as root, feeding it input, and waits (the window kept alive); its exit
+    // code, -1 when it did not run. Default: /usr/bin/pkexec through RunFeeding.
+    std::function<int(const QString &program, const QStringList &arguments, const TElevatedInput &input)> RunElevated;
     // Starts the program detached as this user; true when it started.
     std::function<bool(const QString &path)> StartProgram;
     // Asks the application to close.
@@ -118,7 +125,7 @@ private:
     std::function<void()> m_fetched; // runs when the version file is in (or failed)
 
     bool download(const QString &archivePath);
-    bool install(const QString &programPath, const QByteArray &program);
+    bool install(const QString &archivePath);
     void removeLeftovers() const;
     void fail();
 

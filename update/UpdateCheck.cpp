@@ -3,11 +3,8 @@
 #include "SelfUpdater.h"
 
 #include "CardimexError.h"
-#include "CodePage.h"
 #include "LanguageFile.h"
 #include "translator.h"
-
-#include <QStringDecoder>
 
 #include <cmath>
 
@@ -92,49 +89,6 @@ QString MajorVersion(const QString &version)
 } // namespace UpdateVersions
 
 // ---------------------------------------------------------------------------------------
-// The version file
-
-QString DecodeVersionFile(const QByteArray &bytes)
-{
-    QByteArrayView view(bytes);
-    if (view.startsWith("\xEF\xBB\xBF"))
-        view = view.sliced(3);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(view);
-    if (!utf8.hasError())
-        return text;
-    return CodePage::toUnicode(bytes);
-}
-
-TVersionInfo ParseVersionFile(const QByteArray &bytes)
-{
-    const QString text = DecodeVersionFile(bytes);
-    TVersionInfo info;
-    bool haveVersion = false;
-    bool haveDescription = false;
-    qsizetype start = 0;
-    while (start < text.size()) {
-        qsizetype end = start;
-        while (end < text.size() && text[end] != u'\r' && text[end] != u'\n')
-            ++end;
-        const QStringView line = QStringView(text).sliced(start, end - start);
-        start = end + (end + 1 < text.size() && text[end] == u'\r' && text[end + 1] == u'\n' ? 2 : 1);
-        const qsizetype equals = line.indexOf(u'=');
-        if (equals < 0)
-            continue;
-        const QStringView name = line.left(equals);
-        if (!haveVersion && name.compare(u"version", Qt::CaseInsensitive) == 0) {
-            info.Version = line.sliced(equals + 1).toString();
-            haveVersion = true;
-        } else if (!haveDescription && name.compare(u"description", Qt::CaseInsensitive) == 0) {
-            info.Description = line.sliced(equals + 1).toString();
-            haveDescription = true;
-        }
-    }
-    return info;
-}
-
-// ---------------------------------------------------------------------------------------
 // The schedule
 
 namespace UpdateSchedule {
@@ -192,7 +146,7 @@ TSelfUpdater::TSelfUpdater(std::shared_ptr<IUpdateUi> ui, TProceedFactory procee
 TSelfUpdater *TSelfUpdater::CheckForUpdate(const TUpdateCheckParams &params, std::shared_ptr<IUpdateStore> store,
     std::shared_ptr<IUpdateUi> ui, TProceedFactory proceed, QObject *context, TFinished finished)
 {
-    if (WebAddressOrEmpty(params.VersionURL).isEmpty())
+    if (HttpsAddressOrEmpty(params.VersionURL).isEmpty())
         return nullptr;
     if (params.Silent && !UpdateSchedule::IsDue(DateTime::now(), store->ReadString(QStringLiteral("lastupdate"))))
         return nullptr;
@@ -281,11 +235,24 @@ int TSelfUpdater::offer(const TUpdateCheckParams &params, const TVersionInfo &in
         return urNotChecked;
     }
     offer.LinkLabel = offer.LinkTarget = WebAddressOrEmpty(params.ProductURL);
+    if (params.PackageManaged) {
+        // The package manager updates what it installed: the dialog says so and offers the
+        // download page; nothing is downloaded or replaced here.
+        offer.IsPackageManaged = true;
+        offer.Action = [ui = m_ui, productURL = offer.LinkTarget](
+                           const TUpdateProgressProc &, const TUpdateCancelProc &, const TUpdateFailureProc &) {
+            if (!productURL.isEmpty())
+                ui->OpenURL(productURL);
+            return true;
+        };
+        m_ui->ShowUpdate(offer);
+        return urNotChecked;
+    }
     TUpdateInstall install;
     install.Version = info.Version;
+    install.RunningVersion = params.Version;
     install.SetupURL = params.SetupURL;
     install.SetupName = params.SetupName;
-    install.Parameters = params.Parameters;
     offer.Action = m_proceed ? m_proceed(install) : FailingProceed();
     if (!offer.Action)
         offer.Action = FailingProceed();

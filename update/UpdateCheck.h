@@ -7,6 +7,7 @@
 // TProceedFactory that the installer supplies.
 #pragma once
 
+#include "VersionFile.h"
 #include "WebHelpers.h"
 
 #include "DateTime.h"
@@ -37,9 +38,9 @@ using TUpdateProceedProc = std::function<bool(
 struct TUpdateInstall
 {
     QString Version; // the version offered
-    QString SetupURL; // the update archive
+    QString RunningVersion; // the version of the running program
+    QString SetupURL; // the update archive (https only)
     QString SetupName; // its file name in the temporary folder ("cardimex.zip")
-    QString Parameters; // for the new program: "setup" and the running program's path, quoted
 };
 // Makes the Update Now action for an offer.
 using TProceedFactory = std::function<TUpdateProceedProc(const TUpdateInstall &install)>;
@@ -47,7 +48,9 @@ using TProceedFactory = std::function<TUpdateProceedProc(const TUpdateInstall &i
 TUpdateProceedProc FailingProceed();
 
 // What the Auto Update dialog shows. Upgrade: a new major version, offered as a link to
-// the upgrade page instead of an installation (Action then opens that page).
+// the upgrade page instead of an installation (Action then opens that page). Package
+// managed: an installation the package manager owns, offered as its download page and a
+// word on the package manager instead of an installation (Action then opens that page).
 struct TUpdateOffer
 {
     QString Version;
@@ -55,6 +58,7 @@ struct TUpdateOffer
     QString LinkLabel;
     QString LinkTarget;
     bool IsUpgrade = false;
+    bool IsPackageManaged = false;
     TUpdateProceedProc Action;
 };
 
@@ -100,17 +104,6 @@ QString MajorVersion(const QString &version);
 
 } // namespace UpdateVersions
 
-// The version file: name=value lines, names without regard to letter case, the first of a
-// name winning, values untrimmed.
-struct TVersionInfo
-{
-    QString Version; // "version"; empty when missing
-    QString Description; // "description"
-};
-// UTF-8 (a byte-order mark skipped); the legacy code page only when the bytes are not UTF-8.
-QString DecodeVersionFile(const QByteArray &bytes);
-TVersionInfo ParseVersionFile(const QByteArray &bytes);
-
 namespace UpdateSchedule {
 
 // Whether a silent check is due: more than 30 days since the day number in lastUpdate
@@ -139,11 +132,11 @@ struct TUpdateCheckParams
     bool AtStart = true;
     QString AppName; // "Cardimex"
     QString Version; // the running version
-    QString VersionURL; // the version file; empty: no check at all
-    QString SetupURL; // the update archive
+    QString VersionURL; // the version file (https only); otherwise no check at all
+    QString SetupURL; // the update archive (https only)
     QString SetupName; // "cardimex.zip"
     QString ProductURL; // the product's download page (the update form's link)
     QString UpgradeURL; // the upgrade page (the upgrade form's link)
-    QString Parameters; // for the new program
+    bool PackageManaged = false; // the package manager owns the running program
     int TimeoutMs = DefaultWebTimeoutMs;
 };

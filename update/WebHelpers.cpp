@@ -24,6 +24,12 @@ QString WebAddressOrEmpty(const QString &address)
     return trimmed;
 }
 
+QString HttpsAddressOrEmpty(const QString &address)
+{
+    const QString web = WebAddressOrEmpty(address);
+    return QUrl(web).scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? web : QString();
+}
+
 TWebAddresses TWebAddresses::FromBuild()
 {
     TWebAddresses addresses;

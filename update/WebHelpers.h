@@ -58,6 +58,8 @@ private:
 
 // An http or https address as given, else the empty text.
 QString WebAddressOrEmpty(const QString &address);
+// An https address as given, else the empty text (what the update fetches from).
+QString HttpsAddressOrEmpty(const QString &address);
 
 // Ordered name/value pairs: setting a present name replaces its value in place, setting
 // a name to the empty text removes it; the order is the order names were first set.

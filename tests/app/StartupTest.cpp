@@ -10,30 +10,28 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-TEST(StartMode, threeOrMoreArgumentsAreQuietUnlessTheHandOffFailedOrTheyNameFiles)
+TEST(StartMode, threeOrMoreArgumentsAreQuietUnlessTheyNameFiles)
 {
     const QString file = QStringLiteral(CARDIMEX_FIXTURES_DIR "/app/one-contact.vcf");
     const QString folder = QStringLiteral(CARDIMEX_FIXTURES_DIR "/app");
     struct Case
     {
         QStringList arguments;
-        bool handOffFailed;
         bool quiet;
     };
     const Case cases[] = {
-        { { file, file, file }, false, false }, // "Open with" several files
-        { { "a", file, "c" }, false, false },
-        { { "a", "b", folder }, false, false },
-        { {}, false, false },
-        { { "file.vcf" }, false, false },
-        { { "setup", "C:/old.exe" }, false, false },
-        { { "a", "b", "c" }, false, true },
-        { { "a", "b", "c", "d" }, false, true },
-        { { "a", "b", "c" }, true, false },
+        { { file, file, file }, false }, // "Open with" several files
+        { { "a", file, "c" }, false },
+        { { "a", "b", folder }, false },
+        { {}, false },
+        { { "file.vcf" }, false },
+        { { "setup", "/usr/bin/tool" }, false }, // two file names like any others
+        { { "a", "b", "c" }, true },
+        { { "a", "b", "c", "d" }, true },
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.arguments.join(u' ').toStdString());
-        EXPECT_EQ(TfmCardimex::isCommandLineQuiet(k.arguments, k.handOffFailed), k.quiet);
+        EXPECT_EQ(TfmCardimex::isCommandLineQuiet(k.arguments), k.quiet);
     }
 }
 

@@ -274,6 +274,65 @@ TEST_F(SelfUpdateDialogTest, theUpgradeFormOpensTheUpgradePageAndAnswersCancel)
     }
 }
 
+// The version comes from the server: markup in it is shown as text, never rendered.
+TEST_F(SelfUpdateDialogTest, theVersionLineIsPlainText)
+{
+    const QString version = QStringLiteral("1.9<br><font color=red size=6>SECURITY ALERT</font>");
+    ui.dialogAnswer = [&](QDialog &dialog) {
+        auto &d = dynamic_cast<TfmSelfUpdate &>(dialog);
+        EXPECT_EQ(d.laVersion->textFormat(), Qt::PlainText);
+        EXPECT_EQ(d.laVersion->text(), QStringLiteral("New version ") + version + QStringLiteral(" is available!"));
+        d.btLater->click();
+        return dialog.result();
+    };
+    TUpdateOffer offer;
+    offer.Version = version;
+    offer.Action = FailingProceed();
+    EXPECT_EQ(TfmSelfUpdate::ShowUpdate(offer), saCancel);
+}
+
+// An installation the package manager owns: the dialog says so, its button opens the
+// download page, and nothing is installed.
+TEST_F(SelfUpdateDialogTest, thePackageFormOffersTheDownloadPage)
+{
+    for (const char *language : { "default", "de" }) {
+        SCOPED_TRACE(language);
+        if (qstrcmp(language, "default") != 0)
+            useShippedLanguage(language);
+        const QString note = SelfUpdateText(31010, QString());
+        const QString button = SelfUpdateText(31011, QString());
+        if (qstrcmp(language, "default") == 0) {
+            EXPECT_TRUE(note.isEmpty()) << "no language file: the built-in texts";
+        } else {
+            EXPECT_TRUE(note.contains(QStringLiteral("Paketverwaltung")));
+            EXPECT_EQ(button, QStringLiteral("Download-Seite öffnen"));
+        }
+        int opened = 0;
+        TUpdateOffer offer;
+        offer.Version = QStringLiteral("2.2");
+        offer.Description = QStringLiteral("Faster loading");
+        offer.LinkLabel = offer.LinkTarget = QStringLiteral("https://product.example/download");
+        offer.IsPackageManaged = true;
+        offer.Action = [&opened](const auto &, const auto &, const auto &) { return ++opened, true; };
+        ui.dialogAnswer = [&](QDialog &dialog) {
+            auto &d = dynamic_cast<TfmSelfUpdate &>(dialog);
+            if (qstrcmp(language, "default") == 0) {
+                EXPECT_EQ(d.btUpdate->text(), QStringLiteral("Open download page"));
+                EXPECT_TRUE(d.meDescription->toPlainText().contains(QStringLiteral("package manager")));
+            } else {
+                EXPECT_EQ(d.btUpdate->text(), button);
+                EXPECT_TRUE(d.meDescription->toPlainText().endsWith(u'\n' + note));
+            }
+            EXPECT_TRUE(d.meDescription->toPlainText().startsWith(QStringLiteral("Faster loading")));
+            EXPECT_TRUE(d.btUpdate->icon().isNull()) << "no administrator sign: nothing is installed";
+            d.btUpdate->click();
+            return dialog.result();
+        };
+        EXPECT_EQ(TfmSelfUpdate::ShowUpdate(offer), saCancel);
+        EXPECT_EQ(opened, 1);
+    }
+}
+
 TEST_F(SelfUpdateDialogTest, updateNowReportsProgressAndEndsAsTheActionDid)
 {
     struct Case
@@ -327,7 +386,7 @@ protected:
         WebServicesTest::SetUp();
         ASSERT_TRUE(server.isListening());
     }
-    HttpTestServer server;
+    HttpTestServer server { HttpTestServer::Https }; // the update fetches from https only
 };
 
 TEST_F(WindowWebTest, checkForUpdatesAsksFetchesAndOffersTheNewerVersion)
@@ -455,18 +514,22 @@ TEST_F(WindowWebTest, updateNowThatCannotInstallSaysUpdatesAreNotAvailable)
     EXPECT_EQ(ui.shownDialogNames, QStringList({ "fmUpdateCheck", "fmSelfUpdate" }));
 }
 
-TEST_F(WindowWebTest, theQuietStartSendsTheReportAndChecksBeforeItEnds)
+TEST_F(WindowWebTest, theQuietStartSendsTheReportBeforeItEndsAndChecksOverHttpsOnly)
 {
-    // No window shows, so the start-up work is waited for: both requests arrive before the
-    // program ends, and an up-to-date answer ends it without a dialog.
-    server.route("/installed", THttpTestReply::ok("ok"));
-    server.route("/downloads/cardimex.inf", THttpTestReply::ok("version=0.1\r\n"));
+    // No window shows, so the start-up work is waited for: the report arrives before the
+    // program ends. The program (another process) does not trust the test's certificate,
+    // so its site is plain http here: the report goes, the version file is never fetched
+    // from an http address, and without a check "lastupdate" stays as it was.
+    HttpTestServer plain;
+    ASSERT_TRUE(plain.isListening());
+    plain.route("/installed", THttpTestReply::ok("ok"));
+    plain.route("/downloads/cardimex.inf", THttpTestReply::ok("version=0.1\r\n"));
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("cardimex")));
     {
         TAppSettings settings(home.filePath(QStringLiteral("cardimex/cardimex.ini")));
-        settings.WriteString(QStringLiteral("siteurl"), server.url());
+        settings.WriteString(QStringLiteral("siteurl"), plain.url());
         settings.WriteString(QStringLiteral("checkupdatesquietly"), QStringLiteral("TRUE"));
         settings.Flush();
     }
@@ -479,9 +542,9 @@ TEST_F(WindowWebTest, theQuietStartSendsTheReportAndChecksBeforeItEnds)
         = runToEnd(process, QStringLiteral(CARDIMEX_BINARY_DIR "/app/cardimex"), { "one", "two", "three" }, 30000);
     EXPECT_EQ(run.exitCode, 0) << run.err.constData();
     QStringList paths;
-    for (const THttpTestRequest &request : server.requests())
+    for (const THttpTestRequest &request : plain.requests())
         paths.append(QString::fromLatin1(request.method + ' ' + request.path()));
-    EXPECT_EQ(paths, QStringList({ "POST /installed", "GET /downloads/cardimex.inf" }));
+    EXPECT_EQ(paths, QStringList({ "POST /installed" }));
     TAppSettings settings(home.filePath(QStringLiteral("cardimex/cardimex.ini")));
-    EXPECT_FALSE(settings.ReadString(QStringLiteral("lastupdate")).isEmpty());
+    EXPECT_TRUE(settings.ReadString(QStringLiteral("lastupdate")).isEmpty());
 }

@@ -158,7 +158,6 @@ protected:
         p.SetupName = QStringLiteral("cardimex.zip");
         p.ProductURL = QStringLiteral("https://product.example/download");
         p.UpgradeURL = QStringLiteral("https://product.example/majorupgrade");
-        p.Parameters = QStringLiteral("\"setup\" \"/opt/cardimex/cardimex\"");
         p.TimeoutMs = 2000;
         return p;
     }
@@ -184,7 +183,7 @@ protected:
     }
 
     static constexpr const char *today = "41974"; // 1 December 2014
-    HttpTestServer server;
+    HttpTestServer server { HttpTestServer::Https };
     std::shared_ptr<MemoryStore> store = std::make_shared<MemoryStore>();
     std::shared_ptr<RecordingUpdateUi> ui = std::make_shared<RecordingUpdateUi>();
     TProceedFactory proceed;
@@ -290,7 +289,7 @@ TEST_F(UpdateCheckTest, updateNowRunsTheInstallerMadeForTheOffer)
     EXPECT_EQ(seen.Version, QStringLiteral("2.2"));
     EXPECT_EQ(seen.SetupURL, server.url("/downloads/cardimex.zip"));
     EXPECT_EQ(seen.SetupName, QStringLiteral("cardimex.zip"));
-    EXPECT_EQ(seen.Parameters, QStringLiteral("\"setup\" \"/opt/cardimex/cardimex\""));
+    EXPECT_EQ(seen.RunningVersion, QStringLiteral("2.1.0.5")) << "the installer checks the signed version against it";
     EXPECT_TRUE(ui->messages.isEmpty());
 }
 
@@ -338,13 +337,44 @@ TEST_F(UpdateCheckTest, cancellingTheBusyStateEndsTheCheckSilently)
     EXPECT_TRUE(ui->messages.isEmpty());
 }
 
-TEST_F(UpdateCheckTest, withoutAVersionFileAddressNothingHappens)
+TEST_F(UpdateCheckTest, withoutAnHttpsVersionFileAddressNothingHappens)
 {
+    HttpTestServer plain;
+    ASSERT_TRUE(plain.isListening());
+    plain.route("/downloads/cardimex.inf", THttpTestReply::ok("version=9.0\r\n"));
+    for (const QString &address :
+        { QString(), plain.url("/downloads/cardimex.inf"), QStringLiteral("ftp://127.0.0.1/v") }) {
+        SCOPED_TRACE(address.toStdString());
+        TUpdateCheckParams p = params(false, false);
+        p.VersionURL = address;
+        EXPECT_EQ(check(p), -1);
+        EXPECT_EQ(ui->questions, 0) << "no question about a check that cannot be made";
+        EXPECT_TRUE(store->values.isEmpty());
+    }
+    EXPECT_EQ(plain.requestCount(), 0);
+}
+
+// The package manager owns this installation: the dialog offers its download page and
+// says to use the package manager; nothing is installed.
+TEST_F(UpdateCheckTest, aPackageManagedInstallationIsOfferedTheDownloadPageOnly)
+{
+    serveVersion("2.2");
+    int installers = 0;
+    proceed = [&installers](const TUpdateInstall &) -> TUpdateProceedProc {
+        ++installers;
+        return FailingProceed();
+    };
+    ui->runAction = true;
     TUpdateCheckParams p = params(false, false);
-    p.VersionURL.clear();
-    EXPECT_EQ(check(p), -1);
-    EXPECT_EQ(ui->questions, 0) << "no question about a check that cannot be made";
-    EXPECT_TRUE(store->values.isEmpty());
+    p.PackageManaged = true;
+    EXPECT_EQ(check(p), urNotChecked);
+    ASSERT_EQ(ui->offers.size(), 1);
+    EXPECT_TRUE(ui->offers.constFirst().IsPackageManaged);
+    EXPECT_FALSE(ui->offers.constFirst().IsUpgrade);
+    EXPECT_EQ(ui->offers.constFirst().LinkTarget, QStringLiteral("https://product.example/download"));
+    EXPECT_EQ(ui->openedUrls, QStringList { QStringLiteral("https://product.example/download") });
+    EXPECT_EQ(installers, 0);
+    EXPECT_TRUE(ui->messages.isEmpty()) << "no failure message";
 }
 
 TEST_F(UpdateCheckTest, theResultMessagesTakeTheLanguageFilesTexts)
