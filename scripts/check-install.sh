@@ -38,6 +38,17 @@ metainfo=$(ls "$usr"/share/metainfo/*.metainfo.xml)
 ls "$usr"/share/cardimex/lng/*.lng >/dev/null || fail "no language files installed"
 file "$usr/share/icons/hicolor/48x48/apps/cardimex.png" | grep -q "48 x 48" || fail "the 48 pixel icon is not 48 x 48"
 
+# An optimised build from source is hardened as the package is (CARDIMEX_HARDENING).
+build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
+hardening=$(sed -n 's/^CARDIMEX_HARDENING:[A-Z]*=//p' "$build/CMakeCache.txt")
+if [[ $build_type =~ ^(Release|RelWithDebInfo|MinSizeRel)$ && $hardening == ON ]]; then
+    step "hardening-check on the staged $build_type programs"
+    for program in bin/cardimex bin/cardimex-convert libexec/cardimex/cardimex-convert-core; do
+        hardening-check --nocfprotection "$usr/$program" >"$work/hardening.txt" \
+            || { cat "$work/hardening.txt"; fail "the staged $program is not hardened"; }
+    done
+fi
+
 step "desktop-file-validate $(basename "$desktop")"
 desktop-file-validate "$desktop"
 grep -q '^Exec=cardimex %F$' "$desktop" || fail "the desktop entry does not pass files to cardimex"
