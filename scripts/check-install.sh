@@ -197,7 +197,9 @@ if [[ $shown -ne 1 ]]; then
 fi
 # Ended by the signal (143), not by a crash or an error of its own.
 [[ $status -eq 0 || $status -eq 143 ]] || fail "the window ended with status $status under Weston"
-if grep -v '^\[' "$work/window.log" | grep -Eiq 'qt\.qpa|could not|failed|error'; then
+# Qt's notes on what Wayland does not offer (window activation, placement) are no fault;
+# a plugin that does not load, or a connection that fails, is.
+if grep -v '^\[' "$work/window.log" | grep -Eiq 'qt\.qpa\.plugin|could not|failed|error'; then
     grep -v '^\[' "$work/window.log" >&2
     fail "the window complained under Weston"
 fi
