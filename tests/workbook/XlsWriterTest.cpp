@@ -122,8 +122,8 @@ TEST_F(XlsWriterTest, emptyWorkbookHasTheTemplateRecordsInOrder)
 
     const QByteArray writeAccess = records.at(indexOfRecord(records, 0x005C)).data;
     EXPECT_EQ(writeAccess.size(), 112);
-    EXPECT_EQ(writeAccess.left(9), QByteArray::fromHex("060000") + "quorin");
-    EXPECT_EQ(writeAccess.mid(9), QByteArray(103, ' '));
+    EXPECT_EQ(writeAccess.left(11), QByteArray::fromHex("080000") + "Cardimex");
+    EXPECT_EQ(writeAccess.mid(11), QByteArray(101, ' '));
 
     const QList<BiffTestRecord> fonts = ofType(records, Font);
     for (const BiffTestRecord &font : fonts)
