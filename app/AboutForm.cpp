@@ -17,7 +17,7 @@
 
 namespace {
 
-enum : quint16 { Caption = 12001, Version = 12002, OK = 12003 };
+enum : quint16 { Caption = 12001, Version = 12002, OK = 12003, License = 12004 };
 
 } // namespace
 
@@ -27,6 +27,8 @@ const TTextTable &TfmAbout::BuiltInTexts()
         { Caption, "About", "title of the About box" },
         { Version, "Version %1", "%1: the version number" },
         { OK, "OK", "button" },
+        { License, "Licensed under the GNU General Public License, version 3 or later",
+            "the program's licence; the licence's name stays in English" },
     };
     return table;
 }
@@ -70,6 +72,10 @@ TfmAbout::TfmAbout(const QString &ProductName, const QString &ProductVersion, co
     laCopyright = linkLabel("laCopyright", this);
     laCopyright->setText(GetCopyright(FirstYear));
     laCopyright->setActive(!MakerURL.isEmpty());
+    laLicense = new QLabel(this);
+    laLicense->setObjectName(QStringLiteral("laLicense"));
+    laLicense->setWordWrap(true);
+    laLicense->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     // The links: blue and bold as links are drawn, the address they open as the hint.
     const auto styleLink = [](TLinkLabel *label) {
@@ -98,6 +104,7 @@ TfmAbout::TfmAbout(const QString &ProductName, const QString &ProductVersion, co
     texts->addWidget(laProductName);
     texts->addWidget(laVersion);
     texts->addWidget(laCopyright);
+    texts->addWidget(laLicense);
     auto *top = new QHBoxLayout;
     top->addWidget(Image1, 0, Qt::AlignTop);
     top->addSpacing(12);
@@ -129,6 +136,7 @@ void TfmAbout::PostTranslate()
     setWindowTitle(m_texts.text(Caption));
     laVersion->setText(QString(m_texts.text(Version)).replace(QLatin1String("%1"), m_version));
     OKButton->setText(m_texts.text(OK));
+    laLicense->setText(m_texts.text(License));
 }
 
 void TfmAbout::ShowForm(const QString &ProductName, const QString &ProductVersion, const QString &ProductURL,

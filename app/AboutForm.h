@@ -40,6 +40,7 @@ public:
     QLabel *laProductName = nullptr;
     QLabel *laVersion = nullptr;
     TLinkLabel *laCopyright = nullptr;
+    QLabel *laLicense = nullptr; // GPL-3.0-or-later
     TLinkLabel *www = nullptr; // the product's site
     TLinkLabel *laMakerURL = nullptr; // the maker's site
     QPushButton *OKButton = nullptr;

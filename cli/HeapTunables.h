@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The heap settings the starter (launcher.cpp) gives the converter through glibc's
 // GLIBC_TUNABLES, joined to the user's own, and taken back out by the converter so that
-// programs it starts see the user's environment. C library only: the starter is linked
-// statically and loads nothing else.
+// programs it starts see the user's environment. C library only: the starter loads nothing
+// else.
 #pragma once
 
 namespace HeapTunables {

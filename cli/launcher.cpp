@@ -8,7 +8,10 @@
 // The heap is backed by transparent huge pages, which take a fraction of the page faults
 // (100,000 contacts to CSV: 1.6 s, with them 1.2 s), and grows 32 MB at a time: grown
 // by the default 128 KB, the reading threads' heaps got no huge pages and stalled on
-// each other's growth (10,000 contacts read in 68 ms instead of 39). The settings are
+// each other's growth (10,000 contacts read in 68 ms instead of 39). Measured again with
+// bench/bench_starter.sh (100,000 contacts, 5 interleaved runs, medians): to XLSX 0.59 s
+// against 0.65 s for the converter alone, in each of six series 8 to 14 % faster; to CSV
+// within the noise. The settings are
 // appended to the user's own GLIBC_TUNABLES, whose values win; the converter puts the
 // user's back at its start (HeapTunables::restoreUsers), so programs it starts never
 // see ours.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "DateTime.h"
 
+#include <QtGlobal>
+
 #include <cmath>
 
 namespace {
@@ -77,6 +79,16 @@ TDateTime now()
 {
     const auto &c = replacementClock();
     return fromDateTime(c ? c() : QDateTime::currentDateTime());
+}
+
+QDateTime fileStamp()
+{
+    bool ok = false;
+    const qint64 epoch = qEnvironmentVariable("SOURCE_DATE_EPOCH").trimmed().toLongLong(&ok);
+    if (ok && epoch >= 0)
+        return QDateTime::fromSecsSinceEpoch(epoch, Qt::UTC);
+    const auto &c = replacementClock();
+    return c ? c() : QDateTime::currentDateTime();
 }
 
 void setClock(std::function<QDateTime()> newClock)

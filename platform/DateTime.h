@@ -28,4 +28,9 @@ QDateTime toDateTime(TDateTime value);
 TDateTime now();
 void setClock(std::function<QDateTime()> clock); // empty function restores the real clock
 
+// The moment a file written now records as its own (its creation and save times): the time in SOURCE_DATE_EPOCH (whole
+// seconds since 1970 UTC) when it holds one, so that the same input gives the same bytes, as reproducible builds ask;
+// else now from the clock above (local time).
+QDateTime fileStamp();
+
 } // namespace DateTime

@@ -5,9 +5,11 @@
 #   1. cmake --install into a staging folder (DESTDIR): the desktop entry, the AppStream
 #      metainfo and the manual pages validate, and the staged cardimex-convert converts
 #      the sample with the source and build folders out of its reach;
-#   2. the .deb built by scripts/package.sh installs with apt, its cardimex-convert
-#      answers --help and converts, dpkg -L lists the desktop files, and it is removed.
-#   BUILD_DIR=build scripts/check-install.sh
+#   2. the .deb built by scripts/package.sh (dpkg-buildpackage) passes lintian without an
+#      error or a warning, each of its programs passes hardening-check, it installs with
+#      apt, its cardimex-convert converts, its window starts under a headless Weston
+#      (natively on Wayland), and apt removes it without a trace.
+#   BUILD_DIR=build scripts/check-install.sh         (JOBS=N: the package build's jobs)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
@@ -25,7 +27,7 @@ step "install into a staging folder"
 stage=$work/stage
 DESTDIR=$stage cmake --install "$build" --prefix /usr >/dev/null
 usr=$stage/usr
-for f in bin/cardimex bin/cardimex-convert lib/cardimex/cardimex-convert-core \
+for f in bin/cardimex bin/cardimex-convert libexec/cardimex/cardimex-convert-core \
          share/icons/hicolor/scalable/apps/cardimex.svg share/icons/hicolor/48x48/apps/cardimex.png \
          share/icons/hicolor/256x256/apps/cardimex.png share/man/man1/cardimex.1.gz \
          share/man/man1/cardimex-convert.1.gz; do
@@ -36,14 +38,32 @@ metainfo=$(ls "$usr"/share/metainfo/*.metainfo.xml)
 ls "$usr"/share/cardimex/lng/*.lng >/dev/null || fail "no language files installed"
 file "$usr/share/icons/hicolor/48x48/apps/cardimex.png" | grep -q "48 x 48" || fail "the 48 pixel icon is not 48 x 48"
 
+# An optimised build from source is hardened as the package is (CARDIMEX_HARDENING).
+build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
+hardening=$(sed -n 's/^CARDIMEX_HARDENING:[A-Z]*=//p' "$build/CMakeCache.txt")
+if [[ $build_type =~ ^(Release|RelWithDebInfo|MinSizeRel)$ && $hardening == ON ]]; then
+    step "hardening-check on the staged $build_type programs"
+    for program in bin/cardimex bin/cardimex-convert libexec/cardimex/cardimex-convert-core; do
+        hardening-check --nocfprotection "$usr/$program" >"$work/hardening.txt" \
+            || { cat "$work/hardening.txt"; fail "the staged $program is not hardened"; }
+    done
+fi
+
 step "desktop-file-validate $(basename "$desktop")"
 desktop-file-validate "$desktop"
 grep -q '^Exec=cardimex %F$' "$desktop" || fail "the desktop entry does not pass files to cardimex"
 [[ "$(basename "$desktop" .desktop)" == "$(basename "$metainfo" .metainfo.xml)" ]] \
     || fail "the desktop entry and the metainfo do not share the application id"
 
-step "appstreamcli validate --no-net $(basename "$metainfo")"
-appstreamcli validate --no-net "$metainfo"
+step "appstreamcli validate --explain --no-net $(basename "$metainfo")"
+# An error or a warning fails; information notes are shown. Those of the default build:
+# cid-maybe-not-rdns (the .example domain of the default maker's address) and, with
+# AppStream 0.16, unknown-tag developer (the element AppStream 1.0 made the standard; the
+# file keeps developer_name for 0.16's readers).
+validation=$(appstreamcli validate --explain --no-net "$metainfo" 2>&1) \
+    || { echo "$validation"; fail "appstreamcli finds fault with $(basename "$metainfo")"; }
+echo "$validation"
+grep -Eq '^[EW]:' <<<"$validation" && fail "appstreamcli warns about $(basename "$metainfo")"
 
 step "manual pages"
 for page in "$usr"/share/man/man1/*.1.gz; do
@@ -51,7 +71,9 @@ for page in "$usr"/share/man/man1/*.1.gz; do
     warnings=$(zcat "$page" | groff -man -ww -z 2>&1)
     [[ -z "$warnings" ]] || fail "$(basename "$page"): $warnings"
     text=$(MANWIDTH=80 man -l "$page" 2>&1) || fail "man -l $(basename "$page") failed"
-    grep -q "EXIT STATUS" <<<"$text" || fail "$(basename "$page") shows no EXIT STATUS section"
+    for section in ENVIRONMENT FILES "EXIT STATUS" EXAMPLES; do
+        grep -q "^$section\$" <<<"$text" || fail "$(basename "$page") shows no $section section"
+    done
 done
 
 step "the staged converter, away from the source and build folders"
@@ -87,17 +109,42 @@ contacts=$(grep -c '^BEGIN:VCARD' "$root/examples/contacts.vcf")
 "$work/elsewhere/usr/bin/cardimex-convert" --version | grep -q '^cardimex-convert [0-9]' || fail "no --version"
 "$work/elsewhere/usr/bin/cardimex" --version | grep -q '^cardimex [0-9]' || fail "cardimex has no --version"
 
-step "the Debian package"
-deb=$(BUILD_DIR=$build PACKAGE_DIR="$work/package" "$root/scripts/package.sh" | tail -n 1)
+step "the Debian package (dpkg-buildpackage)"
+deb=$(JOBS=${JOBS:-$(nproc)} PACKAGE_DIR="$work/package" "$root/scripts/package.sh" | tail -n 1)
 dpkg-deb --field "$deb" Depends | grep -q libqt6core6 || fail "the package's dependencies were not computed"
+dpkg-deb --field "$deb" Depends | grep -q qt6-qpa-plugins && fail "the package depends on qt6-qpa-plugins"
+dpkg-deb --field "$deb" Recommends | grep -q qt6-wayland || fail "the package does not recommend qt6-wayland"
+
+step "lintian"
+# Errors and warnings fail; information tags and overrides are shown (debian/*.lintian-
+# overrides says why each is kept).
+lint=$(lintian --display-info --show-overrides "$work/package/"*.changes 2>&1) || true
+[[ -z $lint ]] || echo "$lint"
+grep -Eq '^[EW]:' <<<"$lint" && fail "lintian reports errors or warnings (above)"
+
+step "hardening-check"
+unpacked=$work/unpacked
+dpkg-deb -x "$deb" "$unpacked"
+# Control-flow protection is left out: Debian 12's C library start files carry no CET note,
+# so no program linked on it passes that test.
+for program in usr/bin/cardimex usr/bin/cardimex-convert usr/libexec/cardimex/cardimex-convert-core; do
+    hardening-check --nocfprotection "$unpacked/$program" >"$work/hardening.txt" \
+        || { cat "$work/hardening.txt"; fail "/$program is not hardened"; }
+    echo "/$program: $(grep -c ': yes' "$work/hardening.txt") of the checks pass"
+done
+file "$unpacked/usr/bin/cardimex-convert" | grep -q 'dynamically linked' || fail "cardimex-convert is linked statically"
+
+step "apt-get install"
 export DEBIAN_FRONTEND=noninteractive
 apt-get install -y -q "$deb" >/dev/null
 trap 'apt-get remove -y -q cardimex >/dev/null 2>&1 || true; cleanup' EXIT
 listed=$(dpkg -L cardimex)
-for f in /usr/bin/cardimex /usr/bin/cardimex-convert "/usr/share/applications/$(basename "$desktop")" \
+for f in /usr/bin/cardimex /usr/bin/cardimex-convert /usr/libexec/cardimex/cardimex-convert-core \
+         "/usr/share/applications/$(basename "$desktop")" \
          /usr/share/icons/hicolor/scalable/apps/cardimex.svg /usr/share/icons/hicolor/48x48/apps/cardimex.png \
          "/usr/share/metainfo/$(basename "$metainfo")" /usr/share/cardimex/lng/de.lng \
-         /usr/share/man/man1/cardimex.1.gz /usr/share/man/man1/cardimex-convert.1.gz; do
+         /usr/share/man/man1/cardimex.1.gz /usr/share/man/man1/cardimex-convert.1.gz \
+         /usr/share/doc/cardimex/copyright /usr/share/doc/cardimex/changelog.Debian.gz; do
     grep -qx "$f" <<<"$listed" || fail "dpkg -L cardimex does not list $f"
 done
 (
@@ -108,9 +155,63 @@ done
 )
 /usr/bin/cardimex --version | grep -q '^cardimex [0-9]' || fail "the installed cardimex --version"
 
-step "remove the package"
+step "the installed window under a headless Weston"
+# A compositor of its own, on a socket in a private runtime folder; the window must come
+# up through Qt's Wayland plugin (no X server exists here to fall back on).
+runtime=$work/runtime
+mkdir -m 700 "$runtime"
+XDG_RUNTIME_DIR=$runtime weston --backend=headless-backend.so --socket=cardimex-check --idle-time=0 \
+    --no-config >"$work/weston.log" 2>&1 &
+weston_pid=$!
+stop_weston() { kill "$weston_pid" 2>/dev/null || true; wait "$weston_pid" 2>/dev/null || true; }
+trap 'stop_weston; apt-get remove -y -q cardimex >/dev/null 2>&1 || true; cleanup' EXIT
+for _ in $(seq 100); do
+    [[ -S $runtime/cardimex-check ]] && break
+    kill -0 "$weston_pid" 2>/dev/null || { cat "$work/weston.log"; fail "weston did not start"; }
+    sleep 0.1
+done
+[[ -S $runtime/cardimex-check ]] || fail "weston opened no socket"
+mkdir "$work/home"
+wayland=(env -u DISPLAY XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=cardimex-check QT_QPA_PLATFORM=wayland
+         HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config")
+"${wayland[@]}" /usr/bin/cardimex --version | grep -q '^cardimex [0-9]' || fail "cardimex --version under Weston"
+# The client's side of the protocol (WAYLAND_DEBUG) shows the main window made, titled
+# and drawn; then the program is asked to end, as a session does at logout.
+"${wayland[@]}" WAYLAND_DEBUG=client /usr/bin/cardimex "$work/run/contacts.vcf" >"$work/window.out" \
+    2>"$work/window.log" &
+window_pid=$!
+for _ in $(seq 300); do
+    grep -q 'xdg_toplevel@[0-9]*\.set_title("Cardimex' "$work/window.log" \
+        && grep -q 'wl_surface@[0-9]*\.commit()' "$work/window.log" && break
+    kill -0 "$window_pid" 2>/dev/null || break
+    sleep 0.1
+done
+shown=0
+grep -q 'xdg_toplevel@[0-9]*\.set_title("Cardimex' "$work/window.log" && shown=1
+kill -TERM "$window_pid" 2>/dev/null || true
+status=0
+wait "$window_pid" || status=$?
+if [[ $shown -ne 1 ]]; then
+    grep -v '^\[' "$work/window.log" >&2 || true
+    fail "the window did not come up under Weston (exit status $status)"
+fi
+# Ended by the signal (143), not by a crash or an error of its own.
+[[ $status -eq 0 || $status -eq 143 ]] || fail "the window ended with status $status under Weston"
+# Qt's notes on what Wayland does not offer (window activation, placement) are no fault;
+# a plugin that does not load, or a connection that fails, is.
+if grep -v '^\[' "$work/window.log" | grep -Eiq 'qt\.qpa\.plugin|could not|failed|error'; then
+    grep -v '^\[' "$work/window.log" >&2
+    fail "the window complained under Weston"
+fi
+stop_weston
+echo "the window came up on Wayland: $(grep -o 'set_title("[^"]*")' "$work/window.log" | head -n 1)"
+
+step "apt-get remove"
 apt-get remove -y -q cardimex >/dev/null
 trap cleanup EXIT
-[[ ! -e /usr/bin/cardimex-convert && ! -e /usr/lib/cardimex ]] || fail "files left after apt-get remove"
+for gone in /usr/bin/cardimex /usr/bin/cardimex-convert /usr/libexec/cardimex /usr/share/cardimex \
+            "/usr/share/applications/$(basename "$desktop")" "/usr/share/metainfo/$(basename "$metainfo")"; do
+    [[ ! -e $gone ]] || fail "$gone is left after apt-get remove"
+done
 dpkg-query -W -f='${Status}' cardimex 2>/dev/null | grep -q "install ok installed" && fail "cardimex still installed"
 echo "check-install: all checks passed"

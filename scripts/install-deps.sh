@@ -11,6 +11,10 @@ packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl
 if [[ "${1:-}" == "--test" ]]; then
     packages+=(xvfb python3 python3-vobject python3-openpyxl python3-xlrd python3-olefile)
     packages+=(desktop-file-utils appstream man-db groff-base dpkg-dev file) # scripts/check-install.sh
+    # scripts/package.sh and check-install.sh: the package build (debhelper), its checks
+    # (lintian, hardening-check from devscripts) and the window under a headless Weston.
+    packages+=(build-essential debhelper devscripts lintian weston qt6-wayland)
+    packages+=(hyperfine) # bench/bench_starter.sh
     packages+=(x11-apps netpbm fonts-wqy-microhei) # scripts/screenshot.sh
     packages+=(libreoffice-calc-nogui) # the workbook tests open our XLSX and XLS files in a real spreadsheet program
     packages+=(clang libclang-rt-14-dev) # the fuzz targets (libFuzzer) of scripts/fuzz.sh

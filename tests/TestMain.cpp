@@ -16,6 +16,9 @@ int main(int argc, char **argv)
     QTemporaryDir configHome;
     if (configHome.isValid())
         qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
+    // Time stamps come from the (replaceable) clock unless a test sets SOURCE_DATE_EPOCH;
+    // one left over from a package build must not change the verdicts.
+    qunsetenv("SOURCE_DATE_EPOCH");
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Cardimex"));
     return RUN_ALL_TESTS();

@@ -157,18 +157,25 @@ quint64 fileTime(int year, int month, int day, int hour, int minute, int second)
     return quint64(epoch.secsTo(moment)) * 10000000ULL;
 }
 
-QByteArray templateSummaryInformation()
+quint64 fileTime(const QDateTime &moment)
+{
+    const QDateTime epoch(QDate(1601, 1, 1), QTime(0, 0), Qt::UTC);
+    const qint64 seconds = epoch.secsTo(moment);
+    return seconds > 0 ? quint64(seconds) * 10000000ULL : 0;
+}
+
+QByteArray summaryInformation(const QDateTime &savedAt)
 {
     enum : quint32 { CodePageId = 1, AppNameId = 0x12, CreatedId = 0x0C, LastSavedId = 0x0D, SecurityId = 0x13 };
-    const quint64 saved = fileTime(2004, 5, 16);
-    // The values take 160 bytes; the stream keeps the 168-byte size it always had.
+    const quint64 saved = fileTime(savedAt);
+    // The values take 152 bytes; the stream keeps the 168-byte size it always had.
     return write(QString::fromLatin1(SummaryInformationId),
-        { { CodePageId, Int16 { SectionCodePage } }, { AppNameId, Text { QStringLiteral("Microsoft Excel") } },
+        { { CodePageId, Int16 { SectionCodePage } }, { AppNameId, Text { QStringLiteral("Cardimex") } },
             { CreatedId, FileTime { saved } }, { LastSavedId, FileTime { saved } }, { SecurityId, Int32 { 0 } } },
         168);
 }
 
-QByteArray templateDocumentSummaryInformation()
+QByteArray documentSummaryInformation(const QString &version)
 {
     enum : quint32 {
         CodePageId = 1,
@@ -179,14 +186,17 @@ QByteArray templateDocumentSummaryInformation()
         LinksDirtyId = 0x10,
         SharedId = 0x13,
         HyperlinksChangedId = 0x16,
+        VersionId = 0x17,
     };
+    const QStringList parts = version.section(u'-', 0, 0).split(u'.');
+    const qint32 majorMinor = qint32((parts.value(0).toUInt() & 0xFFFF) << 16 | (parts.value(1).toUInt() & 0xFFFF));
     // A regular (non-mini) stream: 4096 bytes, zero after the values.
     return write(QString::fromLatin1(DocumentSummaryInformationId),
         { { CodePageId, Int16 { SectionCodePage } }, { CompanyId, Text { QString() } }, { ScaleId, Boolean { false } },
             { LinksDirtyId, Boolean { false } }, { SharedId, Boolean { false } },
             { HyperlinksChangedId, Boolean { false } },
             { HeadingPairsId, VariantVector { { Text { QStringLiteral("Worksheets") }, Int32 { 1 } } } },
-            { PartsId, TextVector { { QStringLiteral("Sheet1") } } } },
+            { PartsId, TextVector { { QStringLiteral("Sheet1") } } }, { VersionId, Int32 { majorMinor } } },
         4096);
 }
 

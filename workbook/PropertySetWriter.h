@@ -11,6 +11,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -67,11 +68,14 @@ QByteArray write(const QString &formatId, const QList<Property> &properties, int
 
 // FILETIME of a UTC date and time given as year, month, day, hour, minute, second.
 quint64 fileTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
+// FILETIME of a moment (whole seconds; before 1601 gives 0).
+quint64 fileTime(const QDateTime &moment);
 
-// The two property streams every workbook we write carries, unchanged whatever the cells are:
-// code page 1252, application "Microsoft Excel", times of 16 May 2004, security 0 (168 bytes);
-// code page 1252, empty company, four false flags, one worksheet "Sheet1" (4096 bytes).
-QByteArray templateSummaryInformation();
-QByteArray templateDocumentSummaryInformation();
+// The two property streams every workbook we write carries:
+// code page 1252, application "Cardimex", created and last saved at savedAt, security 0
+// (168 bytes); code page 1252, empty company, four false flags, one worksheet "Sheet1", the
+// application version (major.minor of version, "1.2.3" -> 0x00010002) (4096 bytes).
+QByteArray summaryInformation(const QDateTime &savedAt);
+QByteArray documentSummaryInformation(const QString &version);
 
 } // namespace PropertySet

@@ -503,7 +503,9 @@ struct TWorkbookProtection
 // The template's own records that the XLS writer writes back "as loaded".
 struct TTemplateRecords
 {
-    QString writeAccessUser = QStringLiteral("quorin"); // padded with spaces to 112 bytes
+    // The "last saved by" name: this program, neither the template author's nor the user's
+    // login (which would leave the machine in every file); padded with spaces to 112 bytes.
+    QString writeAccessUser = QStringLiteral("Cardimex");
     quint16 interfaceCodePage = 1200;
     quint16 codePage = 1200;
     quint16 fnGroupCount = 14;

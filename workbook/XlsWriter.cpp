@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The XLS file: a compound file with the empty workbook's directory and property streams and
-// a new "Workbook" stream of BIFF8 records.
+// The XLS file: a compound file with the empty workbook's directory, property streams that
+// name this program, its version and the time of writing, and a new "Workbook" stream of
+// BIFF8 records.
 //
 //   Root Entry (class id 00020820-0000-0000-C000-000000000046)
 //   └── "\005SummaryInformation"            168 bytes, in the mini stream (the root's child)
@@ -9,7 +10,9 @@
 #include "XlsWriter.h"
 
 #include "BiffWorkbook.h"
+#include "BuildConfig.h"
 #include "CfbWriter.h"
+#include "DateTime.h"
 #include "ExcelFile.h"
 #include "PropertySetWriter.h"
 
@@ -34,9 +37,10 @@ Cfb::CfbDocument xlsDocument(const QByteArray &workbook)
     document.rootChild = SummaryEntry;
     document.streams = {
         { QStringLiteral("Workbook"), workbook },
-        { QStringLiteral("\005SummaryInformation"), PropertySet::templateSummaryInformation(), WorkbookEntry,
-            DocumentSummaryEntry },
-        { QStringLiteral("\005DocumentSummaryInformation"), PropertySet::templateDocumentSummaryInformation() },
+        { QStringLiteral("\005SummaryInformation"), PropertySet::summaryInformation(DateTime::fileStamp()),
+            WorkbookEntry, DocumentSummaryEntry },
+        { QStringLiteral("\005DocumentSummaryInformation"),
+            PropertySet::documentSummaryInformation(QStringLiteral(CARDIMEX_VERSION)) },
     };
     return document;
 }

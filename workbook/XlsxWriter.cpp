@@ -32,10 +32,11 @@ QString worksheetPartName(int position)
     return latin(worksheetPartPattern).arg(position);
 }
 
-// "Now" from the replaceable clock, so that tests can fix the time stamp of core.xml.
+// "Now" from the replaceable clock (tests fix the time stamp of core.xml), or the time
+// in SOURCE_DATE_EPOCH.
 QDateTime saveTimeUtc()
 {
-    return DateTime::toDateTime(DateTime::now()).toUTC();
+    return DateTime::fileStamp().toUTC();
 }
 
 } // namespace

@@ -289,11 +289,15 @@ TEST_F(WindowLanguage, aboutBoxFollowsTheChoiceWhileOpen)
     EXPECT_EQ(about.windowTitle(), german(12001));
     EXPECT_EQ(about.laVersion->text(), QString(german(12002)).replace(QStringLiteral("%1"), QStringLiteral("2.1")));
     EXPECT_EQ(about.OKButton->text(), german(12003));
+    EXPECT_EQ(about.laLicense->text(), german(12004));
+    EXPECT_TRUE(about.laLicense->text().contains(QStringLiteral("GNU General Public License")));
 
     languageAction(QStringLiteral("English"))->trigger();
     EXPECT_EQ(about.windowTitle(), QStringLiteral("About"));
     EXPECT_EQ(about.laVersion->text(), QStringLiteral("Version 2.1"));
     EXPECT_EQ(about.OKButton->text(), QStringLiteral("OK"));
+    EXPECT_EQ(
+        about.laLicense->text(), QStringLiteral("Licensed under the GNU General Public License, version 3 or later"));
 }
 
 // Lets the layouts of the window take their new sizes (each level asks its parent in turn).

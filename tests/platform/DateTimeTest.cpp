@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "DateTime.h"
+#include "ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,38 @@ TEST(DateTime, timeOfDayRoundTripsToTheSecond)
     // Before the epoch the whole part is negative and the fraction counts from midnight.
     EXPECT_DOUBLE_EQ(DateTime::fromDateAndTime(QDate(1899, 12, 29), QTime(6, 0)), -1.25);
     EXPECT_EQ(DateTime::toDateTime(-1.25), QDateTime(QDate(1899, 12, 29), QTime(6, 0)));
+}
+
+TEST(DateTime, fileStampIsSourceDateEpochWhenItHoldsATime)
+{
+    const QDateTime clock(QDate(2020, 2, 29), QTime(12, 0));
+    DateTime::setClock([clock] { return clock; });
+    struct Case
+    {
+        const char *value; // null: unset
+        QDateTime expected;
+    };
+    const QDateTime epoch = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC); // 14 Nov 2023 22:13:20
+    const Case cases[] = {
+        { nullptr, clock },
+        { "1700000000", epoch },
+        { " 1700000000\n", epoch },
+        { "0", QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::UTC) },
+        { "", clock },
+        { "yesterday", clock },
+        { "-5", clock },
+        { "1700000000.5", clock },
+    };
+    for (const Case &c : cases) {
+        const ScopedEnvironment variable("SOURCE_DATE_EPOCH", c.value);
+        const QDateTime stamp = DateTime::fileStamp();
+        EXPECT_EQ(stamp, c.expected) << (c.value ? c.value : "(unset)");
+        // A time from the variable is UTC, so the bytes written do not depend on the zone.
+        if (c.expected == epoch) {
+            EXPECT_EQ(stamp.timeSpec(), Qt::UTC);
+        }
+    }
+    DateTime::setClock({});
 }
 
 TEST(DateTime, clockCanBeReplaced)

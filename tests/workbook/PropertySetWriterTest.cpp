@@ -119,29 +119,40 @@ INSTANTIATE_TEST_SUITE_P(Types, PropertyValues,
             "01000000" }),
     [](const testing::TestParamInfo<ValueCase> &param) { return std::string(param.param.name); });
 
-TEST(PropertySetWriter, summaryStreamHoldsTheWorkbookProperties)
+TEST(PropertySetWriter, fileTimeOfAMomentCountsFrom1601)
 {
-    const QByteArray stream = PropertySet::templateSummaryInformation();
+    const QDateTime moment(QDate(2026, 12, 15), QTime(10, 20, 30), Qt::UTC);
+    EXPECT_EQ(PropertySet::fileTime(moment), PropertySet::fileTime(2026, 12, 15, 10, 20, 30));
+    // The same moment in another zone is the same FILETIME.
+    EXPECT_EQ(PropertySet::fileTime(moment.toOffsetFromUtc(3600)), PropertySet::fileTime(moment));
+    EXPECT_EQ(PropertySet::fileTime(QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::UTC)), 116444736000000000ULL);
+    EXPECT_EQ(PropertySet::fileTime(QDateTime(QDate(1500, 1, 1), QTime(0, 0), Qt::UTC)), 0u);
+}
+
+TEST(PropertySetWriter, summaryStreamNamesThisProgramAndTheTimeOfSaving)
+{
+    const QDateTime saved(QDate(2026, 12, 15), QTime(10, 20, 30), Qt::UTC);
+    const QByteArray stream = PropertySet::summaryInformation(saved);
     ASSERT_EQ(stream.size(), 168);
     const ParsedSection parsed = parse(stream);
     // The format id as a GUID is stored with its first three fields little-endian.
     EXPECT_EQ(parsed.formatId.toHex(), QByteArray("e0859ff2f94f6810ab9108002b27b3d9"));
     EXPECT_EQ(parsed.order, (QList<quint32> { 1, 0x12, 0x0C, 0x0D, 0x13 }));
     EXPECT_EQ(parsed.values.value(1).toHex(), QByteArray("02000000e4040000"));
-    EXPECT_EQ(parsed.values.value(0x12), lpstr("Microsoft Excel"));
-    const quint64 may2004 = PropertySet::fileTime(2004, 5, 16);
+    EXPECT_EQ(parsed.values.value(0x12), lpstr("Cardimex"));
+    const quint64 savedTime = PropertySet::fileTime(2026, 12, 15, 10, 20, 30);
     EXPECT_EQ(u32(parsed.values.value(0x0C), 0), 64u);
-    EXPECT_EQ(u64(parsed.values.value(0x0C), 4), may2004);
-    EXPECT_EQ(u64(parsed.values.value(0x0D), 4), may2004);
+    EXPECT_EQ(u64(parsed.values.value(0x0C), 4), savedTime);
+    EXPECT_EQ(u64(parsed.values.value(0x0D), 4), savedTime);
     EXPECT_EQ(parsed.values.value(0x13).toHex(), QByteArray("0300000000000000"));
     EXPECT_EQ(stream.mid(48 + parsed.sectionSize), QByteArray(168 - 48 - int(parsed.sectionSize), '\0'));
-    // Writing twice gives the same bytes: nothing depends on the time of writing.
-    EXPECT_EQ(PropertySet::templateSummaryInformation(), stream);
+    // Nothing but the time given goes in: the same time gives the same bytes.
+    EXPECT_EQ(PropertySet::summaryInformation(saved), stream);
 }
 
-TEST(PropertySetWriter, documentSummaryStreamNamesOneWorksheet)
+TEST(PropertySetWriter, documentSummaryStreamNamesOneWorksheetAndTheVersion)
 {
-    const QByteArray stream = PropertySet::templateDocumentSummaryInformation();
+    const QByteArray stream = PropertySet::documentSummaryInformation(QStringLiteral("1.2.3-beta"));
     ASSERT_EQ(stream.size(), 4096);
     const ParsedSection parsed = parse(stream);
     EXPECT_EQ(parsed.formatId.toHex(), QByteArray("02d5cdd59c2e1b10939708002b2cf9ae"));
@@ -152,5 +163,10 @@ TEST(PropertySetWriter, documentSummaryStreamNamesOneWorksheet)
     EXPECT_EQ(parsed.values.value(0x0C),
         QByteArray::fromHex("0c10000002000000") + lpstr("Worksheets") + QByteArray::fromHex("0300000001000000"));
     EXPECT_EQ(parsed.values.value(0x0D), QByteArray::fromHex("1e10000001000000") + lpstr("Sheet1").mid(4));
+    // The application version: major in the high word, minor in the low one.
+    EXPECT_EQ(parsed.values.value(0x17).toHex(), QByteArray("0300000002000100"));
+    EXPECT_EQ(parse(PropertySet::documentSummaryInformation(QStringLiteral("10.0"))).values.value(0x17).toHex(),
+        QByteArray("030000000000"
+                   "0a00"));
     EXPECT_EQ(stream.mid(48 + parsed.sectionSize), QByteArray(4096 - 48 - int(parsed.sectionSize), '\0'));
 }

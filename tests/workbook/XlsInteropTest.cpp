@@ -5,6 +5,7 @@
 #include "WorkbookTestSupport.h"
 #include "XlsTestSupport.h"
 
+#include "ScopedEnvironment.h"
 #include "TestConfig.h"
 
 #include <QFile>
@@ -126,6 +127,7 @@ TEST_F(XlsInterop, readerShowsStringsNumbersDatesAndBooleansAsTyped)
             book.SetCellValue(i + 1, 1, cases.at(i).text);
         expected += cases.at(i).shown + u'\n';
     }
+    const ScopedEnvironment epoch("SOURCE_DATE_EPOCH", "1700000000"); // 14 November 2023, 22:13:20 UTC
     const DumpResult dump = xlsDump(save(QStringLiteral("interop.xls")));
     ASSERT_EQ(dump.exitCode, 0) << dump.err.toStdString();
     const QStringList got = dump.out.split(u'\n');
@@ -133,9 +135,9 @@ TEST_F(XlsInterop, readerShowsStringsNumbersDatesAndBooleansAsTyped)
     ASSERT_EQ(got.size(), want.size()) << dump.out.left(2000).toStdString();
     for (int i = 0; i < want.size(); ++i)
         EXPECT_EQ(got.at(i), want.at(i)) << "row " << i + 1;
-    // The property streams read back as the workbook's.
-    EXPECT_TRUE(dump.err.contains(QStringLiteral("creating_application=Microsoft Excel"))) << dump.err.toStdString();
-    EXPECT_TRUE(dump.err.contains(QStringLiteral("create_time=2004-05-16"))) << dump.err.toStdString();
+    // The property streams name this program and the time of writing.
+    EXPECT_TRUE(dump.err.contains(QStringLiteral("creating_application=Cardimex"))) << dump.err.toStdString();
+    EXPECT_TRUE(dump.err.contains(QStringLiteral("create_time=2023-11-14"))) << dump.err.toStdString();
 }
 
 TEST_F(XlsInterop, converterTableWithManyStringsAndSeveralSheetsReadsBack)

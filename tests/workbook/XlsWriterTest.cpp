@@ -2,8 +2,11 @@
 #include "WorkbookTestSupport.h"
 #include "XlsTestSupport.h"
 
+#include "BuildConfig.h"
 #include "CardimexError.h"
+#include "DateTime.h"
 #include "PropertySetWriter.h"
+#include "ScopedEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -119,8 +122,8 @@ TEST_F(XlsWriterTest, emptyWorkbookHasTheTemplateRecordsInOrder)
 
     const QByteArray writeAccess = records.at(indexOfRecord(records, 0x005C)).data;
     EXPECT_EQ(writeAccess.size(), 112);
-    EXPECT_EQ(writeAccess.left(9), QByteArray::fromHex("060000") + "quorin");
-    EXPECT_EQ(writeAccess.mid(9), QByteArray(103, ' '));
+    EXPECT_EQ(writeAccess.left(11), QByteArray::fromHex("080000") + "Cardimex");
+    EXPECT_EQ(writeAccess.mid(11), QByteArray(101, ' '));
 
     const QList<BiffTestRecord> fonts = ofType(records, Font);
     for (const BiffTestRecord &font : fonts)
@@ -322,10 +325,29 @@ TEST_F(XlsWriterTest, boundSheetOffsetsPointAtEachSheetsBof)
     EXPECT_EQ(records.at(indexOfRecord(records, 0x013D)).data.toHex(), QByteArray("010002000300"));
 }
 
-TEST_F(XlsWriterTest, fileCarriesTheTemplatePropertyStreamsAndDirectory)
+TEST_F(XlsWriterTest, sourceDateEpochMakesTheSameBytesAtAnyTime)
 {
     book.SetCellFromText(1, 1, QStringLiteral("x"));
+    const ScopedEnvironment epoch("SOURCE_DATE_EPOCH", "1700000000");
+    DateTime::setClock([] { return QDateTime(QDate(2026, 1, 1), QTime(8, 0)); });
+    const QByteArray first = saveXlsBytes(book);
+    DateTime::setClock([] { return QDateTime(QDate(2030, 6, 1), QTime(23, 59, 58)); });
+    const QByteArray second = saveXlsBytes(book);
+    DateTime::setClock({});
+    EXPECT_EQ(first, second);
+    const CfbTestReader reader(first);
+    ASSERT_TRUE(reader.errors.isEmpty()) << reader.errors.join('\n').toStdString();
+    EXPECT_EQ(reader.find(QStringLiteral("\005SummaryInformation"))->data,
+        PropertySet::summaryInformation(QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC)));
+}
+
+TEST_F(XlsWriterTest, fileCarriesThePropertyStreamsAndTheTemplateDirectory)
+{
+    book.SetCellFromText(1, 1, QStringLiteral("x"));
+    const QDateTime saved = QDateTime(QDate(2026, 12, 15), QTime(10, 20, 30), Qt::UTC);
+    DateTime::setClock([saved] { return saved.toLocalTime(); });
     const CfbTestReader reader(saveXlsBytes(book));
+    DateTime::setClock({});
     ASSERT_TRUE(reader.errors.isEmpty()) << reader.errors.join('\n').toStdString();
     ASSERT_EQ(reader.entries.size(), 4);
     EXPECT_EQ(reader.entries.at(0).classId.toHex(), QByteArray("2008020000000000c000000000000046"));
@@ -335,9 +357,10 @@ TEST_F(XlsWriterTest, fileCarriesTheTemplatePropertyStreamsAndDirectory)
     EXPECT_EQ(reader.entries.at(2).right, 3u);
     for (const CfbTestEntry &entry : reader.entries)
         EXPECT_EQ(entry.color, 1) << entry.name.toStdString();
-    EXPECT_EQ(reader.find(QStringLiteral("\005SummaryInformation"))->data, PropertySet::templateSummaryInformation());
+    // This program, its version and the time of saving.
+    EXPECT_EQ(reader.find(QStringLiteral("\005SummaryInformation"))->data, PropertySet::summaryInformation(saved));
     EXPECT_EQ(reader.find(QStringLiteral("\005DocumentSummaryInformation"))->data,
-        PropertySet::templateDocumentSummaryInformation());
+        PropertySet::documentSummaryInformation(QStringLiteral(CARDIMEX_VERSION)));
     const CfbTestEntry *workbook = reader.find(QStringLiteral("Workbook"));
     ASSERT_NE(workbook, nullptr);
     EXPECT_EQ(workbook->size, 4096u); // padded: short streams would land in the mini stream

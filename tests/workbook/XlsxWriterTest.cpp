@@ -6,6 +6,7 @@
 #include "DateTime.h"
 #include "ExcelFile.h"
 #include "RegionalSettings.h"
+#include "ScopedEnvironment.h"
 #include "ZipTestDevices.h"
 #include "ZipTestReader.h"
 
@@ -191,6 +192,20 @@ TEST_F(XlsxWriterTest, onlyCorePropertiesCarryTheSaveTime)
         const bool same = zip.entries()[i].data == later.entries()[i].data;
         EXPECT_EQ(same, zip.entries()[i].name != u"docProps/core.xml") << zip.entries()[i].name.toStdString();
     }
+}
+
+TEST_F(XlsxWriterTest, sourceDateEpochMakesTheSameBytesAtAnyTime)
+{
+    book.SetCellFromText(1, 1, QStringLiteral("x"));
+    const ScopedEnvironment epoch("SOURCE_DATE_EPOCH", "1700000000");
+    const QByteArray first = saveXlsx(book);
+    DateTime::setClock([] { return QDateTime(QDate(2030, 6, 1), QTime(23, 59, 58)); });
+    // Every byte alike, core.xml included.
+    EXPECT_EQ(saveXlsx(book), first);
+    const ZipTestReader zip(first);
+    ASSERT_TRUE(zip.ok());
+    EXPECT_TRUE(zip.data(QStringLiteral("docProps/core.xml"))
+                    .contains("<dcterms:modified xsi:type=\"dcterms:W3CDTF\">2023-11-14T22:13:20Z</dcterms:modified>"));
 }
 
 TEST_F(XlsxWriterTest, tooLongStringFailsWithTheWorkbookError)
