@@ -43,6 +43,11 @@ void run(int count, const std::function<void(int)> &task)
 {
     if (count <= 0)
         return;
+#ifdef CARDIMEX_REPEATABLE_RUNS
+    // The fuzz build: the tasks one after the other on the calling thread, in order.
+    for (int i = 0; i < count; ++i)
+        task(i);
+#else
     Group group;
     for (int i = 1; i < count; ++i)
         group.start([&task, i] { task(i); });
@@ -55,6 +60,7 @@ void run(int count, const std::function<void(int)> &task)
     group.wait(); // the others run on references to this frame: wait for them first
     if (own)
         std::rethrow_exception(own);
+#endif
 }
 
 Group::~Group()

@@ -28,6 +28,8 @@ stage=$work/stage
 DESTDIR=$stage cmake --install "$build" --prefix /usr >/dev/null
 usr=$stage/usr
 for f in bin/cardimex bin/cardimex-convert libexec/cardimex/cardimex-convert-core \
+         libexec/cardimex/cardimex-update-install share/bash-completion/completions/cardimex-convert \
+         share/zsh/vendor-completions/_cardimex-convert share/fish/vendor_completions.d/cardimex-convert.fish \
          share/icons/hicolor/scalable/apps/cardimex.svg share/icons/hicolor/48x48/apps/cardimex.png \
          share/icons/hicolor/256x256/apps/cardimex.png share/man/man1/cardimex.1.gz \
          share/man/man1/cardimex-convert.1.gz; do
@@ -43,7 +45,8 @@ build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
 hardening=$(sed -n 's/^CARDIMEX_HARDENING:[A-Z]*=//p' "$build/CMakeCache.txt")
 if [[ $build_type =~ ^(Release|RelWithDebInfo|MinSizeRel)$ && $hardening == ON ]]; then
     step "hardening-check on the staged $build_type programs"
-    for program in bin/cardimex bin/cardimex-convert libexec/cardimex/cardimex-convert-core; do
+    for program in bin/cardimex bin/cardimex-convert libexec/cardimex/cardimex-convert-core \
+        libexec/cardimex/cardimex-update-install; do
         hardening-check --nocfprotection "$usr/$program" >"$work/hardening.txt" \
             || { cat "$work/hardening.txt"; fail "the staged $program is not hardened"; }
     done
@@ -127,7 +130,8 @@ unpacked=$work/unpacked
 dpkg-deb -x "$deb" "$unpacked"
 # Control-flow protection is left out: Debian 12's C library start files carry no CET note,
 # so no program linked on it passes that test.
-for program in usr/bin/cardimex usr/bin/cardimex-convert usr/libexec/cardimex/cardimex-convert-core; do
+for program in usr/bin/cardimex usr/bin/cardimex-convert usr/libexec/cardimex/cardimex-convert-core \
+    usr/libexec/cardimex/cardimex-update-install; do
     hardening-check --nocfprotection "$unpacked/$program" >"$work/hardening.txt" \
         || { cat "$work/hardening.txt"; fail "/$program is not hardened"; }
     echo "/$program: $(grep -c ': yes' "$work/hardening.txt") of the checks pass"
@@ -140,6 +144,9 @@ apt-get install -y -q "$deb" >/dev/null
 trap 'apt-get remove -y -q cardimex >/dev/null 2>&1 || true; cleanup' EXIT
 listed=$(dpkg -L cardimex)
 for f in /usr/bin/cardimex /usr/bin/cardimex-convert /usr/libexec/cardimex/cardimex-convert-core \
+         /usr/libexec/cardimex/cardimex-update-install /usr/share/bash-completion/completions/cardimex-convert \
+         /usr/share/zsh/vendor-completions/_cardimex-convert \
+         /usr/share/fish/vendor_completions.d/cardimex-convert.fish \
          "/usr/share/applications/$(basename "$desktop")" \
          /usr/share/icons/hicolor/scalable/apps/cardimex.svg /usr/share/icons/hicolor/48x48/apps/cardimex.png \
          "/usr/share/metainfo/$(basename "$metainfo")" /usr/share/cardimex/lng/de.lng \

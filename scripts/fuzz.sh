@@ -92,6 +92,8 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1:allocator_ma
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # Qt's hash tables take a fixed seed, so that an input takes the same path in every run.
 export QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 QT_HASH_SEED=0
+# Files written by the targets record this moment as their own, not the clock's.
+export SOURCE_DATE_EPOCH=1700000000
 # Targets that write files (the settings file) write them to memory where there is such a folder.
 [[ -d /dev/shm && -w /dev/shm ]] && export TMPDIR=/dev/shm
 

@@ -237,6 +237,11 @@ struct ParallelDeflater::State
 ParallelDeflater::ParallelDeflater(int threads)
     : d(std::make_unique<State>())
 {
+#ifdef CARDIMEX_REPEATABLE_RUNS
+    // The fuzz build: every block on the caller's thread, so that a run takes the same path
+    // on every machine and in every run.
+    threads = 0;
+#endif
     d->threadCount = std::max(0, threads);
 }
 
