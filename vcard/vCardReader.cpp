@@ -106,6 +106,7 @@ public:
     QString sharedText(const VCardProperty &p);
     QByteArrayView utf8Value(const VCardProperty &p);
     QString text(const VCardProperty &p);
+    QStringList lines(const VCardProperty &p);
     QString plainText(const VCardProperty &p);
     void components(const VCardProperty &p, QString *const *fields, qsizetype count);
     QString parameterText(const VCardProperty &p, QByteArrayView name);
@@ -198,6 +199,25 @@ QString ContactReader::text(const VCardProperty &p)
     QString result = plainText(p);
     unescapeInPlace(result);
     return result;
+}
+
+// A value of several lines (NOTE, LABEL). The line breaks of a quoted-printable value are
+// its text ("=0D=0AB" is an empty line and "B"): only the blanks at its ends are trimmed,
+// so an empty first or last line is kept. A value's "\n" escapes are never trimmed.
+QStringList ContactReader::lines(const VCardProperty &p)
+{
+    if (!p.quotedPrintable)
+        return StringListText::fromText(text(p));
+    QString value = QString::fromUtf8(utf8Value(p));
+    const auto blank = [](QChar c) { return c.unicode() <= 32 && c != u'\r' && c != u'\n'; };
+    qsizetype begin = 0, end = value.size();
+    while (begin < end && blank(value[begin]))
+        ++begin;
+    while (end > begin && blank(value[end - 1]))
+        --end;
+    value = value.sliced(begin, end - begin);
+    unescapeInPlace(value);
+    return StringListText::fromText(value);
 }
 
 QString ContactReader::shared(QByteArrayView utf8)
@@ -444,7 +464,7 @@ void readGeo(ContactReader &r, const VCardProperty &p)
 
 void readNote(ContactReader &r, const VCardProperty &p)
 {
-    r.contact->SetNote(StringListText::fromText(r.text(p)));
+    r.contact->SetNote(r.lines(p));
 }
 
 void readEmail(ContactReader &r, const VCardProperty &p)
@@ -492,7 +512,7 @@ void readLabel(ContactReader &r, const VCardProperty &p)
 {
     if (!r.rememberedAddress || r.contact->vCardVersion() == vv40)
         return;
-    r.rememberedAddress->MailingLabel = StringListText::fromText(r.text(p));
+    r.rememberedAddress->MailingLabel = r.lines(p);
     r.rememberedAddress = nullptr;
 }
 

@@ -20,7 +20,6 @@
 #include "CardimexError.h"
 #include "DateTime.h"
 #include "OutputFile.h"
-#include "StringListText.h"
 #include "vCardBase64.h"
 #include "vCardEncodings.h"
 
@@ -137,26 +136,36 @@ static QString paramValue(QStringView text)
     return quote ? u'"' + value + u'"' : value;
 }
 
-// The lines of a 4.0 LABEL parameter (written inside double quotes): each line followed
-// by "\n", a backslash doubled, and "^" and a double quote written "^^" and "^'" as a
-// parameter value has no other way to hold a double quote.
+// The lines of a note or a mailing label as one text: joined by line breaks, and one more
+// after the last line when that line is blank. The reader splits a value at its breaks (a
+// break at the end ending the last line) and trims the value's ends, so without it an
+// empty or blank last line would vanish: "42 Plantation St.\n" reads as one line.
+static QString joinedLines(const QStringList &lines, QLatin1String lineBreak)
+{
+    QString text = lines.join(lineBreak);
+    if (!lines.isEmpty()
+        && std::all_of(lines.last().begin(), lines.last().end(), [](QChar c) { return c.unicode() <= 32; }))
+        text += lineBreak;
+    return text;
+}
+
+// The lines of a 4.0 LABEL parameter (written inside double quotes) as joinedLines gives
+// them, each break written "\n", a backslash doubled, and "^" and a double quote written
+// "^^" and "^'" as a parameter value has no other way to hold a double quote.
 static QString labelParamValue(const QStringList &lines)
 {
     QString value;
-    for (const QString &line : lines) {
-        for (QChar c : line) {
-            if (c == u'\\')
-                value += QLatin1String("\\\\");
-            else if (c == u'^')
-                value += QLatin1String("^^");
-            else if (c == u'"')
-                value += QLatin1String("^'");
-            else if (c == u'\r' || c == u'\n')
-                value += QLatin1String("\\n");
-            else if (!c.isNull())
-                value += c;
-        }
-        value += QLatin1String("\\n");
+    for (QChar c : joinedLines(lines, QLatin1String("\n"))) {
+        if (c == u'\\')
+            value += QLatin1String("\\\\");
+        else if (c == u'^')
+            value += QLatin1String("^^");
+        else if (c == u'"')
+            value += QLatin1String("^'");
+        else if (c == u'\r' || c == u'\n')
+            value += QLatin1String("\\n");
+        else if (!c.isNull())
+            value += c;
     }
     return value;
 }
@@ -388,21 +397,17 @@ static void writeCategories(CardBuilder &card, const QStringList &categories)
         card.line(u"CATEGORIES", value);
 }
 
-// 2.1 carries the note's lines as quoted-printable CR LF; the others as "\n" after each line.
+// The note's lines as joinedLines gives them: in 2.1 quoted-printable with CR LF breaks,
+// in the others escaped with "\n".
 static void writeNote(CardBuilder &card, const QStringList &note)
 {
     if (note.isEmpty())
         return;
-    if (card.is21()) {
-        card.quotedPrintable(QStringLiteral("NOTE"), escapeValue(StringListText::text(note), Escaping::Text, false));
-        return;
-    }
-    QString value;
-    for (const QString &noteLine : note) {
-        value += escapeValue(noteLine, Escaping::Text, true);
-        value += QLatin1String("\\n");
-    }
-    card.line(u"NOTE", value);
+    if (card.is21())
+        card.quotedPrintable(
+            QStringLiteral("NOTE"), escapeValue(joinedLines(note, QLatin1String("\r\n")), Escaping::Text, false));
+    else
+        card.line(u"NOTE", escapeValue(joinedLines(note, QLatin1String("\n")), Escaping::Text, true));
 }
 
 // No GEO line when either coordinate is 0: the model's "no position".
@@ -440,11 +445,11 @@ static void writeAddress(CardBuilder &card, const TvAddress &address)
     if (card.is40() || !hasLabel)
         return;
     if (card.is21()) {
-        card.quotedPrintable(
-            QStringLiteral("LABEL"), escapeValue(StringListText::text(address.MailingLabel), Escaping::Text, false));
+        card.quotedPrintable(QStringLiteral("LABEL"),
+            escapeValue(joinedLines(address.MailingLabel, QLatin1String("\r\n")), Escaping::Text, false));
     } else {
         card.line(QString(QStringLiteral("LABEL") + GetTypeParam(address.AddressType, card.params())),
-            escapeValue(address.MailingLabel.join(u'\n'), Escaping::Text, true));
+            escapeValue(joinedLines(address.MailingLabel, QLatin1String("\n")), Escaping::Text, true));
     }
 }
 

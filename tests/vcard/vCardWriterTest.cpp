@@ -218,13 +218,22 @@ INSTANTIATE_TEST_SUITE_P(Dialects, WriterLines, ::testing::Values(
              {"N:Doe\\;Smith;J\\,R;;;Jr."}, {}},
     LineCase{"two-line note in 2.1", vv21,
              [](TvContact &c) { c.SetNote(QStringList{"first", "second"}); },
-             {"NOTE;ENCODING=QUOTED-PRINTABLE:first=0D=0Asecond=0D=0A"}, {}},
+             {"NOTE;ENCODING=QUOTED-PRINTABLE:first=0D=0Asecond"}, {}},
     LineCase{"two-line note in 3.0", vv30,
              [](TvContact &c) { c.SetNote(QStringList{"first", "second"}); },
-             {"NOTE:first\\nsecond\\n"}, {}},
+             {"NOTE:first\\nsecond"}, {}},
     LineCase{"note with separators in 4.0", vv40,
              [](TvContact &c) { c.SetNote(QStringList{"a;b", "c,d\\e"}); },
-             {"NOTE:a\\;b\\nc\\,d\\\\e\\n"}, {}},
+             {"NOTE:a\\;b\\nc\\,d\\\\e"}, {}},
+    LineCase{"a note's empty first line is a line break, in 2.1 quoted-printable", vv21,
+             [](TvContact &c) { c.SetNote(QStringList{"", "B"}); },
+             {"NOTE;ENCODING=QUOTED-PRINTABLE:=0D=0AB"}, {}},
+    LineCase{"an empty last line ends with a line break of its own", vv30,
+             [](TvContact &c) { addLabelledAddress(c)->MailingLabel = {"42 Plantation St.", ""}; },
+             {"LABEL;TYPE=HOME:42 Plantation St.\\n\\n"}, {}},
+    LineCase{"an empty last line in a 4.0 label", vv40,
+             [](TvContact &c) { addLabelledAddress(c)->MailingLabel = {"42 Plantation St.", ""}; },
+             {"ADR;TYPE=HOME;LABEL=\"42 Plantation St.\\n\\n\":;;1 Main St;Town;;;"}, {}},
     LineCase{"preferred voice and cell phone, no field type, in 3.0", vv30,
              [](TvContact &c) { addPhone(c, "+1 555 0100", {ptVoice, ptCell}, ftOther, true); },
              {"TEL;TYPE=VOICE,CELL;TYPE=PREF:+1 555 0100"}, {}},
@@ -239,13 +248,13 @@ INSTANTIATE_TEST_SUITE_P(Dialects, WriterLines, ::testing::Values(
              {"TEL;TEXT,FAX,TEXTPHONE;PREF;WORK:3"}, {}},
     LineCase{"mailing label in 4.0 is an ADR parameter", vv40,
              [](TvContact &c) { addLabelledAddress(c); },
-             {"ADR;TYPE=HOME;LABEL=\"1 Main St\\nTown\\n\":;;1 Main St;Town;;;"}, {"LABEL"}},
+             {"ADR;TYPE=HOME;LABEL=\"1 Main St\\nTown\":;;1 Main St;Town;;;"}, {"LABEL"}},
     LineCase{"mailing label in 3.0 is an escaped LABEL line", vv30,
              [](TvContact &c) { addLabelledAddress(c); },
              {"ADR;TYPE=HOME:;;1 Main St;Town;;;", "LABEL;TYPE=HOME:1 Main St\\nTown"}, {}},
     LineCase{"mailing label in 2.1 is quoted-printable", vv21,
              [](TvContact &c) { addLabelledAddress(c)->Preferred = true; },
-             {"ADR;PREF;HOME:;;1 Main St;Town;;;", "LABEL;ENCODING=QUOTED-PRINTABLE:1 Main St=0D=0ATown=0D=0A"}, {}},
+             {"ADR;PREF;HOME:;;1 Main St;Town;;;", "LABEL;ENCODING=QUOTED-PRINTABLE:1 Main St=0D=0ATown"}, {}},
     LineCase{"address components in order, escaped", vv30,
              [](TvContact &c) {
                  TvAddress *a = c.AddressesRef().Add();
@@ -375,7 +384,7 @@ TEST_F(WriterTest, quotedPrintableLinesUseSoftBreaks)
     EXPECT_GT(i, start) << "a long note is spread over several lines";
     const QByteArray value = joined.mid(joined.indexOf(':') + 1);
     EXPECT_EQ(QString::fromUtf8(DecodeQuotedPrintableBytes(value)),
-        QString(note).replace(u';', QLatin1String("\\;")) + QLatin1String("\r\nsecond\r\n"));
+        QString(note).replace(u';', QLatin1String("\\;")) + QLatin1String("\r\nsecond"));
 }
 
 TEST_F(WriterTest, inlinePhotoLinesHold74CharactersAndEndWithCrLf)
