@@ -557,7 +557,9 @@ void readPhoto(ContactReader &r, const VCardProperty &p)
     const QByteArrayView encoding = p.parameter("ENCODING");
     const bool encoded = equalsNoCase(encoding, "B") || equalsNoCase(encoding, "BASE64");
     const bool uri40 = contact.vCardVersion() == vv40 && !encoded && !p.parameter("MEDIATYPE").isEmpty();
-    if (!dataUri && !encoded && (equalsNoCase(p.parameter("VALUE"), "URI") || value.contains(':') || uri40)) {
+    const QByteArrayView valueType = p.parameter("VALUE");
+    const bool reference = equalsNoCase(valueType, "URI") || equalsNoCase(valueType, "URL"); // 2.1 says URL
+    if (!dataUri && !encoded && (reference || value.contains(':') || uri40)) {
         contact.SetPhotoEncoding(feExternalURL);
         contact.SetPhotoURL(r.text(p));
         return;

@@ -84,13 +84,12 @@ void compare(const TvContact &a, const TvContact &b, TvCardVersion v, const QStr
     SAME(WebsiteURL());
     SAME(Categories());
     SAME(Note());
-    if (a.Updated() != 0) // else the writer stamps the time of writing
-        SAME(Updated());
+    SAME(Updated()); // none is made up when the card had none
     SAME(Source());
     SAME(TimeZone());
     SAME(ProdID());
-    if (v != vv40) // 4.0 has no SORT-STRING; before it the full name stands in for a missing one
-        same("SortString", a.SortString().isEmpty() ? a.FullName() : a.SortString(), b.SortString(), v, text);
+    if (v != vv40) // 4.0 writes it as N's SORT-AS
+        SAME(SortString());
     if (a.GeoLocation().Latitude != 0 && a.GeoLocation().Longitude != 0) { // 0 is "no position"
         SAME(GeoLocation().Latitude);
         SAME(GeoLocation().Longitude);
@@ -135,7 +134,17 @@ void compare(const TvContact &a, const TvContact &b, TvCardVersion v, const QStr
         // A photo given by reference without an address is written as its kept data.
         same("PhotoEncoding", static_cast<int>(feInternalBase64), static_cast<int>(b.PhotoEncoding()), v, text);
         SAME(PhotoType());
-        SAME(PhotoStr());
+        // 4.0 writes inline data as a data URI, which the reader keeps whole when it is no
+        // picture.
+        const QString word = a.PhotoType() == itGIF ? QStringLiteral("gif")
+            : a.PhotoType() == itPNG                ? QStringLiteral("png")
+                                                    : QStringLiteral("jpeg");
+        const bool dataUri = a.PhotoStr().startsWith(QLatin1String("data:"), Qt::CaseInsensitive);
+        if (v == vv40 && !dataUri && b.Photo().isEmpty())
+            same("PhotoStr", QString(QStringLiteral("data:image/") + word + QStringLiteral(";base64,") + a.PhotoStr()),
+                b.PhotoStr(), v, text);
+        else
+            SAME(PhotoStr());
     }
 #undef SAME
 }

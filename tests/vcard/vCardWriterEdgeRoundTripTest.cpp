@@ -97,7 +97,7 @@ TEST(WriterUriRoundTrip, escapesOnlyTheBackslash)
     contact.SetWebsiteURL(QStringLiteral("http://x.example/a;b,c\\d"));
     for (TvCardVersion version : allVersions) {
         const QString text = ContactToString(contact, version, QString());
-        EXPECT_TRUE(text.contains(QLatin1String("URL;WORK:http://x.example/a;b,c\\\\d\n"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QLatin1String("URL:http://x.example/a;b,c\\\\d\r\n"))) << text.toStdString();
     }
 }
 
