@@ -27,6 +27,7 @@
 
 #include <QBuffer>
 #include <QFileDevice>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <functional>
@@ -339,20 +340,29 @@ private:
 
 } // namespace
 
+// N is required before 4.0 and FN from 3.0 on: a card without a full name gets one made
+// of the given and family names there. What a version does not require is written only
+// when the contact holds it.
 static void writeName(CardBuilder &card, const TvContact &contact)
 {
+    const bool hasName = !(contact.LastName().isEmpty() && contact.FirstName().isEmpty()
+        && contact.MiddleName().isEmpty() && contact.NamePrefix().isEmpty() && contact.NameSuffix().isEmpty());
     // 4.0 has no SORT-STRING property: the sort string is N's SORT-AS parameter.
     QString head = QStringLiteral("N");
     if (card.is40() && !contact.SortString().isEmpty())
         head += QLatin1String(";SORT-AS=") + paramValue(contact.SortString());
     // A comma in a name part separates its values ("Richter,James" are two additional
     // names), so it is not escaped.
-    card.structured(head,
-        { &contact.LastName(), &contact.FirstName(), &contact.MiddleName(), &contact.NamePrefix(),
-            &contact.NameSuffix() },
-        Escaping::TextList);
-    const QString fullName
-        = contact.FullName().trimmed().isEmpty() ? contact.FirstName() + u' ' + contact.LastName() : contact.FullName();
+    if (!card.is40() || hasName || !contact.SortString().isEmpty())
+        card.structured(head,
+            { &contact.LastName(), &contact.FirstName(), &contact.MiddleName(), &contact.NamePrefix(),
+                &contact.NameSuffix() },
+            Escaping::TextList);
+    if (card.is21() && contact.FullName().trimmed().isEmpty())
+        return;
+    const QString fullName = contact.FullName().trimmed().isEmpty()
+        ? QString(contact.FirstName() + u' ' + contact.LastName()).trimmed()
+        : contact.FullName();
     card.text(QStringLiteral("FN"), fullName);
 }
 
@@ -375,8 +385,12 @@ static void writeSimpleProperties(CardBuilder &card, const TvContact &contact, c
         card.text(QStringLiteral("URL"), contact.WebsiteURL(), Escaping::Uri);
     if (!contact.Source().isEmpty())
         card.text(QStringLiteral("SOURCE"), contact.Source());
-    if (!contact.TimeZone().isEmpty())
-        card.text(QStringLiteral("TZ"), contact.TimeZone());
+    // 3.0 reads TZ as a UTC offset unless told: a zone name says VALUE=text.
+    if (!contact.TimeZone().isEmpty()) {
+        static const QRegularExpression offset(QStringLiteral("^[+-]\\d\\d(:?\\d\\d)?$"));
+        const bool text30 = card.params() == vv30 && !offset.match(contact.TimeZone().trimmed()).hasMatch();
+        card.text(text30 ? QStringLiteral("TZ;VALUE=text") : QStringLiteral("TZ"), contact.TimeZone());
+    }
     if (contact.BirthDay() != 0)
         card.line(u"BDAY", DateTovCardStr(contact.BirthDay()));
     // A revision only as the card had it: the time of writing would be a value the card
@@ -507,7 +521,13 @@ static void writeSocialItem(CardBuilder &card, const TvSocialItem &item)
 // 4.0 a data: URI. Kept text that is itself a data URI is written as it is.
 static void writePhoto(CardBuilder &card, const TvContact &contact, const QString &base64)
 {
-    const QString word = QLatin1String(imageWords[contact.PhotoType() <= itPNG ? contact.PhotoType() : itJPEG]);
+    QString word = QLatin1String(imageWords[contact.PhotoType() <= itPNG ? contact.PhotoType() : itJPEG]);
+    // A decoded picture says what it is, whatever the parameters it was read with said
+    // (PHOTO;TYPE=HOME;ENCODING=b holds a PNG).
+    const TGraphicKind kind = contact.Photo().kind();
+    if (!contact.Photo().isEmpty()
+        && (kind == TGraphicKind::Png || kind == TGraphicKind::Gif || kind == TGraphicKind::Jpeg))
+        word = QLatin1String(kind == TGraphicKind::Png ? "PNG" : kind == TGraphicKind::Gif ? "GIF" : "JPEG");
     if (contact.PhotoEncoding() == feExternalURL && !contact.PhotoURL().isEmpty()) {
         QString head;
         if (card.is21())

@@ -70,8 +70,11 @@ void compare(const TvContact &a, const TvContact &b, TvCardVersion v, const QStr
     SAME(MiddleName());
     SAME(NamePrefix());
     SAME(NameSuffix());
-    // A card must have a full name: without one the writer makes it of the name's parts.
-    if (a.FullName().trimmed().isEmpty())
+    // 3.0 and 4.0 require a full name: without one the writer makes it of the name's
+    // parts. 2.1 does not, and gets none.
+    if (a.FullName().trimmed().isEmpty() && v == vv21)
+        same("FullName", QString(), b.FullName().trimmed(), v, text);
+    else if (a.FullName().trimmed().isEmpty())
         same("FullName", QString(a.FirstName() + u' ' + a.LastName()).trimmed(), b.FullName().trimmed(), v, text);
     else
         SAME(FullName());
@@ -133,13 +136,15 @@ void compare(const TvContact &a, const TvContact &b, TvCardVersion v, const QStr
     } else if (!a.PhotoStr().isEmpty()) {
         // A photo given by reference without an address is written as its kept data.
         same("PhotoEncoding", static_cast<int>(feInternalBase64), static_cast<int>(b.PhotoEncoding()), v, text);
-        SAME(PhotoType());
+        const bool dataUri = a.PhotoStr().startsWith(QLatin1String("data:"), Qt::CaseInsensitive);
+        // Kept text that is a data URI is written as it is in 4.0: its media type is its own.
+        if (v != vv40 || !dataUri)
+            SAME(PhotoType());
         // 4.0 writes inline data as a data URI, which the reader keeps whole when it is no
         // picture.
         const QString word = a.PhotoType() == itGIF ? QStringLiteral("gif")
             : a.PhotoType() == itPNG                ? QStringLiteral("png")
                                                     : QStringLiteral("jpeg");
-        const bool dataUri = a.PhotoStr().startsWith(QLatin1String("data:"), Qt::CaseInsensitive);
         if (v == vv40 && !dataUri && b.Photo().isEmpty())
             same("PhotoStr", QString(QStringLiteral("data:image/") + word + QStringLiteral(";base64,") + a.PhotoStr()),
                 b.PhotoStr(), v, text);

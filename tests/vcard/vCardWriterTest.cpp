@@ -126,7 +126,7 @@ TEST(WriterParams, typeParamPerDialect)
 TEST_F(WriterTest, aNewContactGivesTheMinimalCard)
 {
     TvContact contact;
-    EXPECT_EQ(ContactToString(contact), QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nN:;;;;\r\nFN: \r\nEND:VCARD"));
+    EXPECT_EQ(ContactToString(contact), QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nN:;;;;\r\nFN:\r\nEND:VCARD"));
 }
 
 // The same contact gives the same bytes whenever it is written.
@@ -340,6 +340,9 @@ INSTANTIATE_TEST_SUITE_P(Dialects, WriterLines, ::testing::Values(
                  addPhone(c, "1", {ptVoice, ptCell}, ftOther, true);
              },
              {"EMAIL;PREF=1;TYPE=HOME:ann@example.org", "TEL;TYPE=VOICE,CELL;PREF=1:1"}, {"EMAIL;TYPE"}},
+    LineCase{"a zone name in 3.0 says it is text, an offset does not", vv30,
+             [](TvContact &c) { c.SetTimeZone("Europe/Berlin"); },
+             {"TZ;VALUE=text:Europe/Berlin"}, {}},
     LineCase{"a revision in 4.0 is in the basic form", vv40,
              [](TvContact &c) { c.SetUpdated(DateTime::fromDateAndTime(QDate(2014, 11, 19), QTime(4, 45, 29))); },
              {"REV:20141119T044529Z"}, {}},
