@@ -14,6 +14,7 @@ if [[ "${1:-}" == "--test" ]]; then
     packages+=(x11-apps netpbm fonts-wqy-microhei) # scripts/screenshot.sh
     packages+=(libreoffice-calc-nogui) # the workbook tests open our XLSX and XLS files in a real spreadsheet program
     packages+=(clang libclang-rt-14-dev) # the fuzz targets (libFuzzer) of scripts/fuzz.sh
+    packages+=(libez-vcard-java default-jdk-headless) # ez-vcard reads our .vcf outputs (vCardInteropCorpus)
 fi
 
 missing=()
