@@ -354,6 +354,21 @@ void readName(ContactReader &r, const VCardProperty &p)
     c.SetLastName(std::move(last));
     c.SetFirstName(std::move(first));
     c.SetMiddleName(std::move(middle));
+    // 4.0 has the sort string as N's SORT-AS (RFC 6868 carets: ^^ ^' ^n).
+    if (!p.parameter("SORT-AS").isNull()) {
+        const QString value = r.parameterText(p, "SORT-AS");
+        QString sortAs;
+        for (qsizetype i = 0; i < value.size(); ++i) {
+            const QChar next = i + 1 < value.size() ? value[i + 1] : QChar();
+            if (value[i] == u'^' && (next == u'^' || next == u'\'' || next == u'n' || next == u'N')) {
+                sortAs += next == u'^' ? u'^' : next == u'\'' ? u'"' : u'\n';
+                ++i;
+            } else {
+                sortAs += value[i];
+            }
+        }
+        c.SetSortString(sortAs);
+    }
 }
 
 void readFullName(ContactReader &r, const VCardProperty &p)

@@ -139,6 +139,27 @@ static QString paramValue(QStringView text)
     return quote ? u'"' + value + u'"' : value;
 }
 
+// A 4.0 parameter value in double quotes, with the caret escapes of RFC 6868: "^^" for
+// "^", "^'" for a double quote, "^n" for a line break; a NUL is left out.
+static QString caretParamValue(QStringView text)
+{
+    QString value = QStringLiteral("\"");
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'^')
+            value += QLatin1String("^^");
+        else if (c == u'"')
+            value += QLatin1String("^'");
+        else if (c == u'\r' || c == u'\n') {
+            value += QLatin1String("^n");
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+        } else if (!c.isNull())
+            value += c;
+    }
+    return value + u'"';
+}
+
 // The lines of a note or a mailing label as one text: joined by line breaks, and one more
 // after the last line when that line is blank. The reader splits a value at its breaks (a
 // break at the end ending the last line) and trims the value's ends, so without it an
@@ -350,7 +371,7 @@ static void writeName(CardBuilder &card, const TvContact &contact)
     // 4.0 has no SORT-STRING property: the sort string is N's SORT-AS parameter.
     QString head = QStringLiteral("N");
     if (card.is40() && !contact.SortString().isEmpty())
-        head += QLatin1String(";SORT-AS=") + paramValue(contact.SortString());
+        head += QLatin1String(";SORT-AS=") + caretParamValue(contact.SortString());
     // A comma in a name part separates its values ("Richter,James" are two additional
     // names), so it is not escaped.
     if (!card.is40() || hasName || !contact.SortString().isEmpty())
@@ -522,12 +543,6 @@ static void writeSocialItem(CardBuilder &card, const TvSocialItem &item)
 static void writePhoto(CardBuilder &card, const TvContact &contact, const QString &base64)
 {
     QString word = QLatin1String(imageWords[contact.PhotoType() <= itPNG ? contact.PhotoType() : itJPEG]);
-    // A decoded picture says what it is, whatever the parameters it was read with said
-    // (PHOTO;TYPE=HOME;ENCODING=b holds a PNG).
-    const TGraphicKind kind = contact.Photo().kind();
-    if (!contact.Photo().isEmpty()
-        && (kind == TGraphicKind::Png || kind == TGraphicKind::Gif || kind == TGraphicKind::Jpeg))
-        word = QLatin1String(kind == TGraphicKind::Png ? "PNG" : kind == TGraphicKind::Gif ? "GIF" : "JPEG");
     if (contact.PhotoEncoding() == feExternalURL && !contact.PhotoURL().isEmpty()) {
         QString head;
         if (card.is21())
@@ -541,6 +556,12 @@ static void writePhoto(CardBuilder &card, const TvContact &contact, const QStrin
     }
     if (base64.isEmpty())
         return;
+    // A decoded picture says what it is, whatever the parameters it was read with said
+    // (PHOTO;TYPE=HOME;ENCODING=b holds a PNG).
+    const TGraphicKind kind = contact.Photo().kind();
+    if (!contact.Photo().isEmpty()
+        && (kind == TGraphicKind::Png || kind == TGraphicKind::Gif || kind == TGraphicKind::Jpeg))
+        word = QLatin1String(kind == TGraphicKind::Png ? "PNG" : kind == TGraphicKind::Gif ? "GIF" : "JPEG");
     QString text;
     if (card.is21())
         text = QStringLiteral("PHOTO;ENCODING=BASE64;TYPE=") + word + u':';

@@ -91,8 +91,7 @@ void compare(const TvContact &a, const TvContact &b, TvCardVersion v, const QStr
     SAME(Source());
     SAME(TimeZone());
     SAME(ProdID());
-    if (v != vv40) // 4.0 writes it as N's SORT-AS
-        SAME(SortString());
+    SAME(SortString()); // 4.0 writes it as N's SORT-AS
     if (a.GeoLocation().Latitude != 0 && a.GeoLocation().Longitude != 0) { // 0 is "no position"
         SAME(GeoLocation().Latitude);
         SAME(GeoLocation().Longitude);

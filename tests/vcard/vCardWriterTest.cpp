@@ -334,6 +334,9 @@ INSTANTIATE_TEST_SUITE_P(Dialects, WriterLines, ::testing::Values(
     LineCase{"sort string in 4.0 is N's SORT-AS", vv40,
              [](TvContact &c) { c.SetLastName("Lee"); c.SetSortString("Lee, Ann"); },
              {"N;SORT-AS=\"Lee, Ann\":Lee;;;;"}, {"SORT-STRING"}},
+    LineCase{"SORT-AS escapes a quote, a caret and a line break with carets", vv40,
+             [](TvContact &c) { c.SetSortString("a\"b^c\r\nd"); },
+             {"N;SORT-AS=\"a^'b^^c^nd\":;;;;"}, {}},
     LineCase{"4.0 preference is PREF=1, an e-mail has no INTERNET type", vv40,
              [](TvContact &c) {
                  addEmail(c, "ann@example.org", ftHome, true);
