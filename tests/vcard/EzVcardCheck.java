@@ -130,9 +130,10 @@ public class EzVcardCheck {
         try {
             if (p instanceof StructuredName) {
                 StructuredName n = (StructuredName) p;
+                // A part's values joined by "|": "Richter,James" (two names) is not "Richter\, James".
                 facts.add(new String[] {"N", text(n.getFamily()) + ";" + text(n.getGiven()) + ";"
-                        + join(n.getAdditionalNames(), ",") + ";" + join(n.getPrefixes(), ",") + ";"
-                        + join(n.getSuffixes(), ",")});
+                        + join(n.getAdditionalNames(), "|") + ";" + join(n.getPrefixes(), "|") + ";"
+                        + join(n.getSuffixes(), "|")});
                 if (!n.getSortAs().isEmpty())
                     facts.add(new String[] {"SORT", join(n.getSortAs(), ",")});
             } else if (p instanceof SortString) {

@@ -84,6 +84,8 @@ KNOWN_LOST = {
 KNOWN_CHANGED = [
     ("N", "the model keeps three of N's five parts yet (prefix and suffix are not read)",
      lambda a, b: (a.split(";") + ["", ""])[:3] == (b.split(";") + ["", ""])[:3]),
+    ("N", "a comma inside one name part is written as a separator of two values: the model keeps a part as "
+     "one text", lambda a, b: (a.replace(",", "|").split(";") + ["", ""])[:3] == (b.split(";") + ["", ""])[:3]),
     ("UID", "the model keeps the identifier without its urn:uuid: prefix",
      lambda a, b: a.lower().startswith("urn:uuid:") and a[9:] == b),
     ("NOTE", "the model keeps a note as its lines: a final line break is not kept",

@@ -76,8 +76,10 @@ def fact_list(card):
         if name in ("VERSION", "BEGIN", "END"):
             continue
         if name == "N" and not isinstance(value, str):
-            facts.append(["N", ";".join(text(getattr(value, part))
-                                        for part in ("family", "given", "additional", "prefix", "suffix"))])
+            # A part's values joined by "|": "Richter,James" (two names) is not "Richter\\, James".
+            facts.append(["N", ";".join("|".join(v) if isinstance(v, list) else (v or "")
+                                        for v in (getattr(value, part)
+                                                  for part in ("family", "given", "additional", "prefix", "suffix")))])
             if "SORT-AS" in line.params:
                 facts.append(["SORT", ",".join(line.params["SORT-AS"])])
             continue
