@@ -125,8 +125,10 @@ void compare(const TvContact &a, const TvContact &b, TvCardVersion v, const QStr
     SAME(SocialProfile().Count());
     for (int i = 0; i < a.SocialProfile().Count(); ++i) {
         SAME(SocialProfile()[i]->URI);
-        SAME(SocialProfile()[i]->Service);
-        SAME(SocialProfile()[i]->User);
+        // Parameter values: a double quote cannot stand in one, and is written "'".
+        same("Service", QString(a.SocialProfile()[i]->Service).replace(u'"', u'\''), b.SocialProfile()[i]->Service, v,
+            text);
+        same("User", QString(a.SocialProfile()[i]->User).replace(u'"', u'\''), b.SocialProfile()[i]->User, v, text);
     }
     if (a.PhotoEncoding() == feExternalURL && !a.PhotoURL().isEmpty()) {
         SAME(PhotoEncoding());
