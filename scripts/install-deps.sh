@@ -20,6 +20,7 @@ if [[ "${1:-}" == "--test" ]]; then
     packages+=(clang libclang-rt-14-dev) # the fuzz targets (libFuzzer) of scripts/fuzz.sh
     packages+=(clang-format clang-tidy) # scripts/check-format.sh, scripts/tidy.sh
     packages+=(bash-completion zsh fish) # the converter's completion scripts, run in each shell
+    packages+=(libez-vcard-java default-jdk-headless) # ez-vcard reads our .vcf outputs (vCardInteropCorpus)
 fi
 
 missing=()

@@ -109,6 +109,7 @@ public:
     QString sharedText(const VCardProperty &p);
     QByteArrayView utf8Value(const VCardProperty &p);
     QString text(const VCardProperty &p);
+    QStringList lines(const VCardProperty &p);
     QString plainText(const VCardProperty &p);
     void components(const VCardProperty &p, QString *const *fields, qsizetype count);
     QString parameterText(const VCardProperty &p, QByteArrayView name);
@@ -203,6 +204,25 @@ QString ContactReader::text(const VCardProperty &p)
     QString result = plainText(p);
     unescapeInPlace(result);
     return result;
+}
+
+// A value of several lines (NOTE, LABEL). The line breaks of a quoted-printable value are
+// its text ("=0D=0AB" is an empty line and "B"): only the blanks at its ends are trimmed,
+// so an empty first or last line is kept. A value's "\n" escapes are never trimmed.
+QStringList ContactReader::lines(const VCardProperty &p)
+{
+    if (!p.quotedPrintable)
+        return StringListText::fromText(text(p));
+    QString value = QString::fromUtf8(utf8Value(p));
+    const auto blank = [](QChar c) { return c.unicode() <= 32 && c != u'\r' && c != u'\n'; };
+    qsizetype begin = 0, end = value.size();
+    while (begin < end && blank(value[begin]))
+        ++begin;
+    while (end > begin && blank(value[end - 1]))
+        --end;
+    value = value.sliced(begin, end - begin);
+    unescapeInPlace(value);
+    return StringListText::fromText(value);
 }
 
 QString ContactReader::shared(QByteArrayView utf8)
@@ -339,6 +359,21 @@ void readName(ContactReader &r, const VCardProperty &p)
     c.SetLastName(std::move(last));
     c.SetFirstName(std::move(first));
     c.SetMiddleName(std::move(middle));
+    // 4.0 has the sort string as N's SORT-AS (RFC 6868 carets: ^^ ^' ^n).
+    if (!p.parameter("SORT-AS").isNull()) {
+        const QString value = r.parameterText(p, "SORT-AS");
+        QString sortAs;
+        for (qsizetype i = 0; i < value.size(); ++i) {
+            const QChar next = i + 1 < value.size() ? value[i + 1] : QChar();
+            if (value[i] == u'^' && (next == u'^' || next == u'\'' || next == u'n' || next == u'N')) {
+                sortAs += next == u'^' ? u'^' : next == u'\'' ? u'"' : u'\n';
+                ++i;
+            } else {
+                sortAs += value[i];
+            }
+        }
+        c.SetSortString(sortAs);
+    }
 }
 
 void readFullName(ContactReader &r, const VCardProperty &p)
@@ -449,7 +484,7 @@ void readGeo(ContactReader &r, const VCardProperty &p)
 
 void readNote(ContactReader &r, const VCardProperty &p)
 {
-    r.contact->SetNote(StringListText::fromText(r.text(p)));
+    r.contact->SetNote(r.lines(p));
 }
 
 void readEmail(ContactReader &r, const VCardProperty &p)
@@ -497,7 +532,7 @@ void readLabel(ContactReader &r, const VCardProperty &p)
 {
     if (!r.rememberedAddress || r.contact->vCardVersion() == vv40)
         return;
-    r.rememberedAddress->MailingLabel = StringListText::fromText(r.text(p));
+    r.rememberedAddress->MailingLabel = r.lines(p);
     r.rememberedAddress = nullptr;
 }
 
@@ -542,7 +577,9 @@ void readPhoto(ContactReader &r, const VCardProperty &p)
     const QByteArrayView encoding = p.parameter("ENCODING");
     const bool encoded = equalsNoCase(encoding, "B") || equalsNoCase(encoding, "BASE64");
     const bool uri40 = contact.vCardVersion() == vv40 && !encoded && !p.parameter("MEDIATYPE").isEmpty();
-    if (!dataUri && !encoded && (equalsNoCase(p.parameter("VALUE"), "URI") || value.contains(':') || uri40)) {
+    const QByteArrayView valueType = p.parameter("VALUE");
+    const bool reference = equalsNoCase(valueType, "URI") || equalsNoCase(valueType, "URL"); // 2.1 says URL
+    if (!dataUri && !encoded && (reference || value.contains(':') || uri40)) {
         contact.SetPhotoEncoding(feExternalURL);
         contact.SetPhotoURL(r.text(p));
         return;

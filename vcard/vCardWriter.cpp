@@ -1,31 +1,33 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The vCard writer: a contact becomes one card of text in the 2.1, 3.0 or 4.0 dialect.
 //
-//   BEGIN:VCARD                      lines end with LF; a content line longer than 75
-//   VERSION:3.0                      octets is folded (LF and a space), never inside a
-//   N:Doe;John;;;                    UTF-8 sequence
+//   BEGIN:VCARD                      every line ends with CR LF; a content line longer
+//   VERSION:3.0                      than 75 octets is folded (CR LF and a space), never
+//   N:Doe;John;Richter,James;;       inside a UTF-8 sequence
 //   FN:John Doe
 //   ...                              UID NICKNAME ORG TITLE ROLE URL SOURCE TZ BDAY REV
 //   ...                              PRODID CATEGORIES NOTE GEO SORT-STRING, then one line
 //   ...                              per address (+LABEL), telephone, e-mail, profile
-//   PHOTO;ENCODING=BASE64;TYPE=JPEG: header and base64 lines of 74 characters, each led
-//    /9j/4AAQSkZJRgABAQ...           by a space, end with CR LF
-//   END:VCARD                        no line end; the caller adds LF or CR LF
+//   PHOTO;ENCODING=b;TYPE=JPEG:      header and base64 lines of 74 characters, each led
+//    /9j/4AAQSkZJRgABAQ...           by a space
+//   END:VCARD                        no line end; the caller adds CR LF
 //
+// Only what the contact holds is written: no revision or sort string is made up. Each
+// dialect has its own parameters: 2.1 TEL;VOICE;CELL, ENCODING=BASE64 and VALUE=URL; 3.0
+// TYPE= lists, ENCODING=b and VALUE=URI; 4.0 PREF=1, N;SORT-AS, data: URIs for inline data.
 // Text values are escaped (\\ \, \; \n) so that "Acme; Sales, Inc." comes back as it was
 // written. vCard 2.1 has no "\n": there a value holding a line break or a non-ASCII letter
 // is quoted-printable (UTF-8 bytes, CHARSET=UTF-8), with soft line breaks in place of folds.
 #include "vCardWriter.h"
 
 #include "CardimexError.h"
-#include "DateTime.h"
 #include "OutputFile.h"
-#include "StringListText.h"
 #include "vCardBase64.h"
 #include "vCardEncodings.h"
 
 #include <QBuffer>
 #include <QFileDevice>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <functional>
@@ -137,26 +139,57 @@ static QString paramValue(QStringView text)
     return quote ? u'"' + value + u'"' : value;
 }
 
-// The lines of a 4.0 LABEL parameter (written inside double quotes): each line followed
-// by "\n", a backslash doubled, and "^" and a double quote written "^^" and "^'" as a
-// parameter value has no other way to hold a double quote.
+// A 4.0 parameter value in double quotes, with the caret escapes of RFC 6868: "^^" for
+// "^", "^'" for a double quote, "^n" for a line break; a NUL is left out.
+static QString caretParamValue(QStringView text)
+{
+    QString value = QStringLiteral("\"");
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'^')
+            value += QLatin1String("^^");
+        else if (c == u'"')
+            value += QLatin1String("^'");
+        else if (c == u'\r' || c == u'\n') {
+            value += QLatin1String("^n");
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+        } else if (!c.isNull())
+            value += c;
+    }
+    return value + u'"';
+}
+
+// The lines of a note or a mailing label as one text: joined by line breaks, and one more
+// after the last line when that line is blank. The reader splits a value at its breaks (a
+// break at the end ending the last line) and trims the value's ends, so without it an
+// empty or blank last line would vanish: "42 Plantation St.\n" reads as one line.
+static QString joinedLines(const QStringList &lines, QLatin1String lineBreak)
+{
+    QString text = lines.join(lineBreak);
+    if (!lines.isEmpty()
+        && std::all_of(lines.last().begin(), lines.last().end(), [](QChar c) { return c.unicode() <= 32; }))
+        text += lineBreak;
+    return text;
+}
+
+// The lines of a 4.0 LABEL parameter (written inside double quotes) as joinedLines gives
+// them, each break written "\n", a backslash doubled, and "^" and a double quote written
+// "^^" and "^'" as a parameter value has no other way to hold a double quote.
 static QString labelParamValue(const QStringList &lines)
 {
     QString value;
-    for (const QString &line : lines) {
-        for (QChar c : line) {
-            if (c == u'\\')
-                value += QLatin1String("\\\\");
-            else if (c == u'^')
-                value += QLatin1String("^^");
-            else if (c == u'"')
-                value += QLatin1String("^'");
-            else if (c == u'\r' || c == u'\n')
-                value += QLatin1String("\\n");
-            else if (!c.isNull())
-                value += c;
-        }
-        value += QLatin1String("\\n");
+    for (QChar c : joinedLines(lines, QLatin1String("\n"))) {
+        if (c == u'\\')
+            value += QLatin1String("\\\\");
+        else if (c == u'^')
+            value += QLatin1String("^^");
+        else if (c == u'"')
+            value += QLatin1String("^'");
+        else if (c == u'\r' || c == u'\n')
+            value += QLatin1String("\\n");
+        else if (!c.isNull())
+            value += c;
     }
     return value;
 }
@@ -228,7 +261,8 @@ public:
     }
 
     // Components (N, ADR), each escaped, joined by ";".
-    void structured(const QString &nameAndParams, std::initializer_list<const QString *> parts)
+    void structured(
+        const QString &nameAndParams, std::initializer_list<const QString *> parts, Escaping escaping = Escaping::Text)
     {
         bool encode = false;
         for (const QString *part : parts)
@@ -243,7 +277,7 @@ public:
             if (!first)
                 m_line += u';';
             first = false;
-            appendEscaped(m_line, *part, Escaping::Text, !is21());
+            appendEscaped(m_line, *part, escaping, !is21());
         }
         if (encode)
             quotedPrintable(nameAndParams, m_line);
@@ -262,8 +296,8 @@ public:
         m_text += head;
         // Soft breaks end with LF like the card's other lines.
         m_text += QLatin1String(
-            EncodeQuotedPrintableBytes(value.toUtf8(), maxQuotedPrintableLine, int(head.size()), "\n"));
-        m_text += u'\n';
+            EncodeQuotedPrintableBytes(value.toUtf8(), maxQuotedPrintableLine, int(head.size()), "\r\n"));
+        m_text += QLatin1String("\r\n");
     }
 
     // Text that already holds its own line ends (the inline photo).
@@ -288,7 +322,7 @@ private:
         // 25 UTF-16 units are at most 75 UTF-8 octets: most lines need no counting.
         if (line.size() <= maxLineOctets / 3) {
             m_text += line;
-            m_text += u'\n';
+            m_text += QLatin1String("\r\n");
             return;
         }
         qsizetype octets = unbreakable > 0 ? line.first(unbreakable).toUtf8().size() : 0;
@@ -309,7 +343,7 @@ private:
             }
             if (octets + length > maxLineOctets && i > chunkStart) {
                 m_text += line.mid(chunkStart, i - chunkStart);
-                m_text += QLatin1String("\n ");
+                m_text += QLatin1String("\r\n ");
                 chunkStart = i;
                 octets = 1;
             }
@@ -317,7 +351,7 @@ private:
             i += units;
         }
         m_text += line.mid(chunkStart);
-        m_text += u'\n';
+        m_text += QLatin1String("\r\n");
     }
 
     TvCardVersion m_params; // the dialect of the parameters: vvNone is written as 3.0
@@ -327,16 +361,29 @@ private:
 
 } // namespace
 
+// N is required before 4.0 and FN from 3.0 on: a card without a full name gets one made
+// of the given and family names there. What a version does not require is written only
+// when the contact holds it.
 static void writeName(CardBuilder &card, const TvContact &contact)
 {
+    const bool hasName = !(contact.LastName().isEmpty() && contact.FirstName().isEmpty()
+        && contact.MiddleName().isEmpty() && contact.NamePrefix().isEmpty() && contact.NameSuffix().isEmpty());
+    // 4.0 has no SORT-STRING property: the sort string is N's SORT-AS parameter.
     QString head = QStringLiteral("N");
     if (card.is40() && !contact.SortString().isEmpty())
-        head += QLatin1String(";SORT-STRING=") + paramValue(contact.SortString());
-    card.structured(head,
-        { &contact.LastName(), &contact.FirstName(), &contact.MiddleName(), &contact.NamePrefix(),
-            &contact.NameSuffix() });
-    const QString fullName
-        = contact.FullName().trimmed().isEmpty() ? contact.FirstName() + u' ' + contact.LastName() : contact.FullName();
+        head += QLatin1String(";SORT-AS=") + caretParamValue(contact.SortString());
+    // A comma in a name part separates its values ("Richter,James" are two additional
+    // names), so it is not escaped.
+    if (!card.is40() || hasName || !contact.SortString().isEmpty())
+        card.structured(head,
+            { &contact.LastName(), &contact.FirstName(), &contact.MiddleName(), &contact.NamePrefix(),
+                &contact.NameSuffix() },
+            Escaping::TextList);
+    if (card.is21() && contact.FullName().trimmed().isEmpty())
+        return;
+    const QString fullName = contact.FullName().trimmed().isEmpty()
+        ? QString(contact.FirstName() + u' ' + contact.LastName()).trimmed()
+        : contact.FullName();
     card.text(QStringLiteral("FN"), fullName);
 }
 
@@ -356,14 +403,25 @@ static void writeSimpleProperties(CardBuilder &card, const TvContact &contact, c
     if (!contact.Profession().isEmpty())
         card.text(QStringLiteral("ROLE"), contact.Profession());
     if (!contact.WebsiteURL().isEmpty())
-        card.text(QStringLiteral("URL;WORK"), contact.WebsiteURL(), Escaping::Uri);
+        card.text(QStringLiteral("URL"), contact.WebsiteURL(), Escaping::Uri);
     if (!contact.Source().isEmpty())
         card.text(QStringLiteral("SOURCE"), contact.Source());
-    if (!contact.TimeZone().isEmpty())
-        card.text(QStringLiteral("TZ"), contact.TimeZone());
+    // 3.0 reads TZ as a UTC offset unless told: a zone name says VALUE=text.
+    if (!contact.TimeZone().isEmpty()) {
+        static const QRegularExpression offset(QStringLiteral("^[+-]\\d\\d(:?\\d\\d)?$"));
+        const bool text30 = card.params() == vv30 && !offset.match(contact.TimeZone().trimmed()).hasMatch();
+        card.text(text30 ? QStringLiteral("TZ;VALUE=text") : QStringLiteral("TZ"), contact.TimeZone());
+    }
     if (contact.BirthDay() != 0)
         card.line(u"BDAY", DateTovCardStr(contact.BirthDay()));
-    card.line(u"REV", DateTimeTovCardStr(contact.Updated() != 0 ? contact.Updated() : DateTime::now()));
+    // A revision only as the card had it: the time of writing would be a value the card
+    // never held, and two runs would give different files. 4.0 takes the basic form.
+    if (contact.Updated() != 0) {
+        QString revision = DateTimeTovCardStr(contact.Updated());
+        if (card.is40())
+            revision.remove(u'-').remove(u':');
+        card.line(u"REV", revision);
+    }
     if (!prodId.isEmpty())
         card.text(QStringLiteral("PRODID"), prodId, Escaping::AsIs);
 }
@@ -388,21 +446,17 @@ static void writeCategories(CardBuilder &card, const QStringList &categories)
         card.line(u"CATEGORIES", value);
 }
 
-// 2.1 carries the note's lines as quoted-printable CR LF; the others as "\n" after each line.
+// The note's lines as joinedLines gives them: in 2.1 quoted-printable with CR LF breaks,
+// in the others escaped with "\n".
 static void writeNote(CardBuilder &card, const QStringList &note)
 {
     if (note.isEmpty())
         return;
-    if (card.is21()) {
-        card.quotedPrintable(QStringLiteral("NOTE"), escapeValue(StringListText::text(note), Escaping::Text, false));
-        return;
-    }
-    QString value;
-    for (const QString &noteLine : note) {
-        value += escapeValue(noteLine, Escaping::Text, true);
-        value += QLatin1String("\\n");
-    }
-    card.line(u"NOTE", value);
+    if (card.is21())
+        card.quotedPrintable(
+            QStringLiteral("NOTE"), escapeValue(joinedLines(note, QLatin1String("\r\n")), Escaping::Text, false));
+    else
+        card.line(u"NOTE", escapeValue(joinedLines(note, QLatin1String("\n")), Escaping::Text, true));
 }
 
 // No GEO line when either coordinate is 0: the model's "no position".
@@ -417,20 +471,20 @@ static void writeGeo(CardBuilder &card, const TvGeoLocation &geo)
         card.line(u"GEO", FloatTovCardStr(geo.Latitude) + u';' + FloatTovCardStr(geo.Longitude));
 }
 
+// The card's own sort string only (4.0 writes it as N's SORT-AS).
 static void writeSortString(CardBuilder &card, const TvContact &contact)
 {
-    if (card.is40())
-        return;
-    const QString &sortString = contact.SortString().isEmpty() ? contact.FullName() : contact.SortString();
-    if (!sortString.isEmpty())
-        card.text(QStringLiteral("SORT-STRING"), sortString);
+    if (!card.is40() && !contact.SortString().isEmpty())
+        card.text(QStringLiteral("SORT-STRING"), contact.SortString());
 }
 
-// In 4.0 the label is the ADR's LABEL parameter; before 4.0 a LABEL line follows the ADR.
+// In 4.0 the label is the ADR's LABEL parameter; before 4.0 a LABEL line follows the ADR,
+// with the same type and preference, by which readers tell which address it labels.
 static void writeAddress(CardBuilder &card, const TvAddress &address)
 {
-    QString head = QStringLiteral("ADR") + GetPrefParam(address.Preferred, card.params())
-        + GetTypeParam(address.AddressType, card.params());
+    const QString params
+        = GetPrefParam(address.Preferred, card.params()) + GetTypeParam(address.AddressType, card.params());
+    QString head = QStringLiteral("ADR") + params;
     const bool hasLabel = !address.MailingLabel.isEmpty();
     if (card.is40() && hasLabel)
         head += QLatin1String(";LABEL=\"") + labelParamValue(address.MailingLabel) + u'"';
@@ -440,34 +494,37 @@ static void writeAddress(CardBuilder &card, const TvAddress &address)
     if (card.is40() || !hasLabel)
         return;
     if (card.is21()) {
-        card.quotedPrintable(
-            QStringLiteral("LABEL"), escapeValue(StringListText::text(address.MailingLabel), Escaping::Text, false));
+        card.quotedPrintable(QStringLiteral("LABEL") + params,
+            escapeValue(joinedLines(address.MailingLabel, QLatin1String("\r\n")), Escaping::Text, false));
     } else {
-        card.line(QString(QStringLiteral("LABEL") + GetTypeParam(address.AddressType, card.params())),
-            escapeValue(address.MailingLabel.join(u'\n'), Escaping::Text, true));
+        card.line(QString(QStringLiteral("LABEL") + params),
+            escapeValue(joinedLines(address.MailingLabel, QLatin1String("\n")), Escaping::Text, true));
     }
 }
 
+// The kinds of line: 2.1 gives each its own parameter (TEL;VOICE;CELL), the others one
+// TYPE list (TEL;TYPE=VOICE,CELL).
 static void writePhone(CardBuilder &card, const TvPhone &phone)
 {
-    QString types;
+    QString head = QStringLiteral("TEL");
+    bool first = true;
     for (int kind = ptText; kind <= ptTextPhone; ++kind) {
         if (!phone.PhoneType.contains(static_cast<TvPhoneType>(kind)))
             continue;
-        if (!types.isEmpty())
-            types += u',';
-        types += QLatin1String(phoneTypeWords[kind]);
+        head += card.is21() ? QStringLiteral(";") : first ? QStringLiteral(";TYPE=") : QStringLiteral(",");
+        head += QLatin1String(phoneTypeWords[kind]);
+        first = false;
     }
-    QString head = QStringLiteral("TEL");
-    if (!types.isEmpty())
-        head += (card.is21() ? QStringLiteral(";") : QStringLiteral(";TYPE=")) + types;
     head += GetPrefParam(phone.Preferred, card.params()) + GetTypeParam(phone.FieldType, card.params());
     card.text(head, phone.PhoneNumber);
 }
 
 static void writeEmail(CardBuilder &card, const TvEmail &email)
 {
-    const QString head = (card.is21() ? QStringLiteral("EMAIL;INTERNET") : QStringLiteral("EMAIL;TYPE=INTERNET"))
+    // 4.0 has no INTERNET type: every e-mail address is one.
+    const QString head = (card.is21()          ? QStringLiteral("EMAIL;INTERNET")
+                                 : card.is40() ? QStringLiteral("EMAIL")
+                                               : QStringLiteral("EMAIL;TYPE=INTERNET"))
         + GetPrefParam(email.Preferred, card.params()) + GetTypeParam(email.EmailType, card.params());
     card.text(head, email.EmailAddress);
 }
@@ -479,48 +536,64 @@ static void writeSocialItem(CardBuilder &card, const TvSocialItem &item)
         item.URI, Escaping::Uri);
 }
 
-// A photo given by reference is written as its URI; otherwise the base64 text follows the
-// header in lines of 74 characters, each led by a space (a folded line) and ended by CR LF.
+// A photo given by reference is written as its URI (2.1 VALUE=URL, 3.0 VALUE=URI, 4.0 a
+// URI value of its media type). Inline data is base64 in lines of 74 characters, each led
+// by a space (a folded line): 2.1 ENCODING=BASE64 ended by an empty line, 3.0 ENCODING=b,
+// 4.0 a data: URI. Kept text that is itself a data URI is written as it is.
 static void writePhoto(CardBuilder &card, const TvContact &contact, const QString &base64)
 {
-    const QString word = QLatin1String(imageWords[contact.PhotoType() <= itPNG ? contact.PhotoType() : itJPEG]);
+    QString word = QLatin1String(imageWords[contact.PhotoType() <= itPNG ? contact.PhotoType() : itJPEG]);
     if (contact.PhotoEncoding() == feExternalURL && !contact.PhotoURL().isEmpty()) {
         QString head;
         if (card.is21())
-            head = QStringLiteral("PHOTO;") + word + QStringLiteral(";VALUE=URI");
+            head = QStringLiteral("PHOTO;VALUE=URL;TYPE=") + word;
         else if (card.is40())
             head = QStringLiteral("PHOTO;MEDIATYPE=image/") + word.toLower();
         else
-            head = QStringLiteral("PHOTO;TYPE=") + word + QStringLiteral(";VALUE=URI");
+            head = QStringLiteral("PHOTO;VALUE=URI;TYPE=") + word;
         card.text(head, contact.PhotoURL(), Escaping::Uri);
         return;
     }
     if (base64.isEmpty())
         return;
-    QString text
-        = (card.is21() ? QStringLiteral("PHOTO;ENCODING=b;TYPE=") : QStringLiteral("PHOTO;ENCODING=BASE64;TYPE="));
-    text += word;
-    text += QLatin1String(":\r\n");
+    // A decoded picture says what it is, whatever the parameters it was read with said
+    // (PHOTO;TYPE=HOME;ENCODING=b holds a PNG).
+    const TGraphicKind kind = contact.Photo().kind();
+    if (!contact.Photo().isEmpty()
+        && (kind == TGraphicKind::Png || kind == TGraphicKind::Gif || kind == TGraphicKind::Jpeg))
+        word = QLatin1String(kind == TGraphicKind::Png ? "PNG" : kind == TGraphicKind::Gif ? "GIF" : "JPEG");
+    QString text;
+    if (card.is21())
+        text = QStringLiteral("PHOTO;ENCODING=BASE64;TYPE=") + word + u':';
+    else if (!card.is40())
+        text = QStringLiteral("PHOTO;ENCODING=b;TYPE=") + word + u':';
+    else if (base64.startsWith(QLatin1String("data:"), Qt::CaseInsensitive))
+        text = QStringLiteral("PHOTO:");
+    else
+        text = QStringLiteral("PHOTO:data:image/") + word.toLower() + QLatin1String(";base64,");
+    text += QLatin1String("\r\n");
     const qsizetype lines = (base64.size() + photoLineLength - 1) / photoLineLength;
-    text.reserve(text.size() + base64.size() + lines * 3);
+    text.reserve(text.size() + base64.size() + lines * 3 + 2);
     for (qsizetype start = 0; start < base64.size(); start += photoLineLength) {
         text += u' ';
         text += QStringView(base64).mid(start, photoLineLength);
         text += QLatin1String("\r\n");
     }
+    if (card.is21())
+        text += QLatin1String("\r\n");
     card.raw(text);
 }
 
 static QString contactText(const TvContact &contact, TvCardVersion version, const QString &prodId, const QString &photo)
 {
     CardBuilder card(version);
-    card.raw(QStringLiteral("BEGIN:VCARD\n"));
+    card.raw(QStringLiteral("BEGIN:VCARD\r\n"));
     if (version == vv21)
-        card.raw(QStringLiteral("VERSION:2.1\n"));
+        card.raw(QStringLiteral("VERSION:2.1\r\n"));
     else if (version == vv30)
-        card.raw(QStringLiteral("VERSION:3.0\n"));
+        card.raw(QStringLiteral("VERSION:3.0\r\n"));
     else if (version == vv40)
-        card.raw(QStringLiteral("VERSION:4.0\n"));
+        card.raw(QStringLiteral("VERSION:4.0\r\n"));
     writeName(card, contact);
     writeSimpleProperties(card, contact, prodId);
     writeCategories(card, contact.Categories());
@@ -547,6 +620,8 @@ QString GetPrefParam(bool preferred, TvCardVersion version)
 {
     if (!preferred)
         return QString();
+    if (version == vv40)
+        return QStringLiteral(";PREF=1");
     return version == vv21 ? QStringLiteral(";PREF") : QStringLiteral(";TYPE=PREF");
 }
 
@@ -655,7 +730,7 @@ QString TvCard::SaveToString()
     QString text;
     for (const TvContact *contact : contactsToWrite(m_contacts)) {
         text += contactText(*contact, contact->vCardVersion(), ProdID, keptPhotoBase64(*contact));
-        text += u'\n';
+        text += QLatin1String("\r\n");
     }
     return text;
 }

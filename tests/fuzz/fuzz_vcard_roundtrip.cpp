@@ -70,8 +70,11 @@ void compare(const TvContact &a, const TvContact &b, TvCardVersion v, const QStr
     SAME(MiddleName());
     SAME(NamePrefix());
     SAME(NameSuffix());
-    // A card must have a full name: without one the writer makes it of the name's parts.
-    if (a.FullName().trimmed().isEmpty())
+    // 3.0 and 4.0 require a full name: without one the writer makes it of the name's
+    // parts. 2.1 does not, and gets none.
+    if (a.FullName().trimmed().isEmpty() && v == vv21)
+        same("FullName", QString(), b.FullName().trimmed(), v, text);
+    else if (a.FullName().trimmed().isEmpty())
         same("FullName", QString(a.FirstName() + u' ' + a.LastName()).trimmed(), b.FullName().trimmed(), v, text);
     else
         SAME(FullName());
@@ -84,13 +87,11 @@ void compare(const TvContact &a, const TvContact &b, TvCardVersion v, const QStr
     SAME(WebsiteURL());
     SAME(Categories());
     SAME(Note());
-    if (a.Updated() != 0) // else the writer stamps the time of writing
-        SAME(Updated());
+    SAME(Updated()); // none is made up when the card had none
     SAME(Source());
     SAME(TimeZone());
     SAME(ProdID());
-    if (v != vv40) // 4.0 has no SORT-STRING; before it the full name stands in for a missing one
-        same("SortString", a.SortString().isEmpty() ? a.FullName() : a.SortString(), b.SortString(), v, text);
+    SAME(SortString()); // 4.0 writes it as N's SORT-AS
     if (a.GeoLocation().Latitude != 0 && a.GeoLocation().Longitude != 0) { // 0 is "no position"
         SAME(GeoLocation().Latitude);
         SAME(GeoLocation().Longitude);
@@ -124,8 +125,10 @@ void compare(const TvContact &a, const TvContact &b, TvCardVersion v, const QStr
     SAME(SocialProfile().Count());
     for (int i = 0; i < a.SocialProfile().Count(); ++i) {
         SAME(SocialProfile()[i]->URI);
-        SAME(SocialProfile()[i]->Service);
-        SAME(SocialProfile()[i]->User);
+        // Parameter values: a double quote cannot stand in one, and is written "'".
+        same("Service", QString(a.SocialProfile()[i]->Service).replace(u'"', u'\''), b.SocialProfile()[i]->Service, v,
+            text);
+        same("User", QString(a.SocialProfile()[i]->User).replace(u'"', u'\''), b.SocialProfile()[i]->User, v, text);
     }
     if (a.PhotoEncoding() == feExternalURL && !a.PhotoURL().isEmpty()) {
         SAME(PhotoEncoding());
@@ -134,8 +137,20 @@ void compare(const TvContact &a, const TvContact &b, TvCardVersion v, const QStr
     } else if (!a.PhotoStr().isEmpty()) {
         // A photo given by reference without an address is written as its kept data.
         same("PhotoEncoding", static_cast<int>(feInternalBase64), static_cast<int>(b.PhotoEncoding()), v, text);
-        SAME(PhotoType());
-        SAME(PhotoStr());
+        const bool dataUri = a.PhotoStr().startsWith(QLatin1String("data:"), Qt::CaseInsensitive);
+        // Kept text that is a data URI is written as it is in 4.0: its media type is its own.
+        if (v != vv40 || !dataUri)
+            SAME(PhotoType());
+        // 4.0 writes inline data as a data URI, which the reader keeps whole when it is no
+        // picture.
+        const QString word = a.PhotoType() == itGIF ? QStringLiteral("gif")
+            : a.PhotoType() == itPNG                ? QStringLiteral("png")
+                                                    : QStringLiteral("jpeg");
+        if (v == vv40 && !dataUri && b.Photo().isEmpty())
+            same("PhotoStr", QString(QStringLiteral("data:image/") + word + QStringLiteral(";base64,") + a.PhotoStr()),
+                b.PhotoStr(), v, text);
+        else
+            SAME(PhotoStr());
     }
 #undef SAME
 }

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Values the round-trip fuzz target found the writer and the reader to disagree on: a
-// backslash in a URI, a NUL in a value, photo data that is no picture, and a 2.1
+// backslash in a URI, a NUL in a value, photo data that is no picture, a 2.1
 // quoted-printable value whose soft line break fell just before a line that reads
-// "END:VCARD". Each is written and read back.
+// "END:VCARD", and notes and labels whose first or last line is empty. Each is written
+// and read back.
 #include "vCard.h"
 #include "vCardEncodings.h"
 #include "vCardWriter.h"
@@ -96,7 +97,7 @@ TEST(WriterUriRoundTrip, escapesOnlyTheBackslash)
     contact.SetWebsiteURL(QStringLiteral("http://x.example/a;b,c\\d"));
     for (TvCardVersion version : allVersions) {
         const QString text = ContactToString(contact, version, QString());
-        EXPECT_TRUE(text.contains(QLatin1String("URL;WORK:http://x.example/a;b,c\\\\d\n"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QLatin1String("URL:http://x.example/a;b,c\\\\d\r\n"))) << text.toStdString();
     }
 }
 
@@ -203,6 +204,45 @@ TEST(WriterQuotedPrintable, encodesTheEOfAnEndLineThatBeginsALine)
         for (const QByteArray &line : encoded.split('\n'))
             decoded += DecodeQuotedPrintableBytes(line);
         EXPECT_EQ(decoded, data) << encoded.toStdString();
+    }
+}
+
+// A note or a mailing label whose first or last line is empty (or blank) comes back with
+// every line in every dialect: "42 Plantation St." and an empty line came back as one
+// line, and a note beginning with an empty line lost it in 2.1, whose reader trimmed the
+// decoded quoted-printable text.
+TEST(WriterMultiLineRoundTrip, keepsEmptyFirstAndLastLines)
+{
+    const QStringList values[] = {
+        { QStringLiteral("42 Plantation St."), QString() },
+        { QString(), QStringLiteral("B") },
+        { QString(), QStringLiteral("middle"), QString() },
+        { QStringLiteral("A"), QString(), QStringLiteral("B") },
+        { QStringLiteral("A"), QStringLiteral(" ") },
+        { QStringLiteral("A"), QStringLiteral("\t") },
+        { QString() },
+        { QString(), QString() },
+        { QString::fromUtf8("Grüße;"), QString() },
+    };
+    for (const QStringList &lines : values) {
+        TvContact contact;
+        contact.SetFullName(QStringLiteral("Ann Lee"));
+        contact.SetNote(lines);
+        TvAddress *address = contact.AddressesRef().Add();
+        address->Street = QStringLiteral("42 Plantation St.");
+        address->AddressType = ftHome;
+        address->MailingLabel = lines;
+        for (TvCardVersion version : allVersions) {
+            TvCard back;
+            writeAndRead(contact, version, back);
+            if (back.vContacts().Count() != 1)
+                continue;
+            const TvContact &read = *back.vContacts()[0];
+            const QString text = ContactToString(contact, version, QString());
+            EXPECT_EQ(read.Note(), lines) << versionName(version) << "\n" << text.toStdString();
+            ASSERT_EQ(read.Addresses().Count(), 1) << text.toStdString();
+            EXPECT_EQ(read.Addresses()[0]->MailingLabel, lines) << versionName(version) << "\n" << text.toStdString();
+        }
     }
 }
 

@@ -82,9 +82,14 @@ TEST_P(Interop, vobjectReadsWhatTheModelHolds)
         const QJsonObject facts = cards[i].toObject();
         SCOPED_TRACE(::testing::Message() << "contact " << i << ": " << model.FullName().toStdString());
         EXPECT_EQ(facts[QLatin1String("fn")].toString().trimmed(), writtenFullName(model));
-        EXPECT_EQ(strings(facts[QLatin1String("n")]),
-            QStringList(
-                { model.LastName(), model.FirstName(), model.MiddleName(), model.NamePrefix(), model.NameSuffix() }));
+        // 4.0 does not require N: a contact without a name gets none.
+        const QStringList parts
+            = { model.LastName(), model.FirstName(), model.MiddleName(), model.NamePrefix(), model.NameSuffix() };
+        const QStringList n = strings(facts[QLatin1String("n")]);
+        if (n.isEmpty() && c.version == vv40)
+            EXPECT_EQ(parts.join(QString()), QString());
+        else
+            EXPECT_EQ(n, parts);
         QStringList emails, phones;
         for (const TvEmail *e : model.Emails())
             emails.append(e->EmailAddress);

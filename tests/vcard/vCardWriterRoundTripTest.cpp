@@ -142,10 +142,7 @@ TEST_P(RoundTrip, keepsEveryFieldTheReaderReads)
     EXPECT_EQ(r.Source(), c.Source());
     EXPECT_EQ(r.TimeZone(), c.TimeZone());
     EXPECT_EQ(r.ProdID(), card.ProdID);
-    // 4.0 carries the sort string as a parameter of N, which the reader does not take.
-    if (version != vv40) {
-        EXPECT_EQ(r.SortString(), c.SortString());
-    }
+    EXPECT_EQ(r.SortString(), c.SortString()); // 4.0: N's SORT-AS
     EXPECT_DOUBLE_EQ(r.GeoLocation().Latitude, c.GeoLocation().Latitude);
     EXPECT_DOUBLE_EQ(r.GeoLocation().Longitude, c.GeoLocation().Longitude);
 
@@ -184,6 +181,28 @@ TEST_P(RoundTrip, keepsEveryFieldTheReaderReads)
     EXPECT_EQ(r.PhotoType(), itPNG);
     EXPECT_EQ(r.Photo().kind(), TGraphicKind::Png);
     EXPECT_EQ(r.Photo().data(), c.Photo().data());
+}
+
+// Through another version and back (3.0 -> 4.0 -> 3.0 and every other pair), a card is
+// written the same as before: nothing the model holds is lost on the way.
+TEST(RoundTripChain, throughAnotherVersionAndBackGivesTheSameCard)
+{
+    const TvCardVersion versions[] = { vv21, vv30, vv40 };
+    TvContact filled;
+    fillEveryField(filled);
+    for (TvCardVersion from : versions) {
+        for (TvCardVersion via : versions) {
+            const QString first = ContactToString(filled, from);
+            TvCard a;
+            a.InsertFromBytes(first.toUtf8());
+            ASSERT_EQ(a.vContacts().Count(), 1);
+            TvCard b;
+            b.InsertFromBytes(ContactToString(*a.vContacts()[0], via).toUtf8());
+            ASSERT_EQ(b.vContacts().Count(), 1);
+            EXPECT_EQ(ContactToString(*b.vContacts()[0], from), first) << int(
+                from) << " through " << int(via) << "\n" << ContactToString(*a.vContacts()[0], via).toStdString();
+        }
+    }
 }
 
 TEST_P(RoundTrip, keepsAPhotoGivenByReference)

@@ -86,7 +86,7 @@ TEST(WriterParams, prefParamPerDialect)
         { false, vv40, "" },
         { true, vv21, ";PREF" },
         { true, vv30, ";TYPE=PREF" },
-        { true, vv40, ";TYPE=PREF" },
+        { true, vv40, ";PREF=1" },
         { true, vvNone, ";TYPE=PREF" },
     };
     for (const auto &c : cases) {
@@ -122,11 +122,48 @@ TEST(WriterParams, typeParamPerDialect)
     }
 }
 
+// Nothing the contact does not hold: no revision with the time of writing, no sort string.
 TEST_F(WriterTest, aNewContactGivesTheMinimalCard)
 {
     TvContact contact;
-    EXPECT_EQ(ContactToString(contact),
-        QStringLiteral("BEGIN:VCARD\nVERSION:3.0\nN:;;;;\nFN: \nREV:2015-01-05T07:08:09Z\nEND:VCARD"));
+    EXPECT_EQ(ContactToString(contact), QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nN:;;;;\r\nFN:\r\nEND:VCARD"));
+}
+
+// The same contact gives the same bytes whenever it is written.
+TEST_F(WriterTest, theTextDoesNotDependOnTheTimeOfWriting)
+{
+    TvContact contact;
+    contact.SetFullName(QStringLiteral("Ann Lee"));
+    contact.SetUpdated(DateTime::fromDateAndTime(QDate(2014, 11, 19), QTime(4, 45, 29)));
+    for (TvCardVersion version : { vv21, vv30, vv40 }) {
+        const QString first = ContactToString(contact, version);
+        DateTime::setClock([] { return QDateTime(QDate(2031, 7, 1), QTime(23, 59, 59)); });
+        EXPECT_EQ(ContactToString(contact, version), first);
+        DateTime::setClock([] { return QDateTime(QDate(2015, 1, 5), QTime(7, 8, 9)); });
+    }
+}
+
+// CR LF ends every line in every dialect: folded lines, quoted-printable soft breaks,
+// photo lines and the end of each card in every output.
+TEST_F(WriterTest, everyLineEndsWithCrLf)
+{
+    TvCard card;
+    TvContact *contact = card.vContacts().Add();
+    contact->SetFullName(QString::fromUtf8("Zoë ").repeated(40));
+    contact->SetNote({ QStringLiteral("first line ").repeated(12), QStringLiteral("second") });
+    contact->SetJobTitle(QStringLiteral("Head of sales ").repeated(10));
+    TvAddress *address = contact->AddressesRef().Add();
+    address->Street = QStringLiteral("1 Main St");
+    address->MailingLabel = { QStringLiteral("1 Main St"), QStringLiteral("Town") };
+    contact->SetPhotoStr(QStringLiteral("QUJD").repeated(60));
+    const QRegularExpression bareLf(QStringLiteral("(^|[^\r])\n"));
+    for (TvCardVersion version : { vv21, vv30, vv40 }) {
+        contact->SetvCardVersion(version);
+        const QString text = ContactToString(*contact);
+        EXPECT_FALSE(bareLf.match(text).hasMatch()) << text.toStdString();
+        EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("\r(?!\n)")))) << text.toStdString();
+        EXPECT_FALSE(bareLf.match(card.SaveToString()).hasMatch());
+    }
 }
 
 namespace {
@@ -213,18 +250,30 @@ INSTANTIATE_TEST_SUITE_P(Dialects, WriterLines, ::testing::Values(
     LineCase{"semicolons and backslashes are escaped", vv30,
              [](TvContact &c) { c.SetCompany("Acme; Sales"); c.SetFullName("a\\b"); c.SetJobTitle("x;y,z"); },
              {"ORG:Acme\\; Sales", "FN:a\\\\b", "TITLE:x\\;y\\,z"}, {}},
-    LineCase{"name components are escaped one by one", vv30,
+    LineCase{"name components are escaped one by one, a comma separating a part's values", vv30,
              [](TvContact &c) { c.SetLastName("Doe;Smith"); c.SetFirstName("J,R"); c.SetNameSuffix("Jr."); },
-             {"N:Doe\\;Smith;J\\,R;;;Jr."}, {}},
+             {"N:Doe\\;Smith;J,R;;;Jr."}, {}},
+    LineCase{"two additional names stay two", vv40,
+             [](TvContact &c) { c.SetLastName("Doe"); c.SetFirstName("John"); c.SetMiddleName("Richter,James"); },
+             {"N:Doe;John;Richter,James;;"}, {}},
     LineCase{"two-line note in 2.1", vv21,
              [](TvContact &c) { c.SetNote(QStringList{"first", "second"}); },
-             {"NOTE;ENCODING=QUOTED-PRINTABLE:first=0D=0Asecond=0D=0A"}, {}},
+             {"NOTE;ENCODING=QUOTED-PRINTABLE:first=0D=0Asecond"}, {}},
     LineCase{"two-line note in 3.0", vv30,
              [](TvContact &c) { c.SetNote(QStringList{"first", "second"}); },
-             {"NOTE:first\\nsecond\\n"}, {}},
+             {"NOTE:first\\nsecond"}, {}},
     LineCase{"note with separators in 4.0", vv40,
              [](TvContact &c) { c.SetNote(QStringList{"a;b", "c,d\\e"}); },
-             {"NOTE:a\\;b\\nc\\,d\\\\e\\n"}, {}},
+             {"NOTE:a\\;b\\nc\\,d\\\\e"}, {}},
+    LineCase{"a note's empty first line is a line break, in 2.1 quoted-printable", vv21,
+             [](TvContact &c) { c.SetNote(QStringList{"", "B"}); },
+             {"NOTE;ENCODING=QUOTED-PRINTABLE:=0D=0AB"}, {}},
+    LineCase{"an empty last line ends with a line break of its own", vv30,
+             [](TvContact &c) { addLabelledAddress(c)->MailingLabel = {"42 Plantation St.", ""}; },
+             {"LABEL;TYPE=HOME:42 Plantation St.\\n\\n"}, {}},
+    LineCase{"an empty last line in a 4.0 label", vv40,
+             [](TvContact &c) { addLabelledAddress(c)->MailingLabel = {"42 Plantation St.", ""}; },
+             {"ADR;TYPE=HOME;LABEL=\"42 Plantation St.\\n\\n\":;;1 Main St;Town;;;"}, {}},
     LineCase{"preferred voice and cell phone, no field type, in 3.0", vv30,
              [](TvContact &c) { addPhone(c, "+1 555 0100", {ptVoice, ptCell}, ftOther, true); },
              {"TEL;TYPE=VOICE,CELL;TYPE=PREF:+1 555 0100"}, {}},
@@ -236,16 +285,16 @@ INSTANTIATE_TEST_SUITE_P(Dialects, WriterLines, ::testing::Values(
              {"TEL;TYPE=VOICE,CELL;TYPE=PREF;TYPE=HOME:1", "TEL;TYPE=WORK:2"}, {}},
     LineCase{"telephone kinds in 2.1", vv21,
              [](TvContact &c) { addPhone(c, "3", {ptTextPhone, ptFax, ptText}, ftWork, true); },
-             {"TEL;TEXT,FAX,TEXTPHONE;PREF;WORK:3"}, {}},
+             {"TEL;TEXT;FAX;TEXTPHONE;PREF;WORK:3"}, {}},
     LineCase{"mailing label in 4.0 is an ADR parameter", vv40,
              [](TvContact &c) { addLabelledAddress(c); },
-             {"ADR;TYPE=HOME;LABEL=\"1 Main St\\nTown\\n\":;;1 Main St;Town;;;"}, {"LABEL"}},
+             {"ADR;TYPE=HOME;LABEL=\"1 Main St\\nTown\":;;1 Main St;Town;;;"}, {"LABEL"}},
     LineCase{"mailing label in 3.0 is an escaped LABEL line", vv30,
              [](TvContact &c) { addLabelledAddress(c); },
              {"ADR;TYPE=HOME:;;1 Main St;Town;;;", "LABEL;TYPE=HOME:1 Main St\\nTown"}, {}},
     LineCase{"mailing label in 2.1 is quoted-printable", vv21,
              [](TvContact &c) { addLabelledAddress(c)->Preferred = true; },
-             {"ADR;PREF;HOME:;;1 Main St;Town;;;", "LABEL;ENCODING=QUOTED-PRINTABLE:1 Main St=0D=0ATown=0D=0A"}, {}},
+             {"ADR;PREF;HOME:;;1 Main St;Town;;;", "LABEL;PREF;HOME;ENCODING=QUOTED-PRINTABLE:1 Main St=0D=0ATown"}, {}},
     LineCase{"address components in order, escaped", vv30,
              [](TvContact &c) {
                  TvAddress *a = c.AddressesRef().Add();
@@ -274,14 +323,32 @@ INSTANTIATE_TEST_SUITE_P(Dialects, WriterLines, ::testing::Values(
                  c.SetWebsiteURL("http://x.example/a;b,c");
                  c.SetSource("ldap://x"); c.SetTimeZone("-05:00"); c.SetFirstName("Ann"); c.SetLastName("Lee");
              },
-             {"FN:Ann Lee", "UID:abc-123", "TITLE:Boss", "ROLE:Chemist", "URL;WORK:http://x.example/a;b,c",
+             {"FN:Ann Lee", "UID:abc-123", "TITLE:Boss", "ROLE:Chemist", "URL:http://x.example/a;b,c",
               "SOURCE:ldap://x", "TZ:-05:00"}, {"SORT-STRING"}},
-    LineCase{"sort string before 4.0 falls back to the full name", vv30,
+    LineCase{"no sort string made of the full name", vv21,
              [](TvContact &c) { c.SetFullName("Ann Lee"); },
-             {"FN:Ann Lee", "SORT-STRING:Ann Lee"}, {}},
-    LineCase{"sort string in 4.0 is a parameter of N", vv40,
+             {"FN:Ann Lee"}, {"SORT-STRING"}},
+    LineCase{"the card's own sort string before 4.0", vv30,
+             [](TvContact &c) { c.SetFullName("Ann Lee"); c.SetSortString("Lee"); },
+             {"FN:Ann Lee", "SORT-STRING:Lee"}, {}},
+    LineCase{"sort string in 4.0 is N's SORT-AS", vv40,
              [](TvContact &c) { c.SetLastName("Lee"); c.SetSortString("Lee, Ann"); },
-             {"N;SORT-STRING=\"Lee, Ann\":Lee;;;;"}, {"SORT-STRING"}},
+             {"N;SORT-AS=\"Lee, Ann\":Lee;;;;"}, {"SORT-STRING"}},
+    LineCase{"SORT-AS escapes a quote, a caret and a line break with carets", vv40,
+             [](TvContact &c) { c.SetSortString("a\"b^c\r\nd"); },
+             {"N;SORT-AS=\"a^'b^^c^nd\":;;;;"}, {}},
+    LineCase{"4.0 preference is PREF=1, an e-mail has no INTERNET type", vv40,
+             [](TvContact &c) {
+                 addEmail(c, "ann@example.org", ftHome, true);
+                 addPhone(c, "1", {ptVoice, ptCell}, ftOther, true);
+             },
+             {"EMAIL;PREF=1;TYPE=HOME:ann@example.org", "TEL;TYPE=VOICE,CELL;PREF=1:1"}, {"EMAIL;TYPE"}},
+    LineCase{"a zone name in 3.0 says it is text, an offset does not", vv30,
+             [](TvContact &c) { c.SetTimeZone("Europe/Berlin"); },
+             {"TZ;VALUE=text:Europe/Berlin"}, {}},
+    LineCase{"a revision in 4.0 is in the basic form", vv40,
+             [](TvContact &c) { c.SetUpdated(DateTime::fromDateAndTime(QDate(2014, 11, 19), QTime(4, 45, 29))); },
+             {"REV:20141119T044529Z"}, {}},
     LineCase{"categories are one list", vv30,
              [](TvContact &c) { c.SetCategories(QStringList{"Work", "Best Friends", "a,b", ""}); },
              {"CATEGORIES:Work,Best Friends,a\\,b"}, {}},
@@ -293,12 +360,12 @@ INSTANTIATE_TEST_SUITE_P(Dialects, WriterLines, ::testing::Values(
              {"X-SOCIALPROFILE;type=twitter;x-user=ann:https://twitter.com/ann"}, {}},
     LineCase{"photo by reference in 3.0", vv30,
              [](TvContact &c) { c.SetPhotoEncoding(feExternalURL); c.SetPhotoURL("http://x.example/p.jpg"); },
-             {"PHOTO;TYPE=JPEG;VALUE=URI:http://x.example/p.jpg"}, {}},
+             {"PHOTO;VALUE=URI;TYPE=JPEG:http://x.example/p.jpg"}, {}},
     LineCase{"photo by reference in 2.1", vv21,
              [](TvContact &c) {
                  c.SetPhotoEncoding(feExternalURL); c.SetPhotoURL("http://x.example/p.gif"); c.SetPhotoType(itGIF);
              },
-             {"PHOTO;GIF;VALUE=URI:http://x.example/p.gif"}, {}},
+             {"PHOTO;VALUE=URL;TYPE=GIF:http://x.example/p.gif"}, {}},
     LineCase{"photo by reference in 4.0", vv40,
              [](TvContact &c) {
                  c.SetPhotoEncoding(feExternalURL); c.SetPhotoURL("http://x.example/p.png"); c.SetPhotoType(itPNG);
@@ -375,9 +442,11 @@ TEST_F(WriterTest, quotedPrintableLinesUseSoftBreaks)
     EXPECT_GT(i, start) << "a long note is spread over several lines";
     const QByteArray value = joined.mid(joined.indexOf(':') + 1);
     EXPECT_EQ(QString::fromUtf8(DecodeQuotedPrintableBytes(value)),
-        QString(note).replace(u';', QLatin1String("\\;")) + QLatin1String("\r\nsecond\r\n"));
+        QString(note).replace(u';', QLatin1String("\\;")) + QLatin1String("\r\nsecond"));
 }
 
+// Each dialect's form of inline data: 2.1 ENCODING=BASE64 and an empty line after the
+// data, 3.0 ENCODING=b, 4.0 a data: URI.
 TEST_F(WriterTest, inlinePhotoLinesHold74CharactersAndEndWithCrLf)
 {
     const struct
@@ -385,24 +454,35 @@ TEST_F(WriterTest, inlinePhotoLinesHold74CharactersAndEndWithCrLf)
         int length;
         QStringList dataLengths;
     } cases[] = { { 148, { "74", "74" } }, { 149, { "74", "74", "1" } }, { 10, { "10" } } };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.length);
-        TvContact contact;
-        // Text kept from reading a photo that did not decode: written as it was.
-        contact.SetPhotoStr(QStringLiteral("A").repeated(c.length));
-        const QString card = ContactToString(contact);
-        const qsizetype header = card.indexOf(QLatin1String("PHOTO;ENCODING=BASE64;TYPE=JPEG:\r\n"));
-        ASSERT_GE(header, 0) << card.toStdString();
-        const QStringList data = card.mid(header).split(QLatin1String("\r\n")).mid(1);
-        QStringList lengths;
-        for (const QString &line : data) {
-            if (!line.startsWith(u' '))
-                break;
-            EXPECT_EQ(line.mid(1), QStringLiteral("A").repeated(line.size() - 1));
-            lengths << QString::number(line.size() - 1);
+    const struct
+    {
+        TvCardVersion version;
+        const char *header;
+        const char *end;
+    } dialects[] = { { vv21, "PHOTO;ENCODING=BASE64;TYPE=JPEG:\r\n", "\r\n\r\nEND:VCARD" },
+        { vv30, "PHOTO;ENCODING=b;TYPE=JPEG:\r\n", "A\r\nEND:VCARD" },
+        { vv40, "PHOTO:data:image/jpeg;base64,\r\n", "A\r\nEND:VCARD" } };
+    for (const auto &d : dialects) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.length << " " << d.header);
+            TvContact contact;
+            contact.SetvCardVersion(d.version);
+            // Text kept from reading a photo that did not decode: written as it was.
+            contact.SetPhotoStr(QStringLiteral("A").repeated(c.length));
+            const QString card = ContactToString(contact);
+            const qsizetype header = card.indexOf(QLatin1String(d.header));
+            ASSERT_GE(header, 0) << card.toStdString();
+            const QStringList data = card.mid(header).split(QLatin1String("\r\n")).mid(1);
+            QStringList lengths;
+            for (const QString &line : data) {
+                if (!line.startsWith(u' '))
+                    break;
+                EXPECT_EQ(line.mid(1), QStringLiteral("A").repeated(line.size() - 1));
+                lengths << QString::number(line.size() - 1);
+            }
+            EXPECT_EQ(lengths, c.dataLengths);
+            EXPECT_TRUE(card.endsWith(QLatin1String(d.end))) << card.toStdString();
         }
-        EXPECT_EQ(lengths, c.dataLengths);
-        EXPECT_TRUE(card.endsWith(QLatin1String("\r\nEND:VCARD")));
     }
 }
 
@@ -414,8 +494,8 @@ TEST_F(WriterTest, photoTextComesFromThePictureInEveryDialect)
     {
         TvCardVersion version;
         const char *header;
-    } cases[] = { { vv21, "PHOTO;ENCODING=b;TYPE=PNG:" }, { vv30, "PHOTO;ENCODING=BASE64;TYPE=PNG:" },
-        { vv40, "PHOTO;ENCODING=BASE64;TYPE=PNG:" } };
+    } cases[] = { { vv21, "PHOTO;ENCODING=BASE64;TYPE=PNG:" }, { vv30, "PHOTO;ENCODING=b;TYPE=PNG:" },
+        { vv40, "PHOTO:data:image/png;base64," } };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.header);
         TvContact contact;
@@ -433,11 +513,10 @@ TEST_F(WriterTest, referencedPhotoWithoutAddressFallsBackToThePicture)
     TvContact contact;
     contact.SetPhotoEncoding(feExternalURL);
     contact.SetPhotoStr(QStringLiteral("QUJD"));
-    EXPECT_TRUE(
-        contentLines(ContactToString(contact)).contains(QStringLiteral("PHOTO;ENCODING=BASE64;TYPE=JPEG:QUJD")));
+    EXPECT_TRUE(contentLines(ContactToString(contact)).contains(QStringLiteral("PHOTO;ENCODING=b;TYPE=JPEG:QUJD")));
 }
 
-TEST_F(WriterTest, saveToStringEndsEachCardWithLf)
+TEST_F(WriterTest, saveToStringEndsEachCardWithCrLf)
 {
     TvCard card;
     card.vContacts().Add()->SetFullName(QStringLiteral("One"));
@@ -445,8 +524,7 @@ TEST_F(WriterTest, saveToStringEndsEachCardWithLf)
     const QString text = card.SaveToString();
     const TvContact &one = *card.vContacts().GetvContact(0);
     const TvContact &two = *card.vContacts().GetvContact(1);
-    EXPECT_EQ(text, ContactToString(one) + u'\n' + ContactToString(two) + u'\n');
-    EXPECT_FALSE(text.contains(u'\r'));
+    EXPECT_EQ(text, ContactToString(one) + QLatin1String("\r\n") + ContactToString(two) + QLatin1String("\r\n"));
 }
 
 TEST_F(WriterTest, saveToStreamReplacesTheStreamWithUtf8CardsEndedByCrLf)

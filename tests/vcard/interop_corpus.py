@@ -1,0 +1,413 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""Converts every .vcf file of a corpus to vCard 2.1, 3.0 and 4.0 with cardimex-convert and
+reads input and outputs with two independent readers, ez-vcard (Java, through
+EzVcardCheck.java, compiled here into the work folder) and python3-vobject (through
+vobject_check.py). For each version and reader it counts the outputs the reader refuses,
+ez-vcard's validation warnings, and the property values lost, changed or added against
+the input as the same reader reads it. A value is compared by property name and in order;
+line breaks are compared as breaks (CR LF, CR, LF), blanks at a value's ends are not
+compared (the reader trims every value), and dates and times as the digits they hold.
+
+Differences that come from what the contact model does not keep yet are listed in
+KNOWN_LOST with the reason; they are counted apart and do not fail the run. Anything else
+fails it (exit 1), as does a refused output. Exit 77 when neither reader is installed.
+
+  interop_corpus.py --convert BIN --corpus DIR --work DIR [--versions 2.1,3.0,4.0] [-v]
+"""
+import argparse
+import collections
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+EZ_JARS = ["/usr/share/java/ez-vcard.jar", "/usr/share/java/vinnie.jar"]
+PYTHON = "/usr/bin/python3"
+
+# Properties the model does not keep yet: a value of these lost on the way is counted as
+# known. Another change is making the model keep every property; this list shrinks with it.
+KNOWN_LOST = {
+    "X-*": "X- and vendor properties are not kept by the model yet",
+    "IMPP": "not kept by the model yet",
+    "ANNIVERSARY": "not kept by the model yet",
+    "GENDER": "not kept by the model yet",
+    "RELATED": "not kept by the model yet",
+    "KEY": "not kept by the model yet",
+    "SOUND": "not kept by the model yet",
+    "LOGO": "not kept by the model yet",
+    "FBURL": "not kept by the model yet",
+    "CALURI": "not kept by the model yet",
+    "CALADRURI": "not kept by the model yet",
+    "LANG": "not kept by the model yet",
+    "KIND": "not kept by the model yet",
+    "CLASS": "not kept by the model yet",
+    "AGENT": "not kept by the model yet",
+    "MAILER": "not kept by the model yet",
+    "MEMBER": "not kept by the model yet",
+    "CLIENTPIDMAP": "not kept by the model yet",
+    "XML": "not kept by the model yet",
+    "BIRTHPLACE": "not kept by the model yet",
+    "DEATHPLACE": "not kept by the model yet",
+    "DEATHDATE": "not kept by the model yet",
+    "NAME": "not kept by the model yet",
+    "PROFILE": "not kept by the model yet",
+    "EXPERTISE": "not kept by the model yet",
+    "HOBBY": "not kept by the model yet",
+    "INTEREST": "not kept by the model yet",
+    "ORG-DIRECTORY": "not kept by the model yet",
+    "N": "the model keeps one N per contact",
+    "FN": "the model keeps one FN per contact",
+    "LABEL": "a LABEL with no ADR before it (or a second one) has no place in the model yet",
+    # Repeated properties: the model keeps one of each.
+    "URL": "the model keeps one URL per contact",
+    "NOTE": "the model keeps one NOTE per contact",
+    "TITLE": "the model keeps one TITLE per contact",
+    "ROLE": "the model keeps one ROLE per contact",
+    "ORG": "the model keeps one ORG per contact",
+    "NICKNAME": "the model keeps one NICKNAME per contact",
+    "PHOTO": "the model keeps one PHOTO per contact",
+    "BDAY": "the model keeps a birthday with a year only (no --MMDD, no text)",
+    "TZ": "the model keeps one TZ per contact",
+    "GEO": "the model keeps one GEO per contact, none at latitude or longitude 0",
+    "CATEGORIES": "the model keeps the categories of one CATEGORIES line",
+    "SOURCE": "the model keeps one SOURCE per contact",
+    "SORT": "the reader does not read 4.0 SORT-AS yet",
+    # Made by the tool, not part of the contact: the output is not the input's product.
+    "PRODID": "names the program that made the file, which is not the input's",
+    "REV": "the model keeps one REV, and none it cannot read as a time",
+}
+# Values the model keeps in another form: (property, reason, test(input, output)).
+KNOWN_CHANGED = [
+    ("N", "the model keeps three of N's five parts yet (prefix and suffix are not read)",
+     lambda a, b: (a.split(";") + ["", ""])[:3] == (b.split(";") + ["", ""])[:3]),
+    ("N", "a comma inside one name part is written as a separator of two values: the model keeps a part as "
+     "one text", lambda a, b: (a.replace(",", "|").split(";") + ["", ""])[:3] == (b.split(";") + ["", ""])[:3]),
+    ("UID", "the model keeps the identifier without its urn:uuid: prefix",
+     lambda a, b: a.lower().startswith("urn:uuid:") and a[9:] == b),
+    ("NOTE", "the model keeps a note as its lines: a final line break is not kept",
+     lambda a, b: a.rstrip("\n") == b),
+    ("LABEL", "the model keeps a label as its lines: a final line break is not kept",
+     lambda a, b: a.rstrip("\n") == b),
+    ("ORG", "the model keeps two units of ORG", lambda a, b: a.split(";")[:2] == b.split(";")[:2]),
+    ("BDAY", "the model keeps a birthday's date, not its time", lambda a, b: a[:8] == b and "T" in a),
+    ("*", "the reader keeps the backslash of an escape it does not know (\\\" \\M)",
+     lambda a, b: a.replace("\\", "") == b.replace("\\", "")),
+    ("*", "the reader takes the file for a legacy code page where the other reader sees bad UTF-8",
+     lambda a, b: "\ufffd" in a or "\ufffd" in b),
+    ("REV", "the model keeps a revision to the second", lambda a, b: a.split(".")[0] == b.split(".")[0].rstrip("Z")
+     or re.sub(r"\.\d+", "", a) == b),
+]
+# Files that the reader (vCardReader, being fixed apart from the writer) reads otherwise
+# than the independent readers do: what it read is what the writer writes.
+KNOWN_READER = {
+    "android-vcard/v21_nest.vcf": "a nested 2.1 card (AGENT) ends the outer card",
+    "ez-vcard/John_Doe_IPHONE.vcf": "CR CR LF line ends: the photo is cut",
+    "android-vcard/v30_ios_613_multiline.vcf": "CR CR LF line ends: the photo is cut",
+    "kcontacts/vcard9.vcf": "a UTF-8 character split by folding makes the file read as Windows-1252",
+    "gammu/quoted-printable-new-line.vcf": "a 2.1 quoted-printable soft break followed by a space",
+    "android-vcard/v21_invalid_multiple_line.vcf": "2.1 folding keeps the blank the other reader drops",
+    "android-vcard/v21_backslash.vcf": "2.1 backslashes: the other reader drops them",
+    "radicale/contact_photo_with_data_uri.vcf": "ENCODING=b with a data: URI: the other reader decodes the URI",
+    "android-vcard/v30_comma_separated.vcf": "a quoted TYPE list holding \",\" and \":\"",
+    "gammu/char-escaping.vcf": "escapes that no version has (\\M): the readers keep them otherwise",
+    "ical4j-vcard/valid/vcard-group.vcf": "the other reader takes a grouped VERSION for a property",
+    "ical4j-vcard/invalid/vcard-dirk-whitespaceafterbegin.vcf": "blanks before the property names",
+}
+# Inputs an independent reader itself misreads (checked by hand): what it finds in the
+# input is not what the file says, so its differences there say nothing of the writer.
+KNOWN_MISREAD = {
+    ("vobject", "calcard/005.vcf"): "keeps a NOTE only up to its first unescaped comma",
+    ("vobject", "kcontacts/vcard5.vcf"): "keeps FN and NOTE up to their first unescaped comma, misreads geo:",
+    ("vobject", "gammu/vcard3-utf-8.vcf"): "keeps a NOTE only up to its first unescaped comma",
+    ("vobject", "evolution-data-server/4.vcf"): "keeps a LABEL only up to its first unescaped comma",
+    ("vobject", "ez-vcard/John_Doe_GMAIL.vcf"): "keeps FN only up to its first unescaped comma",
+    ("vobject", "thunderbird/export.vcf"): "does not decode a 3.0 quoted-printable NOTE",
+    ("vobject", "ez-vcard/rfc6350-example.vcf"): "reads a 4.0 geo: URI as a 3.0 GEO",
+    ("vobject", "kcontacts/testfullvcard.vcf"): "reads a 4.0 geo: URI as a 3.0 GEO",
+    ("vobject", "syncevolution/eds_contact.vcf"): "reads GEO;lat;lon as one number",
+}
+# The type words the model keeps, per property: the others are known to be lost.
+KEPT_TYPES = {
+    "EMAIL-TYPE": {"home", "work", "pref"},
+    "ADR-TYPE": {"home", "work", "pref"},
+    "TEL-TYPE": {"home", "work", "pref", "text", "voice", "fax", "cell", "video", "pager", "textphone"},
+}
+
+
+def norm(name, value):
+    value = value.replace("\r\n", "\n").replace("\r", "\n").strip(" \t")
+    if name in ("BDAY", "REV", "ANNIVERSARY", "BIRTHDAY"):
+        value = re.sub(r"[-:]|\.0+(?=Z|$)", "", value)
+    if name == "GEO":
+        value = value.lower().replace("geo:", "").replace(";", ",")
+        try:
+            value = ",".join(repr(float(x)) for x in value.split(",")[:2])
+        except ValueError:
+            pass
+    if name == "TEL" and value.lower().startswith("tel:"):
+        value = value[4:]
+    if name == "LABEL":
+        value = re.sub(r"\\n|\^n", "\n", value, flags=re.I).replace("^'", '"').replace("^^", "^")
+    if name in ("ORG", "N", "ADR"):
+        value = value.rstrip(";")  # empty parts at the end say nothing
+    if name == "PHOTO":
+        value = value.split(" ")[-1]  # the data; the media type is the picture's own
+    # "http\://" and "08\:00": exporters escape a colon, which no version does.
+    value = value.replace("\\:", ":")
+    if name == "NICKNAME" or name == "CATEGORIES":
+        value = ",".join(v.strip() for v in value.split(","))
+    return value.strip("\n") if name not in ("NOTE", "LABEL") else value
+
+
+def typeset(value):
+    return set(filter(None, value.split(",")))
+
+
+def known_name(name):
+    return "X-*" if name.startswith("X-") else name
+
+
+# Properties a version requires: made of the name when the card had none.
+REQUIRED = {"FN": ("3.0", "4.0"), "N": ("2.1", "3.0")}
+
+
+def compare(inp, out, version, reader):
+    """Differences of one card: lists of (kind, name, input value, output value)."""
+    by_name_in, by_name_out = collections.defaultdict(list), collections.defaultdict(list)
+    # A property with nothing in it (FN:, N:;;;;) carries no value to lose.
+    for name, value in inp:
+        if norm(name, value).strip(";,") or name.endswith("-TYPE"):
+            by_name_in[name].append(norm(name, value))
+    for name, value in out:
+        if norm(name, value).strip(";,") or name.endswith("-TYPE"):
+            by_name_out[name].append(norm(name, value))
+    diffs = []
+    for name in sorted(set(by_name_in) | set(by_name_out)):
+        a, b = list(by_name_in[name]), list(by_name_out[name])
+        if name.endswith("-TYPE"):
+            # Types belong to their item: compared in order, only the words the model keeps.
+            kept = KEPT_TYPES[name]
+            if version == "2.1" and name == "TEL-TYPE":
+                kept = kept - {"text", "textphone"}  # no such 2.1 types: readers drop the words
+            for i in range(max(len(a), len(b))):
+                x = typeset(a[i]) if i < len(a) else set()
+                y = typeset(b[i]) if i < len(b) else set()
+                if x & kept != y & kept or y - x:
+                    diffs.append(("changed", name, ",".join(sorted(x)), ",".join(sorted(y))))
+                elif x - y:
+                    diffs.append(("known", name, ",".join(sorted(x - y)), "type not kept"))
+            continue
+        for v in list(a):
+            if v in b:
+                a.remove(v)
+                b.remove(v)
+        for x, y in zip(a, b):
+            diffs.append(("changed", name, x, y))
+        for x in a[len(b):]:
+            diffs.append(("lost", name, x, None))
+        for y in b[len(a):]:
+            diffs.append(("added", name, None, y))
+    result = []
+    for kind, name, x, y in diffs:
+        reason = ""
+        if kind == "lost" and known_name(name) in KNOWN_LOST:
+            kind, reason = "known", KNOWN_LOST[known_name(name)]
+        elif kind == "added" and version in REQUIRED.get(name, ()) and not by_name_in[name]:
+            kind = "required"
+        elif kind == "changed" and reader == "vobject" and name == "PHOTO" and re.match(r"url:data:[^,]*$", y):
+            kind = "misread"  # vobject keeps a data: URI only up to its comma, without the data
+        elif kind == "changed":
+            for prop, why, test in KNOWN_CHANGED:
+                if prop in (name, "*") and (test is None or test(x, y)):
+                    kind, reason = "known", why
+                    break
+        elif kind == "known":
+            reason = "a type word the model does not keep"
+        result.append((kind, name, x, y, reason))
+    return result
+
+
+def matched(in_cards, out_cards):
+    """Pairs each input card with the output card that shares most values with it: the
+    converter writes the contacts in display-name order, not in the file's."""
+    def facts(card):
+        return collections.Counter((n, norm(n, v)) for n, v in card["props"] if not n.endswith("-TYPE"))
+    outs = [facts(c) for c in out_cards]
+    free = list(range(len(out_cards)))
+    pairs = []
+    for card in in_cards:
+        if not free:
+            break
+        mine = facts(card)
+        best = max(free, key=lambda j: (sum((mine & outs[j]).values()), -j))
+        free.remove(best)
+        pairs.append((card, out_cards[best]))
+    return pairs
+
+
+def soft_breaks(path):
+    with open(path, "rb") as f:
+        return re.search(rb"QUOTED-PRINTABLE:[^\r\n]*=\r\n", f.read()) is not None
+
+
+def run_ezvcard(classes, files):
+    out = {}
+    for start in range(0, len(files), 200):
+        chunk = files[start:start + 200]
+        done = subprocess.run(["java", "-cp", ":".join(EZ_JARS + [classes]), "EzVcardCheck"] + chunk,
+                              capture_output=True, text=True, check=True)
+        out.update(json.loads(done.stdout))
+    return out
+
+
+def run_vobject(files):
+    out = {}
+    for start in range(0, len(files), 200):
+        done = subprocess.run([PYTHON, os.path.join(HERE, "vobject_check.py"), "--facts"] + files[start:start + 200],
+                              capture_output=True, text=True)
+        if done.returncode == 3:
+            return None
+        if done.returncode != 0:
+            raise RuntimeError(done.stderr)
+        out.update(json.loads(done.stdout))
+    return out
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--convert", required=True)
+    parser.add_argument("--corpus", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--versions", default="2.1,3.0,4.0")
+    parser.add_argument("-v", "--verbose", action="store_true")
+    args = parser.parse_args()
+
+    if not os.path.isdir(args.corpus):
+        print("SKIP: the corpus %s is missing (../shared)" % args.corpus)
+        return 77
+    readers = []
+    classes = os.path.join(args.work, "ezvcard-classes")
+    if shutil.which("javac") and all(os.path.exists(j) for j in EZ_JARS):
+        os.makedirs(classes, exist_ok=True)
+        subprocess.run(["javac", "-d", classes, "-cp", ":".join(EZ_JARS), os.path.join(HERE, "EzVcardCheck.java")],
+                       check=True)
+        readers.append("ez-vcard")
+    else:
+        print("ez-vcard not checked: javac (default-jdk-headless) or libez-vcard-java is not installed")
+    if os.path.exists(PYTHON) and subprocess.run([PYTHON, "-c", "import vobject"]).returncode == 0:
+        readers.append("vobject")
+    else:
+        print("vobject not checked: python3-vobject is not installed")
+    if not readers:
+        print("SKIP: no independent reader installed")
+        return 77
+
+    inputs = sorted(os.path.join(root, name) for root, _, names in os.walk(args.corpus)
+                    for name in names if name.lower().endswith(".vcf"))
+    versions = args.versions.split(",")
+    outputs = {}  # (input, version) -> output file
+    refused_by_us = []
+    for version in versions:
+        folder = os.path.join(args.work, "vcards-" + version)
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(folder)
+        for i, path in enumerate(inputs):
+            target = os.path.join(folder, "%03d-%s" % (i, os.path.basename(path)))
+            done = subprocess.run([args.convert, path, "-o", target, "--vcard-version", version],
+                                  capture_output=True, text=True, env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
+            if done.returncode != 0 or not os.path.exists(target):
+                refused_by_us.append((version, path, done.stderr.strip()))
+                continue
+            outputs[(path, version)] = target
+
+    failed = bool(refused_by_us)
+    for version, path, error in refused_by_us:
+        print("cardimex-convert refused %s for %s: %s" % (path, version, error))
+    files = inputs + sorted(outputs.values())
+    read = {}
+    if "ez-vcard" in readers:
+        read["ez-vcard"] = run_ezvcard(classes, files)
+    if "vobject" in readers:
+        read["vobject"] = run_vobject(files)
+
+    known_reasons = collections.Counter()
+    header = ("reader", "version", "files", "unread", "misread", "refused", "softqp", "warnings", "lost", "changed",
+              "added", "required", "known", "reader")
+    print("%-8s %-7s %5s %6s %7s %7s %6s %8s %4s %7s %5s %8s %5s %6s" % header)
+    for reader in readers:
+        facts = read[reader]
+        for version in versions:
+            row = collections.Counter()
+            for path in inputs:
+                source = facts[path]
+                if "error" in source:
+                    row["unread"] += 1  # the reader refuses the input itself: nothing to compare
+                    continue
+                target_file = outputs.get((path, version))
+                if target_file is None:
+                    continue
+                row["files"] += 1
+                target = facts[target_file]
+                if "error" in target and reader == "vobject" and version == "2.1" and soft_breaks(target_file):
+                    row["soft"] += 1  # vobject reads no quoted-printable soft line break at all
+                    continue
+                if "error" in target:
+                    row["refused"] += 1
+                    failed = True
+                    print("%s refuses the %s output of %s: %s" % (reader, version, path, target["error"]))
+                    continue
+                in_cards = [c for c in source["cards"]]
+                out_cards = target["cards"]
+                for card in out_cards:
+                    row["warnings"] += len(card.get("validation", [])) + len(card.get("parseWarnings", []))
+                    if args.verbose:
+                        for w in card.get("validation", []) + card.get("parseWarnings", []):
+                            print("  %s %s %s: %s" % (reader, version, os.path.basename(path), w))
+                relative = os.path.relpath(path, args.corpus)
+                if (reader, relative) in KNOWN_MISREAD:
+                    row["misread"] += 1
+                    continue
+                if reader == "vobject" and version == "2.1" and soft_breaks(target_file):
+                    row["soft"] += 1  # vobject misreads what follows a soft line break
+                    continue
+                if not in_cards:
+                    row["unread"] += 1
+                    continue
+                if len(in_cards) != len(out_cards) and relative not in KNOWN_READER:
+                    print("%s reads %d cards from %s but %d from its %s output"
+                          % (reader, len(in_cards), path, len(out_cards), version))
+                    row["lost" if len(out_cards) < len(in_cards) else "added"] += abs(len(in_cards) - len(out_cards))
+                    failed = True
+                for number, (a, b) in enumerate(matched(in_cards, out_cards)):
+                    for kind, name, x, y, reason in compare(a["props"], b["props"], version, reader):
+                        if kind != "known" and kind != "required" and relative in KNOWN_READER:
+                            kind = "reader"
+                            row[kind] += 1
+                            continue
+                        row[kind] += 1
+                        if kind in ("required", "misread"):
+                            continue
+                        if kind == "known":
+                            known_reasons[(known_name(name), reason)] += 1
+                            continue
+                        failed = True
+                        print("%s %s %s card %d: %s %s: %r -> %r"
+                              % (reader, version, os.path.relpath(path, args.corpus), number, kind, name,
+                                 (x or "")[:120], (y or "")[:120]))
+            print("%-8s %-7s %5d %6d %7d %7d %6d %8d %4d %7d %5d %8d %5d %6d"
+                  % (reader, version, row["files"], row["unread"], row["misread"], row["refused"], row["soft"],
+                     row["warnings"], row["lost"], row["changed"], row["added"], row["required"], row["known"],
+                     row["reader"]))
+    if known_reasons:
+        print("known differences (properties the model does not keep yet):")
+        for (name, reason), count in known_reasons.most_common():
+            print("  %6d %-12s %s" % (count, name, reason))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
