@@ -104,11 +104,8 @@ KNOWN_CHANGED = [
 # Files that the reader (vCardReader, being fixed apart from the writer) reads otherwise
 # than the independent readers do: what it read is what the writer writes.
 KNOWN_READER = {
-    "android-vcard/v21_nest.vcf": "a nested 2.1 card (AGENT) ends the outer card",
-    "ez-vcard/John_Doe_IPHONE.vcf": "CR CR LF line ends: the photo is cut",
-    "android-vcard/v30_ios_613_multiline.vcf": "CR CR LF line ends: the photo is cut",
-    "kcontacts/vcard9.vcf": "a UTF-8 character split by folding makes the file read as Windows-1252",
-    "gammu/quoted-printable-new-line.vcf": "a 2.1 quoted-printable soft break followed by a space",
+    "android-vcard/v21_nest.vcf": "a bare BEGIN:VCARD inside a card (no AGENT) is a contact of its own here",
+    "ez-vcard/John_Doe_IPHONE.vcf": "two additional names: 2.1 has no separator for them in N",
     "android-vcard/v21_invalid_multiple_line.vcf": "2.1 folding keeps the blank the other reader drops",
     "android-vcard/v21_backslash.vcf": "2.1 backslashes: the other reader drops them",
     "radicale/contact_photo_with_data_uri.vcf": "ENCODING=b with a data: URI: the other reader decodes the URI",
@@ -120,6 +117,12 @@ KNOWN_READER = {
 # Inputs an independent reader itself misreads (checked by hand): what it finds in the
 # input is not what the file says, so its differences there say nothing of the writer.
 KNOWN_MISREAD = {
+    # RFC 2045 keeps the blank that begins the line after a soft break ("to come=" then
+    # " to the aid"), as vobject does; ez-vcard drops it.
+    ("ez-vcard", "android-vcard/v21_complicated.vcf"): "drops the blank after a quoted-printable soft break",
+    ("ez-vcard", "calcard/009.vcf"): "drops the blank after a quoted-printable soft break",
+    ("ez-vcard", "folkerkinzel-vcards/v2_1.vcf"): "drops the blank after a quoted-printable soft break",
+    ("ez-vcard", "gammu/quoted-printable-new-line.vcf"): "drops the blank after a quoted-printable soft break",
     ("vobject", "calcard/005.vcf"): "keeps a NOTE only up to its first unescaped comma",
     ("vobject", "kcontacts/vcard5.vcf"): "keeps FN and NOTE up to their first unescaped comma, misreads geo:",
     ("vobject", "gammu/vcard3-utf-8.vcf"): "keeps a NOTE only up to its first unescaped comma",
