@@ -147,9 +147,9 @@ TEST_F(ConvertCliTest, separatorOptionJoinsTheCsvCells)
     }
 }
 
-// The tab-separated text goes through the workbook: a nickname "007" becomes the number
-// 7, while the telephone and postcode keep their leading zeros as text.
-TEST_F(ConvertCliTest, txtIsTheWorkbooksTabSeparatedUtf8)
+// The tab-separated text holds the cells as read (once it went through the workbook's
+// type detection, and the nickname "007" came out as 7); digit runs are not quoted.
+TEST_F(ConvertCliTest, txtIsTabSeparatedUtf8WithTheCellsAsRead)
 {
     const QString out = path(u"contacts.txt"_qs);
     const RunResult result = run(
@@ -159,10 +159,11 @@ TEST_F(ConvertCliTest, txtIsTheWorkbooksTabSeparatedUtf8)
         "\xEF\xBB\xBF"
             + u"Full Name\tNickname\tHome Phone\tHome Street\tHome City\tHome PostCode\tHome Country\r\n"
               "anna Smith\t\t\t\t\t\t\r\n"
-              "Zoë Novák\t7\t0049301234567\tMain St, 5\tDresden\t01067\tGermany\r\n"
+              "Zoë Novák\t007\t0049301234567\tMain St, 5\tDresden\t01067\tGermany\r\n"
               "Бойко Олег\t\t\t\t\t\t\r\n"_qs.toUtf8());
 }
 
+// The nickname "007" stays text too (once the number 7).
 TEST_F(ConvertCliTest, workbooksKeepTelephonesAndPostcodesAsText)
 {
     const struct
@@ -181,9 +182,56 @@ TEST_F(ConvertCliTest, workbooksKeepTelephonesAndPostcodesAsText)
         EXPECT_EQ(*table,
             u"Full Name\tNickname\tHome Phone\tHome Street\tHome City\tHome PostCode\tHome Country\n"
             "anna Smith\t\t\t\t\t\t\n"
-            "Zoë Novák\t7\t0049301234567\tMain St, 5\tDresden\t01067\tGermany\n"
+            "Zoë Novák\t007\t0049301234567\tMain St, 5\tDresden\t01067\tGermany\n"
             "Бойко Олег\t\t\t\t\t\t\n"_qs)
             << c.name;
+    }
+}
+
+// Values a spreadsheet's type detection would change stay as read in every output; in
+// the workbooks only the birth date is a date, in a format without a time of day.
+TEST_F(ConvertCliTest, everyOutputKeepsTheCellsAsReadAndTheBirthDateAsADate)
+{
+    const QString input = path(u"numbers.vcf"_qs);
+    writeFile(input,
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Novak;Zoe;;;\r\nFN:Zoe Novak\r\nNICKNAME:007\r\nTITLE:1e3\r\n"
+        "ROLE:3.0\r\nORG:1.50\r\nTEL;TYPE=HOME:+0100\r\nURL:TRUE\r\nBDAY:1980-05-17\r\nEND:VCARD\r\n");
+    const QString columns = u"full-name,nickname,phone-home,company,job-title,profession,website,birth-date"_qs;
+    const QString header = u"Full Name\tNickname\tHome Phone\tCompany\tJob Title\tProfession\tBirth Date\tWebsite"_qs;
+    auto row = [](const char *date) {
+        return u"Zoe Novak\t007\t+0100\t1.50\t1e3\t3.0\t"_qs + QLatin1String(date) + u"\tTRUE"_qs;
+    };
+
+    const QString txt = path(u"numbers.txt"_qs);
+    RunResult result = run({ input, u"-o"_qs, txt, u"--columns"_qs, columns });
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(readFile(txt), "\xEF\xBB\xBF" + (header + u"\r\n"_qs + row("17 May 1980") + u"\r\n"_qs).toUtf8());
+
+    const struct
+    {
+        const char *name;
+        const char *dumper;
+        const char *dateFormat; // the dumper's name of the built-in short date
+    } cases[] = { { "numbers.xlsx", "xlsx_dump.py", "mm-dd-yy" }, { "numbers.xls", "xls_dump.py", "m/d/yy" } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = path(QLatin1String(c.name));
+        result = run({ input, u"-o"_qs, out, u"--columns"_qs, columns });
+        ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+        const QString tool = QStringLiteral(CARDIMEX_SHARED_DIR "/tools/") + QLatin1String(c.dumper);
+        if (!QFile::exists(tool))
+            GTEST_SKIP() << tool.toStdString() << " is not there (../shared is absent)";
+        QProcess process;
+        process.start(tool, { u"--strict"_qs, out });
+        ASSERT_TRUE(process.waitForFinished(120000));
+        const QString summary = QString::fromUtf8(process.readAllStandardError());
+        ASSERT_EQ(process.exitCode(), 0) << summary.toStdString();
+        EXPECT_EQ(QString::fromUtf8(process.readAllStandardOutput()), header + u"\n"_qs + row("1980-05-17") + u"\n"_qs);
+        // Column G: the header as text, the date in the date-only format.
+        EXPECT_TRUE(summary.contains(u"G: General x1, "_qs + QLatin1String(c.dateFormat) + u" x1"_qs))
+            << summary.toStdString();
+        for (const char *column : { "B", "C", "D", "E", "F", "H" })
+            EXPECT_TRUE(summary.contains(QLatin1String(column) + u": General x2"_qs)) << column;
     }
 }
 
