@@ -111,14 +111,15 @@ QString helpText()
                           "\n"
                           "The output format follows the extension of OUTPUT:\n"
                           "  .csv    cells joined with the list separator of the regional settings (a comma\n"
-                          "          for the google and outlook layouts), CR LF line ends, in the legacy\n"
-                          "          8-bit code page (UTF-8 for the google and outlook layouts)\n"
+                          "          for the google and outlook layouts), CR LF line ends, in the system's\n"
+                          "          character set: UTF-8 with a byte-order mark in a UTF-8 locale, else the\n"
+                          "          legacy 8-bit code page (UTF-8 for the google and outlook layouts)\n"
                           "  .txt    tab-separated UTF-8 text with a byte-order mark\n"
                           "  .xlsx   Excel workbook\n"
                           "  .xls    Excel 97-2003 workbook (also for any other extension)\n"
                           "  .vcf    the contacts themselves, written as a vCard file\n"
-                          "In the workbooks and the .txt file, telephone numbers and postcodes are stored as\n"
-                          "text; numbers, dates and booleans become typed cells.\n"
+                          "Every cell holds the value as read: in the workbooks as text (\"007\" and \"3.0\"\n"
+                          "stay as they are), but the birthdays, which are dates.\n"
                           "\n"
                           "Options:\n"
                           "  -o, --output FILE        the file to write (required)\n"
@@ -138,8 +139,9 @@ QString helpText()
                           "                           utf-8-bom (with a byte-order mark, which spreadsheet\n"
                           "                           programs look for), legacy (the legacy code page in\n"
                           "                           force) or a Windows code page such as windows-1251\n"
-                          "                           (default: legacy; utf-8 for google, utf-8-bom for\n"
-                          "                           outlook). Characters a code page lacks become \"?\"\n"
+                          "                           (default: the system's, utf-8-bom or legacy; utf-8\n"
+                          "                           for google, utf-8-bom for outlook). Characters a\n"
+                          "                           code page lacks become \"?\"\n"
                           "                           and a warning names the contacts affected.\n"
                           "  --raw                    write .csv cells as they are: without it a cell that\n"
                           "                           a spreadsheet would run as a formula (\"=...\", \"@...\",\n"
@@ -412,14 +414,16 @@ TCsvOptions csvOptions(const Options &options, const TFormatSettings &settings)
     csv.separator = options.separator.value_or(foreign ? QChar(u',') : listSeparator);
     csv.encoding = options.encoding.value_or(options.layout == TLayout::Google ? TCsvEncoding::Utf8
             : options.layout == TLayout::Outlook                               ? TCsvEncoding::Utf8Bom
-                                                                               : TCsvEncoding::Legacy);
+                                                                               : Conversion::defaultCsvEncoding());
     csv.codePage = options.codePage;
     csv.guardFormulas = !options.raw;
     return csv;
 }
 
-// Returns the count of contacts that lost characters to a legacy code page.
-qsizetype writeOutput(const Options &options, const QList<const TvContact *> &contacts, Progress &progress)
+// Returns the count of contacts that lost characters to a legacy code page; overflow
+// gets what the layout's fixed columns could not hold.
+qsizetype writeOutput(const Options &options, const QList<const TvContact *> &contacts, Progress &progress,
+    TTableColumns::Overflow &overflow)
 {
     const QString name = QFileInfo(options.output).fileName();
     progress.show(QStringLiteral("Writing %1...").arg(name));
@@ -430,6 +434,7 @@ qsizetype writeOutput(const Options &options, const QList<const TvContact *> &co
         const TTableColumns columns = kind == OutputKind::VCard
             ? TTableColumns()
             : TTableColumns::forContacts(options.layout, contacts, options.choices);
+        overflow = columns.overflow(contacts);
         switch (kind) {
         case OutputKind::Csv:
             lossy = Conversion::saveCsv(
@@ -476,8 +481,20 @@ int run(const QStringList &arguments)
     static TvCard *card = new TvCard;
     readInputs(*card, options.inputs, progress);
     const QList<const TvContact *> contacts = Conversion::contactsByDisplayName(*card);
-    const qsizetype lossy = writeOutput(options, contacts, progress);
+    TTableColumns::Overflow overflow;
+    const qsizetype lossy = writeOutput(options, contacts, progress, overflow);
     progress.clear();
+    if (overflow.values > 0) {
+        // One line, like the code page's: the file is written all the same.
+        const bool one = overflow.values == 1;
+        printError(
+            QStringLiteral("warning: %1 of %2 %3 no column in the %4 layout; %5 left out of %6 (use "
+                           "--layout all to keep %7)")
+                .arg(QString::number(overflow.values) + (one ? u" value"_qs : u" values"_qs),
+                    QString::number(overflow.contacts) + (overflow.contacts == 1 ? u" contact"_qs : u" contacts"_qs),
+                    one ? u"has"_qs : u"have"_qs, LayoutName(options.layout), one ? u"it was"_qs : u"they were"_qs,
+                    quoted(options.output), one ? u"it"_qs : u"them"_qs));
+    }
     if (lossy > 0) {
         const int codePage = options.codePage ? options.codePage : CodePage::ansiCodePage();
         printError(QStringLiteral("warning: %1 %2 characters that code page %3 cannot hold; they were written as "

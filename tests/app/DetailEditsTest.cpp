@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Typing in the detail form changes the contact: each box its own field, the list shows
 // the change, the outputs carry it, Revert undoes it, and dropping changes asks first.
+#include "CodePage.h"
 #include "ColumnModel.h"
 #include "ContactDetail.h"
 #include "DateTime.h"
@@ -42,6 +43,10 @@ protected:
     {
         WindowTest::SetUp();
         ASSERT_TRUE(m_dir.isValid());
+        // The CSV read back here is in code page 1252, without a byte-order mark.
+        m_savedCodePage = qgetenv("CARDIMEX_CODEPAGE");
+        qputenv("CARDIMEX_CODEPAGE", "1252");
+        CodePage::reset();
         m_file = m_dir.filePath(QStringLiteral("people.vcf"));
         QFile file(m_file);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -55,6 +60,8 @@ protected:
     {
         WindowTest::TearDown();
         DateTime::setClock({});
+        qputenv("CARDIMEX_CODEPAGE", m_savedCodePage);
+        CodePage::reset();
     }
 
     int rowOf(const QString &name) const { return int(listedNames().indexOf(name)); }
@@ -127,6 +134,7 @@ protected:
 
     QTemporaryDir m_dir;
     QString m_file;
+    QByteArray m_savedCodePage;
 };
 
 TEST_F(DetailEdits, eachBoxChangesItsFieldAndEveryOutputCarriesIt)
