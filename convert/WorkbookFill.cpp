@@ -17,6 +17,8 @@ namespace {
 
 // The built-in number format of a date without a time (the reader's short date).
 constexpr int DateOnlyFormat = 14;
+// 1 January 1900, the first day a workbook holds, as a day count since 30 December 1899.
+constexpr double FirstWorkbookDay = 2;
 
 // A cell as the text it is: no type detection, so "007", "+0100", "1e3", "3.0" and
 // "TRUE" stay as they were read; a text of several lines wraps, as typed ones do.
@@ -130,9 +132,9 @@ private:
         if (!date)
             return false;
         const double day = std::floor(*date); // the date only: a time of day is dropped
-        const double serial = TypeDetection::serialFromDays(day);
-        if (serial < 1)
+        if (day < FirstWorkbookDay)
             return false;
+        const double serial = TypeDetection::serialFromDays(day);
         cell.text.clear();
         cell.value = TDetectedValue { TDetectedKind::Number, serial, false, DateOnlyFormat, false };
         cell.hash = 0;

@@ -209,3 +209,51 @@ TEST(FillWorkbook, textStaysTextAndDatesFollowTheSettingsPassedNotTheOnesInForce
         }
     }
 }
+
+// A workbook counts days from 1 January 1900: a birthday before it stays the text the
+// table shows, one on or after it is a date (the 1900 system's serials, 60 being the
+// 29 February 1900 that never was).
+TEST(FillWorkbook, birthdaysBefore1900StayText)
+{
+    TFormatSettings settings;
+    settings.shortDateFormat = u"yyyy-MM-dd"_qs;
+    settings.locale = QLocale::c();
+    struct Case
+    {
+        QDate date;
+        bool isDate;
+        double serial;
+    };
+    const Case cases[] = {
+        { QDate(1899, 12, 29), false, 0 },
+        { QDate(1899, 12, 31), false, 0 },
+        { QDate(1900, 1, 1), true, 1 },
+        { QDate(1900, 2, 28), true, 59 },
+        { QDate(1900, 3, 1), true, 61 },
+        { QDate(1850, 6, 1), false, 0 },
+    };
+    TvCard card;
+    QList<const TvContact *> contacts;
+    for (const Case &c : cases) {
+        TvContact *v = card.vContacts().Add();
+        v->SetBirthDay(DateTime::fromDate(c.date));
+        contacts.append(v);
+    }
+    TFieldChoices choices;
+    choices.set(fcBirthdate);
+    TXlsFile book;
+    Conversion::fillWorkbook(book, contacts, choices, settings);
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(c.date.toString(Qt::ISODate).toStdString());
+        const TCell *cell = book.GetCell(i + 2, 1);
+        ASSERT_NE(cell, nullptr);
+        if (c.isDate) {
+            ASSERT_EQ(cell->kind, TCellKind::Number);
+            EXPECT_EQ(cell->number, c.serial);
+        } else {
+            EXPECT_EQ(cell->kind, TCellKind::String);
+            EXPECT_EQ(book.GetCellText(i + 2, 1), c.date.toString(Qt::ISODate));
+        }
+    }
+}
