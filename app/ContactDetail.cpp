@@ -7,8 +7,6 @@
 
 #include <QStringList>
 
-#include <optional>
-
 namespace {
 
 bool isHomeBox(TDetailField field)
@@ -21,22 +19,33 @@ TvFieldType boxType(TDetailField field)
     return isHomeBox(field) ? ftHome : ftWork;
 }
 
-// The first item of the box's kind; for a home box, else the first unclassified one.
-template <typename Collection, typename Matches>
-auto shownItem(const Collection &items, TDetailField field, Matches typeOf) -> decltype(items.at(0))
+// The table's column beside the box: the column's picker chooses what the box shows.
+TFieldChoice boxColumn(TDetailField field)
 {
-    const TvFieldType wanted = boxType(field);
-    decltype(items.at(0)) fallback = nullptr;
-    for (auto *item : items) {
-        const std::optional<TvFieldType> type = typeOf(*item);
-        if (!type)
-            continue;
-        if (*type == wanted)
-            return item;
-        if (*type == ftOther && wanted == ftHome && !fallback)
-            fallback = item;
+    switch (field) {
+    case dfEmailHome:
+        return fcEmailHome;
+    case dfEmailWork:
+        return fcEmailWork;
+    case dfPhoneHome:
+        return fcPhoneHome;
+    case dfPhoneCell:
+        return fcPhoneCell;
+    case dfPhoneWork:
+        return fcPhoneWork;
+    case dfStreetHome:
+    case dfCityHome:
+    case dfZipHome:
+    case dfCountryHome:
+        return fcHomeAddress;
+    case dfStreetWork:
+    case dfCityWork:
+    case dfZipWork:
+    case dfCountryWork:
+        return fcWorkAddress;
+    default:
+        return fcFullName; // no item: the pickers give none for it
     }
-    return fallback;
 }
 
 template <typename Collection> int indexOf(const Collection &items, const void *item)
@@ -137,23 +146,13 @@ void setPhone(TvContact &contact, TDetailField field, const QString &text)
         phone->PhoneNumber = text;
         return;
     }
-    const TvFieldType type = boxType(field);
     if (!phone) {
         phone = phones.Add();
         phone->PhoneType = { ptVoice };
     }
     phone->PhoneNumber = text;
-    phone->FieldType = type;
-    // The home and work columns take the first phone of the type, cell phones included:
-    // one of those before the edited phone moves behind it.
-    int first = 0;
-    while (phones.at(first)->FieldType != type)
-        ++first;
-    const int at = indexOf(phones, phone);
-    if (first < at) {
-        phones.Insert(first)->Assign(phone);
-        phones.Delete(at + 1);
-    }
+    // The box's kind: an unclassified phone typed into the home box is the home phone.
+    phone->FieldType = boxType(field);
 }
 
 void setAddress(TvContact &contact, TDetailField field, const QString &text)
@@ -175,31 +174,17 @@ void setAddress(TvContact &contact, TDetailField field, const QString &text)
 
 const TvEmail *ShownEmail(const TvContact &contact, TDetailField field)
 {
-    if (field != dfEmailHome && field != dfEmailWork)
-        return nullptr;
-    return shownItem(contact.Emails(), field, [](const TvEmail &e) { return std::optional(e.EmailType); });
+    return ColumnEmail(contact, boxColumn(field));
 }
 
 const TvPhone *ShownPhone(const TvContact &contact, TDetailField field)
 {
-    if (field == dfPhoneCell) {
-        for (const TvPhone *phone : contact.PhoneNumbers()) {
-            if (phone->PhoneType.contains(ptCell))
-                return phone;
-        }
-        return nullptr;
-    }
-    if (field != dfPhoneHome && field != dfPhoneWork)
-        return nullptr;
-    return shownItem(contact.PhoneNumbers(), field,
-        [](const TvPhone &p) { return p.PhoneType.contains(ptCell) ? std::nullopt : std::optional(p.FieldType); });
+    return ColumnPhone(contact, boxColumn(field));
 }
 
 const TvAddress *ShownAddress(const TvContact &contact, TDetailField field)
 {
-    if (field < dfStreetHome || field > dfCountryWork)
-        return nullptr;
-    return shownItem(contact.Addresses(), field, [](const TvAddress &a) { return std::optional(a.AddressType); });
+    return ColumnAddress(contact, boxColumn(field));
 }
 
 QString DetailFieldText(const TvContact &contact, TDetailField field, const TFormatSettings &settings)

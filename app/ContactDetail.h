@@ -2,10 +2,10 @@
 // What each box of the main window's detail form shows of a contact, and what typing in
 // it changes: one set of rules for both, so that an edit lands in the item the box showed.
 //
-// Each box shows the item the export takes for its column, so that what is seen (and
-// edited) is what is converted: the first e-mail, telephone or address of its kind. The
-// home boxes fall back on an unclassified item when the contact has no home one; editing
-// such an item makes it the home item. Cell phones show only in the cell-phone box.
+// Each box shows the item the export takes for its column (the pickers of ColumnModel.h),
+// so that what is seen (and edited) is what is converted. The home boxes fall back on an
+// unclassified item when the contact has no home one; editing such an item makes it the
+// home item. A fax or pager number shows in no telephone box.
 #pragma once
 
 #include "RegionalSettings.h"

@@ -37,6 +37,11 @@ TTextTable builtInTexts()
             "replaced by \"?\".",
             "plural forms by %2 (all contacts written); %3 is a number such as 1252, %4 the file's name" },
         { M::SaveAgainAsUtf8, "Save the file again as UTF-8, which keeps every letter?" },
+        { M::ColumnsLeftOut,
+            "%1 value has no column in the %2 columns and was left out of \"%3\"; \"%4\" keeps every value.|%1 values "
+            "have no column in the %2 columns and were left out of \"%3\"; \"%4\" keeps every value.",
+            "plural forms by %1; %2 is the chosen columns' name (Outlook), %3 the file's name, %4 the name of the "
+            "columns with every field" },
         { M::SaveAsUtf8, "Save as UTF-8", "button" },
         { M::KeepAsItIs, "Keep as it is", "button: keep the file as written" },
         { M::HiddenTickedQuestion,

@@ -53,6 +53,7 @@ public:
         WroteToFile = 20209,
         WritingFile = 20210,
         SaveAgainAsUtf8 = 20211,
+        ColumnsLeftOut = 20212,
 
         // File dialog filters (the patterns are added by the program)
         VCardFiles = 20301,

@@ -82,6 +82,21 @@ TTableColumns tableColumns(const TfmCardimex &window, const QList<const TvContac
     return TTableColumns::forContacts(chosenLayout(window), contacts, window.CheckedFieldChoices());
 }
 
+// What the chosen columns could not hold (Outlook's fixed set), said once after the file
+// is written, as the converter says it in its warning line.
+void showLeftOut(const TfmCardimex &window, const TTableColumns &columns, const QList<const TvContact *> &contacts,
+    const QString &fileName)
+{
+    const TTableColumns::Overflow overflow = columns.overflow(contacts);
+    if (overflow.values == 0)
+        return;
+    const TProgramMessages &messages = TProgramMessages::instance();
+    const int everyField = static_cast<int>(Layouts().indexOf(TLayout::All));
+    ShowAppMessage(messages.plural(TProgramMessages::ColumnsLeftOut, overflow.values,
+        { messages.number(overflow.values), window.cbLayout->currentText(), QFileInfo(fileName).fileName(),
+            window.cbLayout->itemText(everyField) }));
+}
+
 // The message of a failed write: the window's sentence (translated) above the reason the
 // writers give (English, as the command-line converter shows it).
 QString writeFailure(const QString &reason)
@@ -141,6 +156,8 @@ QWidget *TfmCardimex::buildConvertOptions()
     cbEncoding = addBox("cbEncoding", t.text(MainText::CsvEncoding),
         { t.text(MainText::LegacyCodePage), t.text(MainText::Utf8WithBom), QStringLiteral("UTF-8") });
     cbEncoding->setToolTip(t.text(MainText::EncodingTip));
+    // Until the user chooses: what the system's text files are (UTF-8 in a UTF-8 locale).
+    cbEncoding->setCurrentIndex(static_cast<int>(Conversion::defaultCsvEncoding()));
     ckFormulaGuard = new QCheckBox(t.text(MainText::GuardFormulas));
     ckFormulaGuard->setObjectName(QStringLiteral("ckFormulaGuard"));
     ckFormulaGuard->setChecked(true);
@@ -256,15 +273,16 @@ void TfmCardimex::SaveCSVFile(const QString &aFileName)
     options.separator = textSeparator(*this);
     options.encoding = static_cast<TCsvEncoding>(cbEncoding->currentIndex());
     options.guardFormulas = ckFormulaGuard->isChecked();
+    const TTableColumns columns = tableColumns(*this, contacts);
     qsizetype lossy = 0;
     try {
-        lossy = Conversion::saveCsv(
-            aFileName, contacts, tableColumns(*this, contacts), options, true, RegionalSettings::current());
+        lossy = Conversion::saveCsv(aFileName, contacts, columns, options, true, RegionalSettings::current());
     } catch (const EConversionError &e) {
         ShowAppMessage(writeFailure(e.message()), QString(), mkError);
         return;
     }
     ShowConvertResult(contacts.size(), aFileName);
+    showLeftOut(*this, columns, contacts, aFileName);
     if (lossy == 0)
         return;
     // The file is written; say what it lacks and offer the encoding that lacks nothing. The
@@ -282,8 +300,7 @@ void TfmCardimex::SaveCSVFile(const QString &aFileName)
     m_storage->WriteString(encodingKey, encodingNames.value(cbEncoding->currentIndex()));
     options.encoding = TCsvEncoding::Utf8Bom;
     try {
-        Conversion::saveCsv(
-            aFileName, contacts, tableColumns(*this, contacts), options, true, RegionalSettings::current());
+        Conversion::saveCsv(aFileName, contacts, columns, options, true, RegionalSettings::current());
     } catch (const EConversionError &e) {
         ShowAppMessage(writeFailure(e.message()), QString(), mkError);
     }
@@ -305,11 +322,13 @@ void TfmCardimex::SaveXLSFile(const QString &aFileName)
     const QString what = Msg(TProgramMessages::WritingFile, QFileInfo(aFileName).fileName());
     try {
         const QList<const TvContact *> contacts = checkedContacts(ContactList());
-        Conversion::saveWorkbook(aFileName, contacts, tableColumns(*this, contacts), true, RegionalSettings::current(),
+        const TTableColumns columns = tableColumns(*this, contacts);
+        Conversion::saveWorkbook(aFileName, contacts, columns, true, RegionalSettings::current(),
             [this, &what](qsizetype done, qsizetype total) {
                 keepPainted(static_cast<int>(done), static_cast<int>(total), what);
             });
         ShowConvertResult(contacts.size(), aFileName);
+        showLeftOut(*this, columns, contacts, aFileName);
     } catch (const EConversionError &e) {
         ShowAppMessage(writeFailure(e.message()), QString(), mkError);
     }

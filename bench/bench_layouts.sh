@@ -98,8 +98,8 @@ def expected_date(text):
     return f"{digits[:4]}-{digits[4:6]}-{digits[6:8]}"
 
 scalar = {0: "Full Name", 1: "First Name", 2: "Last Name", 3: "Nickname", 9: "Company", 10: "Job Title",
-          11: "Profession", 13: "Website"}
-families = {4: cols(r"Email \d+ Address"), 5: cols(r"Email \d+ Address"), 6: cols(r"Phone \d+ Number"),
+          11: "Profession"}
+families = {13: cols(r"Website \d+"), 4: cols(r"Email \d+ Address"), 5: cols(r"Email \d+ Address"), 6: cols(r"Phone \d+ Number"),
             7: cols(r"Phone \d+ Number"), 8: cols(r"Phone \d+ Number"),
             14: cols(r"Address \d+ Street"), 15: cols(r"Address \d+ City"),
             16: cols(r"Address \d+ Postal Code"), 17: cols(r"Address \d+ Country"),

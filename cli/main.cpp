@@ -159,14 +159,15 @@ QString helpText()
                           "The output format is the one --to names, else the one the extension of OUTPUT\n"
                           "names (another extension, or none, is an error); standard output gets CSV:\n"
                           "  csv     cells joined with the list separator of the regional settings (a comma\n"
-                          "          for the google and outlook layouts), CR LF line ends, in the legacy\n"
-                          "          8-bit code page (UTF-8 for the google and outlook layouts)\n"
+                          "          for the google and outlook layouts), CR LF line ends, in the system's\n"
+                          "          character set: UTF-8 with a byte-order mark in a UTF-8 locale, else the\n"
+                          "          legacy 8-bit code page (UTF-8 for the google and outlook layouts)\n"
                           "  txt     tab-separated UTF-8 text with a byte-order mark (also .tsv)\n"
                           "  xlsx    Excel workbook\n"
                           "  xls     Excel 97-2003 workbook\n"
                           "  vcf     the contacts themselves, written as a vCard file (also .vcard)\n"
-                          "In the workbooks and the txt file, telephone numbers and postcodes are stored as\n"
-                          "text; numbers, dates and booleans become typed cells.\n"
+                          "Every cell holds the value as read: in the workbooks as text (\"007\" and \"3.0\"\n"
+                          "stay as they are), but the birthdays, which are dates.\n"
                           "\n"
                           "Options:\n"
                           "  -o, --output FILE        the file to write (required); \"-\" is standard output.\n"
@@ -193,9 +194,10 @@ QString helpText()
                           "                           byte-order mark), legacy (the legacy code page in\n"
                           "                           force), a Windows code page such as windows-1251, or\n"
                           "                           an ISO 8859 part, iso-8859-1 to iso-8859-16\n"
-                          "                           (default: legacy; utf-8 for google, utf-8-bom for\n"
-                          "                           outlook). Characters an 8-bit encoding lacks become\n"
-                          "                           \"?\" and a warning names the contacts affected.\n"
+                          "                           (default: the system's, utf-8-bom or legacy; utf-8\n"
+                          "                           for google, utf-8-bom for outlook). Characters an\n"
+                          "                           8-bit encoding lacks become \"?\" and a warning names\n"
+                          "                           the contacts affected.\n"
                           "  --input-encoding CODEPAGE\n"
                           "                           the code page of inputs that are neither UTF-8 nor\n"
                           "                           UTF-16, for the values without a CHARSET: a Windows\n"
@@ -637,7 +639,7 @@ TCsvOptions csvOptions(const Options &options, const TFormatSettings &settings)
     csv.separator = options.separator.value_or(foreign ? QChar(u',') : listSeparator);
     csv.encoding = options.encoding.value_or(options.layout == TLayout::Google ? TCsvEncoding::Utf8
             : options.layout == TLayout::Outlook                               ? TCsvEncoding::Utf8Bom
-                                                                               : TCsvEncoding::Legacy);
+                                                                               : Conversion::defaultCsvEncoding());
     csv.codePage = options.codePage;
     csv.guardFormulas = !options.raw;
     return csv;
@@ -675,8 +677,9 @@ QByteArray utf16Bytes(const QByteArray &utf8, Utf16 order)
 
 // Writes the output, to a file through the atomic writer, or as a stream in place.
 // Returns the count of contacts that lost characters to an 8-bit code page.
-qsizetype writeOutput(
-    const Options &options, Streams::Target target, const QList<const TvContact *> &contacts, Progress &progress)
+// overflow gets what the layout's fixed columns could not hold.
+qsizetype writeOutput(const Options &options, Streams::Target target, const QList<const TvContact *> &contacts,
+    Progress &progress, TTableColumns::Overflow &overflow)
 {
     const QString label = target == Streams::Target::StandardOutput ? QStringLiteral("standard output")
                                                                     : QFileInfo(options.output).fileName();
@@ -690,6 +693,7 @@ qsizetype writeOutput(
     const TTableColumns columns = format == OutputFormat::VCard
         ? TTableColumns()
         : TTableColumns::forContacts(options.layout, contacts, options.choices);
+    overflow = columns.overflow(contacts);
     try {
         switch (format) {
         case OutputFormat::Csv: {
@@ -699,15 +703,24 @@ qsizetype writeOutput(
             write = [&csv](QIODevice &device) { writeBytes(device, csv); };
             break;
         }
-        case OutputFormat::Text:
+        case OutputFormat::Text: {
+            // The text of the cells as they are: a workbook's text form would write what its
+            // type detection made of them ("007" as "7", "1e3" as "1.00E+03").
+            TCsvOptions text;
+            text.separator = u'\t';
+            text.encoding = TCsvEncoding::Utf8Bom;
+            text.digitRuns = CsvField::DigitRuns::Bare;
+            text.guardFormulas = !options.raw;
+            csv = Conversion::csvFile(contacts, columns, text, settings).bytes;
+            write = [&csv](QIODevice &device) { writeBytes(device, csv); };
+            break;
+        }
         case OutputFormat::Xlsx:
         case OutputFormat::Xls: {
             Conversion::fillWorkbook(workbook, contacts, columns, settings, [&](qsizetype done, qsizetype total) {
                 progress.show(QStringLiteral("Writing %1: %2 of %3 contacts").arg(label).arg(done).arg(total));
             });
-            const TFileFormat fileFormat = format == OutputFormat::Text ? TFileFormat::Text
-                : format == OutputFormat::Xlsx                          ? TFileFormat::Xlsx
-                                                                        : TFileFormat::Xls;
+            const TFileFormat fileFormat = format == OutputFormat::Xlsx ? TFileFormat::Xlsx : TFileFormat::Xls;
             write = [&workbook, fileFormat](QIODevice &device) { workbook.SaveToStream(device, fileFormat); };
             break;
         }
@@ -796,9 +809,21 @@ int run(const std::vector<QByteArray> &arguments)
     static TvCard *card = new TvCard;
     readInputs(*card, options.inputs, progress);
     const QList<const TvContact *> contacts = Conversion::contactsByDisplayName(*card);
-    const qsizetype lossy = writeOutput(options, target, contacts, progress);
+    TTableColumns::Overflow overflow;
+    const qsizetype lossy = writeOutput(options, target, contacts, progress, overflow);
     progress.clear();
     const QString outputName = Streams::outputLabel(target, options.output);
+    if (overflow.values > 0) {
+        // One line, like the code page's: the file is written all the same.
+        const bool one = overflow.values == 1;
+        printError(
+            QStringLiteral("warning: %1 of %2 %3 no column in the %4 layout; %5 left out of %6 (use "
+                           "--layout all to keep %7)")
+                .arg(QString::number(overflow.values) + (one ? u" value"_qs : u" values"_qs),
+                    QString::number(overflow.contacts) + (overflow.contacts == 1 ? u" contact"_qs : u" contacts"_qs),
+                    one ? u"has"_qs : u"have"_qs, LayoutName(options.layout), one ? u"it was"_qs : u"they were"_qs,
+                    outputName, one ? u"it"_qs : u"them"_qs));
+    }
     if (lossy > 0) {
         const int codePage = options.codePage ? options.codePage : CodePage::ansiCodePage();
         printError(QStringLiteral("warning: %1 %2 characters that %3 cannot hold; they were written as "

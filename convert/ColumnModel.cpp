@@ -63,20 +63,18 @@ void appendCells(QStringList &line, const TvContact &v, TFieldChoice choice, con
         line.append(v.NickName());
         break;
     case fcEmailHome:
-        line.append(GetEmail(v, ftHome));
+    case fcEmailWork: {
+        const TvEmail *email = ColumnEmail(v, choice);
+        line.append(email ? email->EmailAddress : QString());
         break;
-    case fcEmailWork:
-        line.append(GetEmail(v, ftWork));
-        break;
+    }
     case fcPhoneHome:
-        line.append(GetPhoneByType(v, ftHome));
-        break;
     case fcPhoneCell:
-        line.append(GetPhoneByPhoneType(v, ptCell));
+    case fcPhoneWork: {
+        const TvPhone *phone = ColumnPhone(v, choice);
+        line.append(phone ? phone->PhoneNumber : QString());
         break;
-    case fcPhoneWork:
-        line.append(GetPhoneByType(v, ftWork));
-        break;
+    }
     case fcCompany:
         line.append(v.Company());
         break;
@@ -93,12 +91,36 @@ void appendCells(QStringList &line, const TvContact &v, TFieldChoice choice, con
         line.append(v.WebsiteURL());
         break;
     case fcHomeAddress:
-        appendAddress(line, GetAddress(v, ftHome));
-        break;
     case fcWorkAddress:
-        appendAddress(line, GetAddress(v, ftWork));
+        appendAddress(line, ColumnAddress(v, choice));
         break;
     }
+}
+
+// The first item of the wanted type; for home, else the first without a type.
+template <typename Collection, typename TypeOf>
+auto homeOrWorkItem(const Collection &items, TFieldChoice column, TFieldChoice homeColumn, TypeOf typeOf)
+    -> decltype(items.at(0))
+{
+    const bool home = column == homeColumn;
+    decltype(items.at(0)) untyped = nullptr;
+    for (auto *item : items) {
+        const TvFieldType type = typeOf(*item);
+        if (type == (home ? ftHome : ftWork))
+            return item;
+        if (home && type == ftOther && !untyped)
+            untyped = item;
+    }
+    return untyped;
+}
+
+const TvPhone *cellPhone(const TvContact &v)
+{
+    for (const TvPhone *phone : v.PhoneNumbers()) {
+        if (phone->PhoneType.contains(ptCell) && IsVoiceLine(*phone))
+            return phone;
+    }
+    return nullptr;
 }
 
 void appendHeaders(QStringList &line, const TFieldChoiceInfo &info)
@@ -173,6 +195,46 @@ QStringList ContactToLine(const TvContact *v, const TFieldChoices &choices, cons
     QStringList line;
     ContactToLine(line, v, choices, settings);
     return line;
+}
+
+bool IsVoiceLine(const TvPhone &phone)
+{
+    const TvPhoneTypes &kinds = phone.PhoneType;
+    return kinds.contains(ptVoice) || !(kinds.contains(ptFax) || kinds.contains(ptPager));
+}
+
+const TvEmail *ColumnEmail(const TvContact &v, TFieldChoice column)
+{
+    if (column != fcEmailHome && column != fcEmailWork)
+        return nullptr;
+    return homeOrWorkItem(v.Emails(), column, fcEmailHome, [](const TvEmail &e) { return e.EmailType; });
+}
+
+const TvPhone *ColumnPhone(const TvContact &v, TFieldChoice column)
+{
+    const TvPhone *cell = cellPhone(v);
+    if (column == fcPhoneCell)
+        return cell;
+    if (column != fcPhoneHome && column != fcPhoneWork)
+        return nullptr;
+    const TvFieldType wanted = column == fcPhoneHome ? ftHome : ftWork;
+    const TvPhone *untyped = nullptr;
+    for (const TvPhone *phone : v.PhoneNumbers()) {
+        if (phone == cell || !IsVoiceLine(*phone))
+            continue;
+        if (phone->FieldType == wanted)
+            return phone;
+        if (wanted == ftHome && phone->FieldType == ftOther && !phone->PhoneType.contains(ptCell) && !untyped)
+            untyped = phone;
+    }
+    return untyped;
+}
+
+const TvAddress *ColumnAddress(const TvContact &v, TFieldChoice column)
+{
+    if (column != fcHomeAddress && column != fcWorkAddress)
+        return nullptr;
+    return homeOrWorkItem(v.Addresses(), column, fcHomeAddress, [](const TvAddress &a) { return a.AddressType; });
 }
 
 QString GetEmail(const TvContact &v, TvFieldType t)

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The export table's columns: 16 field choices (one check box each on the detail form)
 // giving between 0 and 22 columns, in a fixed order; the row builder ContactToLine; the
-// pickers that choose which e-mail, telephone or address fills a column; and the display
+// pickers that choose which e-mail, telephone or address fills a column (and shows in
+// the detail form); and the display
 // name under which a contact is listed. No widgets here: the window reads its check boxes
 // into a TFieldChoices, and the command-line converter builds one from column names.
 #pragma once
@@ -94,6 +95,26 @@ void ContactToLine(QStringList &line, const TvContact *v, const TFieldChoices &c
 QStringList ContactToLine(
     const TvContact *v, const TFieldChoices &choices, const TFormatSettings &settings = RegionalSettings::current());
 
+// Which e-mail, telephone or address of a contact fills a column of the table. The
+// window's detail form shows the same item in the box beside the column's check box, so
+// that what is seen (and edited) is what is converted:
+// - "Personal Email" and the home address: the first home item, else the first item
+//   without a home or work type;
+// - "Work Email" and the work address: the first work item;
+// - "Cell Phone": the first cell phone that is a voice line;
+// - "Home Phone": the first home voice line that is not the cell phone, else the first
+//   voice line with no home, work or cell type; "Work Phone": the first work voice line
+//   that is not the cell phone.
+// A voice line is a telephone that is no fax and no pager (or that says "voice" as well):
+// a fax or pager number never fills a voice column. Each returns the contact's own item,
+// or nullptr when none fits (or the column is not one of these).
+const TvEmail *ColumnEmail(const TvContact &v, TFieldChoice column);
+const TvPhone *ColumnPhone(const TvContact &v, TFieldChoice column);
+const TvAddress *ColumnAddress(const TvContact &v, TFieldChoice column);
+// Whether a telephone is for speaking: no fax and no pager, unless it says voice too.
+bool IsVoiceLine(const TvPhone &phone);
+
+// The lookups by type alone (the table's columns use the pickers above).
 // EmailAddress of the first e-mail whose EmailType is t; empty when there is none.
 QString GetEmail(const TvContact &v, TvFieldType t);
 // PhoneNumber of the first telephone whose FieldType is t; empty when there is none.

@@ -64,6 +64,18 @@ qsizetype saveCsv(const QString &fileName, const QList<const TvContact *> &conta
 void saveWorkbook(const QString &fileName, const QList<const TvContact *> &contacts, const TTableColumns &columns,
     bool overwrite, const TFormatSettings &settings, const ProgressCallback &progress)
 {
+    if (TExcelFile::FormatForFileName(fileName) == TFileFormat::Text) {
+        // The text of the cells as they are: a workbook's text form would write what its
+        // type detection made of them ("007" as "7", "1e3" as "1.00E+03").
+        TCsvOptions options;
+        options.separator = u'\t';
+        options.encoding = TCsvEncoding::Utf8Bom;
+        options.digitRuns = CsvField::DigitRuns::Bare;
+        saveCsv(fileName, contacts, columns, options, overwrite, settings);
+        if (progress)
+            progress(contacts.size(), contacts.size());
+        return;
+    }
     TXlsFile workbook;
     try {
         fillWorkbook(workbook, contacts, columns, settings, progress);

@@ -12,6 +12,7 @@
 #include "CardimexError.h"
 #include "ColumnModel.h"
 #include "ContactOrder.h"
+#include "CsvField.h"
 #include "Layout.h"
 #include "RegionalSettings.h"
 
@@ -45,6 +46,9 @@ struct TCsvOptions
     TCsvEncoding encoding = TCsvEncoding::Legacy;
     int codePage = 0; // for Legacy: the Windows code page; 0 the legacy code page in force
     bool guardFormulas = true; // see guardFormula
+    // Long digit runs in quotes, so that a spreadsheet program keeps them as text (the
+    // .csv file); bare in the tab-separated .txt file, quoted only where the text needs it.
+    CsvField::DigitRuns digitRuns = CsvField::DigitRuns::Quoted;
 };
 
 // A CSV file's bytes, and how many contacts lost characters the code page lacks.
@@ -56,6 +60,11 @@ struct TCsvFile
 
 namespace Conversion {
 
+// The encoding a CSV file gets unless the user chooses one: UTF-8 with a byte-order mark
+// where the system's character set is UTF-8 (a UTF-8 locale, no code page chosen by
+// CARDIMEX_CODEPAGE or the settings), else the legacy code page.
+TCsvEncoding defaultCsvEncoding();
+
 // Called now and then during a long conversion with the rows done and the rows in all;
 // the window lets pending events run from it, the converter draws its progress line.
 using ProgressCallback = std::function<void(qsizetype done, qsizetype total)>;
@@ -65,9 +74,9 @@ QString writeFailureText();
 // The failure box's text: the fixed line, then the reason on a second line.
 QString writeFailureMessage(const QString &reason);
 
-// For each column, whether its cells are stored as text in a workbook (telephones and
-// postcodes: type detection would drop their leading zeros and "+").
-QList<bool> textColumns(const TTableColumns &columns);
+// For each column, whether a workbook stores its cells as dates; every other cell is
+// stored as the text it is (no type detection: "007" and "3.0" stay as they are).
+QList<bool> dateColumns(const TTableColumns &columns);
 
 // Whether a cell would be taken for a formula by a spreadsheet program opening the text:
 // it begins with "=", "+", "-", "@", a tab, a carriage return or NUL, and is not made
@@ -117,13 +126,16 @@ qsizetype saveCsv(const QString &fileName, const QList<const TvContact *> &conta
     const TCsvOptions &options, bool overwrite, const TFormatSettings &settings = RegionalSettings::current());
 
 // Fills a new one-sheet workbook: the header in row 1, contact k in row k+1, cell i in
-// column i (empty cells included). Telephone and postcode cells are stored as text,
-// every other cell through the workbook's type detection under settings.
+// column i (empty cells included). The cells of date columns are dates in a date-only
+// format (a date before 1900, which a workbook cannot hold, stays text); every other
+// cell is stored as its text, without the workbook's type detection.
 void fillWorkbook(TXlsFile &workbook, const QList<const TvContact *> &contacts, const TTableColumns &columns,
     const TFormatSettings &settings = RegionalSettings::current(),
     const ProgressCallback &progress = ProgressCallback());
 // The workbook output in full; the format follows the file name's extension (.xlsx,
-// .xls, .csv/.txt as tab-separated UTF-8, anything else XLS). Throws EConversionError.
+// .xls, anything else XLS), but a .csv or .txt name gets the CSV file's text with TAB
+// between the cells in UTF-8 with a byte-order mark, every value as it was read.
+// Throws EConversionError.
 void saveWorkbook(const QString &fileName, const QList<const TvContact *> &contacts, const TTableColumns &columns,
     bool overwrite, const TFormatSettings &settings = RegionalSettings::current(),
     const ProgressCallback &progress = ProgressCallback());

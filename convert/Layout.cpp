@@ -35,7 +35,6 @@ enum class TTableColumns::Value : uint8_t {
     BirthdayIso,
     BirthdayOutlook,
     Website,
-    WebsiteLabel,
     Notes,
     CategoriesGoogle,
     CategoriesOutlook,
@@ -48,15 +47,10 @@ enum class TTableColumns::Value : uint8_t {
     Version,
     ProductId,
     // Numbered groups (group: the item).
-    Category,
     EmailLabel,
     EmailAddress,
-    EmailPreferred,
     PhoneLabel,
     PhoneNumber,
-    PhoneLocation,
-    PhoneKinds,
-    PhonePreferred,
     AddressLabel,
     AddressFormatted,
     AddressPOBox,
@@ -66,11 +60,6 @@ enum class TTableColumns::Value : uint8_t {
     AddressRegion,
     AddressPostCode,
     AddressCountry,
-    AddressMailingLabel,
-    AddressPreferred,
-    SocialService,
-    SocialUser,
-    SocialUri,
     // Outlook's fixed slots (group: the slot).
     OutlookEmail,
     OutlookEmailType,
@@ -84,7 +73,17 @@ enum class TTableColumns::Value : uint8_t {
     OutlookPostalCode,
     OutlookCountry,
     OutlookPOBox,
+    ItemField, // a field of a repeated item (column.field, group: the item)
     Empty, // a column the contact model has nothing for
+};
+
+// One field of a repeated item: its column's name after the item's number, its text, and
+// for a date its day count (the column is then a date column).
+struct TItemField
+{
+    const char *name;
+    QString (*text)(const TvContact &v, qsizetype index);
+    TDateTime (*date)(const TvContact &v, qsizetype index) = nullptr;
 };
 
 namespace {
@@ -123,9 +122,9 @@ enum OutlookAddressSlot : uint8_t { asBusiness, asHome, asOther, asCount };
 
 constexpr int OutlookEmailSlots = 3;
 
-// Where each telephone, address and e-mail of one contact goes. A telephone takes the
-// first free slot of its kind, then the first free general slot, so that a second home
-// number lands in "Home Phone 2" and a third in "Other Phone" instead of being dropped.
+// Where each telephone and address of one contact goes. A telephone takes the first free
+// slot of its kind, so that a second home number lands in "Home Phone 2" and a third in
+// "Other Phone"; what finds no slot is counted for the caller's warning.
 struct OutlookSlots
 {
     std::array<const TvPhone *, psCount> phones {};
@@ -143,6 +142,8 @@ struct OutlookSlots
                 addresses[own] = address;
             else if (!addresses[asOther])
                 addresses[asOther] = address;
+            else
+                ++unplaced;
         }
     }
 
@@ -150,49 +151,235 @@ private:
     void place(const TvPhone *phone)
     {
         const TvPhoneTypes &kinds = phone->PhoneType;
-        std::array<OutlookPhoneSlot, 2> own { psCount, psCount };
-        if (kinds.contains(ptFax))
+        const bool fax = kinds.contains(ptFax) && !kinds.contains(ptVoice);
+        // Its own slots first, then the one slot Outlook keeps for any other number of its
+        // kind ("Other Phone", "Other Fax"). Callback, Car, Radio, ISDN, Telex, Assistant
+        // and Company Main say what a number is; nothing in a card says so of the numbers
+        // here, so none of them is filled: a number without room is counted instead.
+        std::array<OutlookPhoneSlot, 3> own { psCount, psCount, psCount };
+        if (fax)
             own = { phone->FieldType == ftHome   ? psHomeFax
                     : phone->FieldType == ftWork ? psBusinessFax
                                                  : psOtherFax,
-                psOtherFax };
+                psOtherFax, psCount };
         else if (kinds.contains(ptPager))
-            own = { psPager, psCount };
+            own = { psPager, psOther, psCount };
         else if (kinds.contains(ptCell))
-            own = { psMobile, psCount };
+            own = { psMobile,
+                phone->FieldType == ftWork       ? psBusiness2
+                    : phone->FieldType == ftHome ? psHome2
+                                                 : psOther,
+                psOther };
         else if (kinds.contains(ptTextPhone))
-            own = { psTty, psCount };
+            own = { psTty, psOther, psCount };
         else if (phone->FieldType == ftHome)
-            own = { psHome, psHome2 };
+            own = { psHome, psHome2, psOther };
         else if (phone->FieldType == ftWork)
-            own = { psBusiness, psBusiness2 };
+            own = { psBusiness, psBusiness2, psOther };
         else
-            own = { psOther, psCount };
-        static constexpr OutlookPhoneSlot general[] = { psOther, psCallback, psCar, psRadio };
+            own = { psOther, psCount, psCount };
         for (OutlookPhoneSlot slot : own) {
             if (slot != psCount && !phones[slot]) {
                 phones[slot] = phone;
                 return;
             }
         }
-        for (OutlookPhoneSlot slot : general) {
-            if (!phones[slot]) {
-                phones[slot] = phone;
-                return;
-            }
-        }
+        ++unplaced;
     }
+
+public:
+    qsizetype unplaced = 0; // telephones and addresses without a free slot
 };
 
 // --- Building the column sets --------------------------------------------------------
+
+// --- Repeated items ---------------------------------------------------------------------
+//
+// A family of repeated items: how many a contact has, and the fields of one. The all
+// layout gives each family numbered column groups ("Email 1 Address", "Email 1 Type",
+// ...), as many as the contact with the most items needs; the Google layout does so for
+// the families its import knows ("Website 1 - Label"). A collection that the contact
+// model gains becomes columns by one more row in these tables.
+struct ItemFamily
+{
+    const char *name;
+    qsizetype (*count)(const TvContact &v);
+    std::vector<TItemField> fields;
+};
+
+const QString &locationName(TvFieldType type)
+{
+    static const QString names[] = { QStringLiteral("Home"), QStringLiteral("Work"), QStringLiteral("Other") };
+    return names[std::min<int>(type, ftOther)];
+}
+
+QString yesOrEmpty(bool value)
+{
+    return value ? QStringLiteral("yes") : QString();
+}
+
+template <typename Collection> auto item(const Collection &items, qsizetype index) -> decltype(items.at(0))
+{
+    return index < items.Count() ? items.at(int(index)) : nullptr;
+}
+
+QString phoneKinds(const TvPhoneTypes &kinds)
+{
+    static const char *const names[] = { "text", "voice", "fax", "cell", "video", "pager", "textphone" };
+    QStringList out;
+    for (int k = ptText; k <= ptTextPhone; ++k) {
+        if (kinds.contains(static_cast<TvPhoneType>(k)))
+            out << QLatin1String(names[k]);
+    }
+    return out.join(u',');
+}
+
+// The text of one field of the index-th e-mail, telephone, address or social profile.
+template <auto Items, auto Field> QString itemText(const TvContact &v, qsizetype index)
+{
+    const auto *it = item((v.*Items)(), index);
+    return it ? Field(*it) : QString();
+}
+
+template <auto Items> qsizetype itemCount(const TvContact &v)
+{
+    return (v.*Items)().Count();
+}
+
+qsizetype websiteCount(const TvContact &v)
+{
+    return v.WebsiteURL().isEmpty() ? 0 : 1;
+}
+
+QString websiteText(const TvContact &v, qsizetype index)
+{
+    return index == 0 ? v.WebsiteURL() : QString();
+}
+
+qsizetype noteCount(const TvContact &v)
+{
+    return v.Note().isEmpty() ? 0 : 1;
+}
+
+QString noteText(const TvContact &v, qsizetype index)
+{
+    return index == 0 ? v.Note().join(u'\n') : QString();
+}
+
+const std::vector<ItemFamily> &allFamilies()
+{
+    using E = TvEmail;
+    using P = TvPhone;
+    using A = TvAddress;
+    using S = TvSocialItem;
+    static const std::vector<ItemFamily> families = {
+        { "Category", [](const TvContact &v) { return v.Categories().size(); },
+            { { "", [](const TvContact &v, qsizetype i) { return v.Categories().value(i); } } } },
+        { "Email", itemCount<&TvContact::Emails>,
+            {
+                { "Address", itemText<&TvContact::Emails, [](const E &e) { return e.EmailAddress; }> },
+                { "Type", itemText<&TvContact::Emails, [](const E &e) { return locationName(e.EmailType); }> },
+                { "Preferred", itemText<&TvContact::Emails, [](const E &e) { return yesOrEmpty(e.Preferred); }> },
+            } },
+        { "Phone", itemCount<&TvContact::PhoneNumbers>,
+            {
+                { "Number", itemText<&TvContact::PhoneNumbers, [](const P &p) { return p.PhoneNumber; }> },
+                { "Type", itemText<&TvContact::PhoneNumbers, [](const P &p) { return locationName(p.FieldType); }> },
+                { "Kinds", itemText<&TvContact::PhoneNumbers, [](const P &p) { return phoneKinds(p.PhoneType); }> },
+                { "Preferred", itemText<&TvContact::PhoneNumbers, [](const P &p) { return yesOrEmpty(p.Preferred); }> },
+            } },
+        { "Address", itemCount<&TvContact::Addresses>,
+            {
+                { "Type", itemText<&TvContact::Addresses, [](const A &a) { return locationName(a.AddressType); }> },
+                { "PO Box", itemText<&TvContact::Addresses, [](const A &a) { return a.POBox; }> },
+                { "Extended", itemText<&TvContact::Addresses, [](const A &a) { return a.Number; }> },
+                { "Street", itemText<&TvContact::Addresses, [](const A &a) { return a.Street; }> },
+                { "City", itemText<&TvContact::Addresses, [](const A &a) { return a.City; }> },
+                { "Region", itemText<&TvContact::Addresses, [](const A &a) { return a.Region; }> },
+                { "Postal Code", itemText<&TvContact::Addresses, [](const A &a) { return a.PostCode; }> },
+                { "Country", itemText<&TvContact::Addresses, [](const A &a) { return a.Country; }> },
+                { "Label", itemText<&TvContact::Addresses, [](const A &a) { return a.MailingLabel.join(u'\n'); }> },
+                { "Preferred", itemText<&TvContact::Addresses, [](const A &a) { return yesOrEmpty(a.Preferred); }> },
+            } },
+        { "Social", itemCount<&TvContact::SocialProfile>,
+            {
+                { "Service", itemText<&TvContact::SocialProfile, [](const S &x) { return x.Service; }> },
+                { "User", itemText<&TvContact::SocialProfile, [](const S &x) { return x.User; }> },
+                { "URL", itemText<&TvContact::SocialProfile, [](const S &x) { return x.URI; }> },
+            } },
+        { "Website", websiteCount, { { "", websiteText } } },
+        { "Note", noteCount, { { "", noteText } } },
+    };
+    return families;
+}
+
+// Google's websites: the contact's web page, then its social profiles (Google keeps a
+// profile as a website labelled with its service).
+qsizetype googleWebsiteCount(const TvContact &v)
+{
+    return websiteCount(v) + v.SocialProfile().Count();
+}
+
+const TvSocialItem *googleProfile(const TvContact &v, qsizetype index)
+{
+    return item(v.SocialProfile(), index - websiteCount(v));
+}
+
+QString googleWebsiteLabel(const TvContact &v, qsizetype index)
+{
+    if (index < websiteCount(v))
+        return QString(); // the card gives the web page no type: no label is made up
+    const TvSocialItem *profile = googleProfile(v, index);
+    return profile ? profile->Service : QString();
+}
+
+QString googleWebsiteValue(const TvContact &v, qsizetype index)
+{
+    if (index < websiteCount(v))
+        return v.WebsiteURL();
+    const TvSocialItem *profile = googleProfile(v, index);
+    if (!profile)
+        return QString();
+    return profile->URI.isEmpty() ? profile->User : profile->URI;
+}
+
+// What Google has no column of its own for, as its custom fields (label and value).
+QList<std::pair<QString, QString>> googleCustomFields(const TvContact &v)
+{
+    QList<std::pair<QString, QString>> fields;
+    auto add = [&fields](const char *label, const QString &value) {
+        if (!value.isEmpty())
+            fields.append({ QLatin1String(label), value });
+    };
+    add("Role", v.Profession());
+    add("Sort String", v.SortString());
+    add("Time Zone", v.TimeZone());
+    const TvGeoLocation &geo = v.GeoLocation();
+    if (geo.Latitude != 0 || geo.Longitude != 0)
+        add("Geo", QStringLiteral("geo:%1,%2").arg(geo.Latitude, 0, 'g', 10).arg(geo.Longitude, 0, 'g', 10));
+    add("Source", v.Source());
+    add("UID", v.ID());
+    return fields;
+}
+
+const std::vector<ItemFamily> &googleFamilies()
+{
+    static const std::vector<ItemFamily> families = {
+        { "Website", googleWebsiteCount, { { "Label", googleWebsiteLabel }, { "Value", googleWebsiteValue } } },
+        { "Custom Field", [](const TvContact &v) { return googleCustomFields(v).size(); },
+            {
+                { "Label", [](const TvContact &v, qsizetype i) { return googleCustomFields(v).value(i).first; } },
+                { "Value", [](const TvContact &v, qsizetype i) { return googleCustomFields(v).value(i).second; } },
+            } },
+    };
+    return families;
+}
 
 struct Counts
 {
     int emails = 0;
     int phones = 0;
     int addresses = 0;
-    int social = 0;
-    int categories = 0;
 };
 
 Counts countItems(const QList<const TvContact *> &contacts)
@@ -204,10 +391,38 @@ Counts countItems(const QList<const TvContact *> &contacts)
         c.emails = std::max(c.emails, v->Emails().Count());
         c.phones = std::max(c.phones, v->PhoneNumbers().Count());
         c.addresses = std::max(c.addresses, v->Addresses().Count());
-        c.social = std::max(c.social, v->SocialProfile().Count());
-        c.categories = std::max(c.categories, static_cast<int>(v->Categories().size()));
     }
     return c;
+}
+
+// The most items of the family that one of the contacts has.
+qsizetype mostItems(const ItemFamily &family, const QList<const TvContact *> &contacts)
+{
+    qsizetype most = 0;
+    for (const TvContact *v : contacts) {
+        if (v)
+            most = std::max(most, family.count(*v));
+    }
+    return most;
+}
+
+enum class GroupStyle : uint8_t { All, Google };
+
+// The family's numbered column groups: "Email 1 Address" (all), "Website 1 - Label" (Google).
+void addFamily(std::vector<Column> &columns, const ItemFamily &family, qsizetype groups, GroupStyle style)
+{
+    for (qsizetype i = 0; i < groups; ++i) {
+        const QString prefix = QLatin1String(family.name) + u' ' + QString::number(i + 1);
+        for (const TItemField &field : family.fields) {
+            const QString name = QLatin1String(field.name);
+            QString header = prefix;
+            if (style == GroupStyle::Google)
+                header += QStringLiteral(" - ") + name;
+            else if (!name.isEmpty())
+                header += u' ' + name;
+            columns.push_back(Column { header, Value::ItemField, int(i), &field });
+        }
+    }
 }
 
 void add(std::vector<Column> &columns, const QString &header, Value value, int group = 0)
@@ -220,8 +435,9 @@ void add(std::vector<Column> &columns, const char *header, Value value, int grou
     add(columns, QString::fromLatin1(header), value, group);
 }
 
-std::vector<Column> googleColumns(const Counts &counts)
+std::vector<Column> googleColumns(const QList<const TvContact *> &contacts)
 {
+    const Counts counts = countItems(contacts);
     std::vector<Column> c;
     add(c, "First Name", Value::FirstName);
     add(c, "Middle Name", Value::MiddleName);
@@ -263,8 +479,8 @@ std::vector<Column> googleColumns(const Counts &counts)
         add(c, a + QStringLiteral("Country"), Value::AddressCountry, i);
         add(c, a + QStringLiteral("Extended Address"), Value::AddressExtended, i);
     }
-    add(c, "Website 1 - Label", Value::WebsiteLabel);
-    add(c, "Website 1 - Value", Value::Website);
+    for (const ItemFamily &family : googleFamilies())
+        addFamily(c, family, mostItems(family, contacts), GroupStyle::Google);
     return c;
 }
 
@@ -344,7 +560,7 @@ std::vector<Column> outlookColumns()
     return c;
 }
 
-std::vector<Column> allColumns(const Counts &counts)
+std::vector<Column> allColumns(const QList<const TvContact *> &contacts)
 {
     std::vector<Column> c;
     add(c, "Full Name", Value::FullName);
@@ -360,42 +576,8 @@ std::vector<Column> allColumns(const Counts &counts)
     add(c, "Job Title", Value::JobTitle);
     add(c, "Profession", Value::Profession);
     add(c, "Birthday", Value::BirthdayIso);
-    add(c, "Website", Value::Website);
-    add(c, "Notes", Value::Notes);
-    for (int i = 0; i < counts.categories; ++i)
-        add(c, QStringLiteral("Category ") + QString::number(i + 1), Value::Category, i);
-    for (int i = 0; i < counts.emails; ++i) {
-        const QString e = QStringLiteral("Email ") + QString::number(i + 1);
-        add(c, e + QStringLiteral(" Address"), Value::EmailAddress, i);
-        add(c, e + QStringLiteral(" Type"), Value::EmailLabel, i);
-        add(c, e + QStringLiteral(" Preferred"), Value::EmailPreferred, i);
-    }
-    for (int i = 0; i < counts.phones; ++i) {
-        const QString p = QStringLiteral("Phone ") + QString::number(i + 1);
-        add(c, p + QStringLiteral(" Number"), Value::PhoneNumber, i);
-        add(c, p + QStringLiteral(" Type"), Value::PhoneLocation, i);
-        add(c, p + QStringLiteral(" Kinds"), Value::PhoneKinds, i);
-        add(c, p + QStringLiteral(" Preferred"), Value::PhonePreferred, i);
-    }
-    for (int i = 0; i < counts.addresses; ++i) {
-        const QString a = QStringLiteral("Address ") + QString::number(i + 1);
-        add(c, a + QStringLiteral(" Type"), Value::AddressLabel, i);
-        add(c, a + QStringLiteral(" PO Box"), Value::AddressPOBox, i);
-        add(c, a + QStringLiteral(" Extended"), Value::AddressExtended, i);
-        add(c, a + QStringLiteral(" Street"), Value::AddressStreet, i);
-        add(c, a + QStringLiteral(" City"), Value::AddressCity, i);
-        add(c, a + QStringLiteral(" Region"), Value::AddressRegion, i);
-        add(c, a + QStringLiteral(" Postal Code"), Value::AddressPostCode, i);
-        add(c, a + QStringLiteral(" Country"), Value::AddressCountry, i);
-        add(c, a + QStringLiteral(" Label"), Value::AddressMailingLabel, i);
-        add(c, a + QStringLiteral(" Preferred"), Value::AddressPreferred, i);
-    }
-    for (int i = 0; i < counts.social; ++i) {
-        const QString s = QStringLiteral("Social ") + QString::number(i + 1);
-        add(c, s + QStringLiteral(" Service"), Value::SocialService, i);
-        add(c, s + QStringLiteral(" User"), Value::SocialUser, i);
-        add(c, s + QStringLiteral(" URL"), Value::SocialUri, i);
-    }
+    for (const ItemFamily &family : allFamilies())
+        addFamily(c, family, mostItems(family, contacts), GroupStyle::All);
     add(c, "Time Zone", Value::TimeZone);
     add(c, "Latitude", Value::Latitude);
     add(c, "Longitude", Value::Longitude);
@@ -409,12 +591,6 @@ std::vector<Column> allColumns(const Counts &counts)
 }
 
 // --- Cell values ---------------------------------------------------------------------
-
-const QString &locationName(TvFieldType type)
-{
-    static const QString names[] = { QStringLiteral("Home"), QStringLiteral("Work"), QStringLiteral("Other") };
-    return names[std::min<int>(type, ftOther)];
-}
 
 // Google marks the preferred item of a group with "* " before its label.
 QString googleLabel(const QString &label, bool preferred)
@@ -434,22 +610,6 @@ QString googlePhoneLabel(const TvPhone &phone)
     if (kinds.contains(ptPager))
         return QStringLiteral("Pager");
     return locationName(phone.FieldType);
-}
-
-QString phoneKinds(const TvPhoneTypes &kinds)
-{
-    static const char *const names[] = { "text", "voice", "fax", "cell", "video", "pager", "textphone" };
-    QStringList out;
-    for (int k = ptText; k <= ptTextPhone; ++k) {
-        if (kinds.contains(static_cast<TvPhoneType>(k)))
-            out << QLatin1String(names[k]);
-    }
-    return out.join(u',');
-}
-
-QString yesOrEmpty(bool value)
-{
-    return value ? QStringLiteral("yes") : QString();
 }
 
 // The address as it is written on an envelope: its mailing label when it has one, else
@@ -475,11 +635,6 @@ QString formattedAddress(const TvAddress &a)
     return lines.join(u'\n');
 }
 
-template <typename Collection> auto item(const Collection &items, int index) -> decltype(items.at(0))
-{
-    return index < items.Count() ? items.at(index) : nullptr;
-}
-
 QString addressPart(const TvAddress *a, Value value)
 {
     if (!a)
@@ -503,10 +658,6 @@ QString addressPart(const TvAddress *a, Value value)
         return a->PostCode;
     case Value::AddressCountry:
         return a->Country;
-    case Value::AddressMailingLabel:
-        return a->MailingLabel.join(u'\n');
-    case Value::AddressPreferred:
-        return yesOrEmpty(a->Preferred);
     default:
         return QString();
     }
@@ -597,8 +748,6 @@ QString cell(const TvContact &v, const Column &column, const std::optional<Outlo
     }
     case Value::Website:
         return v.WebsiteURL();
-    case Value::WebsiteLabel:
-        return v.WebsiteURL().isEmpty() ? QString() : QStringLiteral("Work");
     case Value::Notes:
         return v.Note().join(u'\n');
     case Value::CategoriesGoogle:
@@ -624,8 +773,6 @@ QString cell(const TvContact &v, const Column &column, const std::optional<Outlo
         return versionText(v.vCardVersion());
     case Value::ProductId:
         return v.ProdID();
-    case Value::Category:
-        return g < v.Categories().size() ? v.Categories().at(g) : QString();
     case Value::EmailLabel: {
         const TvEmail *e = item(v.Emails(), g);
         if (!e)
@@ -637,10 +784,6 @@ QString cell(const TvContact &v, const Column &column, const std::optional<Outlo
         const TvEmail *e = item(v.Emails(), g);
         return e ? e->EmailAddress : QString();
     }
-    case Value::EmailPreferred: {
-        const TvEmail *e = item(v.Emails(), g);
-        return e ? yesOrEmpty(e->Preferred) : QString();
-    }
     case Value::PhoneLabel: {
         const TvPhone *p = item(v.PhoneNumbers(), g);
         return p ? googleLabel(googlePhoneLabel(*p), p->Preferred) : QString();
@@ -648,18 +791,6 @@ QString cell(const TvContact &v, const Column &column, const std::optional<Outlo
     case Value::PhoneNumber: {
         const TvPhone *p = item(v.PhoneNumbers(), g);
         return p ? p->PhoneNumber : QString();
-    }
-    case Value::PhoneLocation: {
-        const TvPhone *p = item(v.PhoneNumbers(), g);
-        return p ? locationName(p->FieldType) : QString();
-    }
-    case Value::PhoneKinds: {
-        const TvPhone *p = item(v.PhoneNumbers(), g);
-        return p ? phoneKinds(p->PhoneType) : QString();
-    }
-    case Value::PhonePreferred: {
-        const TvPhone *p = item(v.PhoneNumbers(), g);
-        return p ? yesOrEmpty(p->Preferred) : QString();
     }
     case Value::AddressLabel: {
         const TvAddress *a = item(v.Addresses(), g);
@@ -675,17 +806,7 @@ QString cell(const TvContact &v, const Column &column, const std::optional<Outlo
     case Value::AddressRegion:
     case Value::AddressPostCode:
     case Value::AddressCountry:
-    case Value::AddressMailingLabel:
-    case Value::AddressPreferred:
         return addressPart(item(v.Addresses(), g), column.value);
-    case Value::SocialService:
-    case Value::SocialUser:
-    case Value::SocialUri: {
-        const TvSocialItem *s = item(v.SocialProfile(), g);
-        if (!s)
-            return QString();
-        return column.value == Value::SocialService ? s->Service : column.value == Value::SocialUser ? s->User : s->URI;
-    }
     case Value::OutlookEmail:
     case Value::OutlookEmailType:
     case Value::OutlookEmailDisplayName: {
@@ -712,24 +833,30 @@ QString cell(const TvContact &v, const Column &column, const std::optional<Outlo
     case Value::OutlookCountry:
     case Value::OutlookPOBox:
         return outlookAddressPart(placed->addresses[size_t(g)], column.value);
+    case Value::ItemField:
+        return column.field->text(v, g);
     case Value::Empty:
         break;
     }
     return QString();
 }
 
-bool isTextColumn(Value value)
+// What Outlook's columns cannot hold of one contact: the telephones and addresses that
+// found no slot, the e-mails after its third, and the fields it has no column for.
+// (Identifiers of the card itself, UID, revision, version and product, are not counted.)
+qsizetype outlookOverflow(const TvContact &v, const OutlookSlots &placed)
 {
-    switch (value) {
-    case Value::PhoneNumber:
-    case Value::OutlookPhone:
-    case Value::AddressPostCode:
-    case Value::OutlookPostalCode:
-    case Value::Uid:
-        return true;
-    default:
-        return false;
+    qsizetype values = placed.unplaced + std::max(0, v.Emails().Count() - OutlookEmailSlots);
+    values += v.SocialProfile().Count();
+    for (const QString *text : { &v.NickName(), &v.SortString(), &v.TimeZone(), &v.PhotoURL(), &v.Source() })
+        values += text->isEmpty() ? 0 : 1;
+    const TvGeoLocation &geo = v.GeoLocation();
+    values += geo.Latitude != 0 || geo.Longitude != 0 ? 1 : 0;
+    for (const TvAddress *address : placed.addresses) {
+        if (address && !address->MailingLabel.isEmpty())
+            ++values; // Outlook has no column for the label as written on an envelope
     }
+    return values;
 }
 
 } // namespace
@@ -767,13 +894,13 @@ TTableColumns TTableColumns::forContacts(
     case TLayout::Cardimex:
         break;
     case TLayout::Google:
-        columns.m_columns = googleColumns(countItems(contacts));
+        columns.m_columns = googleColumns(contacts);
         break;
     case TLayout::Outlook:
         columns.m_columns = outlookColumns();
         break;
     case TLayout::All:
-        columns.m_columns = allColumns(countItems(contacts));
+        columns.m_columns = allColumns(contacts);
         break;
     }
     return columns;
@@ -811,31 +938,69 @@ void TTableColumns::contactLine(QStringList &line, const TvContact &v, const TFo
         line.append(cell(v, column, placed, m_layout));
 }
 
-QList<bool> TTableColumns::textColumns() const
+QList<bool> TTableColumns::dateColumns() const
 {
     QList<bool> result;
     if (m_layout == TLayout::Cardimex) {
         for (const TFieldChoiceInfo &info : FieldChoices()) {
-            if (!m_choices.contains(info.choice))
-                continue;
-            switch (info.choice) {
-            case fcPhoneHome:
-            case fcPhoneCell:
-            case fcPhoneWork:
-                result.append(true);
-                break;
-            case fcHomeAddress:
-            case fcWorkAddress:
-                result << false << false << true << false;
-                break; // street, city, postcode, country
-            default:
+            if (m_choices.contains(info.choice)) {
                 for (int i = 0; i < info.columnCount; ++i)
-                    result.append(false);
+                    result.append(info.choice == fcBirthdate);
             }
         }
         return result;
     }
-    for (const Column &column : m_columns)
-        result.append(isTextColumn(column.value));
+    for (const Column &column : m_columns) {
+        result.append(column.value == Value::BirthdayIso || column.value == Value::BirthdayOutlook
+            || (column.value == Value::ItemField && column.field->date));
+    }
+    return result;
+}
+
+std::optional<TDateTime> TTableColumns::cellDate(const TvContact &v, int column) const
+{
+    TDateTime date = 0;
+    if (m_layout == TLayout::Cardimex) {
+        // The birth date is the only date of the table; the columns before it say where.
+        if (!m_choices.contains(fcBirthdate))
+            return std::nullopt;
+        int at = 0;
+        for (const TFieldChoiceInfo &info : FieldChoices()) {
+            if (info.choice == fcBirthdate)
+                break;
+            if (m_choices.contains(info.choice))
+                at += info.columnCount;
+        }
+        if (column != at)
+            return std::nullopt;
+        date = v.BirthDay();
+    } else {
+        if (column < 0 || size_t(column) >= m_columns.size())
+            return std::nullopt;
+        const Column &c = m_columns[size_t(column)];
+        if (c.value == Value::BirthdayIso || c.value == Value::BirthdayOutlook)
+            date = v.BirthDay();
+        else if (c.value == Value::ItemField && c.field->date)
+            date = c.field->date(v, c.group);
+        else
+            return std::nullopt;
+    }
+    if (date == 0)
+        return std::nullopt;
+    return date;
+}
+
+TTableColumns::Overflow TTableColumns::overflow(const QList<const TvContact *> &contacts) const
+{
+    Overflow result;
+    if (m_layout != TLayout::Outlook)
+        return result;
+    for (const TvContact *v : contacts) {
+        if (!v)
+            continue;
+        const qsizetype values = outlookOverflow(*v, OutlookSlots(*v));
+        result.values += values;
+        result.contacts += values > 0 ? 1 : 0;
+    }
     return result;
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "ColumnModel.h"
+#include "DateTime.h"
 #include "RegionalSettings.h"
 
 #include <QList>
@@ -20,6 +21,7 @@
 #include <vector>
 
 class TvContact;
+struct TItemField;
 
 enum class TLayout : uint8_t { Cardimex, Google, Outlook, All };
 
@@ -47,9 +49,21 @@ public:
     void headerLine(QStringList &line) const;
     // Clears line, then appends the contact's cells, one per column, as plain text.
     void contactLine(QStringList &line, const TvContact &v, const TFormatSettings &settings) const;
-    // For each column, whether a workbook stores its cells as text whatever they look
-    // like (telephone numbers and postcodes would lose a leading "+" or zeros as numbers).
-    QList<bool> textColumns() const;
+    // For each column, whether it holds a date: a workbook stores its cells as dates, and
+    // every other cell as the text it is ("007", "+0100", "3.0" and "1.50" stay as they are).
+    QList<bool> dateColumns() const;
+    // The date of a date column for the contact (a day count since 30 December 1899);
+    // nullopt when the contact has none or the column holds no date.
+    std::optional<TDateTime> cellDate(const TvContact &v, int column) const;
+    // What the layout's fixed columns could not hold of the contacts (Outlook's: e-mails
+    // beyond its three, telephones beyond its slots, fields it has no column for); zero
+    // for the layouts that grow with the data.
+    struct Overflow
+    {
+        qsizetype values = 0;
+        qsizetype contacts = 0;
+    };
+    Overflow overflow(const QList<const TvContact *> &contacts) const;
 
     // What a cell of a layout other than cardimex holds; group numbers the item of a
     // multi-valued field (0 for the first) or, for Outlook, the slot.
@@ -59,6 +73,7 @@ public:
         QString header;
         Value value;
         int group;
+        const TItemField *field = nullptr; // Value::ItemField: the field of a repeated item
     };
 
 private:

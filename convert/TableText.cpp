@@ -80,9 +80,10 @@ void appendLine(QString &out, const QStringList &cells, QChar separator)
 template <typename Buffer, typename Unit, typename Map> class LineWriter
 {
 public:
-    LineWriter(Map map, qsizetype expectedLines)
+    LineWriter(Map map, qsizetype expectedLines, CsvField::DigitRuns digits = digitRuns)
         : m_map(map)
         , m_expectedLines(expectedLines)
+        , m_digits(digits)
     { }
 
     // Appends the cells quoted and joined with the separator, then CR LF.
@@ -96,7 +97,7 @@ public:
         for (qsizetype i = 0; i < cells.size(); ++i) {
             if (i > 0)
                 *out++ = m_map(separator.unicode());
-            out = CsvField::write(out, cells.at(i), separator.unicode(), digitRuns, m_map);
+            out = CsvField::write(out, cells.at(i), separator.unicode(), m_digits, m_map);
         }
         *out++ = m_map(u'\r');
         *out++ = m_map(u'\n');
@@ -125,6 +126,7 @@ private:
 
     Map m_map;
     qsizetype m_expectedLines;
+    CsvField::DigitRuns m_digits;
     Buffer m_buffer;
     qsizetype m_used = 0;
     qsizetype m_lines = 0;
@@ -165,10 +167,11 @@ qsizetype writeTable(Writer &writer, const QList<const TvContact *> &contacts, c
 }
 
 QString utf16Table(const QList<const TvContact *> &contacts, const TTableColumns &columns, QChar separator,
-    const TFormatSettings &settings, bool guardFormulas, qsizetype *lossy = nullptr, int codePage = 0)
+    const TFormatSettings &settings, bool guardFormulas, qsizetype *lossy = nullptr, int codePage = 0,
+    CsvField::DigitRuns digits = digitRuns)
 {
     auto same = [](char16_t c) { return c; };
-    LineWriter<QString, char16_t, decltype(same)> writer(same, contacts.size() + 1);
+    LineWriter<QString, char16_t, decltype(same)> writer(same, contacts.size() + 1, digits);
     if (lossy) {
         // A code page of several bytes per character: a round trip per contact says it.
         auto holds = [codePage](const QStringList &cells) {
@@ -185,6 +188,11 @@ QString utf16Table(const QList<const TvContact *> &contacts, const TTableColumns
 } // namespace
 
 namespace Conversion {
+
+TCsvEncoding defaultCsvEncoding()
+{
+    return CodePage::systemIsUtf8() ? TCsvEncoding::Utf8Bom : TCsvEncoding::Legacy;
+}
 
 bool needsFormulaGuard(QStringView cell)
 {
@@ -241,7 +249,8 @@ TCsvFile csvFile(const QList<const TvContact *> &contacts, const TTableColumns &
 {
     TCsvFile file;
     if (options.encoding != TCsvEncoding::Legacy) {
-        const QString text = utf16Table(contacts, columns, options.separator, settings, options.guardFormulas);
+        const QString text = utf16Table(
+            contacts, columns, options.separator, settings, options.guardFormulas, nullptr, 0, options.digitRuns);
         if (options.encoding == TCsvEncoding::Utf8Bom)
             file.bytes = QByteArrayLiteral("\xEF\xBB\xBF");
         file.bytes += text.toUtf8();
@@ -250,12 +259,12 @@ TCsvFile csvFile(const QList<const TvContact *> &contacts, const TTableColumns &
     const int codePage = options.codePage ? options.codePage : CodePage::ansiCodePage();
     SingleByteEncoder encoder;
     if (!encoder.load(codePage)) {
-        const QString text = utf16Table(
-            contacts, columns, options.separator, settings, options.guardFormulas, &file.lossyContacts, codePage);
+        const QString text = utf16Table(contacts, columns, options.separator, settings, options.guardFormulas,
+            &file.lossyContacts, codePage, options.digitRuns);
         file.bytes = encodeText(text, codePage);
         return file;
     }
-    LineWriter<QByteArray, char, const SingleByteEncoder &> writer(encoder, contacts.size() + 1);
+    LineWriter<QByteArray, char, const SingleByteEncoder &> writer(encoder, contacts.size() + 1, options.digitRuns);
     file.lossyContacts = writeTable(writer, contacts, columns, options.separator, settings, options.guardFormulas,
         [&encoder](const QStringList &cells) { return encoder.holds(cells); });
     file.bytes = writer.take();

@@ -3,24 +3,39 @@
 #include "Conversion.h"
 
 #include "ExcelFile.h"
+#include "TypeDetection.h"
 #include "Workers.h"
 #include "vCard.h"
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
 
 namespace {
 
+// The built-in number format of a date without a time (the reader's short date).
+constexpr int DateOnlyFormat = 14;
+// 1 January 1900, the first day a workbook holds, as a day count since 30 December 1899.
+constexpr double FirstWorkbookDay = 2;
+
+// A cell as the text it is: no type detection, so "007", "+0100", "1e3", "3.0" and
+// "TRUE" stay as they were read; a text of several lines wraps, as typed ones do.
+void prepareText(TExcelFile::TPreparedCell &cell, const QString &text, const TFormatSettings &settings)
+{
+    TExcelFile::PrepareCell(cell, text, true, settings);
+    cell.value.wrapText = text.contains(u'\n');
+}
+
 // Rows between two progress calls: often enough for a live progress line and for the
 // window to paint, rare enough to cost nothing.
 constexpr qsizetype ProgressStep = 4096;
 
 // The rows of a workbook made on worker threads, a batch of contacts at a time, ahead of
-// the thread that stores them in order: a contact's cells (ContactToLine) and what each
-// text means (TypeDetection) take longer than storing them, and a few hundred contacts
-// need no threads at all.
+// the thread that stores them in order: a contact's cells (ContactToLine) and their
+// shared-string hashes take longer than storing them, and a few hundred contacts need
+// no threads at all.
 class RowPreparer
 {
 public:
@@ -30,12 +45,12 @@ public:
         std::vector<TExcelFile::TPreparedCell> cells;
     };
 
-    // settings make the cells' texts and find what they mean; each worker gets a copy.
-    RowPreparer(const QList<const TvContact *> &contacts, const TTableColumns &columns, const QList<bool> &asText,
+    // settings make the cells' texts; each worker gets a copy.
+    RowPreparer(const QList<const TvContact *> &contacts, const TTableColumns &columns, const QList<bool> &dates,
         const TFormatSettings &settings)
         : m_contacts(contacts)
         , m_columns(columns)
-        , m_asText(asText)
+        , m_dates(dates)
         , m_settings(settings)
         , m_batchCount((contacts.size() + BatchRows - 1) / BatchRows)
         , m_workerCount(std::min<qsizetype>(Workers::threadCount(), m_batchCount - 1))
@@ -101,9 +116,29 @@ private:
                 continue;
             m_columns.contactLine(line, *contact, settings);
             row.cells.resize(size_t(line.size()));
-            for (qsizetype i = 0; i < line.size(); ++i)
-                TExcelFile::PrepareCell(row.cells[size_t(i)], line.at(i), m_asText.value(i), settings);
+            for (qsizetype i = 0; i < line.size(); ++i) {
+                TExcelFile::TPreparedCell &cell = row.cells[size_t(i)];
+                if (!m_dates.value(i) || !prepareDate(cell, *contact, int(i)))
+                    prepareText(cell, line.at(i), settings);
+            }
         }
+    }
+
+    // A date column's cell: the day as a number in the date-only format, when the
+    // workbook can hold the day (1 January 1900 or later); else false, for its text.
+    bool prepareDate(TExcelFile::TPreparedCell &cell, const TvContact &contact, int column) const
+    {
+        const std::optional<TDateTime> date = m_columns.cellDate(contact, column);
+        if (!date)
+            return false;
+        const double day = std::floor(*date); // the date only: a time of day is dropped
+        if (day < FirstWorkbookDay)
+            return false;
+        const double serial = TypeDetection::serialFromDays(day);
+        cell.text.clear();
+        cell.value = TDetectedValue { TDetectedKind::Number, serial, false, DateOnlyFormat, false };
+        cell.hash = 0;
+        return true;
     }
 
     void work(const TFormatSettings &settings)
@@ -137,7 +172,7 @@ private:
 
     const QList<const TvContact *> &m_contacts;
     const TTableColumns &m_columns;
-    const QList<bool> &m_asText;
+    const QList<bool> &m_dates;
     const TFormatSettings &m_settings;
     const qsizetype m_batchCount;
     const qsizetype m_workerCount;
@@ -156,9 +191,9 @@ private:
 
 namespace Conversion {
 
-QList<bool> textColumns(const TTableColumns &columns)
+QList<bool> dateColumns(const TTableColumns &columns)
 {
-    return columns.textColumns();
+    return columns.dateColumns();
 }
 
 void fillWorkbook(TXlsFile &workbook, const QList<const TvContact *> &contacts, const TTableColumns &columns,
@@ -168,19 +203,20 @@ void fillWorkbook(TXlsFile &workbook, const QList<const TvContact *> &contacts, 
     // force, which the window's event loop may change while the rows are made.
     const TFormatSettings ownSettings = settings;
     workbook.StartNewFile(1, 0, ownSettings);
-    // "+49 30 1234567" and "0049301234567" would lose their "+" or leading zeros as
-    // numbers, postcodes like "01067" too: these go in as text.
-    const QList<bool> asText = columns.textColumns();
+    // Every cell is the text it was read as but the dates: "+49 30 1234567",
+    // "0049301234567", postcodes like "01067", a version "3.0" or a price "1.50" would
+    // change as numbers.
+    const QList<bool> dates = columns.dateColumns();
     QStringList cells;
     columns.headerLine(cells);
     TExcelFile::TPreparedCell header;
     for (qsizetype i = 0; i < cells.size(); ++i) {
-        TExcelFile::PrepareCell(header, cells.at(i), false, ownSettings);
+        prepareText(header, cells.at(i), ownSettings);
         workbook.SetPreparedCell(1, static_cast<int>(i + 1), header);
     }
     int row = 2;
     qsizetype done = 0;
-    RowPreparer preparer(contacts, columns, asText, ownSettings);
+    RowPreparer preparer(contacts, columns, dates, ownSettings);
     for (qsizetype batch = 0; batch < preparer.batchCount(); ++batch) {
         for (const RowPreparer::Row &prepared : preparer.batch(batch)) {
             if (prepared.skipped)

@@ -222,6 +222,45 @@ int codePageForLanguage(int language)
     }
 }
 
+int chosenCodePage()
+{
+    const int cp = parseCodePage(qEnvironmentVariable("CARDIMEX_CODEPAGE"));
+    if (cp)
+        return cp;
+    QSettings ini(SettingsPaths::iniFilePath(), QSettings::IniFormat);
+    return parseCodePage(ini.value(QStringLiteral("main/codepage")).toString());
+}
+
+QByteArray localeCharset()
+{
+    // The first of these that is set decides, as it does for the C library.
+    for (const char *variable : { "LC_ALL", "LC_CTYPE", "LANG" }) {
+        const QByteArray value = qgetenv(variable);
+        if (value.isEmpty())
+            continue;
+        const qsizetype dot = value.indexOf('.');
+        if (dot < 0)
+            return {};
+        QByteArray charset = value.mid(dot + 1);
+        const qsizetype at = charset.indexOf('@');
+        if (at >= 0)
+            charset.truncate(at);
+        return charset.toUpper();
+    }
+    return {};
+}
+
+bool localeIsUtf8()
+{
+    const QByteArray charset = localeCharset();
+    return charset == "UTF-8" || charset == "UTF8";
+}
+
+bool systemIsUtf8()
+{
+    return !chosenCodePage() && localeIsUtf8();
+}
+
 int ansiCodePage()
 {
     if (g_cached)
@@ -230,10 +269,14 @@ int ansiCodePage()
         g_cached = g_chosen;
         return g_cached;
     }
-    int cp = parseCodePage(qEnvironmentVariable("CARDIMEX_CODEPAGE"));
+    int cp = chosenCodePage();
     if (!cp) {
-        QSettings ini(SettingsPaths::iniFilePath(), QSettings::IniFormat);
-        cp = parseCodePage(ini.value(QStringLiteral("main/codepage")).toString());
+        // A legacy locale that names a Windows code page ("ru_RU.CP1251") keeps it.
+        const QByteArray charset = localeCharset();
+        if (charset.startsWith("CP"))
+            cp = parseCodePage(QString::fromLatin1(charset));
+        else if (charset.startsWith("WINDOWS-"))
+            cp = parseCodePage(QString::fromLatin1(charset.mid(8)));
     }
     if (!cp) {
         const QLocale locale = QLocale::system();

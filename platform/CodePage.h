@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The legacy 8-bit code page ("ANSI code page"). Linux has none, so it is the Windows
-// code page of the user's locale language, unless the settings key "codepage" (section
-// "main" of cardimex.ini) or the environment variable CARDIMEX_CODEPAGE names another.
+// code page of the user's locale language (or the one a legacy locale names, as in
+// "ru_RU.CP1251"), unless the settings key "codepage" (section "main" of cardimex.ini)
+// or the environment variable CARDIMEX_CODEPAGE names another.
+//
+// The system's own character set for text files is the locale's: UTF-8 in a UTF-8
+// locale (systemIsUtf8), else the legacy code page.
 // Conversions go through iconv, except that a single-byte code page decodes through a
 // table made once (SingleByteTable); a character the code page cannot hold becomes "?".
 #pragma once
@@ -22,6 +26,17 @@ void reset();
 // it is called again (0 gives the choice back to them). False, and nothing changed, when
 // iconv does not know codePage. For a program's start, before any thread reads it.
 bool setAnsiCodePage(int codePage);
+// The code page CARDIMEX_CODEPAGE or the settings key "codepage" names; 0 for none.
+int chosenCodePage();
+// The character set of the user's locale, upper-cased: what follows the "." of the first
+// of LC_ALL, LC_CTYPE and LANG that is set, up to an "@" ("UTF-8" for "de_DE.utf8@euro"
+// gives "UTF8"); empty when it names none ("C", "POSIX", "de_DE") or none is set.
+QByteArray localeCharset();
+// Whether the locale's character set is UTF-8.
+bool localeIsUtf8();
+// Whether text files of this system are UTF-8: the locale's character set is, and no
+// code page is chosen by CARDIMEX_CODEPAGE or the settings.
+bool systemIsUtf8();
 // The Windows code page for a locale language (QLocale::Language), 1252 when unknown.
 int codePageForLanguage(int qlocaleLanguage);
 // iconv's name of a Windows code page ("CP1252", "CP932", ...; "ISO-8859-5" for 28595),

@@ -4,6 +4,7 @@
 // the desktop services replaced), and the failure message with the file left intact.
 #include "AppSettings.h"
 #include "CodePage.h"
+#include "Conversion.h"
 #include "ConvertTestSupport.h"
 #include "FakeUiServices.h"
 #include "RegionalSettings.h"
@@ -39,6 +40,10 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         m_savedConfigHome = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", m_dir.filePath(u"config"_qs).toLocal8Bit());
+        // The CSV files here are in code page 1252 unless a test chooses otherwise.
+        m_savedCodePage = qgetenv("CARDIMEX_CODEPAGE");
+        qputenv("CARDIMEX_CODEPAGE", "1252");
+        CodePage::reset();
         TFormatSettings settings = TFormatSettings::fromLocale(QLocale(QLocale::English, QLocale::UnitedStates));
         settings.listSeparator = u';';
         settings.shortDateFormat = u"dd.MM.yyyy"_qs;
@@ -66,6 +71,8 @@ protected:
     {
         m_window.reset();
         qputenv("XDG_CONFIG_HOME", m_savedConfigHome);
+        qputenv("CARDIMEX_CODEPAGE", m_savedCodePage);
+        CodePage::reset();
         RegionalSettings::reload();
     }
 
@@ -94,6 +101,7 @@ protected:
     FakeUiServices ui;
     QTemporaryDir m_dir;
     QByteArray m_savedConfigHome;
+    QByteArray m_savedCodePage;
     std::unique_ptr<TfmCardimex> m_window;
 };
 
@@ -230,7 +238,7 @@ TEST_F(ConvertCommandTest, missingFolderShowsTheMessage)
 TEST_F(ConvertCommandTest, outputChoicesAreStoredAndRestored)
 {
     EXPECT_EQ(m_window->cbLayout->currentIndex(), 0) << "the cardimex table at first";
-    EXPECT_EQ(m_window->cbEncoding->currentIndex(), 0) << "the legacy code page at first";
+    EXPECT_EQ(m_window->cbEncoding->currentIndex(), 0) << "the legacy code page chosen (CARDIMEX_CODEPAGE)";
     EXPECT_TRUE(m_window->ckFormulaGuard->isChecked());
     // Only the options of the chosen output show.
     const auto shown = [this] {
@@ -275,6 +283,31 @@ TEST_F(ConvertCommandTest, outputChoicesAreStoredAndRestored)
     EXPECT_EQ(m_window->cbLayout->currentIndex(), 0);
     EXPECT_EQ(m_window->cbEncoding->currentIndex(), 0);
     EXPECT_EQ(m_window->rgOutput->ItemIndex(), CsvOutput);
+}
+
+// In a UTF-8 locale with no code page chosen the CSV file is UTF-8 with a byte-order mark
+// until the user chooses another encoding; a stored choice wins.
+TEST_F(ConvertCommandTest, csvEncodingDefaultsToTheSystemsCharacterSet)
+{
+    const QByteArray savedLocale = qgetenv("LC_ALL");
+    qunsetenv("CARDIMEX_CODEPAGE");
+    qputenv("LC_ALL", "de_DE.UTF-8");
+    CodePage::reset();
+    recreateWindow();
+    EXPECT_EQ(m_window->cbEncoding->currentIndex(), int(TCsvEncoding::Utf8Bom));
+    m_window->OpenVCFFile(QStringLiteral(CARDIMEX_FIXTURES_DIR "/convert/several-items.vcf"));
+    const QString target = path(u"default.csv"_qs);
+    convert(CsvOutput, target);
+    const QByteArray bytes = readFile(target);
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    EXPECT_TRUE(QString::fromUtf8(bytes).contains(u"Παπαδόπουλος"_qs)) << "every letter kept";
+    EXPECT_TRUE(ui.questions.isEmpty()) << "nothing lost, nothing to ask";
+
+    choose(m_window->cbEncoding, 0);
+    recreateWindow();
+    EXPECT_EQ(m_window->cbEncoding->currentIndex(), 0) << "the stored choice";
+
+    qputenv("LC_ALL", savedLocale);
 }
 
 // A Greek contact in code page 1252: the file is written, the question names the count
@@ -333,6 +366,29 @@ TEST_F(ConvertCommandTest, layoutAndFormulaGuardShapeTheCsvAndTheClipboard)
     m_window->ckFormulaGuard->setChecked(true);
     convert(ClipboardOutput);
     EXPECT_TRUE(ui.clipboard.contains(u",\"'=HYPERLINK("_qs));
+}
+
+// The Outlook columns cannot hold a nickname: the file is written and one message counts
+// what was left out of it; Google's columns hold everything of this file, and say nothing.
+TEST_F(ConvertCommandTest, outlookColumnsSayWhatTheyLeftOut)
+{
+    m_window->OpenVCFFile(QStringLiteral(CARDIMEX_FIXTURES_DIR "/convert/several-items.vcf"));
+    choose(m_window->cbLayout, 2); // Outlook
+    for (int output : { CsvOutput, XlsxOutput }) {
+        SCOPED_TRACE(output);
+        ui.messages.clear();
+        const QString target = path(output == CsvOutput ? u"outlook.csv"_qs : u"outlook.xlsx"_qs);
+        convert(output, target);
+        EXPECT_TRUE(QFile::exists(target));
+        EXPECT_EQ(ui.messages,
+            QStringList { QStringLiteral("1 value has no column in the Outlook columns and was left out of \"%1\"; "
+                                         "\"%2\" keeps every value.")
+                              .arg(QFileInfo(target).fileName(), m_window->cbLayout->itemText(3)) });
+    }
+    choose(m_window->cbLayout, 1); // Google Contacts
+    ui.messages.clear();
+    convert(CsvOutput, path(u"google.csv"_qs));
+    EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join(u'|').toStdString();
 }
 
 // vCard output in each version: the file reads back with the same contacts, in the list's

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Typing in the detail form changes the contact: each box its own field, the list shows
 // the change, the outputs carry it, Revert undoes it, and dropping changes asks first.
+#include "CodePage.h"
+#include "ColumnModel.h"
 #include "ContactDetail.h"
 #include "DateTime.h"
 #include "WindowTest.h"
@@ -41,6 +43,10 @@ protected:
     {
         WindowTest::SetUp();
         ASSERT_TRUE(m_dir.isValid());
+        // The CSV read back here is in code page 1252, without a byte-order mark.
+        m_savedCodePage = qgetenv("CARDIMEX_CODEPAGE");
+        qputenv("CARDIMEX_CODEPAGE", "1252");
+        CodePage::reset();
         m_file = m_dir.filePath(QStringLiteral("people.vcf"));
         QFile file(m_file);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -54,6 +60,8 @@ protected:
     {
         WindowTest::TearDown();
         DateTime::setClock({});
+        qputenv("CARDIMEX_CODEPAGE", m_savedCodePage);
+        CodePage::reset();
     }
 
     int rowOf(const QString &name) const { return int(listedNames().indexOf(name)); }
@@ -126,6 +134,7 @@ protected:
 
     QTemporaryDir m_dir;
     QString m_file;
+    QByteArray m_savedCodePage;
 };
 
 TEST_F(DetailEdits, eachBoxChangesItsFieldAndEveryOutputCarriesIt)
@@ -148,7 +157,7 @@ TEST_F(DetailEdits, eachBoxChangesItsFieldAndEveryOutputCarriesIt)
             "new@home.example" },
         { "Aisha Allen", &TfmCardimex::edEmailWork, "new@work.example", "Work Email", "new@work.example",
             "new@work.example" },
-        // The home cell phone comes first in the card: the home phone column took it.
+        // The home cell phone is the cell phone: the home box and column show the home line.
         { "Aisha Allen", &TfmCardimex::edPhoneHome, "5550199", "Home Phone", "5550199", "5550199" },
         { "Aisha Allen", &TfmCardimex::edPhoneCell, "5550188", "Cell Phone", "5550188", "5550188" },
         { "Aisha Allen", &TfmCardimex::edPhoneWork, "5550177", "Work Phone", "5550177", "5550177" },
@@ -285,7 +294,7 @@ TEST_F(DetailEdits, emptyingABoxRemovesTheItemItShowed)
     EXPECT_EQ(shown().PhoneNumbers().Count(), 2);
     EXPECT_EQ(shown().Addresses().Count(), 1) << "the address went with its last part";
     EXPECT_EQ(csvCell(QStringLiteral("Work Email"), QStringLiteral("Aisha Allen")), QString());
-    // With the home cell phone gone the home phone column takes the home phone.
+    // The home phone stays in its column when the cell phone goes.
     EXPECT_EQ(csvCell(QStringLiteral("Home Phone"), QStringLiteral("Aisha Allen")), QStringLiteral("5550101"));
 }
 
@@ -354,6 +363,68 @@ TEST_F(DetailEdits, closingWithChangesAsksFirst)
     ui.askAnswers = { 0 };
     EXPECT_TRUE(window->close());
     EXPECT_EQ(ui.questions.size(), 2);
+}
+
+// Each box of the form shows what the table's column beside its check box writes, over
+// cards with typed, untyped, cell, fax and pager items as the reader reads them.
+TEST(ContactDetailRules, eachBoxShowsWhatItsColumnWrites)
+{
+    const char *const cards[] = {
+        "EMAIL:plain@example.org\r\nTEL:555 0100\r\nADR:;;1 Plain St;Town;;11111;Land\r\n",
+        "EMAIL;TYPE=INTERNET:net@example.org\r\nEMAIL;TYPE=WORK:w@example.org\r\nTEL;TYPE=CELL:555 0101\r\n"
+        "TEL;TYPE=WORK,FAX:555 0102\r\nTEL;TYPE=HOME,FAX:555 0103\r\nTEL;TYPE=VOICE:555 0104\r\n",
+        "EMAIL;TYPE=HOME:h@example.org\r\nEMAIL:u@example.org\r\nTEL;TYPE=PAGER:555 0105\r\n"
+        "TEL;TYPE=HOME,CELL:555 0106\r\nTEL;TYPE=WORK,CELL:555 0107\r\nTEL;TYPE=HOME:555 0108\r\n"
+        "ADR;TYPE=WORK:;;2 Work Rd;City;;22222;Land\r\nADR:;;3 Any Way;Ville;;33333;Pays\r\n",
+        "TEL;TYPE=WORK,VOICE,FAX:555 0109\r\nTEL;TYPE=FAX:555 0110\r\nTEL;TYPE=WORK:555 0111\r\n"
+        "ADR;TYPE=HOME:;;4 Home St;Hometown;;44444;Land\r\nADR;TYPE=WORK:;;5 Job Rd;Jobtown;;55555;Land\r\n",
+        "TEL;TYPE=HOME,PAGER:555 0112\r\nTEL;TYPE=CELL,FAX:555 0113\r\nEMAIL;TYPE=WORK:only@work.example\r\n",
+    };
+    struct Box
+    {
+        TDetailField field;
+        const char *header;
+    };
+    const Box boxes[] = {
+        { dfFullName, "Full Name" },
+        { dfEmailHome, "Personal Email" },
+        { dfEmailWork, "Work Email" },
+        { dfPhoneHome, "Home Phone" },
+        { dfPhoneCell, "Cell Phone" },
+        { dfPhoneWork, "Work Phone" },
+        { dfStreetHome, "Home Street" },
+        { dfCityHome, "Home City" },
+        { dfZipHome, "Home PostCode" },
+        { dfCountryHome, "Home Country" },
+        { dfStreetWork, "Work Street" },
+        { dfCityWork, "Work City" },
+        { dfZipWork, "Work PostCode" },
+        { dfCountryWork, "Work Country" },
+    };
+    const QStringList header = ContactToLine(nullptr, TFieldChoices::all());
+    int shown = 0;
+    for (const char *card : cards) {
+        SCOPED_TRACE(card);
+        TvCard file;
+        file.InsertFromBytes(QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Someone\r\n") + card + "END:VCARD\r\n");
+        ASSERT_EQ(file.vContacts().Count(), 1);
+        const TvContact &contact = *file.vContacts().at(0);
+        const QStringList row = ContactToLine(&contact, TFieldChoices::all());
+        for (const Box &box : boxes) {
+            const qsizetype column = header.indexOf(QLatin1String(box.header));
+            ASSERT_GE(column, 0) << box.header;
+            EXPECT_EQ(DetailFieldText(contact, box.field), row.at(column)) << box.header;
+            shown += row.at(column).isEmpty() ? 0 : 1;
+        }
+        // No fax or pager number is in a telephone box.
+        for (TDetailField phoneBox : { dfPhoneHome, dfPhoneCell, dfPhoneWork }) {
+            const TvPhone *phone = ShownPhone(contact, phoneBox);
+            if (phone) {
+                EXPECT_TRUE(IsVoiceLine(*phone)) << phone->PhoneNumber.toStdString();
+            }
+        }
+    }
+    EXPECT_GT(shown, 30) << "the cards fill most boxes";
 }
 
 TEST(ContactDetailRules, birthDatesInOtherShortFormats)

@@ -72,6 +72,12 @@ protected:
         environment.insert(u"LANG"_qs, u"C.UTF-8"_qs);
         environment.insert(u"CARDIMEX_CODEPAGE"_qs, u"1252"_qs);
         environment.insert(u"XDG_CONFIG_HOME"_qs, m_dir.path());
+        for (auto it = m_environment.cbegin(); it != m_environment.cend(); ++it) {
+            if (it.value().isNull())
+                environment.remove(it.key());
+            else
+                environment.insert(it.key(), it.value());
+        }
         process.setProcessEnvironment(environment);
         return runToEnd(process, Program, arguments);
     }
@@ -104,6 +110,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
+    QMap<QString, QString> m_environment; // changes to the pinned environment; null: unset
 };
 
 // The contacts of both files together in display-name order, ignoring case ("anna"
@@ -143,6 +150,64 @@ TEST_F(ConvertCliTest, aDeviceOrFifoInputIsRefusedByName)
     }
 }
 
+// Without --encoding the CSV file is in the system's character set: UTF-8 with a byte-order
+// mark in a UTF-8 locale, the legacy code page in a legacy one (the one the locale names,
+// or its language's) or where CARDIMEX_CODEPAGE or the settings file choose one.
+TEST_F(ConvertCliTest, csvDefaultsToTheLocalesCharacterSet)
+{
+    const QByteArray bom = "\xEF\xBB\xBF";
+    const QByteArray utf8 = "Full Name\r\nanna Smith\r\nZo\xC3\xAB Nov\xC3\xA1k\r\n"
+                            "\xD0\x91\xD0\xBE\xD0\xB9\xD0\xBA\xD0\xBE \xD0\x9E\xD0\xBB\xD0\xB5\xD0\xB3\r\n";
+    const QByteArray cp1252 = "Full Name\r\nanna Smith\r\nZo\xEB Nov\xE1k\r\n????? ????\r\n";
+    // (A Russian collation puts Cyrillic names first.)
+    const QByteArray cp1251 = "Full Name\r\n\xC1\xEE\xE9\xEA\xEE \xCE\xEB\xE5\xE3\r\nanna Smith\r\nZo? Nov?k\r\n";
+    const QByteArray cp1250 = "Full Name\r\nanna Smith\r\nZo\xEB Nov\xE1k\r\n????? ????\r\n";
+    struct Case
+    {
+        const char *label;
+        QMap<QString, QString> environment;
+        QStringList options;
+        const char *settings; // cardimex.ini, or nullptr
+        QByteArray bytes;
+    };
+    const QString none; // null: the variable is unset
+    const Case cases[] = {
+        { "UTF-8 locale", { { u"LC_ALL"_qs, u"de_DE.UTF-8"_qs }, { u"CARDIMEX_CODEPAGE"_qs, none } }, {}, nullptr,
+            bom + utf8 },
+        { "UTF-8 named by LANG alone",
+            { { u"LC_ALL"_qs, none }, { u"LC_CTYPE"_qs, none }, { u"LANG"_qs, u"fr_FR.utf8"_qs },
+                { u"CARDIMEX_CODEPAGE"_qs, none } },
+            {}, nullptr, bom + utf8 },
+        { "a Windows code page stays a choice",
+            { { u"LC_ALL"_qs, u"de_DE.UTF-8"_qs }, { u"CARDIMEX_CODEPAGE"_qs, none } },
+            { u"--encoding"_qs, u"windows-1252"_qs }, nullptr, cp1252 },
+        { "legacy locale: its language's code page",
+            { { u"LC_ALL"_qs, u"en_US.ISO-8859-1"_qs }, { u"CARDIMEX_CODEPAGE"_qs, none } }, {}, nullptr, cp1252 },
+        { "legacy locale naming its code page",
+            { { u"LC_ALL"_qs, u"ru_RU.CP1251"_qs }, { u"CARDIMEX_CODEPAGE"_qs, none } }, {}, nullptr, cp1251 },
+        { "CARDIMEX_CODEPAGE chooses one", { { u"LC_ALL"_qs, u"C.UTF-8"_qs } }, {}, nullptr, cp1252 },
+        { "the settings file chooses one", { { u"LC_ALL"_qs, u"de_DE.UTF-8"_qs }, { u"CARDIMEX_CODEPAGE"_qs, none } },
+            {}, "[main]\ncodepage=1250\n", cp1250 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        m_environment = c.environment;
+        const QString ini = path(u"cardimex/cardimex.ini"_qs);
+        QFile::remove(ini);
+        if (c.settings) {
+            ASSERT_TRUE(QDir(m_dir.path()).mkpath(u"cardimex"_qs));
+            writeFile(ini, c.settings);
+        }
+        const QString out = path(u"default.csv"_qs);
+        const RunResult result = run(
+            QStringList { TwoPeople, OnePerson, u"-o"_qs, out, u"--overwrite"_qs, u"--columns"_qs, u"full-name"_qs }
+            + c.options);
+        ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+        EXPECT_EQ(readFile(out), c.bytes);
+        EXPECT_EQ(result.err.contains("warning:"), !c.bytes.startsWith(bom)) << result.err.toStdString();
+    }
+}
+
 TEST_F(ConvertCliTest, separatorOptionJoinsTheCsvCells)
 {
     const struct
@@ -165,9 +230,9 @@ TEST_F(ConvertCliTest, separatorOptionJoinsTheCsvCells)
     }
 }
 
-// The tab-separated text goes through the workbook: a nickname "007" becomes the number
-// 7, while the telephone and postcode keep their leading zeros as text.
-TEST_F(ConvertCliTest, txtIsTheWorkbooksTabSeparatedUtf8)
+// The tab-separated text holds the cells as read (once it went through the workbook's
+// type detection, and the nickname "007" came out as 7); digit runs are not quoted.
+TEST_F(ConvertCliTest, txtIsTabSeparatedUtf8WithTheCellsAsRead)
 {
     const QString out = path(u"contacts.txt"_qs);
     const RunResult result = run(
@@ -177,10 +242,11 @@ TEST_F(ConvertCliTest, txtIsTheWorkbooksTabSeparatedUtf8)
         "\xEF\xBB\xBF"
             + u"Full Name\tNickname\tHome Phone\tHome Street\tHome City\tHome PostCode\tHome Country\r\n"
               "anna Smith\t\t\t\t\t\t\r\n"
-              "Zoë Novák\t7\t0049301234567\tMain St, 5\tDresden\t01067\tGermany\r\n"
+              "Zoë Novák\t007\t0049301234567\tMain St, 5\tDresden\t01067\tGermany\r\n"
               "Бойко Олег\t\t\t\t\t\t\r\n"_qs.toUtf8());
 }
 
+// The nickname "007" stays text too (once the number 7).
 TEST_F(ConvertCliTest, workbooksKeepTelephonesAndPostcodesAsText)
 {
     const struct
@@ -199,9 +265,95 @@ TEST_F(ConvertCliTest, workbooksKeepTelephonesAndPostcodesAsText)
         EXPECT_EQ(*table,
             u"Full Name\tNickname\tHome Phone\tHome Street\tHome City\tHome PostCode\tHome Country\n"
             "anna Smith\t\t\t\t\t\t\n"
-            "Zoë Novák\t7\t0049301234567\tMain St, 5\tDresden\t01067\tGermany\n"
+            "Zoë Novák\t007\t0049301234567\tMain St, 5\tDresden\t01067\tGermany\n"
             "Бойко Олег\t\t\t\t\t\t\n"_qs)
             << c.name;
+    }
+}
+
+// Values a spreadsheet's type detection would change stay as read in every output; in
+// the workbooks only the birth date is a date, in a format without a time of day.
+TEST_F(ConvertCliTest, everyOutputKeepsTheCellsAsReadAndTheBirthDateAsADate)
+{
+    const QString input = path(u"numbers.vcf"_qs);
+    writeFile(input,
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Novak;Zoe;;;\r\nFN:Zoe Novak\r\nNICKNAME:007\r\nTITLE:1e3\r\n"
+        "ROLE:3.0\r\nORG:1.50\r\nTEL;TYPE=HOME:+0100\r\nURL:TRUE\r\nBDAY:1980-05-17\r\nEND:VCARD\r\n");
+    const QString columns = u"full-name,nickname,phone-home,company,job-title,profession,website,birth-date"_qs;
+    const QString header = u"Full Name\tNickname\tHome Phone\tCompany\tJob Title\tProfession\tBirth Date\tWebsite"_qs;
+    auto row = [](const char *date) {
+        return u"Zoe Novak\t007\t+0100\t1.50\t1e3\t3.0\t"_qs + QLatin1String(date) + u"\tTRUE"_qs;
+    };
+
+    const QString txt = path(u"numbers.txt"_qs);
+    RunResult result = run({ input, u"-o"_qs, txt, u"--columns"_qs, columns });
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(readFile(txt), "\xEF\xBB\xBF" + (header + u"\r\n"_qs + row("17 May 1980") + u"\r\n"_qs).toUtf8());
+
+    const struct
+    {
+        const char *name;
+        const char *dumper;
+        const char *dateFormat; // the dumper's name of the built-in short date
+    } cases[] = { { "numbers.xlsx", "xlsx_dump.py", "mm-dd-yy" }, { "numbers.xls", "xls_dump.py", "m/d/yy" } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = path(QLatin1String(c.name));
+        result = run({ input, u"-o"_qs, out, u"--columns"_qs, columns });
+        ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+        const QString tool = QStringLiteral(CARDIMEX_SHARED_DIR "/tools/") + QLatin1String(c.dumper);
+        if (!QFile::exists(tool))
+            GTEST_SKIP() << tool.toStdString() << " is not there (../shared is absent)";
+        QProcess process;
+        process.start(tool, { u"--strict"_qs, out });
+        ASSERT_TRUE(process.waitForFinished(120000));
+        const QString summary = QString::fromUtf8(process.readAllStandardError());
+        ASSERT_EQ(process.exitCode(), 0) << summary.toStdString();
+        EXPECT_EQ(QString::fromUtf8(process.readAllStandardOutput()), header + u"\n"_qs + row("1980-05-17") + u"\n"_qs);
+        // Column G: the header as text, the date in the date-only format.
+        EXPECT_TRUE(summary.contains(u"G: General x1, "_qs + QLatin1String(c.dateFormat) + u" x1"_qs))
+            << summary.toStdString();
+        for (const char *column : { "B", "C", "D", "E", "F", "H" })
+            EXPECT_TRUE(summary.contains(QLatin1String(column) + u": General x2"_qs)) << column;
+    }
+}
+
+// What the Outlook columns cannot hold is counted in one warning line; the file is
+// written all the same, and the layouts that grow with the data say nothing.
+TEST_F(ConvertCliTest, outlookLayoutCountsWhatItsColumnsCannotHold)
+{
+    const QString input = path(u"many.vcf"_qs);
+    writeFile(input,
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Many\r\nNICKNAME:M\r\nEMAIL:1@x.example\r\nEMAIL:2@x.example\r\n"
+        "EMAIL:3@x.example\r\nEMAIL:4@x.example\r\nEND:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Nick\r\nNICKNAME:N\r\nEND:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Plain\r\nEND:VCARD\r\n");
+    struct Case
+    {
+        const char *layout;
+        const char *output;
+        QByteArray warning;
+    };
+    const Case cases[] = {
+        { "outlook", "outlook.csv", "3 values of 2 contacts have no column in the outlook layout; they were left out" },
+        { "outlook", "outlook.xlsx",
+            "3 values of 2 contacts have no column in the outlook layout; they were left out" },
+        { "google", "google.csv", "" },
+        { "all", "all.csv", "" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.output);
+        const QString out = path(QLatin1String(c.output));
+        const RunResult result = run({ input, u"-o"_qs, out, u"--layout"_qs, QLatin1String(c.layout) });
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_TRUE(QFile::exists(out));
+        if (c.warning.isEmpty()) {
+            EXPECT_EQ(result.err, QByteArray());
+        } else {
+            EXPECT_EQ(result.err,
+                "cardimex-convert: warning: " + c.warning + " of \"" + QDir::toNativeSeparators(out).toLocal8Bit()
+                    + "\" (use --layout all to keep them)\n");
+        }
     }
 }
 
@@ -264,6 +416,34 @@ TEST_F(ConvertCliTest, manualPageNamesEveryOptionOfTheHelp)
     EXPECT_GE(found, 8) << "the help lists its options";
     EXPECT_TRUE(manual.contains(u".SH EXIT STATUS"_qs));
     EXPECT_TRUE(manual.contains(u".SH EXAMPLES"_qs));
+}
+
+// The manual's ENVIRONMENT section names every environment variable and the settings
+// file that change the output: the locale's, the code page's, and each one the engine
+// libraries read (found in their sources, so that a new one cannot go unmentioned).
+TEST_F(ConvertCliTest, manualPageNamesWhatChangesTheOutput)
+{
+    QFile page(QStringLiteral(CARDIMEX_SOURCE_DIR "/man/cardimex-convert.1.in"));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QString manual = QString::fromUtf8(page.readAll()).remove(u'\\');
+    const qsizetype start = manual.indexOf(u".SH ENVIRONMENT"_qs);
+    ASSERT_GE(start, 0);
+    const QString section = manual.mid(start, manual.indexOf(u"\n.SH "_qs, start + 1) - start);
+    QStringList names { u"LC_ALL"_qs, u"LC_CTYPE"_qs, u"LANG"_qs, u"XDG_CONFIG_HOME"_qs, u"cardimex.ini"_qs,
+        u"codepage"_qs };
+    const QRegularExpression read(QStringLiteral("(?:qgetenv|qEnvironmentVariable)\\(\"([A-Z_]+)\""));
+    for (const char *folder : { "convert", "platform", "vcard", "workbook" }) {
+        const QDir dir(QStringLiteral(CARDIMEX_SOURCE_DIR "/") + QLatin1String(folder));
+        for (const QString &file : dir.entryList({ u"*.cpp"_qs, u"*.h"_qs }, QDir::Files)) {
+            QFile source(dir.filePath(file));
+            ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+            for (auto match = read.globalMatch(QString::fromUtf8(source.readAll())); match.hasNext();)
+                names << match.next().captured(1);
+        }
+    }
+    EXPECT_TRUE(names.contains(u"CARDIMEX_CODEPAGE"_qs)) << "the code page's variable is read where it is searched";
+    for (const QString &name : std::as_const(names))
+        EXPECT_TRUE(section.contains(name)) << name.toStdString();
 }
 
 struct FailureCase
@@ -475,7 +655,10 @@ TEST_F(ConvertCliTest, csvEncodingSeparatorAndGuardFollowTheLayoutAndTheOptions)
         EXPECT_TRUE(bytes.startsWith(c.start)) << bytes.left(60).toStdString();
         EXPECT_TRUE(bytes.contains(c.formulaCell)) << bytes.toStdString();
         EXPECT_TRUE(bytes.contains(c.greek)) << bytes.toStdString();
-        if (c.lossy == 0)
+        if (c.lossy == 0 && QByteArray(c.name) == "outlook") // its columns hold no nickname
+            EXPECT_TRUE(result.err.startsWith("cardimex-convert: warning: 1 value of 1 contact has no column"))
+                << result.err.toStdString();
+        else if (c.lossy == 0)
             EXPECT_EQ(result.err, QByteArray());
         else
             EXPECT_TRUE(result.err.startsWith("cardimex-convert: warning: " + QByteArray::number(c.lossy) + " contact"))

@@ -212,7 +212,8 @@ TEST(ConverterInstall, theInstalledStarterStartsTheInstalledConverter)
         << "the converter proper is no command of its own";
     const QString out = prefix.filePath(u"out.csv"_qs);
     const ProgramRun converted = run(starter,
-        { QStringLiteral(CARDIMEX_FIXTURES_DIR "/convert/two-people-3.0.vcf"), u"-o"_qs, out, u"--quiet"_qs },
+        { QStringLiteral(CARDIMEX_FIXTURES_DIR "/convert/two-people-3.0.vcf"), u"-o"_qs, out, u"--quiet"_qs,
+            u"--encoding"_qs, u"utf-8"_qs }, // no byte-order mark, whatever the locale
         u"glibc.malloc.arena_max=2"_qs);
     EXPECT_EQ(converted.exitCode, 0) << converted.err.toStdString();
     QFile csv(out);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 TvEmail *addEmail(TvContact &c, const QString &address, TvFieldType type)
@@ -125,8 +127,9 @@ TEST(ColumnModel, checkBoxCaptionsAndObjectNames)
     }
 }
 
-// Each column's cell for one contact that has two candidates of every kind.
-TEST(ColumnModel, cellsTakeTheFirstMatchAndNeverAnUnclassifiedItem)
+// Each column's cell for one contact that has two candidates of every kind. (Once the
+// work cell phone filled the work column too, and an unclassified e-mail none.)
+TEST(ColumnModel, cellsTakeTheColumnsPick)
 {
     TvContact c;
     c.SetFullName(QStringLiteral("Full"));
@@ -155,11 +158,11 @@ TEST(ColumnModel, cellsTakeTheFirstMatchAndNeverAnUnclassifiedItem)
         { fcFirstName, "First" },
         { fcLastName, "Last" },
         { fcNickname, "Nick" },
-        { fcEmailHome, "home1@x" },
+        { fcEmailHome, "home1@x" }, // a home item before one without a type
         { fcEmailWork, "" },
         { fcPhoneHome, "home" },
         { fcPhoneCell, "work-cell" },
-        { fcPhoneWork, "work-cell" },
+        { fcPhoneWork, "work2" }, // the cell phone is in its own column
         { fcCompany, "Firm" },
         { fcJobTitle, "Boss" },
         { fcProfession, "Baker" },
@@ -172,12 +175,101 @@ TEST(ColumnModel, cellsTakeTheFirstMatchAndNeverAnUnclassifiedItem)
     }
 }
 
-TEST(ColumnModel, onlyUnclassifiedEmailExportsNoEmail)
+// Which telephone fills the three telephone columns: typed, untyped, cell, fax and pager
+// lines. A number fills one voice column at most; a fax or pager none.
+TEST(ColumnModel, telephoneColumnsPickVoiceLines)
+{
+    struct Phone
+    {
+        const char *number;
+        TvFieldType field;
+        TvPhoneTypes kinds;
+    };
+    struct Case
+    {
+        const char *label;
+        std::vector<Phone> phones;
+        const char *home;
+        const char *cell;
+        const char *work;
+    };
+    const Case cases[] = {
+        { "untyped voice line is the home phone", { { "u", ftOther, {} } }, "u", "", "" },
+        { "TYPE=VOICE alone too", { { "v", ftOther, { ptVoice } } }, "v", "", "" },
+        { "home before untyped", { { "u", ftOther, {} }, { "h", ftHome, {} } }, "h", "", "" },
+        { "untyped cell phone is the cell phone only", { { "c", ftOther, { ptCell } } }, "", "c", "" },
+        { "home cell phone is the cell phone", { { "hc", ftHome, { ptCell } }, { "h", ftHome, {} } }, "h", "hc", "" },
+        { "a second cell phone of work fills the work column",
+            { { "c", ftOther, { ptCell } }, { "wc", ftWork, { ptCell } } }, "", "c", "wc" },
+        { "work fax fills no column", { { "wf", ftWork, { ptFax } } }, "", "", "" },
+        { "home fax gives way to the untyped line", { { "hf", ftHome, { ptFax } }, { "u", ftOther, {} } }, "u", "",
+            "" },
+        { "untyped fax is no home phone", { { "f", ftOther, { ptFax } } }, "", "", "" },
+        { "pager fills no column", { { "p", ftOther, { ptPager } }, { "hp", ftHome, { ptPager } } }, "", "", "" },
+        { "cell pager is no cell phone", { { "cp", ftOther, { ptCell, ptPager } } }, "", "", "" },
+        { "a line that says voice and fax is a voice line", { { "wvf", ftWork, { ptVoice, ptFax } } }, "", "", "wvf" },
+        { "work fax then work voice", { { "wf", ftWork, { ptFax } }, { "w", ftWork, {} } }, "", "", "w" },
+        { "an untyped line never fills the work column", { { "u", ftOther, {} } }, "u", "", "" },
+        { "first of each kind",
+            { { "h1", ftHome, {} }, { "h2", ftHome, {} }, { "w1", ftWork, {} }, { "w2", ftWork, {} } }, "h1", "",
+            "w1" },
+    };
+    TFieldChoices phones;
+    phones.set(fcPhoneHome);
+    phones.set(fcPhoneCell);
+    phones.set(fcPhoneWork);
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.label);
+        TvContact c;
+        for (const Phone &p : k.phones)
+            addPhone(c, QString::fromLatin1(p.number), p.field, p.kinds);
+        EXPECT_EQ(ContactToLine(&c, phones),
+            QStringList({ QString::fromLatin1(k.home), QString::fromLatin1(k.cell), QString::fromLatin1(k.work) }));
+    }
+}
+
+// E-mails and addresses: the home column takes the home item, else one without a type;
+// the work column takes work items only.
+TEST(ColumnModel, emailAndAddressColumnsTakeHomeElseUntyped)
+{
+    struct Case
+    {
+        const char *label;
+        std::vector<std::pair<const char *, TvFieldType>> items;
+        const char *home;
+        const char *work;
+    };
+    const Case cases[] = {
+        { "untyped only", { { "u", ftOther } }, "u", "" },
+        { "untyped, then home", { { "u", ftOther }, { "h", ftHome } }, "h", "" },
+        { "untyped and work", { { "u", ftOther }, { "w", ftWork } }, "u", "w" },
+        { "two untyped", { { "u1", ftOther }, { "u2", ftOther } }, "u1", "" },
+        { "work only", { { "w", ftWork } }, "", "w" },
+    };
+    TFieldChoices emails;
+    emails.set(fcEmailHome);
+    emails.set(fcEmailWork);
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.label);
+        TvContact c;
+        for (const auto &[text, type] : k.items) {
+            addEmail(c, QString::fromLatin1(text), type);
+            addAddress(c, QString::fromLatin1(text), type);
+        }
+        EXPECT_EQ(ContactToLine(&c, emails), QStringList({ QString::fromLatin1(k.home), QString::fromLatin1(k.work) }));
+        EXPECT_EQ(only(fcHomeAddress, &c).value(0), QString::fromLatin1(k.home));
+        EXPECT_EQ(only(fcWorkAddress, &c).value(0), QString::fromLatin1(k.work));
+    }
+}
+
+// The lookups by type alone find no unclassified e-mail; the personal column takes it.
+TEST(ColumnModel, getEmailLooksAtTheTypeAlone)
 {
     TvContact c;
     addEmail(c, QStringLiteral("who@x"), ftOther);
     EXPECT_EQ(GetEmail(c, ftHome), QString());
     EXPECT_EQ(GetEmail(c, ftWork), QString());
+    EXPECT_EQ(only(fcEmailHome, &c), QStringList { QStringLiteral("who@x") });
 }
 
 TEST(ColumnModel, anEmptyFirstMatchStillWins)
@@ -189,17 +281,8 @@ TEST(ColumnModel, anEmptyFirstMatchStillWins)
     addPhone(c, QStringLiteral("555"), ftHome);
     EXPECT_EQ(GetEmail(c, ftWork), QString());
     EXPECT_EQ(GetPhoneByType(c, ftHome), QString());
-}
-
-TEST(ColumnModel, homeCellPhoneFillsHomeAndCellColumns)
-{
-    TvContact c;
-    addPhone(c, QStringLiteral("+1 555"), ftHome, { ptCell, ptVoice });
-    TFieldChoices choices;
-    choices.set(fcPhoneHome);
-    choices.set(fcPhoneCell);
-    choices.set(fcPhoneWork);
-    EXPECT_EQ(ContactToLine(&c, choices), QStringList({ "+1 555", "+1 555", "" }));
+    EXPECT_EQ(only(fcEmailWork, &c), QStringList { QString() });
+    EXPECT_EQ(only(fcPhoneHome, &c), QStringList { QString() });
 }
 
 TEST(ColumnModel, getAddressReturnsTheFirstOfItsType)

@@ -256,14 +256,15 @@ TEST(ConvertCsvBytesTest, otherCodePagesKeepWhatTheyCanWrite)
     EXPECT_FALSE(vietnamese.contains('?'));
 }
 
-TEST(ConvertTextColumnsTest, marksTelephonesAndPostcodes)
+// Only the birth date is a date column; every other cell is stored as its text.
+TEST(ConvertDateColumnsTest, marksTheBirthDateOnly)
 {
-    EXPECT_EQ(Conversion::textColumns(TFieldChoices::all()),
-        (QList<bool> { false, false, false, false, false, false, true, true, true, false, false, false, false, false,
-            false, false, true, false, false, false, true, false }));
-    EXPECT_EQ(Conversion::textColumns(TFieldChoices::fromBits((1u << fcWorkAddress) | (1u << fcPhoneWork))),
-        (QList<bool> { true, false, false, true, false }));
-    EXPECT_TRUE(Conversion::textColumns(TFieldChoices::none()).isEmpty());
+    QList<bool> all(MaxColumnCount, false);
+    all[12] = true;
+    EXPECT_EQ(Conversion::dateColumns(TFieldChoices::all()), all);
+    EXPECT_EQ(Conversion::dateColumns(TFieldChoices::fromBits((1u << fcWorkAddress) | (1u << fcBirthdate))),
+        (QList<bool> { true, false, false, false, false }));
+    EXPECT_TRUE(Conversion::dateColumns(TFieldChoices::none()).isEmpty());
 }
 
 TEST(ConvertFailureMessageTest, putsTheReasonOnASecondLine)

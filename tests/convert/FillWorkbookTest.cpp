@@ -8,15 +8,17 @@
 #include "vCard.h"
 
 #include <QDate>
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <vector>
 
 namespace {
 
-// Contacts whose cells take every path of the type detection: texts repeated across
-// contacts (one shared string each), numbers, percentages, booleans, dates, line breaks,
-// telephones and postcodes that must stay text, and empty fields.
+// Contacts whose cells would take every path of the type detection, which none of them
+// goes through: texts repeated across contacts (one shared string each), numbers,
+// percentages, booleans, formulas, line breaks, telephones and postcodes, all of which
+// stay text, birthdays that are dates, and empty fields.
 void addContacts(TvCard &card, int count)
 {
     const char16_t *cities[] = { u"Berlin", u"München", u"Zürich", u"Łódź", u"東京" };
@@ -44,26 +46,41 @@ void addContacts(TvCard &card, int count)
     }
 }
 
-// The workbook as the cells were set before rows were prepared in batches.
+// The workbook as the rules say, cell by cell: the header and every cell as text (a
+// text of several lines wraps), the birthdays as date serials in the date-only format.
 void fillCellByCell(TXlsFile &workbook, const QList<const TvContact *> &contacts, const TFieldChoices &choices,
     const TFormatSettings &settings)
 {
     workbook.StartNewFile(1, 0);
-    const QList<bool> asText = Conversion::textColumns(choices);
+    const QList<bool> dates = Conversion::dateColumns(choices);
+    auto setText = [&workbook](int row, int col, const QString &text) {
+        if (text.contains(u'\n'))
+            workbook.SetCellFromText(row, col, text); // a string of several lines, wrapped
+        else
+            workbook.SetCellValue(row, col, text);
+    };
+    int dateFormat = -1;
     QStringList cells;
     ContactToLine(cells, nullptr, choices, settings);
     for (qsizetype i = 0; i < cells.size(); ++i)
-        workbook.SetCellFromText(1, int(i + 1), cells.at(i));
+        setText(1, int(i + 1), cells.at(i));
     int row = 2;
     for (const TvContact *contact : contacts) {
         if (!contact)
             continue;
         ContactToLine(cells, contact, choices, settings);
         for (qsizetype i = 0; i < cells.size(); ++i) {
-            if (asText.at(i))
-                workbook.SetCellValue(row, int(i + 1), cells.at(i));
-            else
-                workbook.SetCellFromText(row, int(i + 1), cells.at(i));
+            if (dates.at(i) && contact->BirthDay() != 0) {
+                workbook.SetCellNumber(row, int(i + 1), std::floor(contact->BirthDay()));
+                if (dateFormat < 0) {
+                    TCellFormat format = workbook.GetFormat(0);
+                    format.format = workbook.Model().numberFormats.text(14);
+                    dateFormat = workbook.AddFormat(format);
+                }
+                workbook.SetCellFormat(row, int(i + 1), dateFormat);
+            } else {
+                setText(row, int(i + 1), cells.at(i));
+            }
         }
         ++row;
     }
@@ -77,7 +94,6 @@ void expectSameWorkbook(const TXlsFile &got, const TXlsFile &want)
     for (int i = 0; i < w.sst.Count(); ++i)
         ASSERT_EQ(g.sst[i].text, w.sst[i].text) << "shared string " << i;
     EXPECT_EQ(g.sst.TotalReferences(), w.sst.TotalReferences());
-    ASSERT_EQ(g.cellFormats.size(), w.cellFormats.size());
     ASSERT_EQ(g.sheets.size(), w.sheets.size());
     const TSheet &gs = g.sheets.front();
     const TSheet &ws = w.sheets.front();
@@ -89,7 +105,13 @@ void expectSameWorkbook(const TXlsFile &got, const TXlsFile &want)
         for (size_t c = 0; c < wc.size(); ++c) {
             ASSERT_EQ(gc[c].column, wc[c].column) << "row " << r + 1;
             ASSERT_EQ(gc[c].kind, wc[c].kind) << "row " << r + 1 << " column " << c + 1;
-            ASSERT_EQ(gc[c].format, wc[c].format) << "row " << r + 1 << " column " << c + 1;
+            // The same look: number format and wrapping (the index may differ by the order
+            // in which the formats were made).
+            const TXFormat &gf = g.cellFormats.at(size_t(gc[c].format));
+            const TXFormat &wf = w.cellFormats.at(size_t(wc[c].format));
+            ASSERT_EQ(g.numberFormats.text(gf.numberFormat), w.numberFormats.text(wf.numberFormat))
+                << "row " << r + 1 << " column " << c + 1;
+            ASSERT_EQ(gf.alignment.wrapText, wf.alignment.wrapText) << "row " << r + 1 << " column " << c + 1;
             if (wc[c].kind == TCellKind::String) {
                 ASSERT_EQ(gc[c].sstIndex, wc[c].sstIndex) << "row " << r + 1 << " column " << c + 1;
             } else if (wc[c].kind == TCellKind::Number) {
@@ -130,7 +152,9 @@ TEST(FillWorkbook, rowsPreparedInBatchesMatchCellByCellSetting)
     }
 }
 
-TEST(FillWorkbook, detectionFollowsTheSettingsPassedNotTheOnesInForce)
+// Once "1234,5" became the number 1234.5 under a decimal comma: every contact cell but a
+// date is its text now, whatever the settings; the date shows in the passed short date.
+TEST(FillWorkbook, textStaysTextAndDatesFollowTheSettingsPassedNotTheOnesInForce)
 {
     TFormatSettings point; // decimal point, month/day/year
     TFormatSettings comma = point;
@@ -146,7 +170,7 @@ TEST(FillWorkbook, detectionFollowsTheSettingsPassedNotTheOnesInForce)
     for (int i = 0; i < 600; ++i) {
         TvContact *v = card.vContacts().Add();
         v->SetJobTitle(u"1234,5"_qs);
-        v->SetBirthDay(38123); // 16 May 2004
+        v->SetBirthDay(38123.75); // 16 May 2004, 18:00: the time is dropped
         contacts.append(v);
     }
     TFieldChoices choices;
@@ -158,12 +182,11 @@ TEST(FillWorkbook, detectionFollowsTheSettingsPassedNotTheOnesInForce)
         const char *name;
         const TFormatSettings &inForce;
         const TFormatSettings &passed;
-        bool commaDecimal; // "1234,5" is the number 1234.5, else a string
         const char *birthdayShown; // the birthday cell's text, in the passed short date
     };
     const Case cases[] = {
-        { "comma passed, point in force", point, comma, true, "16.05.2004" },
-        { "point passed, comma in force", comma, point, false, "05/16/2004" },
+        { "comma passed, point in force", point, comma, "16.05.2004" },
+        { "point passed, comma in force", comma, point, "05/16/2004" },
     };
     const TFormatSettings saved = RegionalSettings::current();
     for (const Case &c : cases) {
@@ -175,20 +198,62 @@ TEST(FillWorkbook, detectionFollowsTheSettingsPassedNotTheOnesInForce)
         for (int row = 2; row <= int(contacts.size()) + 1; row += 299) {
             const TCell *title = book.GetCell(row, 1);
             ASSERT_NE(title, nullptr);
-            if (c.commaDecimal) {
-                ASSERT_EQ(title->kind, TCellKind::Number) << "row " << row;
-                EXPECT_EQ(title->number, 1234.5);
-            } else {
-                EXPECT_EQ(title->kind, TCellKind::String) << "row " << row;
-            }
-            // The birthday is written in the passed short date and read back as a date.
+            EXPECT_EQ(title->kind, TCellKind::String) << "row " << row;
+            EXPECT_EQ(book.GetCellText(row, 1), u"1234,5"_qs);
             const TCell *birthday = book.GetCell(row, 2);
             ASSERT_NE(birthday, nullptr);
             ASSERT_EQ(birthday->kind, TCellKind::Number) << "row " << row;
             EXPECT_EQ(birthday->number, 38123.0);
-            // Shown, and so saved, in the passed date format: the settings in force
-            // again by now must not reach the workbook either.
+            EXPECT_EQ(book.Model().cellFormats.at(size_t(birthday->format)).numberFormat, 14) << "date only";
             EXPECT_EQ(book.GetCellText(row, 2), QString::fromLatin1(c.birthdayShown)) << "row " << row;
+        }
+    }
+}
+
+// A workbook counts days from 1 January 1900: a birthday before it stays the text the
+// table shows, one on or after it is a date (the 1900 system's serials, 60 being the
+// 29 February 1900 that never was).
+TEST(FillWorkbook, birthdaysBefore1900StayText)
+{
+    TFormatSettings settings;
+    settings.shortDateFormat = u"yyyy-MM-dd"_qs;
+    settings.locale = QLocale::c();
+    struct Case
+    {
+        QDate date;
+        bool isDate;
+        double serial;
+    };
+    const Case cases[] = {
+        { QDate(1899, 12, 29), false, 0 },
+        { QDate(1899, 12, 31), false, 0 },
+        { QDate(1900, 1, 1), true, 1 },
+        { QDate(1900, 2, 28), true, 59 },
+        { QDate(1900, 3, 1), true, 61 },
+        { QDate(1850, 6, 1), false, 0 },
+    };
+    TvCard card;
+    QList<const TvContact *> contacts;
+    for (const Case &c : cases) {
+        TvContact *v = card.vContacts().Add();
+        v->SetBirthDay(DateTime::fromDate(c.date));
+        contacts.append(v);
+    }
+    TFieldChoices choices;
+    choices.set(fcBirthdate);
+    TXlsFile book;
+    Conversion::fillWorkbook(book, contacts, choices, settings);
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(c.date.toString(Qt::ISODate).toStdString());
+        const TCell *cell = book.GetCell(i + 2, 1);
+        ASSERT_NE(cell, nullptr);
+        if (c.isDate) {
+            ASSERT_EQ(cell->kind, TCellKind::Number);
+            EXPECT_EQ(cell->number, c.serial);
+        } else {
+            EXPECT_EQ(cell->kind, TCellKind::String);
+            EXPECT_EQ(book.GetCellText(i + 2, 1), c.date.toString(Qt::ISODate));
         }
     }
 }

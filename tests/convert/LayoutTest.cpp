@@ -44,7 +44,7 @@ protected:
         columns.contactLine(cells, contact(index), m_settings);
         EXPECT_EQ(headers.size(), cells.size());
         EXPECT_EQ(headers.size(), columns.columnCount());
-        EXPECT_EQ(columns.textColumns().size(), columns.columnCount());
+        EXPECT_EQ(columns.dateColumns().size(), columns.columnCount());
         QMap<QString, QString> result;
         for (qsizetype i = 0; i < cells.size(); ++i) {
             if (!cells.at(i).isEmpty())
@@ -120,8 +120,11 @@ TEST_F(LayoutTest, googlePutsEveryValueInItsNumberedColumn)
             { u"Address 3 - City"_qs, u"Nafplio"_qs },
             { u"Address 3 - Postal Code"_qs, u"21100"_qs },
             { u"Address 3 - Country"_qs, u"Greece"_qs },
-            { u"Website 1 - Label"_qs, u"Work"_qs },
+            // The card gives its web page no type: no label is made up.
             { u"Website 1 - Value"_qs, u"http://acme.example/giorgos"_qs },
+            // Google has no column for the role.
+            { u"Custom Field 1 - Label"_qs, u"Role"_qs },
+            { u"Custom Field 1 - Value"_qs, u"Engineer"_qs },
         }));
     // The birthday without a year carries no date in the contact model: no cell.
     EXPECT_EQ(row(TLayout::Google, 1).value(u"Birthday"_qs), QString());
@@ -144,6 +147,7 @@ TEST_F(LayoutTest, googleHeadersAreItsOwnWithAGroupPerItemTheFileNeeds)
             expected << QStringLiteral("Address %1 - %2").arg(i).arg(QLatin1String(part));
     }
     expected << u"Website 1 - Label"_qs << u"Website 1 - Value"_qs;
+    expected << u"Custom Field 1 - Label"_qs << u"Custom Field 1 - Value"_qs;
     EXPECT_EQ(headers(TLayout::Google, m_contacts), expected);
     // A file without any e-mail, telephone or address still gets one group of each.
     const QStringList bare = headers(TLayout::Google, {});
@@ -151,6 +155,54 @@ TEST_F(LayoutTest, googleHeadersAreItsOwnWithAGroupPerItemTheFileNeeds)
     EXPECT_EQ(bare.count(u"Phone 1 - Value"_qs), 1);
     EXPECT_EQ(bare.count(u"Address 1 - Formatted"_qs), 1);
     EXPECT_FALSE(bare.contains(u"E-mail 2 - Value"_qs));
+    EXPECT_FALSE(bare.contains(u"Website 1 - Value"_qs)) << "websites and custom fields only as the data needs";
+}
+
+// The web page and each social profile are websites, labelled with the profile's
+// service; what Google has no column for goes into its custom fields.
+TEST(GoogleLayout, websitesAndCustomFieldsHoldWhatItHasNoColumnFor)
+{
+    TvContact v;
+    v.SetFullName(u"Ann"_qs);
+    v.SetWebsiteURL(u"https://ann.example"_qs);
+    TvSocialItem *twitter = v.SocialProfileRef().Add();
+    twitter->Service = u"twitter"_qs;
+    twitter->URI = u"https://twitter.com/ann"_qs;
+    TvSocialItem *other = v.SocialProfileRef().Add();
+    other->Service = u"chat"_qs;
+    other->User = u"ann42"_qs;
+    v.SetNamePrefix(u"Dr."_qs);
+    v.SetNameSuffix(u"PhD"_qs);
+    v.SetTimeZone(u"+01:00"_qs);
+    v.SetID(u"uid-1"_qs);
+    v.GeoLocationRef().Latitude = 48.5;
+    v.GeoLocationRef().Longitude = -2.25;
+    const TTableColumns columns = TTableColumns::forContacts(TLayout::Google, { &v });
+    QStringList header, cells;
+    columns.headerLine(header);
+    columns.contactLine(cells, v, TFormatSettings());
+    QMap<QString, QString> got;
+    for (qsizetype i = 0; i < header.size(); ++i) {
+        if (!cells.at(i).isEmpty())
+            got.insert(header.at(i), cells.at(i));
+    }
+    const QMap<QString, QString> expected {
+        { u"File As"_qs, u"Ann"_qs },
+        { u"Name Prefix"_qs, u"Dr."_qs },
+        { u"Name Suffix"_qs, u"PhD"_qs },
+        { u"Website 1 - Value"_qs, u"https://ann.example"_qs },
+        { u"Website 2 - Label"_qs, u"twitter"_qs },
+        { u"Website 2 - Value"_qs, u"https://twitter.com/ann"_qs },
+        { u"Website 3 - Label"_qs, u"chat"_qs },
+        { u"Website 3 - Value"_qs, u"ann42"_qs },
+        { u"Custom Field 1 - Label"_qs, u"Time Zone"_qs },
+        { u"Custom Field 1 - Value"_qs, u"+01:00"_qs },
+        { u"Custom Field 2 - Label"_qs, u"Geo"_qs },
+        { u"Custom Field 2 - Value"_qs, u"geo:48.5,-2.25"_qs },
+        { u"Custom Field 3 - Label"_qs, u"UID"_qs },
+        { u"Custom Field 3 - Value"_qs, u"uid-1"_qs },
+    };
+    EXPECT_EQ(got, expected);
 }
 
 TEST_F(LayoutTest, outlookFillsItsFixedSlots)
@@ -219,6 +271,78 @@ TEST_F(LayoutTest, outlookHeadersAreItsExportsInItsOrder)
     EXPECT_EQ(headers(TLayout::Outlook, {}), outlook) << "a fixed set, whatever the contacts";
 }
 
+// Numbers beyond the slots of their kind go to "Other Phone" or "Other Fax", never to
+// Callback, Car, Radio or ISDN, which would say what the number is not; what finds no
+// column is counted, once per value, for the warning.
+TEST(OutlookLayout, overflowGoesToTheOtherSlotsAndIsCounted)
+{
+    TvContact v;
+    v.SetFullName(u"Many Numbers"_qs);
+    v.SetNickName(u"Manny"_qs); // Outlook has no nickname column
+    auto phone = [&v](const char *number, TvFieldType field, TvPhoneTypes kinds) {
+        TvPhone *p = v.PhoneNumbersRef().Add();
+        p->PhoneNumber = QString::fromLatin1(number);
+        p->FieldType = field;
+        p->PhoneType = kinds;
+    };
+    phone("h1", ftHome, {});
+    phone("h2", ftHome, { ptVoice });
+    phone("h3", ftHome, {});
+    phone("h4", ftHome, {}); // no slot left: counted
+    phone("c1", ftOther, { ptCell });
+    phone("c2", ftWork, { ptCell });
+    phone("c3", ftOther, { ptCell }); // no slot left: counted
+    phone("f1", ftWork, { ptFax });
+    phone("f2", ftWork, { ptFax });
+    phone("f3", ftHome, { ptFax });
+    phone("p1", ftOther, { ptPager });
+    for (int i = 1; i <= 4; ++i) // the fourth is counted
+        v.EmailsRef().Add()->EmailAddress = QStringLiteral("m%1@example.org").arg(i);
+
+    const TTableColumns columns = TTableColumns::forContacts(TLayout::Outlook, { &v });
+    QStringList header, cells;
+    columns.headerLine(header);
+    columns.contactLine(cells, v, TFormatSettings());
+    auto cell = [&](const char *name) { return cells.value(header.indexOf(QLatin1String(name))); };
+    struct Slot
+    {
+        const char *header;
+        const char *number;
+    };
+    const Slot places[] = {
+        { "Home Phone", "h1" },
+        { "Home Phone 2", "h2" },
+        { "Other Phone", "h3" },
+        { "Mobile Phone", "c1" },
+        { "Business Phone 2", "c2" },
+        { "Business Fax", "f1" },
+        { "Other Fax", "f2" },
+        { "Home Fax", "f3" },
+        { "Pager", "p1" },
+        { "Callback", "" },
+        { "Car Phone", "" },
+        { "Radio Phone", "" },
+        { "ISDN", "" },
+        { "Telex", "" },
+        { "Primary Phone", "" },
+        { "Assistant's Phone", "" },
+        { "Company Main Phone", "" },
+        { "Business Phone", "" },
+    };
+    for (const Slot &slot : places)
+        EXPECT_EQ(cell(slot.header), QString::fromLatin1(slot.number)) << slot.header;
+
+    const TTableColumns::Overflow overflow = columns.overflow({ &v, nullptr });
+    EXPECT_EQ(overflow.values, 4); // h4, c3, the fourth e-mail, the nickname
+    EXPECT_EQ(overflow.contacts, 1);
+    TvContact small;
+    small.SetFullName(u"Fits"_qs);
+    small.PhoneNumbersRef().Add()->PhoneNumber = u"1"_qs;
+    EXPECT_EQ(columns.overflow({ &small }).values, 0);
+    // The layouts that grow with the data hold everything.
+    EXPECT_EQ(TTableColumns::forContacts(TLayout::All, { &v }).overflow({ &v }).values, 0);
+}
+
 TEST_F(LayoutTest, allLayoutLosesNoFieldOfTheModel)
 {
     const Row giorgos = row(TLayout::All, 0);
@@ -245,7 +369,8 @@ TEST_F(LayoutTest, allLayoutLosesNoFieldOfTheModel)
     EXPECT_EQ(giorgos.value(u"Department"_qs), u"Sales"_qs);
     EXPECT_EQ(giorgos.value(u"Profession"_qs), u"Engineer"_qs);
     EXPECT_EQ(giorgos.value(u"Category 2"_qs), u"Work"_qs);
-    EXPECT_EQ(giorgos.value(u"Notes"_qs), u"First line\nSecond line, with a comma"_qs);
+    EXPECT_EQ(giorgos.value(u"Note 1"_qs), u"First line\nSecond line, with a comma"_qs);
+    EXPECT_EQ(giorgos.value(u"Website 1"_qs), u"http://acme.example/giorgos"_qs);
     EXPECT_EQ(giorgos.value(u"vCard Version"_qs), u"3.0"_qs);
     EXPECT_EQ(row(TLayout::All, 1).value(u"Full Name"_qs), u"王小明"_qs);
     EXPECT_EQ(row(TLayout::All, 1).value(u"vCard Version"_qs), u"4.0"_qs);
@@ -272,24 +397,26 @@ TEST_F(LayoutTest, cardimexLayoutIsTheColumnModelsTable)
     }
 }
 
-TEST_F(LayoutTest, workbookStoresTelephonesAndPostcodesAsText)
+// Once telephones and postcodes alone were stored as text and the rest went through the
+// workbook's type detection: now the birthday columns alone are dates.
+TEST_F(LayoutTest, workbookDatesAreTheBirthdayColumnsAlone)
 {
     for (TLayout layout : { TLayout::Google, TLayout::Outlook, TLayout::All }) {
         const TTableColumns columns = TTableColumns::forContacts(layout, m_contacts);
         QStringList header;
         columns.headerLine(header);
-        const QList<bool> asText = columns.textColumns();
+        const QList<bool> dates = columns.dateColumns();
+        ASSERT_EQ(dates.size(), header.size());
         for (qsizetype i = 0; i < header.size(); ++i) {
-            const QString &h = header.at(i);
-            // Google's and the all layout's numbered telephones; Outlook's telephone slots.
-            const bool numberedPhone
-                = h.startsWith(u"Phone "_qs) && (h.endsWith(u" - Value"_qs) || h.endsWith(u" Number"_qs));
-            const bool outlookPhone = layout == TLayout::Outlook
-                && (h.endsWith(u"Phone"_qs) || h.endsWith(u"Phone 2"_qs) || h.endsWith(u"Fax"_qs)
-                    || QStringList { u"Callback"_qs, u"ISDN"_qs, u"Pager"_qs, u"Telex"_qs }.contains(h));
-            const bool phoneOrPostcode
-                = numberedPhone || outlookPhone || h.contains(u"Postal Code"_qs) || h == u"UID"_qs;
-            EXPECT_EQ(asText.at(i), phoneOrPostcode) << LayoutName(layout).toStdString() << ": " << h.toStdString();
+            SCOPED_TRACE(LayoutName(layout).toStdString() + ": " + header.at(i).toStdString());
+            EXPECT_EQ(dates.at(i), header.at(i) == u"Birthday"_qs);
+            // The date itself: the first contact's birthday, the second has none with a year.
+            const std::optional<TDateTime> date = columns.cellDate(contact(0), int(i));
+            EXPECT_EQ(date.has_value(), dates.at(i));
+            if (date) {
+                EXPECT_EQ(DateTime::toDate(*date), QDate(1980, 5, 17));
+            }
+            EXPECT_FALSE(columns.cellDate(contact(1), int(i)).has_value());
         }
     }
 }

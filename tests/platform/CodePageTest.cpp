@@ -118,6 +118,55 @@ TEST_F(CodePageTest, isoPartsByTheirWindowsNumbers)
     EXPECT_EQ(CodePage::fromUnicode(u"Ωé"_qs, 28595), QByteArray("??"));
 }
 
+// The locale's character set, from the first of LC_ALL, LC_CTYPE and LANG that is set,
+// and whether the system's text files are UTF-8 (unless a code page is chosen).
+TEST_F(CodePageTest, localeCharacterSetDecidesWhetherTextFilesAreUtf8)
+{
+    const QByteArray saved[] = { qgetenv("LC_ALL"), qgetenv("LC_CTYPE"), qgetenv("LANG") };
+    struct Case
+    {
+        const char *lcAll;
+        const char *lcCtype;
+        const char *lang;
+        const char *codePage; // CARDIMEX_CODEPAGE
+        const char *charset;
+        bool utf8;
+        int ansi; // the legacy code page, where the locale names it or it is chosen; else 0
+    };
+    const Case cases[] = {
+        { "de_DE.UTF-8", nullptr, nullptr, nullptr, "UTF-8", true, 0 },
+        { "C.UTF-8", nullptr, nullptr, nullptr, "UTF-8", true, 0 },
+        { "", "", "ru_RU.utf8", nullptr, "UTF8", true, 0 },
+        { "", "pl_PL.UTF-8@euro", "de_DE.ISO-8859-1", nullptr, "UTF-8", true, 0 },
+        { "de_DE.UTF-8", nullptr, nullptr, "1250", "UTF-8", false, 1250 }, // a code page chosen
+        { "de_DE.ISO-8859-15@euro", nullptr, nullptr, nullptr, "ISO-8859-15", false, 0 },
+        { "ru_RU.CP1251", nullptr, nullptr, nullptr, "CP1251", false, 1251 },
+        { "uk_UA.windows-1251", nullptr, nullptr, nullptr, "WINDOWS-1251", false, 1251 },
+        { "C", "fr_FR.UTF-8", nullptr, nullptr, "", false, 0 }, // LC_ALL decides
+        { "", "", "", nullptr, "", false, 0 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.lcAll) + " / " + (c.lcCtype ? c.lcCtype : "-") + " / " + (c.lang ? c.lang : "-"));
+        qputenv("LC_ALL", c.lcAll);
+        qputenv("LC_CTYPE", c.lcCtype ? c.lcCtype : "");
+        qputenv("LANG", c.lang ? c.lang : "");
+        if (c.codePage)
+            qputenv("CARDIMEX_CODEPAGE", c.codePage);
+        else
+            qunsetenv("CARDIMEX_CODEPAGE");
+        CodePage::reset();
+        EXPECT_EQ(CodePage::localeCharset(), QByteArray(c.charset));
+        EXPECT_EQ(CodePage::systemIsUtf8(), c.utf8);
+        // (Without one, it is the Windows code page of the locale's language: languageTable.)
+        if (c.ansi) {
+            EXPECT_EQ(CodePage::ansiCodePage(), c.ansi);
+        }
+    }
+    qputenv("LC_ALL", saved[0]);
+    qputenv("LC_CTYPE", saved[1]);
+    qputenv("LANG", saved[2]);
+}
+
 TEST_F(CodePageTest, conversionsBothWays)
 {
     const struct
