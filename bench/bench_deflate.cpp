@@ -1,19 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Deflate of a workbook's parts on one thread: zlib the way ParallelDeflater uses it
-// against libdeflate, both in ParallelDeflater's pieces, and the CRC-32 of both libraries.
+// Deflate of a workbook's parts on one thread: zlib the way ParallelDeflater used it
+// against libdeflate, which it uses now, both in ParallelDeflater's pieces, and the CRC-32
+// of both libraries.
 //
 //   bench/bench_deflate.sh [BUILD_DIR] [CONTACTS]    (makes the parts and runs this)
 //   build/bench/bench_deflate [--benchmark_filter=...] PART...
 //
-// zlib compresses each piece after the 32 KB before it as its dictionary and ends it with
-// a sync flush (the stream's last piece with the final flag): the pieces joined are one
-// stream. libdeflate has no dictionary and ends every call with a final block, so its
-// pieces are shown twice: as they come (Libdeflate, the size and speed of the library
-// alone), and made joinable (LibdeflateJoined): each piece but the last walked with
-// zlib's inflate to find its final block, whose flag is cleared, and ended with an empty
-// stored block on a byte boundary, as a sync flush ends it. Before timing, the zlib pieces
-// are checked against ParallelDeflater's own bytes, and both joined streams are inflated
-// back to the part.
+// zlib (default level, memory level 9) compresses each piece after the 32 KB before it as
+// its dictionary and ends it with a sync flush (the stream's last piece with the final
+// flag): the pieces joined are one stream. libdeflate has no dictionary and ends every call
+// with a final block, so its pieces are shown twice: as they come (Libdeflate, the size and
+// speed of the library alone), and made joinable (LibdeflateJoined) the way ParallelDeflater
+// does it: each piece but the last walked with zlib's inflate to find its final block,
+// whose flag is cleared, and ended with an empty stored block on a byte boundary. Before
+// timing, ParallelDeflater's bytes are matched to one of the joined levels (printed), and
+// every stream is inflated back to the part.
 #include "ParallelDeflater.h"
 
 #include <QByteArray>
@@ -35,7 +36,7 @@ namespace {
 
 constexpr qsizetype PieceSize = ParallelDeflater::BlockSize;
 constexpr qsizetype DictionarySize = 32 * 1024;
-constexpr int ZlibMemoryLevel = 9; // as ParallelDeflater
+constexpr int ZlibMemoryLevel = 9; // as ParallelDeflater had it
 
 [[noreturn]] void fail(const char *what)
 {
@@ -69,8 +70,8 @@ public:
             deflateReset(&m_stream);
             if (start > 0) {
                 const qsizetype from = start - DictionarySize;
-                deflateSetDictionary(&m_stream, reinterpret_cast<const Bytef *>(part.constData() + from),
-                    uInt(DictionarySize));
+                deflateSetDictionary(
+                    &m_stream, reinterpret_cast<const Bytef *>(part.constData() + from), uInt(DictionarySize));
             }
             m_buffer.resize(qsizetype(deflateBound(&m_stream, uLong(piece.size()))) + 16);
             m_stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(piece.data()));
@@ -265,7 +266,8 @@ void BM_Crc32Libdeflate(benchmark::State &state, const Part *part)
     state.SetBytesProcessed(int64_t(state.iterations()) * part->bytes.size());
 }
 
-// The zlib pieces must be ParallelDeflater's bytes, and both joined streams must inflate.
+// Every stream must inflate to the part, and ParallelDeflater's bytes must be those of one
+// level of the joined libdeflate pieces: the one timed here as what it does.
 void check(Part &part)
 {
     QByteArray ours;
@@ -275,14 +277,18 @@ void check(Part &part)
     deflater.finish();
     QByteArray zlibStream;
     part.zlibSize = ZlibPieces().compress(part.bytes, &zlibStream);
-    if (zlibStream != ours)
-        fail("the zlib pieces differ from ParallelDeflater's");
     checkInflatesTo(zlibStream, part.bytes, "the zlib stream does not inflate to the part");
+    int oursLevel = 0;
     for (int level = 1; level <= 9; ++level) {
         QByteArray joined;
         LibdeflatePieces(level).compress(part.bytes, true, &joined);
         checkInflatesTo(joined, part.bytes, "the joined libdeflate stream does not inflate to the part");
+        if (joined == ours)
+            oursLevel = level;
     }
+    if (oursLevel == 0)
+        fail("ParallelDeflater's bytes are none of the joined libdeflate levels");
+    std::printf("%s: ParallelDeflater's bytes are LibdeflateJoined at level %d\n", part.name.c_str(), oursLevel);
     if (uint32_t(crc32(0, reinterpret_cast<const Bytef *>(part.bytes.constData()), uInt(part.bytes.size())))
         != libdeflate_crc32(0, part.bytes.constData(), size_t(part.bytes.size())))
         fail("the CRC-32 values differ");
