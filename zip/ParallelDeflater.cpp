@@ -11,81 +11,116 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <libdeflate.h>
 #include <mutex>
 #include <zlib.h>
 
 namespace {
 
-constexpr qsizetype DictionarySize = 32 * 1024; // the deflate window
-// The largest hash table (memory level 9, 256 KB more than the usual 8) makes the default
-// level about a sixth faster on sheet XML, whose short repeats crowd the smaller table.
-constexpr int DeflateMemoryLevel = 9;
-
-static_assert(ParallelDeflater::BlockSize >= DictionarySize, "a block's dictionary is the tail of the one before");
+// libdeflate at level 6 against zlib at its default level (memory level 9, each block
+// primed with the 32 KB before it, which libdeflate cannot do) as this file used it before,
+// on the parts of a generated 100,000-contact workbook in 128 KB blocks on one thread, the
+// walk that joins the blocks included (bench/bench_deflate.sh): sheet XML 40.4 MB in 320 ms
+// instead of 489 ms (1.53x) and 1.6 % smaller, shared strings 7.4 MB in 59 ms instead of
+// 112 ms (1.89x) and 2.1 % smaller; level 5 is larger than zlib's. Whole conversions to
+// XLSX, median of 7 runs interleaved (bench/bench_deflate.sh with the build before): 100,000
+// contacts 0.571 s -> 0.452 s on 15 cores, 0.935 s -> 0.796 s pinned to two; 1,000,000
+// contacts 9.71 s -> 8.34 s pinned to two (median of 5), the same within the noise on 15
+// cores, where deflate was not the bottleneck (user time 16.8 s -> 14.9 s).
+constexpr int CompressionLevel = 6;
 
 [[noreturn]] void internalError()
 {
     throw EXlsError(QStringLiteral("Internal error in zip writer."));
 }
 
-// One z_stream, reused for every block a thread compresses.
+// One compressor (and one inflater to join its pieces), reused for every block a thread
+// compresses.
 class BlockCompressor
 {
 public:
     BlockCompressor()
+        : m_compressor(libdeflate_alloc_compressor(CompressionLevel))
     {
         // Negative window bits: raw deflate, no zlib header or trailer.
-        if (deflateInit2(
-                &m_stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, DeflateMemoryLevel, Z_DEFAULT_STRATEGY)
-            != Z_OK)
+        if (!m_compressor || inflateInit2(&m_walker, -MAX_WBITS) != Z_OK) {
+            libdeflate_free_compressor(m_compressor);
             throw EXlsError(QStringLiteral("Cannot start the deflate compressor."));
+        }
     }
-    ~BlockCompressor() { deflateEnd(&m_stream); }
+    ~BlockCompressor()
+    {
+        inflateEnd(&m_walker);
+        libdeflate_free_compressor(m_compressor);
+    }
     BlockCompressor(const BlockCompressor &) = delete;
     BlockCompressor &operator=(const BlockCompressor &) = delete;
 
-    // Compresses input on its own after the dictionary; false on a zlib failure.
-    bool compress(const QByteArray &dictionary, const QByteArray &input, bool last, QByteArray &output)
+    // Compresses input on its own, as the stream's end if last; false on a failure.
+    bool compress(const QByteArray &input, bool last, QByteArray &output)
     {
-        if (deflateReset(&m_stream) != Z_OK)
+        output.resize(qsizetype(libdeflate_deflate_compress_bound(m_compressor, size_t(input.size()))));
+        const size_t produced = libdeflate_deflate_compress(
+            m_compressor, input.constData(), size_t(input.size()), output.data(), size_t(output.size()));
+        if (produced == 0)
             return false;
-        if (!dictionary.isEmpty()
-            && deflateSetDictionary(
-                   &m_stream, reinterpret_cast<const Bytef *>(dictionary.constData()), uInt(dictionary.size()))
-                != Z_OK)
-            return false;
-        // The bound covers the final flush; a sync flush adds at most an empty stored block.
-        output.resize(qsizetype(deflateBound(&m_stream, uLong(input.size()))) + 16);
-        m_stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(input.constData()));
-        m_stream.avail_in = uInt(input.size());
-        qsizetype produced = 0;
-        const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
-        for (;;) {
-            m_stream.next_out = reinterpret_cast<Bytef *>(output.data() + produced);
-            m_stream.avail_out = uInt(output.size() - produced);
-            const int result = deflate(&m_stream, flush);
-            if (result == Z_STREAM_ERROR)
-                return false;
-            produced = output.size() - qsizetype(m_stream.avail_out);
-            const bool complete = last ? result == Z_STREAM_END : m_stream.avail_in == 0 && m_stream.avail_out > 0;
-            if (complete)
-                break;
-            if (m_stream.avail_out == 0)
-                output.resize(output.size() * 2);
-            else if (result == Z_BUF_ERROR)
-                return false; // no progress possible: should not happen
-        }
-        output.resize(produced);
-        return true;
+        output.resize(qsizetype(produced));
+        return last || continueAfter(output, input.size());
     }
 
 private:
-    z_stream m_stream {};
+    // libdeflate ends its output with a final block. Clears the final flag of that block
+    // and ends the piece on a byte boundary with an empty stored block, as a sync flush
+    // does, so the next piece can follow. The last block's header is found by inflating
+    // the piece block by block (Z_BLOCK stops after each block's end).
+    bool continueAfter(QByteArray &piece, qsizetype inputSize)
+    {
+        if (inflateReset(&m_walker) != Z_OK)
+            return false;
+        m_inflated.resize(inputSize + 1);
+        auto *bytes = reinterpret_cast<unsigned char *>(piece.data());
+        m_walker.next_in = bytes;
+        m_walker.avail_in = uInt(piece.size());
+        m_walker.next_out = reinterpret_cast<Bytef *>(m_inflated.data());
+        m_walker.avail_out = uInt(m_inflated.size());
+        // A header's first bit is its final flag; the first header starts the piece.
+        bool finalBlock = bytes[0] & 1;
+        bytes[0] &= ~1u;
+        for (;;) {
+            if (inflate(&m_walker, Z_BLOCK) != Z_OK)
+                return false; // the final flags are cleared: the stream never ends here
+            if (!(m_walker.data_type & 128))
+                continue; // stopped inside a block: should not happen with room for all
+            if (finalBlock)
+                break;
+            // The next header starts in the unused high bits of the last byte read, if any.
+            const int unusedBits = m_walker.data_type & 7;
+            if (!unusedBits && m_walker.avail_in == 0)
+                return false;
+            unsigned char &header = unusedBits ? m_walker.next_in[-1] : m_walker.next_in[0];
+            const unsigned flag = unusedBits ? 0x100u >> unusedBits : 1u;
+            finalBlock = header & flag;
+            header &= ~flag;
+        }
+        if (m_walker.avail_in != 0 || qsizetype(m_walker.total_out) != inputSize)
+            return false;
+        // The empty stored block: 3 header bits (zero) in the zeroed padding if they fit,
+        // else in one more byte, then its lengths 0 and ~0 on the byte boundary.
+        const int unusedBits = m_walker.data_type & 7;
+        piece.back() = char(uchar(piece.back()) & (0xFFu >> unusedBits));
+        if (unusedBits < 3)
+            piece.append('\0');
+        piece.append("\0\0\xff\xff", 4);
+        return true;
+    }
+
+    libdeflate_compressor *m_compressor;
+    z_stream m_walker {};
+    QByteArray m_inflated;
 };
 
 struct Job
 {
-    QByteArray dictionary;
     QByteArray input;
     bool last = false;
     QByteArray output;
@@ -100,7 +135,6 @@ struct ParallelDeflater::State
     int threadCount = 0;
     Sink sink;
     QByteArray block; // input not yet handed out
-    QByteArray dictionary; // the last 32 KB handed out in this stream
     bool blockSubmitted = false;
     std::unique_ptr<BlockCompressor> ownCompressor;
 
@@ -150,7 +184,7 @@ struct ParallelDeflater::State
             const std::shared_ptr<Job> job = queue.front();
             queue.pop_front();
             lock.unlock();
-            const bool ok = usable && compressor->compress(job->dictionary, job->input, job->last, job->output);
+            const bool ok = usable && compressor->compress(job->input, job->last, job->output);
             lock.lock();
             job->failed = !ok;
             job->done = true;
@@ -169,17 +203,14 @@ struct ParallelDeflater::State
     void submit(bool last)
     {
         auto job = std::make_shared<Job>();
-        job->dictionary = dictionary;
         job->input = std::move(block);
         job->last = last;
-        const qsizetype keep = std::min(DictionarySize, job->input.size());
-        dictionary = job->input.right(keep);
         block = QByteArray();
         block.reserve(BlockSize);
         if (threadCount == 0 || (last && !blockSubmitted)) {
             // No workers, or the whole stream is one block: no hand-over is faster.
             emitAll();
-            if (!compressor().compress(job->dictionary, job->input, job->last, job->output))
+            if (!compressor().compress(job->input, job->last, job->output))
                 internalError();
             sink(job->output.constData(), job->output.size());
             return;
@@ -256,7 +287,6 @@ void ParallelDeflater::begin(Sink sink)
     d->sink = std::move(sink);
     d->block = QByteArray();
     d->block.reserve(BlockSize);
-    d->dictionary = QByteArray();
     d->blockSubmitted = false;
 }
 

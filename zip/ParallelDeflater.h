@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Raw deflate of one stream at a time on several threads.
 //
-// The input is cut into blocks of BlockSize bytes. Each block is compressed by itself at
-// zlib's default level, primed with the 32 KB of input before it as its dictionary and
-// ended with a sync flush (the last block of the stream with the final flag), so the
-// pieces joined in order are one raw deflate stream that any inflater reads. A piece
-// depends only on the input, never on the threads' timing: the same input always gives
-// the same bytes, whatever the number of threads.
+// The input is cut into blocks of BlockSize bytes. Each block is compressed by itself with
+// libdeflate and, but for the stream's last, ended on a byte boundary after a non-final
+// block, as a sync flush ends it, so the pieces joined in order are one raw deflate stream
+// that any inflater reads. A piece depends only on its block, never on the threads'
+// timing: the same input always gives the same bytes, whatever the number of threads.
 //
 // The caller's thread hands out the blocks, keeps a few in flight, and passes the
 // compressed pieces to the sink in order, so memory stays bounded however long the

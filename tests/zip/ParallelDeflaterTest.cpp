@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The block-parallel deflater: its pieces must join into one raw deflate stream that
 // inflates to the input, whatever the size, the way the input was written and the
-// number of threads, and the bytes must not depend on the threads at all.
+// number of threads, and the bytes must not depend on the threads at all. The joins are
+// checked by an independent inflater (zlib's).
 #include "ParallelDeflater.h"
 #include "Workers.h"
 #include "ZipTestReader.h"
@@ -9,14 +10,17 @@
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 
+#include <set>
 #include <stdexcept>
+#include <vector>
+#include <zlib.h>
 
 namespace {
 
 constexpr qsizetype Block = ParallelDeflater::BlockSize;
 
-// Sheet-like XML with stretches of random bytes: matches inside a block, matches that
-// reach back into the block before (the dictionary), and data that does not compress.
+// Sheet-like XML with stretches of random bytes: data that compresses well and data that
+// does not, so that a block holds several deflate blocks of different kinds.
 QByteArray sampleInput(qsizetype size)
 {
     QRandomGenerator random(7);
@@ -49,6 +53,29 @@ QByteArray deflated(const QByteArray &input, int threads, qsizetype writeSize)
     return out;
 }
 
+// The bits left unused in the last byte read at the end of each deflate block of a complete
+// raw stream, found by zlib's inflate stopping after each block.
+std::vector<int> blockEnds(const QByteArray &stream)
+{
+    std::vector<int> ends;
+    QByteArray out(8 * Block, Qt::Uninitialized);
+    z_stream inflater {};
+    inflateInit2(&inflater, -MAX_WBITS);
+    inflater.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(stream.constData()));
+    inflater.avail_in = uInt(stream.size());
+    inflater.next_out = reinterpret_cast<Bytef *>(out.data());
+    inflater.avail_out = uInt(out.size());
+    while (inflate(&inflater, Z_BLOCK) == Z_OK) {
+        if (!(inflater.data_type & 128))
+            continue;
+        ends.push_back(inflater.data_type & 7);
+        if (inflater.data_type & 64)
+            break; // the end of the final block
+    }
+    inflateEnd(&inflater);
+    return ends;
+}
+
 } // namespace
 
 TEST(ParallelDeflater, piecesFormOneStreamThatInflatesToTheInput)
@@ -75,20 +102,40 @@ TEST(ParallelDeflater, piecesFormOneStreamThatInflatesToTheInput)
     }
 }
 
-TEST(ParallelDeflater, laterBlocksUseTheEndOfTheBlockBeforeAsDictionary)
+TEST(ParallelDeflater, aBlockJoinsTheNextWhereverItsBitsEnd)
 {
-    // The first block ends with 16 KB of random bytes and the second starts with them
-    // again: they compress to almost nothing only if the second block may refer back
-    // into the first.
-    QRandomGenerator random(3);
-    QByteArray noise(16 * 1024, Qt::Uninitialized);
+    // Each block but the last must end on a byte boundary after a non-final deflate block,
+    // however many deflate blocks it holds and wherever in its last byte their bits end.
+    // A block is compressed by itself, so deflating it alone shows both.
+    QRandomGenerator random(11);
+    QByteArray noise(Block, Qt::Uninitialized);
     for (char &c : noise)
         c = char(random.bounded(256));
-    QByteArray input = QByteArray(Block - noise.size(), 'x') + noise;
-    input += noise + QByteArray(Block - noise.size(), 'y');
-    const QByteArray out = deflated(input, 2, Block);
-    EXPECT_EQ(ZipTestReader::inflateRaw(out, input.size()), input);
-    EXPECT_LT(out.size(), noise.size() + 2048);
+    const QByteArray xml = sampleInput(2 * Block);
+    const QByteArray text = QByteArray("<si><t>Jane Doe</t></si>").repeated(Block / 8);
+    std::set<int> endings;
+    std::set<qsizetype> blockCounts;
+    for (int variant = 0; variant < 400; ++variant) {
+        // Shifted slices: the same kinds of data, ending elsewhere.
+        const QByteArray &source = variant % 3 == 0 ? noise : variant % 3 == 1 ? xml : text;
+        const qsizetype from = (variant / 3) * 37 % (source.size() - Block + 1);
+        const QByteArray first = source.mid(from, Block - (variant / 3) % 5).leftJustified(Block, 'z');
+        const QByteArray input = first + xml.left(1000 + variant);
+        // The first block alone: its deflate blocks, the empty stored block that ends it on a
+        // byte boundary, then the stream's end, a piece of no input.
+        const std::vector<int> ends = blockEnds(deflated(first, 0, Block));
+        ASSERT_GE(ends.size(), 3u);
+        const qsizetype blocks = qsizetype(ends.size()) - 2;
+        const int unusedBits = ends[ends.size() - 3];
+        endings.insert(unusedBits);
+        blockCounts.insert(std::min<qsizetype>(blocks, 2));
+        SCOPED_TRACE(testing::Message() << "variant " << variant << ": " << blocks << " deflate blocks, " << unusedBits
+                                        << " bits left in the last byte");
+        const QByteArray out = deflated(input, 2, Block);
+        ASSERT_EQ(ZipTestReader::inflateRaw(out, input.size()), input);
+    }
+    EXPECT_EQ(endings, (std::set<int> { 0, 1, 2, 3, 4, 5, 6, 7 }));
+    EXPECT_EQ(blockCounts, (std::set<qsizetype> { 1, 2 })) << "blocks of one and of several deflate blocks";
 }
 
 TEST(ParallelDeflater, aStreamCutShortByTheSinkLeavesTheDeflaterUsable)
