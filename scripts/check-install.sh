@@ -11,6 +11,8 @@
 #      (natively on Wayland), and apt removes it without a trace.
 #   BUILD_DIR=build scripts/check-install.sh         (JOBS=N: the package build's jobs)
 set -euo pipefail
+# Output is piped into grep without -q: grep -q stops reading at the first match, and the
+# writer, cut off, would fail the pipeline (pipefail) on a busy machine.
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 work=$(mktemp -d /tmp/cardimex-check-install.XXXXXX)
@@ -38,7 +40,7 @@ done
 desktop=$(ls "$usr"/share/applications/*.desktop)
 metainfo=$(ls "$usr"/share/metainfo/*.metainfo.xml)
 ls "$usr"/share/cardimex/lng/*.lng >/dev/null || fail "no language files installed"
-file "$usr/share/icons/hicolor/48x48/apps/cardimex.png" | grep -q "48 x 48" || fail "the 48 pixel icon is not 48 x 48"
+file "$usr/share/icons/hicolor/48x48/apps/cardimex.png" | grep "48 x 48" >/dev/null || fail "the 48 pixel icon is not 48 x 48"
 
 # An optimised build from source is hardened as the package is (CARDIMEX_HARDENING).
 build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
@@ -109,14 +111,14 @@ fi
 rows=$(grep -c . "$work/run/contacts.csv")
 contacts=$(grep -c '^BEGIN:VCARD' "$root/examples/contacts.vcf")
 [[ "$rows" -eq $((contacts + 1)) ]] || fail "the staged converter wrote $rows lines for $contacts contacts"
-"$work/elsewhere/usr/bin/cardimex-convert" --version | grep -q '^cardimex-convert [0-9]' || fail "no --version"
-"$work/elsewhere/usr/bin/cardimex" --version | grep -q '^cardimex [0-9]' || fail "cardimex has no --version"
+"$work/elsewhere/usr/bin/cardimex-convert" --version | grep '^cardimex-convert [0-9]' >/dev/null || fail "no --version"
+"$work/elsewhere/usr/bin/cardimex" --version | grep '^cardimex [0-9]' >/dev/null || fail "cardimex has no --version"
 
 step "the Debian package (dpkg-buildpackage)"
 deb=$(JOBS=${JOBS:-$(nproc)} PACKAGE_DIR="$work/package" "$root/scripts/package.sh" | tail -n 1)
-dpkg-deb --field "$deb" Depends | grep -q libqt6core6 || fail "the package's dependencies were not computed"
-dpkg-deb --field "$deb" Depends | grep -q qt6-qpa-plugins && fail "the package depends on qt6-qpa-plugins"
-dpkg-deb --field "$deb" Recommends | grep -q qt6-wayland || fail "the package does not recommend qt6-wayland"
+dpkg-deb --field "$deb" Depends | grep libqt6core6 >/dev/null || fail "the package's dependencies were not computed"
+dpkg-deb --field "$deb" Depends | grep qt6-qpa-plugins >/dev/null && fail "the package depends on qt6-qpa-plugins"
+dpkg-deb --field "$deb" Recommends | grep qt6-wayland >/dev/null || fail "the package does not recommend qt6-wayland"
 
 step "lintian"
 # Errors and warnings fail; information tags and overrides are shown (debian/*.lintian-
@@ -136,7 +138,7 @@ for program in usr/bin/cardimex usr/bin/cardimex-convert usr/libexec/cardimex/ca
         || { cat "$work/hardening.txt"; fail "/$program is not hardened"; }
     echo "/$program: $(grep -c ': yes' "$work/hardening.txt") of the checks pass"
 done
-file "$unpacked/usr/bin/cardimex-convert" | grep -q 'dynamically linked' || fail "cardimex-convert is linked statically"
+file "$unpacked/usr/bin/cardimex-convert" | grep 'dynamically linked' >/dev/null || fail "cardimex-convert is linked statically"
 
 step "apt-get install"
 export DEBIAN_FRONTEND=noninteractive
@@ -156,11 +158,11 @@ for f in /usr/bin/cardimex /usr/bin/cardimex-convert /usr/libexec/cardimex/cardi
 done
 (
     cd "$work/run"
-    /usr/bin/cardimex-convert --help | grep -q -- '--output' || fail "the installed cardimex-convert --help"
+    /usr/bin/cardimex-convert --help | grep -- '--output' >/dev/null || fail "the installed cardimex-convert --help"
     /usr/bin/cardimex-convert contacts.vcf -o installed.csv --quiet
     cmp -s contacts.csv installed.csv || fail "the installed converter's CSV differs from the staged one's"
 )
-/usr/bin/cardimex --version | grep -q '^cardimex [0-9]' || fail "the installed cardimex --version"
+/usr/bin/cardimex --version | grep '^cardimex [0-9]' >/dev/null || fail "the installed cardimex --version"
 
 step "the installed window under a headless Weston"
 # A compositor of its own, on a socket in a private runtime folder; the window must come
@@ -181,7 +183,7 @@ done
 mkdir "$work/home"
 wayland=(env -u DISPLAY XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=cardimex-check QT_QPA_PLATFORM=wayland
          HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config")
-"${wayland[@]}" /usr/bin/cardimex --version | grep -q '^cardimex [0-9]' || fail "cardimex --version under Weston"
+"${wayland[@]}" /usr/bin/cardimex --version | grep '^cardimex [0-9]' >/dev/null || fail "cardimex --version under Weston"
 # The client's side of the protocol (WAYLAND_DEBUG) shows the main window made, titled
 # and drawn; then the program is asked to end, as a session does at logout.
 "${wayland[@]}" WAYLAND_DEBUG=client /usr/bin/cardimex "$work/run/contacts.vcf" >"$work/window.out" \
@@ -220,5 +222,5 @@ for gone in /usr/bin/cardimex /usr/bin/cardimex-convert /usr/libexec/cardimex /u
             "/usr/share/applications/$(basename "$desktop")" "/usr/share/metainfo/$(basename "$metainfo")"; do
     [[ ! -e $gone ]] || fail "$gone is left after apt-get remove"
 done
-dpkg-query -W -f='${Status}' cardimex 2>/dev/null | grep -q "install ok installed" && fail "cardimex still installed"
+dpkg-query -W -f='${Status}' cardimex 2>/dev/null | grep "install ok installed" >/dev/null && fail "cardimex still installed"
 echo "check-install: all checks passed"
