@@ -9,6 +9,7 @@
 // quote that is never closed would swallow the rest of the file; its field is read as
 // written instead (to the next separator or line end) and the line is named in a warning.
 #include "CodePage.h"
+#include "PageReleaser.h"
 #include "TableReaderParts.h"
 #include "vCardTextEncoding.h"
 
@@ -93,17 +94,24 @@ qsizetype binaryLine(QByteArrayView text)
 class Parser
 {
 public:
-    Parser(QByteArrayView text, char separator, CodePage::Decoder &decoder, TableBuilder &builder)
+    Parser(
+        QByteArrayView text, char separator, CodePage::Decoder &decoder, TableBuilder &builder, PageReleaser *releaser)
         : m_text(text)
         , m_separator(separator)
         , m_decoder(decoder)
         , m_builder(builder)
+        , m_releaser(releaser)
     { }
 
     void run()
     {
-        while (m_pos < m_text.size())
+        while (m_pos < m_text.size()) {
+            const qsizetype begin = m_pos;
             readRow();
+            // An unclosed quote may send the reading back to where its row began.
+            if (m_releaser)
+                m_releaser->releaseBefore(m_text.data() + begin);
+        }
     }
 
 private:
@@ -214,6 +222,7 @@ private:
     char m_separator;
     CodePage::Decoder &m_decoder;
     TableBuilder &m_builder;
+    PageReleaser *m_releaser;
     qsizetype m_pos = 0;
     qsizetype m_line = 1;
     qsizetype m_width = -1; // the first row's
@@ -226,16 +235,17 @@ private:
 
 } // namespace
 
-void readDelimitedText(QByteArray bytes, const TTableReadOptions &options, TableBuilder &builder)
+void readDelimitedText(QByteArray bytes, bool mapped, const TTableReadOptions &options, TableBuilder &builder)
 {
     TTable &table = builder.table();
     const QString &name = table.sourceName;
-    QByteArray text; // UTF-8, or bytes of a single-byte code page
+    QByteArray storage; // the text when it had to be converted
+    QByteArrayView text; // UTF-8, or bytes of a single-byte code page
     CodePage::Decoder decoder;
     switch (DetectVCardTextEncoding(bytes)) {
     case VCardTextEncoding::Utf8: {
         const bool marked = bytes.startsWith("\xEF\xBB\xBF");
-        text = marked ? bytes.sliced(3) : bytes;
+        text = QByteArrayView(bytes).sliced(marked ? 3 : 0);
         table.encoding = QStringLiteral("UTF-8");
         decoder = CodePage::Decoder("UTF-8");
         if (marked) {
@@ -255,7 +265,9 @@ void readDelimitedText(QByteArray bytes, const TTableReadOptions &options, Table
         const bool marked = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
         QStringDecoder utf16(
             little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE, QStringConverter::Flag::Stateless);
-        text = QString(utf16.decode(QByteArrayView(bytes).sliced(marked ? 2 : 0))).toUtf8();
+        storage = QString(utf16.decode(QByteArrayView(bytes).sliced(marked ? 2 : 0))).toUtf8();
+        text = storage;
+        mapped = false;
         table.encoding = little ? QStringLiteral("UTF-16LE") : QStringLiteral("UTF-16BE");
         decoder = CodePage::Decoder("UTF-8");
         break;
@@ -270,14 +282,17 @@ void readDelimitedText(QByteArray bytes, const TTableReadOptions &options, Table
             text = bytes;
         else {
             // A multi-byte code page may use the separators' bytes inside a character.
-            decoder.appendUtf8(bytes, text);
+            decoder.appendUtf8(bytes, storage);
+            text = storage;
+            mapped = false;
             decoder = CodePage::Decoder("UTF-8");
         }
         break;
     }
     }
-    bytes = QByteArray(); // the caller's copy, if any, is the only one left
-    if (QByteArrayView(text).trimmed().isEmpty())
+    if (!storage.isEmpty())
+        bytes = QByteArray(); // the caller's copy, if any, is the only one left
+    if (text.trimmed().isEmpty())
         fail(name, QStringLiteral("it holds no text"));
     if (const qsizetype line = binaryLine(text))
         fail(name, QStringLiteral("it is no text table: line %1 holds binary data").arg(line));
@@ -285,7 +300,11 @@ void readDelimitedText(QByteArray bytes, const TTableReadOptions &options, Table
         : options.separator.unicode() < 0x80          ? char(options.separator.unicode())
                                                       : ',';
     table.separator = QChar(separator);
-    Parser(text, separator, decoder, builder).run();
+    // As many rows as lines at most: room for them at once, rather than growing by copies.
+    table.rows.reserve(size_t(std::min<qsizetype>(text.count('\n') + 1, 1 << 24)));
+    PageReleaser releaser(text.data(), text.size());
+    Parser(text, separator, decoder, builder, mapped ? &releaser : nullptr).run();
+    table.rows.shrink_to_fit();
 }
 
 } // namespace TableReading

@@ -48,6 +48,7 @@ public:
         }
         if (!content)
             fail(m_name, QStringLiteral("it has no content part (content.xml)"));
+        m_builder.allowInflated(zip.ZipEntries().GetUncompressedSize(QStringLiteral("content.xml")));
         QXmlStreamReader xml(content.get());
         TTable &table = m_builder.table();
         bool read = false;

@@ -10,6 +10,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryFile>
 
 #include <algorithm>
@@ -55,15 +56,18 @@ void TTableRow::appendEmpty(qsizetype count)
     m_ends.insert(m_ends.end(), size_t(count), quint32(m_text.size()));
 }
 
-void TTableRow::trimEmptyEnd()
+void TTableRow::finish()
 {
     while (!m_ends.empty() && cell(size() - 1).isEmpty())
         m_ends.pop_back();
+    m_text.squeeze();
+    m_ends.shrink_to_fit();
 }
 
 qint64 TTableRow::footprint() const
 {
-    return qint64(sizeof(TTableRow)) + qint64(m_text.capacity()) * 2 + qint64(m_ends.capacity()) * 4 + 32;
+    // The row, and its two blocks with their headers and the allocator's.
+    return qint64(sizeof(TTableRow)) + qint64(m_text.capacity()) * 2 + 40 + qint64(m_ends.capacity()) * 4 + 16;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -90,10 +94,19 @@ void TableBuilder::addRow(TTableRow &&row)
 {
     if (row.isBlank())
         return;
-    row.trimEmptyEnd();
+    row.finish();
     m_used += row.footprint();
+    m_cells += row.size();
+    if (m_cells > m_maxCells)
+        fail(m_table.sourceName, QStringLiteral("the table has more than %1 cells").arg(m_maxCells));
     m_table.rows.push_back(std::move(row));
     check();
+}
+
+void TableBuilder::allowInflated(qint64 inflatedSize)
+{
+    if (m_limitByInput)
+        m_limit = std::max(m_limit, 4 * inflatedSize + (100ll << 20));
 }
 
 void TableBuilder::charge(qint64 bytes)
@@ -316,11 +329,6 @@ void finish(TTable &table, const TTableReadOptions &options)
     }
 }
 
-qint64 memoryLimit(const TTableReadOptions &options, qint64 inputSize)
-{
-    return options.memoryLimit > 0 ? options.memoryLimit : 4 * inputSize + (100ll << 20);
-}
-
 bool isZip(const QByteArray &bytes)
 {
     return bytes.startsWith("PK\x03\x04") || bytes.startsWith("PK\x05\x06");
@@ -368,17 +376,22 @@ TTable readFrom(const QByteArray &head, QIODevice *device, const QByteArray *byt
             format = isCompoundFile(head) ? TTableFormat::Xls : TTableFormat::DelimitedText;
     }
     table.format = format;
-    TableBuilder builder(table, memoryLimit(options, inputSize));
+    TableBuilder builder(table, options, inputSize);
     switch (format) {
     case TTableFormat::Automatic:
     case TTableFormat::DelimitedText:
         if (bytes)
-            readDelimitedText(*bytes, options, builder);
-        else {
-            builder.charge(inputSize);
-            readDelimitedText(device->readAll(), options, builder);
-            builder.charge(-inputSize);
-        }
+            readDelimitedText(*bytes, false, options, builder);
+        else if (auto *file = qobject_cast<QFile *>(device); file && inputSize > (1 << 20)) {
+            // Mapped, not read: the pages read are given back as the reading passes them.
+            uchar *mapped = file->map(0, inputSize);
+            if (!mapped)
+                fail(sourceName, file->errorString());
+            const auto unmap = qScopeGuard([&] { file->unmap(mapped); });
+            readDelimitedText(QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), qsizetype(inputSize)),
+                true, options, builder);
+        } else
+            readDelimitedText(device->readAll(), false, options, builder);
         break;
     case TTableFormat::Xlsx:
         readXlsx(*device, options, builder);

@@ -58,10 +58,13 @@ struct TTableReadOptions
     // the workbook's order; neither given: the first sheet.
     QString sheetName;
     int sheetIndex = -1;
-    // The memory the grid may take, in bytes; 0: four times the file's size plus 100 MB.
+    // The memory the grid may take, in bytes; 0: four times the file's size plus 100 MB
+    // (for XLSX and ODS the size of the parts read, once inflated).
     qint64 memoryLimit = 0;
     // The most bytes read from one part of a zip (a sheet's XML, the shared strings).
     qint64 maxInflatedSize = 1024ll * 1024 * 1024;
+    // The most cells the grid holds (empty ones before a value included).
+    qint64 maxCells = 50'000'000;
 };
 
 // One row: its cell texts and where it begins in the source.
@@ -82,8 +85,8 @@ public:
     void append(QStringView text);
     // Appends count empty cells.
     void appendEmpty(qsizetype count);
-    // Drops the empty cells at the end.
-    void trimEmptyEnd();
+    // Drops the empty cells at the end and gives back the room kept for growing.
+    void finish();
     // The bytes the row holds (for the reader's memory bound).
     qint64 footprint() const;
 

@@ -19,25 +19,34 @@ QString cannotRead(const QString &sourceName, const QString &reason);
 class TableBuilder
 {
 public:
-    TableBuilder(TTable &table, qint64 memoryLimit)
+    TableBuilder(TTable &table, const TTableReadOptions &options, qint64 inputSize)
         : m_table(table)
-        , m_limit(memoryLimit)
+        , m_limit(options.memoryLimit > 0 ? options.memoryLimit : 4 * inputSize + (100ll << 20))
+        , m_limitByInput(options.memoryLimit <= 0)
+        , m_maxCells(options.maxCells)
     { }
 
     // Keeps a row unless it is blank (then only its line counted as read).
     void addRow(TTableRow &&row);
     // Memory taken outside the rows (shared strings); checked against the same limit.
     void charge(qint64 bytes);
+    // A zip's parts are bounded by their size once inflated: the limit grows to four
+    // times that plus 100 MB unless the options set it.
+    void allowInflated(qint64 inflatedSize);
     void warn(qsizetype line, const QString &message);
     TTable &table() { return m_table; }
     qint64 used() const { return m_used; }
+    qint64 limit() const { return m_limit; }
 
 private:
     void check();
 
     TTable &m_table;
     qint64 m_limit;
+    bool m_limitByInput;
+    qint64 m_maxCells;
     qint64 m_used = 0;
+    qint64 m_cells = 0;
 };
 
 // A number as text: whole numbers in full ("15551234567"), others with up to 15
@@ -57,7 +66,8 @@ bool numberFormatIsDate(const QString &formatCode, SerialKind &kind);
 bool builtInFormatIsDate(int id, SerialKind &kind);
 
 // The readers of each format; each fills table.rows and may add warnings.
-void readDelimitedText(QByteArray bytes, const TTableReadOptions &options, TableBuilder &builder);
+// mapped: bytes lie in a mapped file whose pages may be given back once read.
+void readDelimitedText(QByteArray bytes, bool mapped, const TTableReadOptions &options, TableBuilder &builder);
 void readXlsx(QIODevice &device, const TTableReadOptions &options, TableBuilder &builder);
 void readOds(QIODevice &device, const TTableReadOptions &options, TableBuilder &builder);
 void readXls(const QString &path, const TTableReadOptions &options, TableBuilder &builder);

@@ -56,6 +56,12 @@ public:
             sheetPath = QStringLiteral("xl/worksheets/sheet%1.xml").arg(chosen + 1);
         if (!m_zip.Exists(sheetPath))
             fail(m_name, QStringLiteral("the sheet \"%1\" is missing from the workbook").arg(table.sheetName));
+        QString stringsPart = m_sharedStringsPart;
+        if (stringsPart.isEmpty() || !m_zip.Exists(stringsPart))
+            stringsPart = m_sharedStringsPart = QStringLiteral("xl/sharedStrings.xml");
+        const TZipEntries &entries = m_zip.ZipEntries();
+        m_builder.allowInflated(
+            qint64(entries.GetUncompressedSize(sheetPath)) + entries.GetUncompressedSize(stringsPart));
         readSharedStrings();
         readStyles();
         readSheet(sheetPath);

@@ -432,7 +432,7 @@ TEST(XlsxReader, ABombOrAHugeSheetIsRefusedClearly)
         { "xl/worksheets/sheet1.xml",
             "<worksheet><sheetData><row r=\"1\">" + row + "</row></sheetData></worksheet>" } });
     const QString wideError = errorOf([&] { readTable(wide, QStringLiteral("wide.xlsx")); });
-    EXPECT_TRUE(wideError.startsWith(QLatin1String("Cannot read \"wide.xlsx\": the table needs more than 100 MB")))
+    EXPECT_TRUE(wideError.startsWith(QLatin1String("Cannot read \"wide.xlsx\": the table needs more than ")))
         << wideError.toStdString();
 }
 
