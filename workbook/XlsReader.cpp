@@ -9,6 +9,17 @@
 
 #include <freexl.h>
 
+#include <cerrno>
+#include <cstring>
+
+#if defined(Q_OS_UNIX)
+#include <csignal>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 namespace TableReading {
 
 namespace {
@@ -133,7 +144,10 @@ struct Handle
 
 } // namespace
 
-void readXls(const QString &path, const TTableReadOptions &options, TableBuilder &builder)
+namespace {
+
+// The reading itself, in whichever process runs it.
+void readXlsHere(const QString &path, const TTableReadOptions &options, TableBuilder &builder)
 {
     TTable &table = builder.table();
     const QString &name = table.sourceName;
@@ -212,5 +226,280 @@ void readXls(const QString &path, const TTableReadOptions &options, TableBuilder
         builder.addRow(std::move(row));
     }
 }
+
+#if defined(Q_OS_UNIX)
+// libfreexl trusts lengths it reads from the file: fuzzing found a crafted record that
+// makes it read 64 KB past a buffer on its stack. So it runs in a child process of its
+// own, which sends the grid back through a pipe; what it does to its own memory stays
+// there, and a child that dies is a clear error, not a crash of the program.
+//
+// The stream: 'N' name (a sheet), 'C' name (the one read), 'R' line count then the
+// cells, 'W' line text (a warning), 'E' text (the error), 'D' (done); numbers are 64-bit,
+// texts UTF-8 after their length.
+class ChildStream
+{
+public:
+    explicit ChildStream(int fd)
+        : m_fd(fd)
+    { }
+    void tag(char t) { m_buffer.append(t); }
+    void number(qint64 n) { m_buffer.append(reinterpret_cast<const char *>(&n), sizeof n); }
+    void text(QStringView t)
+    {
+        const QByteArray utf8 = t.toUtf8();
+        number(utf8.size());
+        m_buffer.append(utf8);
+    }
+    void flush(bool always = false)
+    {
+        if (!always && m_buffer.size() < (1 << 16))
+            return;
+        const char *p = m_buffer.constData();
+        qsizetype left = m_buffer.size();
+        while (left > 0) {
+            const ssize_t written = ::write(m_fd, p, size_t(left));
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                _exit(3);
+            p += written;
+            left -= written;
+        }
+        m_buffer.clear();
+    }
+
+private:
+    int m_fd;
+    QByteArray m_buffer;
+};
+
+} // namespace
+} // namespace TableReading
+
+// Set by a sanitizer (and the fuzzer over it) when there is one.
+extern "C" void __sanitizer_set_death_callback(void (*callback)()) __attribute__((weak));
+
+namespace TableReading {
+namespace {
+
+[[noreturn]] void runChild(
+    int fd, const QString &path, const TTableReadOptions &options, const QString &sourceName, qint64 memoryLimit)
+{
+    // The child dies plainly: no handler of the parent's (a fuzzer saving its input as a
+    // crash of the parent's, a crash reporter) runs in it.
+    if (__sanitizer_set_death_callback)
+        __sanitizer_set_death_callback(nullptr);
+    for (int signalNumber : { SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT })
+        signal(signalNumber, SIG_DFL);
+#if !defined(__SANITIZE_ADDRESS__) && !(defined(__has_feature) && __has_feature(address_sanitizer))
+    // The library's own allocations, bounded too (the sanitizers reserve more than this).
+    const rlim_t limit = rlim_t(memoryLimit) * 2 + (512ull << 20);
+    const struct rlimit bound = { limit, limit };
+    setrlimit(RLIMIT_AS, &bound);
+#endif
+    ChildStream out(fd);
+    {
+        TTable table;
+        table.sourceName = sourceName;
+        TTableReadOptions childOptions = options;
+        childOptions.memoryLimit = memoryLimit;
+        TableBuilder builder(table, childOptions, 0);
+        try {
+            readXlsHere(path, options, builder);
+            for (const QString &sheet : table.sheetNames) {
+                out.tag('N');
+                out.text(sheet);
+            }
+            out.tag('C');
+            out.text(table.sheetName);
+            for (const TTableRow &row : table.rows) {
+                out.tag('R');
+                out.number(row.line);
+                out.number(row.size());
+                for (qsizetype c = 0; c < row.size(); ++c)
+                    out.text(row.cell(c));
+                out.flush();
+            }
+            for (const TTableWarning &warning : table.warnings) {
+                out.tag('W');
+                out.number(warning.line);
+                out.text(warning.message);
+            }
+            out.tag('D');
+        } catch (const ETableError &error) {
+            out.tag('E');
+            out.text(error.message());
+        } catch (const std::bad_alloc &) {
+            out.tag('E');
+            out.text(cannotRead(sourceName, QStringLiteral("it needs more memory than it may take")));
+        }
+        out.flush(true);
+    }
+    _exit(0);
+}
+
+// Reads what the child sends, checking every length against what is left.
+class ParentStream
+{
+public:
+    explicit ParentStream(QByteArrayView data)
+        : m_data(data)
+    { }
+    bool atEnd() const { return m_pos >= m_data.size(); }
+    bool tag(char &t)
+    {
+        if (atEnd())
+            return false;
+        t = m_data[m_pos++];
+        return true;
+    }
+    bool number(qint64 &n)
+    {
+        if (m_data.size() - m_pos < qsizetype(sizeof n))
+            return false;
+        std::memcpy(&n, m_data.data() + m_pos, sizeof n);
+        m_pos += sizeof n;
+        return true;
+    }
+    bool text(QString &t)
+    {
+        qint64 size = 0;
+        if (!number(size) || size < 0 || size > m_data.size() - m_pos)
+            return false;
+        t = QString::fromUtf8(m_data.sliced(m_pos, qsizetype(size)));
+        m_pos += qsizetype(size);
+        return true;
+    }
+
+private:
+    QByteArrayView m_data;
+    qsizetype m_pos = 0;
+};
+
+} // namespace
+
+void readXls(const QString &path, const TTableReadOptions &options, TableBuilder &builder)
+{
+    TTable &table = builder.table();
+    const QString name = table.sourceName;
+    int fds[2];
+    if (pipe(fds) != 0)
+        fail(name, QStringLiteral("cannot start reading it: %1").arg(QString::fromLocal8Bit(strerror(errno))));
+    const qint64 limit = builder.limit();
+    const pid_t child = fork();
+    if (child < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        fail(name, QStringLiteral("cannot start reading it: %1").arg(QString::fromLocal8Bit(strerror(errno))));
+    }
+    if (child == 0) {
+        ::close(fds[0]);
+        runChild(fds[1], path, options, name, limit);
+    }
+    ::close(fds[1]);
+    // Read to the end while the child writes (a full pipe would stop it), within the bound.
+    QByteArray data;
+    char chunk[1 << 16];
+    bool tooLarge = false;
+    bool stalled = false;
+    for (;;) {
+        // A child that sends nothing for two minutes is stuck (a lock held at the fork
+        // by another thread, or a loop in the library): it is stopped.
+        struct pollfd ready = { fds[0], POLLIN, 0 };
+        const int polled = poll(&ready, 1, 120000);
+        if (polled < 0 && errno == EINTR)
+            continue;
+        if (polled == 0) {
+            stalled = true;
+            break;
+        }
+        const ssize_t got = ::read(fds[0], chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        if (data.size() + got > limit) {
+            tooLarge = true;
+            break;
+        }
+        data.append(chunk, qsizetype(got));
+    }
+    ::close(fds[0]);
+    if (tooLarge || stalled)
+        kill(child, SIGKILL);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) { }
+    if (tooLarge)
+        builder.charge(limit + 1); // fails with the memory message
+    if (stalled)
+        fail(name, QStringLiteral("the XLS library did not finish reading it"));
+    ParentStream in(data);
+    char t = 0;
+    bool done = false;
+    while (!done && in.tag(t)) {
+        QString text;
+        qint64 a = 0, b = 0;
+        switch (t) {
+        case 'N':
+            if (!in.text(text))
+                t = 0;
+            table.sheetNames.append(text);
+            break;
+        case 'C':
+            if (!in.text(table.sheetName))
+                t = 0;
+            break;
+        case 'R': {
+            if (!in.number(a) || !in.number(b) || b < 0 || b > 256) {
+                t = 0;
+                break;
+            }
+            TTableRow row;
+            row.line = qsizetype(a);
+            for (qint64 c = 0; c < b && t; ++c) {
+                if (!in.text(text))
+                    t = 0;
+                row.append(text);
+            }
+            builder.addRow(std::move(row));
+            break;
+        }
+        case 'W':
+            if (!in.number(a) || !in.text(text))
+                t = 0;
+            builder.warn(qsizetype(a), text);
+            break;
+        case 'E':
+            if (in.text(text))
+                throw ETableError(text);
+            t = 0;
+            break;
+        case 'D':
+            done = true;
+            break;
+        default:
+            t = 0;
+            break;
+        }
+        if (t == 0)
+            break;
+    }
+    if (!done) {
+        const QString reason = WIFSIGNALED(status)
+            ? QStringLiteral(
+                "the XLS library failed on it (signal %1): the file is damaged or made to harm its readers")
+                  .arg(WTERMSIG(status))
+            : QStringLiteral("the XLS library failed on it: the file is damaged");
+        fail(name, reason);
+    }
+}
+#else
+} // namespace
+
+void readXls(const QString &path, const TTableReadOptions &options, TableBuilder &builder)
+{
+    readXlsHere(path, options, builder);
+}
+#endif
 
 } // namespace TableReading
