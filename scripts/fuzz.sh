@@ -43,6 +43,7 @@ ci_runs() {
         conversion) echo 500 ;;
         zip_reader) echo 150000 ;;
         settings) echo 8000 ;;
+        table_xls) echo 1000 ;; # a child process per input (the XLS library runs apart)
         *) echo 30000 ;;
     esac
 }
