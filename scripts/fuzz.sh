@@ -45,6 +45,7 @@ ci_runs() {
         update_package) echo 150000 ;;
         version_file) echo 300000 ;;
         settings) echo 8000 ;;
+        table_xls) echo 1000 ;; # a child process per input (the XLS library runs apart)
         *) echo 30000 ;;
     esac
 }

@@ -1,0 +1,416 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// XLSX to rows: the workbook's sheets in its order (xl/workbook.xml and its relationships),
+// the shared strings, the number formats of the cell formats (to tell dates from numbers),
+// and the chosen sheet's cells, each part streamed from the zip reader through
+// QXmlStreamReader. The zip reader refuses an entry larger than the options allow and
+// checks every entry's size and CRC-32 as it is read.
+#include "TableReaderParts.h"
+#include "ZipArchive.h"
+
+#include <QHash>
+#include <QXmlStreamReader>
+
+#include <algorithm>
+#include <map>
+
+namespace TableReading {
+
+namespace {
+
+constexpr int maxColumns = 16384;
+constexpr qsizetype maxRows = 1048576;
+
+struct SheetEntry
+{
+    QString name;
+    QString relationId;
+};
+
+class XlsxReader
+{
+public:
+    XlsxReader(QIODevice &device, const TTableReadOptions &options, TableBuilder &builder)
+        : m_device(device)
+        , m_options(options)
+        , m_builder(builder)
+        , m_name(builder.table().sourceName)
+    { }
+
+    void run()
+    {
+        try {
+            m_zip.OpenArchive(m_device);
+        } catch (const EZipError &error) {
+            fail(m_name, QStringLiteral("it is a damaged zip archive (%1)").arg(error.message()));
+        }
+        m_zip.SetMaxUncompressedSize(quint64(std::max<qint64>(m_options.maxInflatedSize, 0)));
+        readWorkbook();
+        readRelationships();
+        TTable &table = m_builder.table();
+        for (const SheetEntry &sheet : m_sheets)
+            table.sheetNames.append(sheet.name);
+        const int chosen = chooseSheet(table.sheetNames, m_options, m_name);
+        table.sheetName = m_sheets[size_t(chosen)].name;
+        QString sheetPath = m_targets.value(m_sheets[size_t(chosen)].relationId);
+        if (sheetPath.isEmpty() || !m_zip.Exists(sheetPath))
+            sheetPath = QStringLiteral("xl/worksheets/sheet%1.xml").arg(chosen + 1);
+        if (!m_zip.Exists(sheetPath))
+            fail(m_name, QStringLiteral("the sheet \"%1\" is missing from the workbook").arg(table.sheetName));
+        QString stringsPart = m_sharedStringsPart;
+        if (stringsPart.isEmpty() || !m_zip.Exists(stringsPart))
+            stringsPart = m_sharedStringsPart = QStringLiteral("xl/sharedStrings.xml");
+        const TZipEntries &entries = m_zip.ZipEntries();
+        m_builder.allowInflated(
+            qint64(entries.GetUncompressedSize(sheetPath)) + entries.GetUncompressedSize(stringsPart));
+        readSharedStrings();
+        readStyles();
+        readSheet(sheetPath);
+    }
+
+private:
+    // Opens a part for streaming; null when the archive has none of that name.
+    std::unique_ptr<QIODevice> open(const QString &part)
+    {
+        try {
+            return m_zip.OpenFile(part);
+        } catch (const EZipError &error) {
+            fail(m_name, QStringLiteral("its part %1 cannot be read (%2)").arg(part, error.message()));
+        }
+    }
+
+    // After a part was read: a damaged entry (the zip reader's error) or XML that is not
+    // well-formed. Required parts fail; the sheet keeps what was read and warns.
+    bool partFailed(QXmlStreamReader &xml, QIODevice &device, const QString &part, bool required)
+    {
+        if (!xml.hasError())
+            return false;
+        QString reason = xml.errorString();
+        if (!device.errorString().isEmpty() && device.errorString() != QLatin1String("Unknown error"))
+            reason = device.errorString();
+        const QString message
+            = QStringLiteral("its part %1 is damaged at line %2 (%3)").arg(part).arg(xml.lineNumber()).arg(reason);
+        if (required)
+            fail(m_name, message);
+        m_builder.warn(
+            0, QStringLiteral("%1: %2; the rows before the damage are read").arg(sourceLabel(m_name), message));
+        return true;
+    }
+
+    static QString attribute(const QXmlStreamReader &xml, QLatin1StringView name)
+    {
+        for (const QXmlStreamAttribute &a : xml.attributes())
+            if (a.name() == name)
+                return a.value().toString();
+        return {};
+    }
+
+    void readWorkbook()
+    {
+        const QString part = QStringLiteral("xl/workbook.xml");
+        std::unique_ptr<QIODevice> device = open(part);
+        if (!device)
+            fail(m_name, QStringLiteral("it has no workbook part"));
+        QXmlStreamReader xml(device.get());
+        while (!xml.atEnd() && !xml.hasError()) {
+            xml.readNext();
+            if (!xml.isStartElement())
+                continue;
+            if (xml.name() == QLatin1String("workbookPr")) {
+                const QString value = attribute(xml, QLatin1StringView("date1904"));
+                m_date1904 = value == QLatin1String("1") || value == QLatin1String("true");
+            } else if (xml.name() == QLatin1String("sheet")) {
+                if (m_sheets.size() >= 65536)
+                    fail(m_name, QStringLiteral("its workbook lists more sheets than a workbook holds"));
+                m_sheets.push_back(
+                    { attribute(xml, QLatin1StringView("name")), attribute(xml, QLatin1StringView("id")) });
+            }
+        }
+        partFailed(xml, *device, part, true);
+        if (m_sheets.empty())
+            fail(m_name, QStringLiteral("the workbook has no sheet"));
+    }
+
+    // A relationship's target as a part name: relative to xl/, or absolute.
+    static QString resolve(QString target)
+    {
+        if (target.startsWith(u'/'))
+            target.remove(0, 1);
+        else
+            target.prepend(QStringLiteral("xl/"));
+        QStringList parts;
+        for (const QString &piece : target.split(u'/', Qt::SkipEmptyParts)) {
+            if (piece == QLatin1String(".."))
+                parts.isEmpty() ? void() : parts.removeLast();
+            else if (piece != QLatin1String("."))
+                parts.append(piece);
+        }
+        return parts.join(u'/');
+    }
+
+    void readRelationships()
+    {
+        const QString part = QStringLiteral("xl/_rels/workbook.xml.rels");
+        std::unique_ptr<QIODevice> device = open(part);
+        if (!device)
+            return;
+        QXmlStreamReader xml(device.get());
+        while (!xml.atEnd() && !xml.hasError()) {
+            xml.readNext();
+            if (!xml.isStartElement() || xml.name() != QLatin1String("Relationship"))
+                continue;
+            const QString target = resolve(attribute(xml, QLatin1StringView("Target")));
+            const QString type = attribute(xml, QLatin1StringView("Type"));
+            if (m_targets.size() < 65536)
+                m_targets.insert(attribute(xml, QLatin1StringView("Id")), target);
+            if (type.endsWith(QLatin1String("/sharedStrings")))
+                m_sharedStringsPart = target;
+            else if (type.endsWith(QLatin1String("/styles")))
+                m_stylesPart = target;
+        }
+        partFailed(xml, *device, part, true);
+    }
+
+    // The text of a string item (<si> or <is>): its <t> elements, also those of its runs,
+    // without the phonetic guides (<rPh>). The reader stands on the item's start.
+    QString readStringItem(QXmlStreamReader &xml)
+    {
+        QString text;
+        const QStringView itemName = xml.name();
+        const QString item = itemName.toString();
+        int phonetic = 0;
+        while (!xml.atEnd() && !xml.hasError()) {
+            xml.readNext();
+            if (xml.isStartElement()) {
+                if (xml.name() == QLatin1String("rPh"))
+                    ++phonetic;
+                else if (xml.name() == QLatin1String("t") && phonetic == 0)
+                    text += xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            } else if (xml.isEndElement()) {
+                if (xml.name() == QLatin1String("rPh"))
+                    --phonetic;
+                else if (xml.name() == item)
+                    break;
+            }
+        }
+        return text;
+    }
+
+    void readSharedStrings()
+    {
+        QString part = m_sharedStringsPart;
+        if (part.isEmpty() || !m_zip.Exists(part))
+            part = QStringLiteral("xl/sharedStrings.xml");
+        std::unique_ptr<QIODevice> device = open(part);
+        if (!device)
+            return;
+        QXmlStreamReader xml(device.get());
+        while (!xml.atEnd() && !xml.hasError()) {
+            xml.readNext();
+            if (xml.isStartElement() && xml.name() == QLatin1String("si")) {
+                m_strings.push_back(readStringItem(xml));
+                m_builder.charge(qint64(m_strings.back().size()) * 2 + 32);
+            }
+        }
+        partFailed(xml, *device, part, true);
+    }
+
+    void readStyles()
+    {
+        QString part = m_stylesPart;
+        if (part.isEmpty() || !m_zip.Exists(part))
+            part = QStringLiteral("xl/styles.xml");
+        std::unique_ptr<QIODevice> device = open(part);
+        if (!device)
+            return;
+        std::map<int, QString> formats;
+        QXmlStreamReader xml(device.get());
+        bool inCellFormats = false;
+        while (!xml.atEnd() && !xml.hasError()) {
+            xml.readNext();
+            if (xml.isStartElement()) {
+                if (xml.name() == QLatin1String("numFmt") && formats.size() < 65536)
+                    formats[attribute(xml, QLatin1StringView("numFmtId")).toInt()]
+                        = attribute(xml, QLatin1StringView("formatCode"));
+                else if (xml.name() == QLatin1String("cellXfs"))
+                    inCellFormats = true;
+                else if (inCellFormats && xml.name() == QLatin1String("xf") && m_cellFormats.size() < 65536) {
+                    const int id = attribute(xml, QLatin1StringView("numFmtId")).toInt();
+                    SerialKind kind = SerialKind::Date;
+                    const auto custom = formats.find(id);
+                    const bool date = custom != formats.end() ? numberFormatIsDate(custom->second, kind)
+                                                              : builtInFormatIsDate(id, kind);
+                    m_cellFormats.push_back(date ? int(kind) : -1);
+                }
+            } else if (xml.isEndElement() && xml.name() == QLatin1String("cellXfs"))
+                inCellFormats = false;
+        }
+        partFailed(xml, *device, part, false);
+    }
+
+    // "BC12" to the 0-based column 54 and row 11; false for a reference that is none.
+    static bool parseReference(QStringView ref, int &column, qsizetype &row)
+    {
+        qsizetype k = 0;
+        qint64 col = 0;
+        while (k < ref.size() && ref[k].isLetter() && ref[k].unicode() < 0x80 && col <= maxColumns) {
+            col = col * 26 + (ref[k].toUpper().unicode() - u'A' + 1);
+            ++k;
+        }
+        if (k == 0 || col > maxColumns)
+            return false;
+        column = int(col - 1);
+        bool ok = false;
+        const qint64 number = ref.sliced(k).toLongLong(&ok);
+        if (ok && number >= 1 && number <= maxRows)
+            row = qsizetype(number);
+        return true;
+    }
+
+    QString cellValue(const QString &type, const QString &value, int format, const QString &inlineText)
+    {
+        if (type == QLatin1String("s")) {
+            bool ok = false;
+            const qsizetype index = value.trimmed().toLongLong(&ok);
+            if (ok && index >= 0 && index < qsizetype(m_strings.size()))
+                return m_strings[size_t(index)];
+            return value; // kept rather than lost
+        }
+        if (type == QLatin1String("inlineStr"))
+            return inlineText;
+        if (type == QLatin1String("b"))
+            return value.trimmed() == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        if (type == QLatin1String("d")) {
+            QString text = value.trimmed();
+            if (text.endsWith(QLatin1String("T00:00:00")))
+                text.chop(9);
+            return text.replace(u'T', u' ');
+        }
+        if (type == QLatin1String("str") || type == QLatin1String("e"))
+            return value;
+        bool ok = false;
+        const double number = value.trimmed().toDouble(&ok);
+        if (!ok)
+            return value;
+        if (format >= 0 && format < qsizetype(m_cellFormats.size()) && m_cellFormats[size_t(format)] >= 0) {
+            const QString date = serialText(number, m_date1904, SerialKind(m_cellFormats[size_t(format)]));
+            if (!date.isEmpty())
+                return date;
+        }
+        return numberText(number);
+    }
+
+    void readSheet(const QString &part)
+    {
+        std::unique_ptr<QIODevice> device = open(part);
+        QXmlStreamReader xml(device.get());
+        qsizetype rowNumber = 0;
+        std::vector<std::pair<int, QString>> cells;
+        while (!xml.atEnd() && !xml.hasError()) {
+            xml.readNext();
+            if (!xml.isStartElement())
+                continue;
+            if (xml.name() == QLatin1String("row")) {
+                bool ok = false;
+                const qsizetype number = attribute(xml, QLatin1StringView("r")).toLongLong(&ok);
+                rowNumber = ok && number > 0 && number <= maxRows ? number : rowNumber + 1;
+                readRow(xml, rowNumber, cells);
+            }
+        }
+        partFailed(xml, *device, part, false);
+    }
+
+    void readRow(QXmlStreamReader &xml, qsizetype rowNumber, std::vector<std::pair<int, QString>> &cells)
+    {
+        cells.clear();
+        int nextColumn = 0;
+        bool dropped = false;
+        while (!xml.atEnd() && !xml.hasError()) {
+            xml.readNext();
+            if (xml.isEndElement() && xml.name() == QLatin1String("row"))
+                break;
+            if (!xml.isStartElement() || xml.name() != QLatin1String("c"))
+                continue;
+            int column = nextColumn;
+            qsizetype ignoredRow = 0;
+            const QString ref = attribute(xml, QLatin1StringView("r"));
+            if (!ref.isEmpty() && !parseReference(ref, column, ignoredRow))
+                column = maxColumns;
+            const QString type = attribute(xml, QLatin1StringView("t"));
+            const int format = attribute(xml, QLatin1StringView("s")).toInt();
+            QString value, inlineText;
+            while (!xml.atEnd() && !xml.hasError()) {
+                xml.readNext();
+                if (xml.isEndElement() && xml.name() == QLatin1String("c"))
+                    break;
+                if (!xml.isStartElement())
+                    continue;
+                if (xml.name() == QLatin1String("v"))
+                    value = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                else if (xml.name() == QLatin1String("is"))
+                    inlineText = readStringItem(xml);
+            }
+            nextColumn = column + 1;
+            QString text = cellValue(type, value, format, inlineText);
+            if (text.isEmpty())
+                continue;
+            if (column >= maxColumns || cells.size() >= size_t(maxColumns)) {
+                dropped = true;
+                continue;
+            }
+            cells.emplace_back(column, std::move(text));
+        }
+        if (dropped)
+            m_builder.warn(rowNumber,
+                QStringLiteral("%1, row %2: cells beyond column %3 (or without a valid reference) are left out")
+                    .arg(sourceLabel(m_name))
+                    .arg(rowNumber)
+                    .arg(maxColumns));
+        std::stable_sort(cells.begin(), cells.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        // One shared string may stand in many cells: charged before it is copied into them.
+        qint64 size = 0;
+        for (const auto &cell : cells)
+            size += qint64(cell.second.size() + 2) * 2;
+        m_builder.charge(size);
+        m_builder.charge(-size);
+        TTableRow row;
+        row.line = rowNumber;
+        int column = 0;
+        for (size_t k = 0; k < cells.size(); ++k) {
+            if (k > 0 && cells[k].first == cells[k - 1].first) {
+                m_builder.warn(rowNumber,
+                    QStringLiteral("%1, row %2: two cells claim column %3; the later one (\"%4\") is left out")
+                        .arg(sourceLabel(m_name))
+                        .arg(rowNumber)
+                        .arg(cells[k].first + 1)
+                        .arg(cells[k].second.left(40)));
+                continue;
+            }
+            if (cells[k].first > column)
+                row.appendEmpty(cells[k].first - column);
+            row.append(cells[k].second);
+            column = std::max(column, cells[k].first) + 1;
+        }
+        m_builder.addRow(std::move(row));
+    }
+
+    QIODevice &m_device;
+    const TTableReadOptions &m_options;
+    TableBuilder &m_builder;
+    const QString m_name;
+    TZipArchive m_zip;
+    std::vector<SheetEntry> m_sheets;
+    QHash<QString, QString> m_targets; // relationship id -> part name
+    QString m_sharedStringsPart, m_stylesPart;
+    std::vector<QString> m_strings;
+    std::vector<int> m_cellFormats; // per cell format: a SerialKind, or -1 for no date
+    bool m_date1904 = false;
+};
+
+} // namespace
+
+void readXlsx(QIODevice &device, const TTableReadOptions &options, TableBuilder &builder)
+{
+    XlsxReader(device, options, builder).run();
+}
+
+} // namespace TableReading
