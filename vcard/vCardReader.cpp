@@ -4,10 +4,13 @@
 // the TvCard reading operations, which read a file in parts (vCardReaderParts.cpp) or in
 // one pass, in UTF-8 or the legacy code page (vCardTextEncoding.cpp).
 //
-// Single fields take the last line that sets them; EMAIL, TEL, ADR and X-SOCIALPROFILE
-// append one item per line in file order. Nothing in a value stops the load: a birthday,
-// revision or position that does not convert is ignored, a photo of unknown kind leaves
-// the picture empty (its base64 text is kept for writing).
+// Nothing of a card is dropped: single fields take the last line that sets them; EMAIL,
+// TEL, ADR, URL, IMPP, X-SOCIALPROFILE, the dated events and the related people append one
+// item per line in file order, and so do repeated NICKNAME, ORG, TITLE, ROLE and NOTE
+// lines; a group's X-ABLabel names its item; every other property is kept as read. Nothing
+// in a value stops the load: a revision or position that does not convert is ignored, a
+// birthday that is no whole date is kept as written, a photo of unknown kind leaves the
+// picture empty (its base64 text is kept for writing).
 #include "vCardReader.h"
 #include "CodePage.h"
 #include "MappedFileGuard.h"
@@ -301,6 +304,277 @@ QStringList labelLines(const QString &value)
     return StringListText::fromText(UnescapeText(text));
 }
 
+QByteArray base64Data(QByteArrayView data);
+void readOther(ContactReader &r, const VCardProperty &p);
+
+// --- what the card gives beyond the classic fields ----------------------------------------
+//
+// Items keep their group and the parameters the model has no field for, so that
+//   item1.EMAIL;type=INTERNET;type=pref;X-EVOLUTION-UI-SLOT=1:jane@example.com
+//   item1.X-ABLabel:Private
+// comes back written with both; IM addresses, dated events and related people become
+// items of their own; every other property is kept whole as a TvProperty.
+
+// The TYPE words each kind of item has fields for; other words are kept as parameters.
+const QByteArrayView s_itemWords[] = { "HOME", "WORK", "PREF" };
+const QByteArrayView s_emailWords[] = { "HOME", "WORK", "PREF", "INTERNET" };
+const QByteArrayView s_phoneTypeWords[]
+    = { "HOME", "WORK", "PREF", "TEXT", "VOICE", "FAX", "CELL", "VIDEO", "PAGER", "TEXTPHONE" };
+const QByteArrayView s_noWords[] = { "" };
+
+bool isEncodingWord(QByteArrayView word)
+{
+    for (QByteArrayView known : { "QUOTED-PRINTABLE", "BASE64", "B", "8BIT", "7BIT" })
+        if (equalsNoCase(trimmedView(word), known))
+            return true;
+    return false;
+}
+
+// The parameters of p other than CHARSET, ENCODING, PREF, the given names and the TYPE
+// words in knownWords (a TYPE value list keeps its other words); in the file's case.
+template <size_t N>
+TvParameters otherParameters(ContactReader &r, const VCardProperty &p, const QByteArrayView (&knownWords)[N],
+    std::initializer_list<QByteArrayView> knownNames = {})
+{
+    TvParameters kept;
+    for (const VCardParameter &parameter : p.parameters) {
+        const QByteArrayView name = parameter.name;
+        if (equalsNoCase(name, "CHARSET") || equalsNoCase(name, "ENCODING") || equalsNoCase(name, "PREF"))
+            continue;
+        if (std::any_of(knownNames.begin(), knownNames.end(), [&](QByteArrayView n) { return equalsNoCase(name, n); }))
+            continue;
+        if (!name.isEmpty() && !equalsNoCase(name, "TYPE")) {
+            kept.append({ r.shared(name), r.fileText(parameter.value) });
+            continue;
+        }
+        QByteArray words;
+        for (QByteArrayView word : QByteArrayView(parameter.value).toByteArray().split(',')) {
+            word = trimmedView(word);
+            const bool known = word.isEmpty() || isEncodingWord(word)
+                || std::any_of(std::begin(knownWords), std::end(knownWords),
+                    [&](QByteArrayView k) { return !k.isEmpty() && equalsNoCase(word, k); });
+            if (known)
+                continue;
+            if (!words.isEmpty())
+                words += ',';
+            words += word;
+        }
+        // A list item in double quotes, alone in what is kept, is that item.
+        if (words.size() >= 2 && words.startsWith('"') && words.endsWith('"') && words.count('"') == 2)
+            words = words.sliced(1, words.size() - 2);
+        // A bare 2.1 word is a TYPE value.
+        if (!words.isEmpty())
+            kept.append({ QStringLiteral("TYPE"), r.fileText(words) });
+    }
+    return kept;
+}
+
+template <size_t N>
+void tagItem(ContactReader &r, const VCardProperty &p, TvItem &item, const QByteArrayView (&knownWords)[N],
+    std::initializer_list<QByteArrayView> knownNames = {})
+{
+    if (!p.group.isEmpty())
+        item.SetGroup(r.shared(p.group));
+    if (!p.parameters.isEmpty())
+        item.SetParameters(otherParameters(r, p, knownWords, knownNames));
+}
+
+// The names of the 4.0 properties that the other versions carry as "X-" lines.
+constexpr QByteArrayView s_newerNames[]
+    = { "KIND", "GENDER", "ANNIVERSARY", "RELATED", "LANG", "MEMBER", "CLIENTPIDMAP", "XML", "CALADRURI" };
+
+// A property's name without the "X-" that the writer put before a 4.0 name (X-KIND gives
+// KIND); any other name as read.
+QString canonicalName(ContactReader &r, QByteArrayView name)
+{
+    if (startsWithNoCase(name, "X-")) {
+        for (QByteArrayView newer : s_newerNames)
+            if (equalsNoCase(name.sliced(2), newer))
+                return QString::fromLatin1(newer);
+    }
+    return r.shared(name);
+}
+
+// A date value as written: VALUE=text keeps any text, X-APPLE-OMIT-YEAR names a
+// placeholder year.
+TvPartialDate partialDate(ContactReader &r, const VCardProperty &p)
+{
+    const bool isText = equalsNoCase(trimmedView(p.parameter("VALUE")), "TEXT");
+    QString value = isText ? r.text(p) : r.plainText(p);
+    const QByteArrayView omitYear = trimmedView(p.parameter("X-APPLE-OMIT-YEAR"));
+    return TvPartialDate(std::move(value), isText, omitYear.isEmpty() ? 0 : omitYear.toByteArray().toInt());
+}
+
+void readUrl(ContactReader &r, const VCardProperty &p)
+{
+    TvWebsite *website = r.contact->AddWebsite(r.text(p));
+    website->WebsiteType = fieldType(p);
+    website->Preferred = p.parametersContain("PREF");
+    tagItem(r, p, *website, s_itemWords, { "VALUE" });
+}
+
+// IMPP;TYPE=home:xmpp:jane@example.com, and the vendor lines of the same meaning.
+void readImpp(ContactReader &r, const VCardProperty &p)
+{
+    TvImpp *impp = r.contact->ImppsRef().Add();
+    impp->Property = r.shared(p.name);
+    impp->Address = r.text(p);
+    impp->ImppType = fieldType(p);
+    impp->Preferred = p.parametersContain("PREF");
+    tagItem(r, p, *impp, s_itemWords);
+}
+
+void readGender(ContactReader &r, const VCardProperty &p)
+{
+    if (!r.contact->Gender().isEmpty()) {
+        readOther(r, p); // a second one stays as it was read
+        return;
+    }
+    r.contact->SetGender(r.shared(trimmedView(r.utf8Value(p))));
+}
+
+// ANNIVERSARY, X-ABDATE (named by its label), X-EVOLUTION-ANNIVERSARY, ...
+void readEvent(ContactReader &r, const VCardProperty &p)
+{
+    TvEvent *event = r.contact->EventsRef().Add();
+    event->Property = canonicalName(r, p.name);
+    event->Date = partialDate(r, p);
+    tagItem(r, p, *event, s_noWords, { "VALUE", "X-APPLE-OMIT-YEAR" });
+}
+
+// RELATED;TYPE=spouse:Jane Doe, X-ABRELATEDNAMES, X-EVOLUTION-SPOUSE, ... The vendor lines
+// say the relation by their name; RELATED by its TYPE.
+struct RelatedName
+{
+    QByteArrayView name;
+    QLatin1String relation;
+};
+const RelatedName s_relatedNames[] = {
+    { "RELATED", QLatin1String() },
+    { "X-RELATED", QLatin1String() },
+    { "X-ABRELATEDNAMES", QLatin1String() },
+    { "X-EVOLUTION-SPOUSE", QLatin1String("spouse") },
+    { "X-EVOLUTION-MANAGER", QLatin1String("manager") },
+    { "X-EVOLUTION-ASSISTANT", QLatin1String("assistant") },
+    { "X-KADDRESSBOOK-X-SPOUSESNAME", QLatin1String("spouse") },
+    { "X-KADDRESSBOOK-X-MANAGERSNAME", QLatin1String("manager") },
+    { "X-KADDRESSBOOK-X-ASSISTANTSNAME", QLatin1String("assistant") },
+    { "X-SPOUSE", QLatin1String("spouse") },
+    { "X-MANAGER", QLatin1String("manager") },
+    { "X-ASSISTANT", QLatin1String("assistant") },
+    { "X-MS-SPOUSE", QLatin1String("spouse") },
+    { "X-MS-MANAGER", QLatin1String("manager") },
+    { "X-MS-ASSISTANT", QLatin1String("assistant") },
+};
+
+const RelatedName *relatedName(const VCardProperty &p)
+{
+    for (const RelatedName &related : s_relatedNames)
+        if (p.nameIs(related.name))
+            return &related;
+    return nullptr;
+}
+
+void readRelated(ContactReader &r, const VCardProperty &p, const RelatedName &kind)
+{
+    TvRelated *related = r.contact->RelatedRef().Add();
+    related->Property = canonicalName(r, p.name);
+    related->Value = r.text(p);
+    related->RelationType = kind.relation.isEmpty() ? r.parameterText(p, "TYPE") : QString(kind.relation);
+    if (kind.relation.isEmpty())
+        tagItem(r, p, *related, s_noWords, { "TYPE" });
+    else
+        tagItem(r, p, *related, s_noWords);
+}
+
+// The dated events and the vendors' instant-messaging lines.
+constexpr QByteArrayView s_eventNames[] = { "ANNIVERSARY", "X-ANNIVERSARY", "X-ABDATE", "X-EVOLUTION-ANNIVERSARY",
+    "X-KADDRESSBOOK-X-ANNIVERSARY", "X-MS-ANNIVERSARY" };
+constexpr QByteArrayView s_imNames[] = { "X-AIM", "X-ICQ", "X-JABBER", "X-MSN", "X-YAHOO", "X-SKYPE",
+    "X-SKYPE-USERNAME", "X-GADUGADU", "X-GOOGLE-TALK", "X-QQ", "X-GROUPWISE" };
+
+// The item of the card in the given group that has no label yet; null if none.
+TvItem *itemInGroup(TvContact &contact, const QString &group)
+{
+    TvItem *found = nullptr;
+    const auto look = [&](const auto &collection) {
+        for (TvItem *item : collection)
+            if (!found && item->Group() == group && item->Label().isEmpty())
+                found = item;
+    };
+    look(contact.Emails());
+    look(contact.PhoneNumbers());
+    look(contact.Addresses());
+    look(contact.Websites());
+    look(contact.Impps());
+    look(contact.Events());
+    look(contact.Related());
+    return found;
+}
+
+// item1.X-ABLabel:Private names the item of group item1; a label of no item read so far
+// is kept as a property of its own.
+void readItemLabel(ContactReader &r, const VCardProperty &p)
+{
+    TvItem *item = p.group.isEmpty() ? nullptr : itemInGroup(*r.contact, r.shared(p.group));
+    if (!item || p.parameters.size() > 0) {
+        readOther(r, p);
+        return;
+    }
+    item->SetLabel(r.sharedText(p));
+}
+
+// Any other property, kept as read: group, name, parameters; the value decoded from
+// quoted-printable and its character set, escapes kept; base64 data without white space.
+void readOther(ContactReader &r, const VCardProperty &p)
+{
+    TvProperty *property = r.contact->OtherPropertiesRef().Add();
+    property->Group = r.shared(p.group);
+    property->Name = canonicalName(r, p.name);
+    const QByteArrayView encoding = trimmedView(p.parameter("ENCODING"));
+    property->Base64 = p.base64 || equalsNoCase(encoding, "B") || equalsNoCase(encoding, "BASE64");
+    for (const VCardParameter &parameter : p.parameters) {
+        if (equalsNoCase(parameter.name, "CHARSET") || equalsNoCase(parameter.name, "ENCODING")
+            || (parameter.name.isEmpty() && isEncodingWord(parameter.value)))
+            continue;
+        const QString name = parameter.name.isEmpty() ? QStringLiteral("TYPE") : r.shared(parameter.name);
+        property->Parameters.append({ name, r.fileText(parameter.value) });
+    }
+    if (property->Base64) {
+        property->Value = r.fileText(base64Data(p.valueBytes()));
+        return;
+    }
+    property->Value = r.shared(trimmedView(r.utf8Value(p))); // "KIND:individual" in every card
+    // Line breaks that quoted-printable gave are kept in the escaped form of the other
+    // values ("\n"), the form the writer writes.
+    if (property->Value.contains(u'\n') || property->Value.contains(u'\r')) {
+        property->Value.replace(QLatin1String("\r\n"), QLatin1String("\\n"));
+        property->Value.replace(u'\r', QLatin1String("\\n")).replace(u'\n', QLatin1String("\\n"));
+    }
+}
+
+// The properties without a row of their own: events, relations, IM lines, and the rest.
+void readFurther(ContactReader &r, const VCardProperty &p)
+{
+    for (QByteArrayView name : s_eventNames) {
+        if (p.nameIs(name)) {
+            readEvent(r, p);
+            return;
+        }
+    }
+    if (const RelatedName *related = relatedName(p)) {
+        readRelated(r, p, *related);
+        return;
+    }
+    for (QByteArrayView name : s_imNames) {
+        if (p.nameIs(name)) {
+            readImpp(r, p);
+            return;
+        }
+    }
+    readOther(r, p);
+}
+
 // --- one function per property ---------------------------------------------------------
 
 void readVersion(ContactReader &r, const VCardProperty &p)
@@ -324,33 +598,42 @@ void readProdId(ContactReader &r, const VCardProperty &p)
     r.contact->SetProdID(r.shared(r.utf8Value(p)));
 }
 
-// N: family; given; additional; prefixes; suffixes (the last two are not read).
+// N: family; given; additional; prefixes; suffixes.
 void readName(ContactReader &r, const VCardProperty &p)
 {
-    QString last, first, middle;
-    QString *const fields[] = { &last, &first, &middle };
-    r.components(p, fields, 3);
+    QString last, first, middle, prefix, suffix;
+    QString *const fields[] = { &last, &first, &middle, &prefix, &suffix };
+    r.components(p, fields, 5);
     TvContact &c = *r.contact;
     c.SetLastName(std::move(last));
     c.SetFirstName(std::move(first));
     c.SetMiddleName(std::move(middle));
+    c.SetNamePrefix(std::move(prefix));
+    c.SetNameSuffix(std::move(suffix));
+    // 4.0 gives the sort string as N's SORT-AS (written SORT-STRING by some).
+    for (QByteArrayView name : { "SORT-AS", "SORT-STRING" }) {
+        const QByteArrayView sortAs = p.parameter(name);
+        if (!sortAs.isEmpty() && c.SortString().isEmpty())
+            c.SetSortString(r.fileText(trimmedView(sortAs)));
+    }
 }
 
 void readFullName(ContactReader &r, const VCardProperty &p)
 {
     r.contact->SetFullName(r.text(p));
 }
+// NICKNAME, TITLE and ROLE lines after the first are kept beside it.
 void readNickName(ContactReader &r, const VCardProperty &p)
 {
-    r.contact->SetNickName(r.sharedText(p));
+    r.contact->AddNickName(r.sharedText(p));
 }
 void readTitle(ContactReader &r, const VCardProperty &p)
 {
-    r.contact->SetJobTitle(r.sharedText(p));
+    r.contact->AddJobTitle(r.sharedText(p));
 }
 void readRole(ContactReader &r, const VCardProperty &p)
 {
-    r.contact->SetProfession(r.sharedText(p));
+    r.contact->AddProfession(r.sharedText(p));
 }
 void readSource(ContactReader &r, const VCardProperty &p)
 {
@@ -364,38 +647,34 @@ void readTimeZone(ContactReader &r, const VCardProperty &p)
 {
     r.contact->SetTimeZone(r.sharedText(p));
 }
-void readUrl(ContactReader &r, const VCardProperty &p)
-{
-    r.contact->SetWebsiteURL(r.text(p));
-}
-
-// ORG: the organisation name and its first unit (the department); further units are dropped.
+// ORG: the organisation name and its units, every ORG line kept.
 void readOrganization(ContactReader &r, const VCardProperty &p)
 {
-    QString company, department;
-    QString *const fields[] = { &company, &department };
-    r.components(p, fields, 2);
-    trimControls(company);
-    trimControls(department);
-    r.contact->SetCompany(std::move(company));
-    r.contact->SetDepartment(std::move(department));
+    QStringList units;
+    if (r.utf8Value(p).count(';') < 2) {
+        // Name and department, the common case: the short texts shared between cards.
+        QString company, department;
+        QString *const fields[] = { &company, &department };
+        r.components(p, fields, 2);
+        units = { company, department };
+        if (units.back().isEmpty() && !r.utf8Value(p).contains(';'))
+            units.removeLast();
+    } else {
+        units = SplitStructured(r.plainText(p), u';');
+    }
+    for (QString &unit : units)
+        trimControls(unit);
+    r.contact->AddOrganization(std::move(units));
 }
 
-// BDAY:19800517, 1980-05-17, 1980-05-17T00:00:00Z; "--0517" and a year the exporter
-// marks as omitted (X-APPLE-OMIT-YEAR=1604 on 1604-05-17) carry no birth date.
+// BDAY:19800517, 1980-05-17, 1980-05-17T00:00:00Z give BirthDay; "--0517", a year the
+// exporter marks as omitted (X-APPLE-OMIT-YEAR=1604 on 1604-05-17), a time and VALUE=text
+// ("circa 1800") are kept as written in BirthDate, with BirthDay 0 when there is no year.
 void readBirthDay(ContactReader &r, const VCardProperty &p)
 {
-    const QString value = r.plainText(p);
-    const QByteArrayView omitYear = p.parameter("X-APPLE-OMIT-YEAR");
-    if (!omitYear.isEmpty() && value.startsWith(QString::fromLatin1(omitYear)))
-        return;
-    try {
-        const TDateTime day = vCardStrToBirthDay(value);
-        if (day != 0)
-            r.contact->SetBirthDay(day);
-    } catch (const EConvertError &) {
-        // Not a date ("circa 1800"): the field keeps its value.
-    }
+    const TvPartialDate date = partialDate(r, p);
+    if (!date.isEmpty())
+        r.contact->SetBirthDate(date);
 }
 
 void readRevision(ContactReader &r, const VCardProperty &p)
@@ -407,9 +686,10 @@ void readRevision(ContactReader &r, const VCardProperty &p)
     }
 }
 
+// Every CATEGORIES line adds its items.
 void readCategories(ContactReader &r, const VCardProperty &p)
 {
-    QStringList categories;
+    QStringList categories = r.contact->Categories();
     for (QString &item : SplitStructured(r.plainText(p), u',')) {
         trimControls(item);
         if (!item.isEmpty())
@@ -444,7 +724,7 @@ void readGeo(ContactReader &r, const VCardProperty &p)
 
 void readNote(ContactReader &r, const VCardProperty &p)
 {
-    r.contact->SetNote(StringListText::fromText(r.text(p)));
+    r.contact->AddNote(StringListText::fromText(r.text(p)));
 }
 
 void readEmail(ContactReader &r, const VCardProperty &p)
@@ -453,6 +733,7 @@ void readEmail(ContactReader &r, const VCardProperty &p)
     email->Preferred = p.parametersContain("PREF");
     email->EmailType = fieldType(p);
     email->EmailAddress = withoutScheme(r.text(p), QLatin1String("mailto:"));
+    tagItem(r, p, *email, s_emailWords);
 }
 
 void readPhone(ContactReader &r, const VCardProperty &p)
@@ -462,6 +743,7 @@ void readPhone(ContactReader &r, const VCardProperty &p)
     phone->Preferred = p.parametersContain("PREF");
     phone->PhoneType = phoneTypes(p);
     phone->FieldType = fieldType(p);
+    tagItem(r, p, *phone, s_phoneTypeWords, { "VALUE" });
 }
 
 // ADR: post office box; extended address; street; city; region; postal code; country.
@@ -475,6 +757,7 @@ void readAddress(ContactReader &r, const VCardProperty &p)
     QString *const fields[] = { &address->POBox, &address->Number, &address->Street, &address->City, &address->Region,
         &address->PostCode, &address->Country };
     r.components(p, fields, 7);
+    tagItem(r, p, *address, s_itemWords, { "LABEL" });
     r.rememberedAddress = address;
 }
 
@@ -487,11 +770,13 @@ void readSocialProfile(ContactReader &r, const VCardProperty &p)
     item->URI = r.text(p);
 }
 
-// A 2.1/3.0 LABEL belongs to the ADR just before it.
+// A 2.1/3.0 LABEL belongs to the ADR just before it; any other is kept as read.
 void readLabel(ContactReader &r, const VCardProperty &p)
 {
-    if (!r.rememberedAddress || r.contact->vCardVersion() == vv40)
+    if (!r.rememberedAddress || r.contact->vCardVersion() == vv40) {
+        readOther(r, p);
         return;
+    }
     r.rememberedAddress->MailingLabel = StringListText::fromText(r.text(p));
     r.rememberedAddress = nullptr;
 }
@@ -594,6 +879,10 @@ constexpr PropertyRow s_properties[] = {
     { "LABEL", readLabel },
     { "URL", readUrl },
     { "PHOTO", readPhoto },
+    { "IMPP", readImpp },
+    { "GENDER", readGender },
+    { "X-GENDER", readGender },
+    { "X-ABLABEL", readItemLabel },
 };
 
 // BEGIN:VCARD, also written "begin : vcard".
@@ -640,6 +929,7 @@ void ContactReader::handle(const VCardProperty &p)
             return;
         }
     }
+    readFurther(*this, p);
 }
 
 VCardReadOutcome ContactReader::read(QByteArrayView text, VCardLookAhead &ahead, PageReleaser *releaser)
