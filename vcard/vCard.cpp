@@ -250,11 +250,72 @@ void TvProperty::Assign(const TPersistent *source)
     const auto *other = dynamic_cast<const TvProperty *>(source);
     if (!other || other == this)
         return;
-    Group = other->Group;
-    Name = other->Name;
-    Parameters = other->Parameters;
+    Header = other->Header;
     Value = other->Value;
     Base64 = other->Base64;
+}
+
+QString TvProperty::MakeHeader(const QString &group, const QString &name, const TvParameters &parameters)
+{
+    QString header = group.isEmpty() ? name : group + u'.' + name;
+    for (const TvParameter &parameter : parameters) {
+        QString value = parameter.Value;
+        if (value.contains(u':') || value.contains(u';') || value.contains(u'"'))
+            value = u'"' + value.replace(u'"', u'\'') + u'"';
+        header += u';' + parameter.Name + u'=' + value;
+    }
+    return header;
+}
+
+// The end of the name: the first ";" (a group's "." comes before it).
+static qsizetype nameEnd(const QString &header)
+{
+    const qsizetype semicolon = header.indexOf(u';');
+    return semicolon < 0 ? header.size() : semicolon;
+}
+
+QString TvProperty::Group() const
+{
+    const qsizetype dot = QStringView(Header).first(nameEnd(Header)).lastIndexOf(u'.');
+    return dot < 0 ? QString() : Header.first(dot);
+}
+
+QString TvProperty::Name() const
+{
+    const qsizetype end = nameEnd(Header);
+    const qsizetype dot = QStringView(Header).first(end).lastIndexOf(u'.');
+    return Header.sliced(dot + 1, end - dot - 1);
+}
+
+TvParameters TvProperty::Parameters() const
+{
+    TvParameters parameters;
+    qsizetype i = nameEnd(Header);
+    while (i < Header.size()) {
+        ++i; // the ";"
+        const qsizetype equals = Header.indexOf(u'=', i);
+        const qsizetype nextSemicolon = Header.indexOf(u';', i);
+        if (equals < 0 || (nextSemicolon >= 0 && nextSemicolon < equals)) {
+            const qsizetype end = nextSemicolon < 0 ? Header.size() : nextSemicolon;
+            parameters.append({ QString(), Header.sliced(i, end - i) });
+            i = end;
+            continue;
+        }
+        TvParameter parameter { Header.sliced(i, equals - i), QString() };
+        i = equals + 1;
+        if (i < Header.size() && Header[i] == u'"') {
+            const qsizetype close = Header.indexOf(u'"', i + 1);
+            const qsizetype end = close < 0 ? Header.size() : close;
+            parameter.Value = Header.sliced(i + 1, end - i - 1);
+            i = std::min(Header.size(), end + 1);
+        } else {
+            const qsizetype end = Header.indexOf(u';', i);
+            parameter.Value = Header.sliced(i, (end < 0 ? Header.size() : end) - i);
+            i = end < 0 ? Header.size() : end;
+        }
+        parameters.append(parameter);
+    }
+    return parameters;
 }
 
 // ---------------------------------------------------------------------------------------

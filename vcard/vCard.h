@@ -242,17 +242,25 @@ public:
     QString RelationType; // RELATED's TYPE ("spouse", "friend", ...) or the vendor line's ("spouse")
 };
 
-// A property the model has no field for, kept to be written back: its group, name and
-// parameters as read, and its value decoded from quoted-printable and its character set
-// but otherwise as written (escapes kept).
+// A property the model has no field for, kept to be written back: the text before its
+// value's ":" (group, name and parameters as read, the encoding and character set that
+// reading undid left out) and its value, decoded from quoted-printable and its character
+// set but otherwise as written (escapes kept). The header is one text, shared between the
+// cards that repeat it ("item1.X-ABADR", "KIND"), so a kept line costs little more than
+// its value.
 class TvProperty : public TPersistent
 {
 public:
     void Assign(const TPersistent *source) override;
 
-    QString Group;
-    QString Name;
-    TvParameters Parameters;
+    // "group.NAME;PARAM=VALUE;..." from its parts; a value holding ":", ";" or a double
+    // quote is put in double quotes (a double quote in it becomes "'").
+    static QString MakeHeader(const QString &group, const QString &name, const TvParameters &parameters);
+    QString Group() const;
+    QString Name() const;
+    TvParameters Parameters() const;
+
+    QString Header;
     QString Value;
     bool Base64 = false; // the value is base64 data (ENCODING=b, BASE64)
 };

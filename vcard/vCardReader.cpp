@@ -348,8 +348,14 @@ TvParameters otherParameters(ContactReader &r, const VCardProperty &p, const QBy
             continue;
         }
         QByteArray words;
-        for (QByteArrayView word : QByteArrayView(parameter.value).toByteArray().split(',')) {
-            word = trimmedView(word);
+        // Walked in place: every EMAIL, TEL and ADR line passes here.
+        QByteArrayView rest = parameter.value;
+        while (!rest.isNull()) {
+            const qsizetype comma = rest.indexOf(',');
+            const QByteArrayView word = trimmedView(comma < 0 ? rest : rest.first(comma));
+            rest = comma < 0 ? QByteArrayView() : rest.sliced(comma + 1);
+            if (rest.isNull() && comma >= 0)
+                rest = QByteArrayView("");
             const bool known = word.isEmpty() || isEncodingWord(word)
                 || std::any_of(std::begin(knownWords), std::end(knownWords),
                     [&](QByteArrayView k) { return !k.isEmpty() && equalsNoCase(word, k); });
@@ -529,17 +535,18 @@ void readItemLabel(ContactReader &r, const VCardProperty &p)
 void readOther(ContactReader &r, const VCardProperty &p)
 {
     TvProperty *property = r.contact->OtherPropertiesRef().Add();
-    property->Group = r.shared(p.group);
-    property->Name = canonicalName(r, p.name);
     const QByteArrayView encoding = trimmedView(p.parameter("ENCODING"));
     property->Base64 = p.base64 || equalsNoCase(encoding, "B") || equalsNoCase(encoding, "BASE64");
+    TvParameters parameters;
     for (const VCardParameter &parameter : p.parameters) {
         if (equalsNoCase(parameter.name, "CHARSET") || equalsNoCase(parameter.name, "ENCODING")
             || (parameter.name.isEmpty() && isEncodingWord(parameter.value)))
             continue;
         const QString name = parameter.name.isEmpty() ? QStringLiteral("TYPE") : r.shared(parameter.name);
-        property->Parameters.append({ name, r.fileText(parameter.value) });
+        parameters.append({ name, r.fileText(parameter.value) });
     }
+    const QString header = TvProperty::MakeHeader(r.shared(p.group), canonicalName(r, p.name), parameters);
+    property->Header = header.size() <= SharedTexts::s_maxLength ? r.shared(header.toUtf8()) : header;
     if (property->Base64) {
         property->Value = r.fileText(base64Data(p.valueBytes()));
         return;
@@ -650,21 +657,24 @@ void readTimeZone(ContactReader &r, const VCardProperty &p)
 // ORG: the organisation name and its units, every ORG line kept.
 void readOrganization(ContactReader &r, const VCardProperty &p)
 {
-    QStringList units;
-    if (r.utf8Value(p).count(';') < 2) {
-        // Name and department, the common case: the short texts shared between cards.
+    const qsizetype separators = r.utf8Value(p).count(';');
+    TvContact &contact = *r.contact;
+    if (separators < 2 && contact.Organizations().isEmpty()) {
+        // Name and department of the first ORG, the common case: the short texts shared
+        // between cards, straight into their fields.
         QString company, department;
         QString *const fields[] = { &company, &department };
         r.components(p, fields, 2);
-        units = { company, department };
-        if (units.back().isEmpty() && !r.utf8Value(p).contains(';'))
-            units.removeLast();
-    } else {
-        units = SplitStructured(r.plainText(p), u';');
+        trimControls(company);
+        trimControls(department);
+        contact.SetCompany(std::move(company));
+        contact.SetDepartment(std::move(department));
+        return;
     }
+    QStringList units = SplitStructured(r.plainText(p), u';');
     for (QString &unit : units)
         trimControls(unit);
-    r.contact->AddOrganization(std::move(units));
+    contact.AddOrganization(std::move(units));
 }
 
 // BDAY:19800517, 1980-05-17, 1980-05-17T00:00:00Z give BirthDay; "--0517", a year the

@@ -433,7 +433,7 @@ static int firstFreeGroup(const TvContact &contact)
     look(contact.Events());
     look(contact.Related());
     for (const TvProperty *property : contact.OtherProperties())
-        take(property->Group);
+        take(property->Group());
     return last + 1;
 }
 
@@ -529,8 +529,9 @@ static void writeRelated(CardBuilder &card, const TvRelated &related)
 // A kept property as read; base64 data with the version's ENCODING word.
 static void writeOtherProperty(CardBuilder &card, const TvProperty &property)
 {
-    QString head = property.Group.isEmpty() ? QString() : property.Group + u'.';
-    head += versionName(property.Name, card) + keptParameters(property.Parameters, card);
+    const QString group = property.Group();
+    QString head = group.isEmpty() ? QString() : group + u'.';
+    head += versionName(property.Name(), card) + keptParameters(property.Parameters(), card);
     if (property.Base64) {
         head += card.is21() ? QStringLiteral(";ENCODING=BASE64") : QStringLiteral(";ENCODING=b");
         card.line(head, property.Value);
@@ -548,7 +549,7 @@ static void writeNote(CardBuilder &card, const QStringList &note);
 
 static bool isLabel(const TvProperty &property)
 {
-    return property.Name.compare(QLatin1String("LABEL"), Qt::CaseInsensitive) == 0;
+    return property.Name().compare(QLatin1String("LABEL"), Qt::CaseInsensitive) == 0;
 }
 
 static void writeFurtherProperties(CardBuilder &card, const TvContact &contact)

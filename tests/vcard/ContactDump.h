@@ -101,8 +101,8 @@ inline QStringList lines(const TvContact &c)
     // the addresses, where it stays one.
     QStringList others;
     for (const TvProperty *p : c.OtherProperties())
-        others << QStringLiteral("OTHER: ") + p->Group + u'.' + p->Name + parameters(p->Parameters) + u':' + p->Value
-                + (p->Base64 ? QStringLiteral(" (base64)") : QString());
+        others << QStringLiteral("OTHER: ") + p->Group() + u'.' + p->Name() + parameters(p->Parameters()) + u':'
+                + p->Value + (p->Base64 ? QStringLiteral(" (base64)") : QString());
     others.sort();
     out << others;
     add("PHOTO", c.PhotoEncoding() == feExternalURL ? c.PhotoURL() : QString::number(c.Photo().data().size()));

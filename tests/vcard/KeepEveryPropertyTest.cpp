@@ -6,6 +6,7 @@
 #include "ContactDump.h"
 #include "TestConfig.h"
 #include "vCard.h"
+#include "vCardLineReader.h"
 #include "vCardWriter.h"
 
 #include <QDirIterator>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 
 void PrintTo(const TvParameter &parameter, std::ostream *os)
 {
@@ -147,8 +149,8 @@ const KeptCase s_keptCases[] = {
             EXPECT_EQ(c.PhoneNumbers()[0]->Label(), u"Boat"_qs);
             EXPECT_EQ(c.Addresses()[0]->Label(), u"Cabin"_qs);
             ASSERT_EQ(c.OtherProperties().Count(), 1);
-            EXPECT_EQ(c.OtherProperties()[0]->Group, u"item3"_qs);
-            EXPECT_EQ(c.OtherProperties()[0]->Name, u"X-ABADR"_qs);
+            EXPECT_EQ(c.OtherProperties()[0]->Group(), u"item3"_qs);
+            EXPECT_EQ(c.OtherProperties()[0]->Name(), u"X-ABADR"_qs);
         },
         { u"item1.X-ABLabel:Private"_qs, u"item2.X-ABLabel:Boat"_qs, u"item3.X-ABLabel:Cabin"_qs,
             u"item3.X-ABADR:us"_qs, u"item2.TEL;TYPE=CELL:+1 555 0100"_qs },
@@ -249,9 +251,9 @@ const KeptCase s_keptCases[] = {
         [](const TvContact &c) {
             ASSERT_EQ(c.OtherProperties().Count(), 8);
             const TvProperty &custom = *c.OtherProperties()[1];
-            EXPECT_EQ(custom.Group, u"item9"_qs);
-            EXPECT_EQ(custom.Name, u"X-CUSTOM"_qs);
-            EXPECT_EQ(custom.Parameters, (TvParameters { { u"X-FOO"_qs, u"a:b"_qs }, { u"TYPE"_qs, u"bar"_qs } }));
+            EXPECT_EQ(custom.Group(), u"item9"_qs);
+            EXPECT_EQ(custom.Name(), u"X-CUSTOM"_qs);
+            EXPECT_EQ(custom.Parameters(), (TvParameters { { u"X-FOO"_qs, u"a:b"_qs }, { u"TYPE"_qs, u"bar"_qs } }));
             EXPECT_EQ(custom.Value, u"v\\,1;2"_qs) << "kept as written";
             EXPECT_TRUE(c.OtherProperties()[6]->Base64);
         },
@@ -266,8 +268,8 @@ const KeptCase s_keptCases[] = {
         [](const TvContact &c) {
             ASSERT_EQ(c.OtherProperties().Count(), 2);
             EXPECT_EQ(c.OtherProperties()[0]->Value, u"vnd.android.cursor.item/nickname;Éloïse"_qs);
-            EXPECT_TRUE(c.OtherProperties()[0]->Parameters.isEmpty()) << "its encoding is undone";
-            EXPECT_EQ(c.OtherProperties()[1]->Name, u"LABEL"_qs) << "a LABEL with no address before it";
+            EXPECT_TRUE(c.OtherProperties()[0]->Parameters().isEmpty()) << "its encoding is undone";
+            EXPECT_EQ(c.OtherProperties()[1]->Name(), u"LABEL"_qs) << "a LABEL with no address before it";
         },
         { u"X-ANDROID-CUSTOM:vnd.android.cursor.item/nickname;Éloïse"_qs, u"LABEL;TYPE=HOME:an orphan label"_qs }, {} },
 };
@@ -341,6 +343,60 @@ TEST(KeptCorpus, everyFileComesBackWholeFrom30To40To30)
     }
     EXPECT_GT(files, 0);
     EXPECT_GT(contacts, 0);
+}
+
+// The names of the properties of a text that hold a value, upper case, a 4.0 name that
+// versions before 4.0 write with "X-" without it (TIMEZONE is written TZ). PRODID is left
+// out: the writer names the program that writes, not the one that wrote the card.
+std::set<QByteArray> propertyNames(const QByteArray &text)
+{
+    std::set<QByteArray> names;
+    VCardLineReader lines(text);
+    VCardProperty property;
+    while (lines.next(property)) {
+        QByteArray name = property.name.toByteArray().toUpper();
+        if (trimmedView(property.valueBytes()).isEmpty() || name == "PRODID")
+            continue;
+        for (const char *newer : { "KIND", "GENDER", "ANNIVERSARY", "RELATED", "LANG" })
+            if (name == QByteArray("X-") + newer)
+                name = newer;
+        names.insert(name == "TIMEZONE" ? QByteArray("TZ") : name);
+    }
+    return names;
+}
+
+// Every property name of a UTF-8 corpus file is written back when its cards are written in
+// their own versions: what the reader does not take into the model shows here.
+TEST(KeptCorpus, everyPropertyOfAFileIsWrittenBack)
+{
+    const QString root = QStringLiteral(CARDIMEX_SHARED_DIR "/corpus/vcards");
+    if (!QFile::exists(root))
+        GTEST_SKIP() << "no corpus at " << root.toStdString();
+    int files = 0;
+    QDirIterator it(
+        root, { QStringLiteral("*.vcf"), QStringLiteral("*.VCF") }, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        if (QString::fromUtf8(bytes).toUtf8() != bytes || bytes.contains('\0'))
+            continue; // not UTF-8: its names are not read by bytes here
+        // A 2.1 AGENT card nested in another ends the outer card today, whose later lines
+        // are not read: the reader's own fault, tested where it is fixed.
+        if (path.endsWith(QLatin1String("android-vcard/v21_nest.vcf")))
+            continue;
+        TvCard card;
+        card.InsertFromBytes(bytes);
+        QByteArray written;
+        for (const TvContact *contact : card.vContacts())
+            written += ContactToString(*contact).toUtf8() + "\r\n";
+        const std::set<QByteArray> out = propertyNames(written);
+        for (const QByteArray &name : propertyNames(bytes))
+            EXPECT_TRUE(out.count(name)) << path.toStdString() << " loses " << name.toStdString();
+        ++files;
+    }
+    EXPECT_GT(files, 0);
 }
 
 } // namespace

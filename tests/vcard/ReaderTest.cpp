@@ -332,6 +332,8 @@ TEST(ReaderValues, birthDays)
         { "BDAY:1980-05-17\r\n", QDate(1980, 5, 17), "1980-05-17", 1980, 5, 17 },
         { "BDAY;VALUE=date:1980-05-17T00:00:00Z\r\n", QDate(1980, 5, 17), "1980-05-17T00:00:00Z", 1980, 5, 17 },
         { "BDAY:--0517\r\n", QDate(), "--0517", 0, 5, 17 }, { "BDAY:--05-17\r\n", QDate(), "--05-17", 0, 5, 17 },
+        { "BDAY:---17\r\n", QDate(), "---17", 0, 0, 17 }, { "BDAY:1980-05\r\n", QDate(), "1980-05", 1980, 5, 0 },
+        { "BDAY:--1317\r\n", QDate(), "--1317", 0, 0, 0 }, // no 13th month: no parts, kept
         { "BDAY;X-APPLE-OMIT-YEAR=1604:1604-05-17\r\n", QDate(), "1604-05-17", 0, 5, 17 },
         { "BDAY;X-APPLE-OMIT-YEAR=1604:1975-05-17\r\n", QDate(1975, 5, 17), "1975-05-17", 1975, 5, 17 },
         { "BDAY:19800517\r\nBDAY;VALUE=text:circa 1800\r\n", QDate(), "circa 1800", 0, 0, 0 },
