@@ -122,6 +122,7 @@ private:
     CodePage::Decoder *valueDecoder(const VCardProperty &p);
     CodePage::Decoder *charsetDecoder(QByteArrayView charset);
     void handle(const VCardProperty &p);
+    void dispatch(const VCardProperty &p);
 
     TvCard &m_card;
     bool m_utf8;
@@ -919,7 +920,21 @@ bool isCardMarker(const VCardProperty &p, QByteArrayView upperName)
     return equalsNoCase(value, "VCARD");
 }
 
+// A byte-order mark inside the text (two files joined by cat) is no part of the name it
+// stands before: "\xEF\xBB\xBFEMAIL:..." is an e-mail, as a reader that skips it sees it.
 void ContactReader::handle(const VCardProperty &p)
+{
+    if (!p.name.startsWith("\xEF\xBB\xBF")) {
+        dispatch(p);
+        return;
+    }
+    VCardProperty named = p;
+    while (named.name.startsWith("\xEF\xBB\xBF"))
+        named.name = named.name.sliced(3);
+    dispatch(named);
+}
+
+void ContactReader::dispatch(const VCardProperty &p)
 {
     if (isCardMarker(p, "BEGIN")) {
         contact = m_card.vContacts().Add();

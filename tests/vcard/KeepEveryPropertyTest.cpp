@@ -296,6 +296,21 @@ TEST(KeptLabels, anItemWithALabelAndNoGroupGetsAFreeGroup)
     EXPECT_TRUE(lines.contains(u"item1.X-ABLabel:First"_qs));
 }
 
+// A byte-order mark inside the text (files joined by cat) does not make its line a
+// property of another name: the e-mail stays an e-mail, and nothing is kept twice.
+TEST(KeptNames, aByteOrderMarkBeforeANameIsNoPartOfIt)
+{
+    TvCard card;
+    card.InsertFromBytes(cardOf("3.0",
+        "\xEF\xBB\xBF"
+        "EMAIL;TYPE=HOME:bob@example.com\r\n"));
+    ASSERT_EQ(card.vContacts().Count(), 1);
+    const TvContact &contact = *card.vContacts()[0];
+    ASSERT_EQ(contact.Emails().Count(), 1);
+    EXPECT_EQ(contact.Emails()[0]->EmailAddress, u"bob@example.com"_qs);
+    EXPECT_TRUE(contact.OtherProperties().isEmpty());
+}
+
 // The copy of a contact holds everything the contact holds.
 TEST(KeptCopies, assignCopiesEveryKeptValue)
 {
