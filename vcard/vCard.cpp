@@ -255,12 +255,36 @@ void TvProperty::Assign(const TPersistent *source)
     Base64 = other->Base64;
 }
 
+bool TvProperty::IsQuotedList(QStringView value)
+{
+    qsizetype i = 0;
+    while (i <= value.size()) {
+        if (i < value.size() && value[i] == u'"') {
+            const qsizetype close = value.indexOf(u'"', i + 1);
+            if (close < 0 || (close + 1 < value.size() && value[close + 1] != u','))
+                return false;
+            i = close + 2;
+            continue;
+        }
+        const qsizetype comma = value.indexOf(u',', i);
+        const QStringView item = value.sliced(i, (comma < 0 ? value.size() : comma) - i);
+        for (QChar c : item)
+            if (c == u'"' || c == u':' || c == u';' || c == u'\r' || c == u'\n')
+                return false;
+        if (comma < 0)
+            break;
+        i = comma + 1;
+    }
+    return true;
+}
+
 QString TvProperty::MakeHeader(const QString &group, const QString &name, const TvParameters &parameters)
 {
     QString header = group.isEmpty() ? name : group + u'.' + name;
     for (const TvParameter &parameter : parameters) {
         QString value = parameter.Value;
-        if (value.contains(u':') || value.contains(u';') || value.contains(u'"'))
+        const bool special = value.contains(u':') || value.contains(u';') || value.contains(u'"');
+        if (special && !(value.contains(u'"') && IsQuotedList(value)))
             value = u'"' + value.replace(u'"', u'\'') + u'"';
         header += u';' + parameter.Name + u'=' + value;
     }
@@ -272,6 +296,19 @@ static qsizetype nameEnd(const QString &header)
 {
     const qsizetype semicolon = header.indexOf(u';');
     return semicolon < 0 ? header.size() : semicolon;
+}
+
+// The end of a header's part that starts at `from`: the next ";" outside double quotes.
+static qsizetype partEnd(const QString &header, qsizetype from)
+{
+    bool quoted = false;
+    for (qsizetype i = from; i < header.size(); ++i) {
+        if (header[i] == u'"')
+            quoted = !quoted;
+        else if (header[i] == u';' && !quoted)
+            return i;
+    }
+    return header.size();
 }
 
 QString TvProperty::Group() const
@@ -290,30 +327,17 @@ QString TvProperty::Name() const
 TvParameters TvProperty::Parameters() const
 {
     TvParameters parameters;
-    qsizetype i = nameEnd(Header);
-    while (i < Header.size()) {
-        ++i; // the ";"
-        const qsizetype equals = Header.indexOf(u'=', i);
-        const qsizetype nextSemicolon = Header.indexOf(u';', i);
-        if (equals < 0 || (nextSemicolon >= 0 && nextSemicolon < equals)) {
-            const qsizetype end = nextSemicolon < 0 ? Header.size() : nextSemicolon;
-            parameters.append({ QString(), Header.sliced(i, end - i) });
-            i = end;
-            continue;
-        }
-        TvParameter parameter { Header.sliced(i, equals - i), QString() };
-        i = equals + 1;
-        if (i < Header.size() && Header[i] == u'"') {
-            const qsizetype close = Header.indexOf(u'"', i + 1);
-            const qsizetype end = close < 0 ? Header.size() : close;
-            parameter.Value = Header.sliced(i + 1, end - i - 1);
-            i = std::min(Header.size(), end + 1);
-        } else {
-            const qsizetype end = Header.indexOf(u';', i);
-            parameter.Value = Header.sliced(i, (end < 0 ? Header.size() : end) - i);
-            i = end < 0 ? Header.size() : end;
-        }
-        parameters.append(parameter);
+    for (qsizetype i = nameEnd(Header); i < Header.size();) {
+        const qsizetype begin = i + 1; // after the ";"
+        const qsizetype end = partEnd(Header, begin);
+        const QStringView part = QStringView(Header).sliced(begin, end - begin);
+        const qsizetype equals = part.indexOf(u'=');
+        QStringView value = equals < 0 ? part : part.sliced(equals + 1);
+        // One value in double quotes is that value; a list of quoted items stays as it is.
+        if (value.size() >= 2 && value.front() == u'"' && value.back() == u'"' && value.count(u'"') == 2)
+            value = value.sliced(1, value.size() - 2);
+        parameters.append({ equals < 0 ? QString() : part.first(equals).toString(), value.toString() });
+        i = end;
     }
     return parameters;
 }

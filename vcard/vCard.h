@@ -254,8 +254,12 @@ public:
     void Assign(const TPersistent *source) override;
 
     // "group.NAME;PARAM=VALUE;..." from its parts; a value holding ":", ";" or a double
-    // quote is put in double quotes (a double quote in it becomes "'").
+    // quote that is no quoted list is put in double quotes (a double quote in it becomes "'").
     static QString MakeHeader(const QString &group, const QString &name, const TvParameters &parameters);
+    // Whether a parameter value is a list whose items are each whole in double quotes or
+    // free of double quotes, ":", ";" and line breaks (TYPE="a,b:c",PREF): it is kept and
+    // written as read.
+    static bool IsQuotedList(QStringView value);
     QString Group() const;
     QString Name() const;
     TvParameters Parameters() const;

@@ -535,6 +535,11 @@ void readItemLabel(ContactReader &r, const VCardProperty &p)
 // quoted-printable and its character set, escapes kept; base64 data without white space.
 void readOther(ContactReader &r, const VCardProperty &p)
 {
+    // A BEGIN or END line that is no card's start or end ("END:VCARD" and a control
+    // character) is the card's frame gone wrong, not a value: written back it would
+    // start or end a card.
+    if (p.nameIs("BEGIN") || p.nameIs("END"))
+        return;
     TvProperty *property = r.contact->OtherPropertiesRef().Add();
     const QByteArrayView encoding = trimmedView(p.parameter("ENCODING"));
     property->Base64 = p.base64 || equalsNoCase(encoding, "B") || equalsNoCase(encoding, "BASE64");

@@ -367,14 +367,14 @@ static QString versionName(const QString &name, const CardBuilder &card)
     return name;
 }
 
-// A kept parameter value: quoted when it holds ":" or ";", a double quote made "'" (it
-// cannot stand inside one), line breaks "\n"; a comma list stays a list.
+// A kept parameter value: as read when it is such a list; otherwise a double quote made
+// "'" (it cannot stand inside one), line breaks "\n", and the whole in double quotes when
+// it holds ":" or ";". A comma list stays a list.
 static QString keptParameterValue(const QString &value)
 {
+    if (value.contains(u'"') && TvProperty::IsQuotedList(value))
+        return value;
     QString text = value;
-    // Quoted items of a list (TYPE="a,b:c",PREF) are written as they were read.
-    if (text.count(u'"') % 2 == 0 && text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
-        return text;
     text.replace(u'"', u'\'').replace(QLatin1String("\r\n"), QLatin1String("\\n"));
     text.replace(u'\r', QLatin1String("\\n")).replace(u'\n', QLatin1String("\\n")).remove(QChar(u'\0'));
     return text.contains(u':') || text.contains(u';') ? u'"' + text + u'"' : text;

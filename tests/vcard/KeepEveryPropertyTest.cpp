@@ -311,6 +311,20 @@ TEST(KeptNames, aByteOrderMarkBeforeANameIsNoPartOfIt)
     EXPECT_TRUE(contact.OtherProperties().isEmpty());
 }
 
+// A BEGIN or END line that starts or ends no card is not kept: written back, it would.
+TEST(KeptNames, aBrokenFrameLineIsNotKeptAsAProperty)
+{
+    TvCard card;
+    card.InsertFromBytes(cardOf("2.1", "END:VCARD\x02\r\nBEGIN:VCARDS\r\nTEL:1\r\n"));
+    ASSERT_EQ(card.vContacts().Count(), 1);
+    const TvContact &contact = *card.vContacts()[0];
+    EXPECT_TRUE(contact.OtherProperties().isEmpty());
+    TvCard again;
+    again.InsertFromBytes(ContactToString(contact, vv21).toUtf8());
+    ASSERT_EQ(again.vContacts().Count(), 1);
+    EXPECT_EQ(again.vContacts()[0]->PhoneNumbers().Count(), 1);
+}
+
 // The copy of a contact holds everything the contact holds.
 TEST(KeptCopies, assignCopiesEveryKeptValue)
 {
