@@ -331,6 +331,18 @@ bool isEncodingWord(QByteArrayView word)
     return false;
 }
 
+// Whether a parameter can be kept and written back as it is: its name a token of
+// letters, digits and "-" (or none, a bare 2.1 word), and its value no encoding word, which
+// would make a reader decode the value (the reader already did, or the name was no
+// ENCODING it knew).
+bool isKeepable(const VCardParameter &parameter)
+{
+    for (char c : parameter.name)
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'))
+            return false;
+    return !isEncodingWord(parameter.value);
+}
+
 // The parameters of p other than CHARSET, ENCODING, PREF, the given names and the TYPE
 // words in knownWords (a TYPE value list keeps its other words); in the file's case.
 template <size_t N>
@@ -340,7 +352,8 @@ TvParameters otherParameters(ContactReader &r, const VCardProperty &p, const QBy
     TvParameters kept;
     for (const VCardParameter &parameter : p.parameters) {
         const QByteArrayView name = parameter.name;
-        if (equalsNoCase(name, "CHARSET") || equalsNoCase(name, "ENCODING") || equalsNoCase(name, "PREF"))
+        if (equalsNoCase(name, "CHARSET") || equalsNoCase(name, "ENCODING") || equalsNoCase(name, "PREF")
+            || !isKeepable(parameter))
             continue;
         if (std::any_of(knownNames.begin(), knownNames.end(), [&](QByteArrayView n) { return equalsNoCase(name, n); }))
             continue;
@@ -357,7 +370,9 @@ TvParameters otherParameters(ContactReader &r, const VCardProperty &p, const QBy
             rest = comma < 0 ? QByteArrayView() : rest.sliced(comma + 1);
             if (rest.isNull() && comma >= 0)
                 rest = QByteArrayView("");
-            const bool known = word.isEmpty() || isEncodingWord(word)
+            // A word holding "=" (type==QUOTED-PRINTABLE) is no type: written bare in 2.1
+            // it would read as a parameter of its own.
+            const bool known = word.isEmpty() || isEncodingWord(word) || word.contains('=')
                 || std::any_of(std::begin(knownWords), std::end(knownWords),
                     [&](QByteArrayView k) { return !k.isEmpty() && equalsNoCase(word, k); });
             if (known)
@@ -545,9 +560,10 @@ void readOther(ContactReader &r, const VCardProperty &p)
     property->Base64 = p.base64 || equalsNoCase(encoding, "B") || equalsNoCase(encoding, "BASE64");
     TvParameters parameters;
     for (const VCardParameter &parameter : p.parameters) {
+        const bool type = parameter.name.isEmpty() || equalsNoCase(parameter.name, "TYPE");
         if (equalsNoCase(parameter.name, "CHARSET") || equalsNoCase(parameter.name, "ENCODING")
-            || (parameter.name.isEmpty() && isEncodingWord(parameter.value)))
-            continue;
+            || !isKeepable(parameter) || (type && trimmedView(parameter.value).isEmpty()))
+            continue; // an empty TYPE says nothing
         const QString name = parameter.name.isEmpty() ? QStringLiteral("TYPE") : r.shared(parameter.name);
         parameters.append({ name, r.fileText(parameter.value) });
     }
