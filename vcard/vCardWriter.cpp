@@ -388,9 +388,12 @@ static QString keptParameters(const TvParameters &parameters, const CardBuilder 
     for (const TvParameter &parameter : parameters) {
         const bool type
             = parameter.Name.isEmpty() || parameter.Name.compare(QLatin1String("TYPE"), Qt::CaseInsensitive) == 0;
-        if (card.is21() && type) {
+        // Plain words only: a quoted item or one holding ":" or ";" stays TYPE=...
+        const bool plainWords = std::none_of(parameter.Value.begin(), parameter.Value.end(),
+            [](QChar c) { return c == u'"' || c == u':' || c == u';' || c == u'\r' || c == u'\n'; });
+        if (card.is21() && type && plainWords) {
             for (const QString &word : parameter.Value.split(u',', Qt::SkipEmptyParts))
-                text += u';' + keptParameterValue(word);
+                text += u';' + word;
         } else {
             text += u';' + (parameter.Name.isEmpty() ? QStringLiteral("TYPE") : parameter.Name) + u'='
                 + keptParameterValue(parameter.Value);
