@@ -331,16 +331,25 @@ bool isEncodingWord(QByteArrayView word)
     return false;
 }
 
-// Whether a parameter can be kept and written back as it is: its name a token of
-// letters, digits and "-" (or none, a bare 2.1 word), and its value no encoding word, which
+// Whether a parameter can be kept and written back as it is: its name a token (or none,
+// a bare 2.1 word), and its value no encoding word, which
 // would make a reader decode the value (the reader already did, or the name was no
 // ENCODING it knew).
+// Printable ASCII without the characters that end or split a name: what KDE writes
+// (X-MESSAGING/XMPP-All) passes, a name of stray 8-bit bytes does not.
+bool isToken(QByteArrayView name)
+{
+    for (char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u <= 32 || u >= 127 || c == ';' || c == ':' || c == '.' || c == '=' || c == ',' || c == '"')
+            return false;
+    }
+    return true;
+}
+
 bool isKeepable(const VCardParameter &parameter)
 {
-    for (char c : parameter.name)
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'))
-            return false;
-    return !isEncodingWord(parameter.value);
+    return isToken(parameter.name) && !isEncodingWord(parameter.value);
 }
 
 // The parameters of p other than CHARSET, ENCODING, PREF, the given names and the TYPE
@@ -552,8 +561,9 @@ void readOther(ContactReader &r, const VCardProperty &p)
 {
     // A BEGIN or END line that is no card's start or end ("END:VCARD" and a control
     // character) is the card's frame gone wrong, not a value: written back it would
-    // start or end a card.
-    if (p.nameIs("BEGIN") || p.nameIs("END"))
+    // start or end a card. Nor is a line whose name or group is no token a property:
+    // written back it would not read as the same.
+    if (p.nameIs("BEGIN") || p.nameIs("END") || p.name.isEmpty() || !isToken(p.name) || !isToken(p.group))
         return;
     TvProperty *property = r.contact->OtherPropertiesRef().Add();
     const QByteArrayView encoding = trimmedView(p.parameter("ENCODING"));
