@@ -331,6 +331,17 @@ bool isEncodingWord(QByteArrayView word)
     return false;
 }
 
+// Appends a parameter; a TYPE right after another TYPE joins its list ("TYPE=a;TYPE=b"
+// and 2.1's ";a;b" are TYPE=a,b), the one form that every version writes back alike.
+void appendParameter(TvParameters &parameters, const QString &name, QString value)
+{
+    const auto isType = [](const QString &n) { return n.compare(QLatin1String("TYPE"), Qt::CaseInsensitive) == 0; };
+    if (isType(name) && !parameters.isEmpty() && isType(parameters.back().Name))
+        parameters.back().Value += u',' + value;
+    else
+        parameters.append({ name, std::move(value) });
+}
+
 // Whether a parameter can be kept and written back as it is: its name a token (or none,
 // a bare 2.1 word), and its value no encoding word, which
 // would make a reader decode the value (the reader already did, or the name was no
@@ -395,7 +406,7 @@ TvParameters otherParameters(ContactReader &r, const VCardProperty &p, const QBy
             words = words.sliced(1, words.size() - 2);
         // A bare 2.1 word is a TYPE value.
         if (!words.isEmpty())
-            kept.append({ QStringLiteral("TYPE"), r.fileText(words) });
+            appendParameter(kept, QStringLiteral("TYPE"), r.fileText(words));
     }
     return kept;
 }
@@ -575,7 +586,7 @@ void readOther(ContactReader &r, const VCardProperty &p)
             || !isKeepable(parameter) || (type && trimmedView(parameter.value).isEmpty()))
             continue; // an empty TYPE says nothing
         const QString name = parameter.name.isEmpty() ? QStringLiteral("TYPE") : r.shared(parameter.name);
-        parameters.append({ name, r.fileText(parameter.value) });
+        appendParameter(parameters, name, r.fileText(parameter.value));
     }
     const QString header = TvProperty::MakeHeader(r.shared(p.group), canonicalName(r, p.name), parameters);
     property->Header = header.size() <= SharedTexts::s_maxLength ? r.shared(header.toUtf8()) : header;
