@@ -325,8 +325,15 @@ const QByteArrayView s_noWords[] = { "" };
 
 bool isEncodingWord(QByteArrayView word)
 {
+    word = trimmedView(word);
+    if (word.isEmpty())
+        return false;
+    // Every TYPE word passes here: most are told apart by their first letter.
+    const char first = word.front();
+    if (first != 'Q' && first != 'q' && first != 'B' && first != 'b' && first != '8' && first != '7')
+        return false;
     for (QByteArrayView known : { "QUOTED-PRINTABLE", "BASE64", "B", "8BIT", "7BIT" })
-        if (equalsNoCase(trimmedView(word), known))
+        if (equalsNoCase(word, known))
             return true;
     return false;
 }
@@ -742,12 +749,12 @@ void readRevision(ContactReader &r, const VCardProperty &p)
 // Every CATEGORIES line adds its items.
 void readCategories(ContactReader &r, const VCardProperty &p)
 {
-    QStringList categories = r.contact->Categories();
-    for (QString &item : SplitStructured(r.plainText(p), u',')) {
+    QStringList categories = SplitStructured(r.plainText(p), u',');
+    for (QString &item : categories)
         trimControls(item);
-        if (!item.isEmpty())
-            categories.append(item);
-    }
+    categories.removeIf([](const QString &item) { return item.isEmpty(); });
+    if (!r.contact->Categories().isEmpty())
+        categories = r.contact->Categories() + categories;
     r.contact->SetCategories(std::move(categories));
 }
 
