@@ -283,9 +283,10 @@ QString TvProperty::MakeHeader(const QString &group, const QString &name, const 
     QString header = group.isEmpty() ? name : group + u'.' + name;
     for (const TvParameter &parameter : parameters) {
         QString value = parameter.Value;
-        const bool special = value.contains(u':') || value.contains(u';') || value.contains(u'"');
-        if (special && !(value.contains(u'"') && IsQuotedList(value)))
-            value = u'"' + value.replace(u'"', u'\'') + u'"';
+        if (value.contains(u'"') && !IsQuotedList(value))
+            value.replace(u'"', u'\'');
+        if (!value.contains(u'"') && (value.contains(u':') || value.contains(u';')))
+            value = u'"' + value + u'"';
         header += u';' + parameter.Name + u'=' + value;
     }
     return header;

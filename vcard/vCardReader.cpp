@@ -343,6 +343,14 @@ bool isEncodingWord(QByteArrayView word)
 void appendParameter(TvParameters &parameters, const QString &name, QString value)
 {
     const auto isType = [](const QString &n) { return n.compare(QLatin1String("TYPE"), Qt::CaseInsensitive) == 0; };
+    // A double quote that opens no quoted item cannot be written as one: it is "'".
+    if (value.contains(u'"') && !TvProperty::IsQuotedList(value))
+        value.replace(u'"', u'\'');
+    // An empty item of a plain list (",a,,b") says nothing, and 2.1 could not write it.
+    if (isType(name) && !value.contains(u'"') && value.contains(u','))
+        value = value.split(u',', Qt::SkipEmptyParts).join(u',');
+    if (value.isEmpty() && isType(name))
+        return;
     if (isType(name) && !parameters.isEmpty() && isType(parameters.back().Name))
         parameters.back().Value += u',' + value;
     else
