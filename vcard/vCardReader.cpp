@@ -426,12 +426,31 @@ TvParameters otherParameters(ContactReader &r, const VCardProperty &p, const QBy
     return kept;
 }
 
+// An X-ABLabel read before the item of its group (and so kept as a line of its own)
+// becomes the item's label, as it would after the item.
+void adoptEarlierLabel(TvContact &contact, TvItem &item)
+{
+    if (!contact.hasMoreFields() || contact.OtherProperties().isEmpty())
+        return;
+    TvPropertyCollection &kept = contact.OtherPropertiesRef();
+    const QString header = item.Group() + QStringLiteral(".X-ABLabel");
+    for (int i = 0; i < kept.Count(); ++i) {
+        if (kept[i]->Header.compare(header, Qt::CaseInsensitive) == 0) {
+            item.SetLabel(UnescapeText(kept[i]->Value));
+            kept.Delete(i);
+            return;
+        }
+    }
+}
+
 template <size_t N>
 void tagItem(ContactReader &r, const VCardProperty &p, TvItem &item, const QByteArrayView (&knownWords)[N],
     std::initializer_list<QByteArrayView> knownNames = {})
 {
-    if (!p.group.isEmpty())
+    if (!p.group.isEmpty()) {
         item.SetGroup(r.shared(p.group));
+        adoptEarlierLabel(*r.contact, item);
+    }
     if (!p.parameters.isEmpty())
         item.SetParameters(otherParameters(r, p, knownWords, knownNames));
 }
@@ -573,12 +592,20 @@ TvItem *itemInGroup(TvContact &contact, const QString &group)
 // is kept as a property of its own.
 void readItemLabel(ContactReader &r, const VCardProperty &p)
 {
-    TvItem *item = p.group.isEmpty() ? nullptr : itemInGroup(*r.contact, r.shared(p.group));
-    if (!item || p.parameters.size() > 0) {
+    QString label = r.sharedText(p);
+    if (label.isEmpty())
+        return; // names nothing
+    // Its CHARSET and ENCODING are undone; any other parameter is kept with the line.
+    const bool plain = std::all_of(p.parameters.begin(), p.parameters.end(), [](const VCardParameter &parameter) {
+        return equalsNoCase(parameter.name, "CHARSET") || equalsNoCase(parameter.name, "ENCODING")
+            || (parameter.name.isEmpty() && isEncodingWord(parameter.value));
+    });
+    TvItem *item = p.group.isEmpty() || !plain ? nullptr : itemInGroup(*r.contact, r.shared(p.group));
+    if (!item) {
         readOther(r, p);
         return;
     }
-    item->SetLabel(r.sharedText(p));
+    item->SetLabel(std::move(label));
 }
 
 // Any other property, kept as read: group, name, parameters; the value decoded from

@@ -155,6 +155,15 @@ const KeptCase s_keptCases[] = {
         { u"item1.X-ABLabel:Private"_qs, u"item2.X-ABLabel:Boat"_qs, u"item3.X-ABLabel:Cabin"_qs,
             u"item3.X-ABADR:us"_qs, u"item2.TEL;TYPE=CELL:+1 555 0100"_qs },
         { u"item1.X-ABLabel:Private"_qs } },
+    { "labelBeforeItsItem", "2.1",
+        "item1.X-ABLabel;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Priv=C3=A9\r\nitem1.EMAIL:a@example.com\r\n"
+        "item2.X-ABLabel:\r\n",
+        [](const TvContact &c) {
+            ASSERT_EQ(c.Emails().Count(), 1);
+            EXPECT_EQ(c.Emails()[0]->Label(), u"Privé"_qs);
+            EXPECT_TRUE(c.OtherProperties().isEmpty()) << "an empty label names nothing";
+        },
+        { u"item1.X-ABLabel:Privé"_qs }, { u"item1.X-ABLabel:Privé"_qs } },
     { "unknownParametersOfItems", "3.0",
         "EMAIL;TYPE=INTERNET;X-EVOLUTION-UI-SLOT=1:jane@example.com\r\nTEL;TYPE=CELL,IPHONE:+1 555 0101\r\n"
         "ADR;TYPE=WORK,POSTAL:;;2 Road;City;;;\r\n",
