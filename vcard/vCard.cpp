@@ -474,6 +474,8 @@ void TvContact::SetOrganizations(QList<QStringList> values)
 
 void TvContact::AddNickName(QString value)
 {
+    if (value.isEmpty())
+        return; // an empty value adds nothing
     if (NickNames().isEmpty())
         SetNickName(std::move(value));
     else
@@ -482,6 +484,8 @@ void TvContact::AddNickName(QString value)
 
 void TvContact::AddJobTitle(QString value)
 {
+    if (value.isEmpty())
+        return; // an empty value adds nothing
     if (JobTitles().isEmpty())
         SetJobTitle(std::move(value));
     else
@@ -490,6 +494,8 @@ void TvContact::AddJobTitle(QString value)
 
 void TvContact::AddProfession(QString value)
 {
+    if (value.isEmpty())
+        return; // an empty value adds nothing
     if (Professions().isEmpty())
         SetProfession(std::move(value));
     else
@@ -498,6 +504,8 @@ void TvContact::AddProfession(QString value)
 
 void TvContact::AddNote(QStringList value)
 {
+    if (std::all_of(value.begin(), value.end(), [](const QString &line) { return line.isEmpty(); }))
+        return; // an empty value adds nothing
     if (Notes().isEmpty())
         SetNote(std::move(value));
     else
@@ -506,6 +514,8 @@ void TvContact::AddNote(QStringList value)
 
 void TvContact::AddOrganization(QStringList units)
 {
+    if (std::all_of(units.begin(), units.end(), [](const QString &unit) { return unit.isEmpty(); }))
+        return; // an empty value adds nothing
     if (Organizations().isEmpty()) {
         SetOrganizations({ std::move(units) });
         return;

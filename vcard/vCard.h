@@ -521,7 +521,8 @@ public:
 
     // Every value of the fields a card may give more than once, in file order; the single
     // accessors above (NickName, JobTitle, Profession, Note, Company and Department) give
-    // the first. The Add... functions append one (the first fills the single field).
+    // the first. The Add... functions append one (the first fills the single field); an
+    // empty one adds nothing.
     QStringList NickNames() const { return allValues(NickName(), repeats().NickNames); }
     QStringList JobTitles() const { return allValues(JobTitle(), repeats().JobTitles); }
     QStringList Professions() const { return allValues(Profession(), repeats().Professions); }
