@@ -346,9 +346,13 @@ void appendParameter(TvParameters &parameters, const QString &name, QString valu
     // A double quote that opens no quoted item cannot be written as one: it is "'".
     if (value.contains(u'"') && !TvProperty::IsQuotedList(value))
         value.replace(u'"', u'\'');
-    // An empty item of a plain list (",a,,b") says nothing, and 2.1 could not write it.
-    if (isType(name) && !value.contains(u'"') && value.contains(u','))
-        value = value.split(u',', Qt::SkipEmptyParts).join(u',');
+    // An empty item of a plain list (",a,,b") says nothing, and 2.1 could not write it;
+    // an item holding "=" is no type, and bare in 2.1 it would read as a parameter.
+    if (isType(name) && !value.contains(u'"') && (value.contains(u',') || value.contains(u'='))) {
+        QStringList items = value.split(u',', Qt::SkipEmptyParts);
+        items.removeIf([](const QString &item) { return item.contains(u'='); });
+        value = items.join(u',');
+    }
     if (value.isEmpty() && isType(name))
         return;
     if (isType(name) && !parameters.isEmpty() && isType(parameters.back().Name))
