@@ -631,7 +631,8 @@ void readOther(ContactReader &r, const VCardProperty &p)
         if (equalsNoCase(parameter.name, "CHARSET") || equalsNoCase(parameter.name, "ENCODING")
             || !isKeepable(parameter) || (type && trimmedView(parameter.value).isEmpty()))
             continue; // an empty TYPE says nothing
-        const QString name = parameter.name.isEmpty() ? QStringLiteral("TYPE") : r.shared(parameter.name);
+        // A bare 2.1 word is a TYPE, and "type" is written TYPE where a list is bare.
+        const QString name = type ? QStringLiteral("TYPE") : r.shared(parameter.name);
         appendParameter(parameters, name, r.fileText(parameter.value));
     }
     const QString header = TvProperty::MakeHeader(r.shared(p.group), canonicalName(r, p.name), parameters);
