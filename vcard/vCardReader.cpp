@@ -349,8 +349,10 @@ void appendParameter(TvParameters &parameters, const QString &name, QString valu
     // An empty item of a plain list (",a,,b") says nothing, and 2.1 could not write it;
     // an item holding "=" is no type, and bare in 2.1 it would read as a parameter.
     if (isType(name) && !value.contains(u'"') && (value.contains(u',') || value.contains(u'='))) {
-        QStringList items = value.split(u',', Qt::SkipEmptyParts);
-        items.removeIf([](const QString &item) { return item.contains(u'='); });
+        QStringList items;
+        for (const QString &item : value.split(u',', Qt::SkipEmptyParts))
+            if (!item.trimmed().isEmpty() && !item.contains(u'='))
+                items.append(item.trimmed()); // a reader trims a bare 2.1 word
         value = items.join(u',');
     }
     if (value.isEmpty() && isType(name))
