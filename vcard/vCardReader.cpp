@@ -348,10 +348,11 @@ void appendParameter(TvParameters &parameters, const QString &name, QString valu
         value.replace(u'"', u'\'');
     // An empty item of a plain list (",a,,b") says nothing, and 2.1 could not write it;
     // an item holding "=" is no type, and bare in 2.1 it would read as a parameter.
-    if (isType(name) && !value.contains(u'"') && (value.contains(u',') || value.contains(u'='))) {
+    // Nor is an encoding word (TYPE=base64,x): bare in 2.1 it would say how to decode.
+    if (isType(name) && !value.contains(u'"')) {
         QStringList items;
         for (const QString &item : value.split(u',', Qt::SkipEmptyParts))
-            if (!item.trimmed().isEmpty() && !item.contains(u'='))
+            if (!item.trimmed().isEmpty() && !item.contains(u'=') && !isEncodingWord(item.toUtf8()))
                 items.append(item.trimmed()); // a reader trims a bare 2.1 word
         value = items.join(u',');
     }
