@@ -81,13 +81,17 @@ int main(int argc, char **argv)
         malloc_trim(0);
         resetPeak();
         const long long before = statusKiB("VmRSS");
+        const size_t heapBefore = mallinfo2().uordblks;
         TvCard card;
         card.LoadFromFile(QString::fromLocal8Bit(argv[i]));
         const long long peak = statusKiB("VmHWM") - before;
+        // The heap the contacts hold once loaded: unlike the peak, the same in every run.
+        const double held = (double(mallinfo2().uordblks) - double(heapBefore)) / 1048576.0;
         const double input = QFileInfo(QString::fromLocal8Bit(argv[i])).size() / 1048576.0;
-        std::printf("%s: %d contacts, input %.1f MiB, peak +%.1f MiB (%.2fx the input), %.0f bytes per contact\n",
+        std::printf("%s: %d contacts, input %.1f MiB, peak +%.1f MiB (%.2fx the input), %.0f bytes per contact; "
+                    "heap held %.1f MiB (%.2fx)\n",
             argv[i], card.vContacts().Count(), input, peak / 1024.0, peak / 1024.0 / input,
-            peak * 1024.0 / std::max(1, card.vContacts().Count()));
+            peak * 1024.0 / std::max(1, card.vContacts().Count()), held, held / input);
     }
     return 0;
 }

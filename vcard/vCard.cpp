@@ -2,11 +2,151 @@
 // The contact model: construction, copying and the photo setter.
 #include "vCard.h"
 
+#include <QDate>
+
+#include <algorithm>
+
+// ---------------------------------------------------------------------------------------
+// Partial dates
+
+TvPartialDate::TvPartialDate(QString text, bool isText, int omittedYear)
+    : m_text(std::move(text))
+    , m_isText(isText)
+    , m_omittedYear(static_cast<int16_t>(omittedYear > 0 && omittedYear < 10000 ? omittedYear : 0))
+{ }
+
+static int digitsValue(QStringView text)
+{
+    if (text.isEmpty())
+        return -1;
+    int value = 0;
+    for (QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value;
+}
+
+// 19800517, 1980-05-17, --0517, --05-17, ---17, 1980-05, 1980 (each perhaps with a time
+// after "T"); a part not given or not readable is 0.
+void TvPartialDate::parts(int &year, int &month, int &day) const
+{
+    year = month = day = 0;
+    if (m_isText)
+        return;
+    QStringView date = QStringView(m_text);
+    const qsizetype t = date.indexOf(u'T');
+    if (t >= 0)
+        date = date.first(t);
+    int y = -1, m = -1, d = -1;
+    if (date.startsWith(QLatin1String("---"))) {
+        d = digitsValue(date.sliced(3));
+    } else if (date.startsWith(QLatin1String("--"))) {
+        const QStringView rest = date.sliced(2);
+        if (rest.size() == 4) {
+            m = digitsValue(rest.first(2)), d = digitsValue(rest.sliced(2));
+        } else if (rest.size() == 5 && rest[2] == u'-') {
+            m = digitsValue(rest.first(2)), d = digitsValue(rest.sliced(3));
+        } else if (rest.size() == 2) {
+            m = digitsValue(rest);
+        }
+    } else if (date.size() == 8) {
+        y = digitsValue(date.first(4)), m = digitsValue(date.sliced(4, 2)), d = digitsValue(date.sliced(6));
+    } else if (date.size() == 10 && date[4] == u'-' && date[7] == u'-') {
+        y = digitsValue(date.first(4)), m = digitsValue(date.sliced(5, 2)), d = digitsValue(date.sliced(8));
+    } else if (date.size() == 7 && date[4] == u'-') {
+        y = digitsValue(date.first(4)), m = digitsValue(date.sliced(5));
+    } else if (date.size() == 4) {
+        y = digitsValue(date);
+    }
+    if (m > 12 || d > 31 || m == 0 || d == 0 || (y < 0 && m < 0 && d < 0))
+        return;
+    year = y > 0 && y != m_omittedYear ? y : 0;
+    month = std::max(m, 0);
+    day = std::max(d, 0);
+}
+
+int TvPartialDate::Year() const
+{
+    int y, m, d;
+    parts(y, m, d);
+    return y;
+}
+
+int TvPartialDate::Month() const
+{
+    int y, m, d;
+    parts(y, m, d);
+    return m;
+}
+
+int TvPartialDate::Day() const
+{
+    int y, m, d;
+    parts(y, m, d);
+    return d;
+}
+
+bool TvPartialDate::HasTime() const
+{
+    return !m_isText && m_text.contains(u'T');
+}
+
+TDateTime TvPartialDate::ToDate() const
+{
+    int y, m, d;
+    parts(y, m, d);
+    const QDate date(y, m, d);
+    return y > 0 && date.isValid() ? DateTime::fromDate(date) : 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// Items
+
+const TvItemTags TvItem::s_noTags {};
+
+TvItem::~TvItem() = default;
+
+TvItemTags &TvItem::tagsRef()
+{
+    if (!m_tags)
+        m_tags = std::make_unique<TvItemTags>();
+    return *m_tags;
+}
+
+void TvItem::SetGroup(QString value)
+{
+    if (m_tags || !value.isEmpty())
+        tagsRef().Group = std::move(value);
+}
+
+void TvItem::SetLabel(QString value)
+{
+    if (m_tags || !value.isEmpty())
+        tagsRef().Label = std::move(value);
+}
+
+void TvItem::SetParameters(TvParameters value)
+{
+    if (m_tags || !value.isEmpty())
+        tagsRef().Parameters = std::move(value);
+}
+
+void TvItem::assignTags(const TvItem &other)
+{
+    if (!other.m_tags)
+        m_tags.reset();
+    else
+        tagsRef() = *other.m_tags;
+}
+
 void TvEmail::Assign(const TPersistent *source)
 {
     const auto *other = dynamic_cast<const TvEmail *>(source);
     if (!other || other == this)
         return;
+    assignTags(*other);
     EmailAddress = other->EmailAddress;
     EmailType = other->EmailType;
     Preferred = other->Preferred;
@@ -17,6 +157,7 @@ void TvPhone::Assign(const TPersistent *source)
     const auto *other = dynamic_cast<const TvPhone *>(source);
     if (!other || other == this)
         return;
+    assignTags(*other);
     PhoneNumber = other->PhoneNumber;
     PhoneType = other->PhoneType;
     Preferred = other->Preferred;
@@ -28,6 +169,7 @@ void TvAddress::Assign(const TPersistent *source)
     const auto *other = dynamic_cast<const TvAddress *>(source);
     if (!other || other == this)
         return;
+    assignTags(*other);
     POBox = other->POBox;
     Number = other->Number;
     Street = other->Street;
@@ -59,9 +201,157 @@ void TvSocialItem::Assign(const TPersistent *source)
     Service = other->Service;
 }
 
+void TvWebsite::Assign(const TPersistent *source)
+{
+    const auto *other = dynamic_cast<const TvWebsite *>(source);
+    if (!other || other == this)
+        return;
+    assignTags(*other);
+    URL = other->URL;
+    WebsiteType = other->WebsiteType;
+    Preferred = other->Preferred;
+}
+
+void TvImpp::Assign(const TPersistent *source)
+{
+    const auto *other = dynamic_cast<const TvImpp *>(source);
+    if (!other || other == this)
+        return;
+    assignTags(*other);
+    Property = other->Property;
+    Address = other->Address;
+    ImppType = other->ImppType;
+    Preferred = other->Preferred;
+}
+
+void TvEvent::Assign(const TPersistent *source)
+{
+    const auto *other = dynamic_cast<const TvEvent *>(source);
+    if (!other || other == this)
+        return;
+    assignTags(*other);
+    Property = other->Property;
+    Date = other->Date;
+}
+
+void TvRelated::Assign(const TPersistent *source)
+{
+    const auto *other = dynamic_cast<const TvRelated *>(source);
+    if (!other || other == this)
+        return;
+    assignTags(*other);
+    Property = other->Property;
+    Value = other->Value;
+    RelationType = other->RelationType;
+}
+
+void TvProperty::Assign(const TPersistent *source)
+{
+    const auto *other = dynamic_cast<const TvProperty *>(source);
+    if (!other || other == this)
+        return;
+    Header = other->Header;
+    Value = other->Value;
+    Base64 = other->Base64;
+}
+
+bool TvProperty::IsQuotedList(QStringView value)
+{
+    qsizetype i = 0;
+    while (i <= value.size()) {
+        if (i < value.size() && value[i] == u'"') {
+            const qsizetype close = value.indexOf(u'"', i + 1);
+            if (close < 0 || (close + 1 < value.size() && value[close + 1] != u','))
+                return false;
+            i = close + 2;
+            continue;
+        }
+        const qsizetype comma = value.indexOf(u',', i);
+        const QStringView item = value.sliced(i, (comma < 0 ? value.size() : comma) - i);
+        for (QChar c : item)
+            if (c == u'"' || c == u':' || c == u';' || c == u'\r' || c == u'\n')
+                return false;
+        if (comma < 0)
+            break;
+        i = comma + 1;
+    }
+    return true;
+}
+
+QString TvProperty::MakeHeader(const QString &group, const QString &name, const TvParameters &parameters)
+{
+    QString header = group.isEmpty() ? name : group + u'.' + name;
+    for (const TvParameter &parameter : parameters) {
+        QString value = parameter.Value;
+        if (value.contains(u'"') && !IsQuotedList(value))
+            value.replace(u'"', u'\'');
+        if (!value.contains(u'"') && (value.contains(u':') || value.contains(u';')))
+            value = u'"' + value + u'"';
+        header += u';' + parameter.Name + u'=' + value;
+    }
+    return header;
+}
+
+// The end of the name: the first ";" (a group's "." comes before it).
+static qsizetype nameEnd(const QString &header)
+{
+    const qsizetype semicolon = header.indexOf(u';');
+    return semicolon < 0 ? header.size() : semicolon;
+}
+
+// The end of a header's part that starts at `from`: the next ";" outside double quotes.
+static qsizetype partEnd(const QString &header, qsizetype from)
+{
+    bool quoted = false;
+    for (qsizetype i = from; i < header.size(); ++i) {
+        if (header[i] == u'"')
+            quoted = !quoted;
+        else if (header[i] == u';' && !quoted)
+            return i;
+    }
+    return header.size();
+}
+
+QString TvProperty::Group() const
+{
+    const qsizetype dot = QStringView(Header).first(nameEnd(Header)).lastIndexOf(u'.');
+    return dot < 0 ? QString() : Header.first(dot);
+}
+
+QString TvProperty::Name() const
+{
+    const qsizetype end = nameEnd(Header);
+    const qsizetype dot = QStringView(Header).first(end).lastIndexOf(u'.');
+    return Header.sliced(dot + 1, end - dot - 1);
+}
+
+TvParameters TvProperty::Parameters() const
+{
+    TvParameters parameters;
+    for (qsizetype i = nameEnd(Header); i < Header.size();) {
+        const qsizetype begin = i + 1; // after the ";"
+        const qsizetype end = partEnd(Header, begin);
+        const QStringView part = QStringView(Header).sliced(begin, end - begin);
+        const qsizetype equals = part.indexOf(u'=');
+        QStringView value = equals < 0 ? part : part.sliced(equals + 1);
+        // One value in double quotes is that value; a list of quoted items stays as it is.
+        if (value.size() >= 2 && value.front() == u'"' && value.back() == u'"' && value.count(u'"') == 2)
+            value = value.sliced(1, value.size() - 2);
+        parameters.append({ equals < 0 ? QString() : part.first(equals).toString(), value.toString() });
+        i = end;
+    }
+    return parameters;
+}
+
+// ---------------------------------------------------------------------------------------
+// Contact
+
 const TvContactTexts TvContact::s_noTexts {};
 const TvContactItems TvContact::s_noItems { nullptr };
 const TvContactRare TvContact::s_noRare { nullptr };
+const TvContactMore TvContact::s_noMore {};
+const TvContactRepeats TvContact::s_noRepeats {};
+const std::unique_ptr<TvWebsiteCollection> TvContact::s_noWebsites;
 
 TvContact::TvContact() = default;
 TvContact::~TvContact() = default;
@@ -83,6 +373,197 @@ TvContactRare &TvContact::makeRare()
     TvContactItems &block = itemsRef();
     block.rare = std::make_unique<TvContactRare>(this);
     return *block.rare;
+}
+
+TvContactMore &TvContact::makeMore()
+{
+    TvContactItems &block = itemsRef();
+    block.more = std::make_unique<TvContactMore>();
+    return *block.more;
+}
+
+TvContactRepeats &TvContact::repeatsRef()
+{
+    TvContactMore &block = moreRef();
+    if (!block.repeats)
+        block.repeats = std::make_unique<TvContactRepeats>();
+    return *block.repeats;
+}
+
+QStringList TvContact::allValues(const QString &first, const QStringList &more)
+{
+    if (first.isEmpty() && more.isEmpty())
+        return {};
+    QStringList values;
+    values.reserve(more.size() + 1);
+    values.append(first);
+    values.append(more);
+    return values;
+}
+
+QList<QStringList> TvContact::Notes() const
+{
+    if (Note().isEmpty() && repeats().Notes.isEmpty())
+        return {};
+    QList<QStringList> notes { Note() };
+    notes.append(repeats().Notes);
+    return notes;
+}
+
+QList<QStringList> TvContact::Organizations() const
+{
+    if (Company().isEmpty() && Department().isEmpty() && repeats().OrganizationUnits.isEmpty()
+        && repeats().Organizations.isEmpty())
+        return {};
+    QStringList first { Company() };
+    if (!Department().isEmpty() || !repeats().OrganizationUnits.isEmpty())
+        first.append(Department());
+    first.append(repeats().OrganizationUnits);
+    QList<QStringList> organizations { first };
+    organizations.append(repeats().Organizations);
+    return organizations;
+}
+
+// Sets the first value with the given setter and keeps the others in the further block.
+template <typename T, typename Setter, typename Rest>
+static void setAll(TvContact &contact, QList<T> values, Setter setFirst, Rest rest, bool hasRest)
+{
+    setFirst(values.isEmpty() ? T() : values.takeFirst());
+    if (hasRest || !values.isEmpty())
+        rest(contact) = std::move(values);
+}
+
+void TvContact::SetNickNames(QStringList values)
+{
+    setAll(
+        *this, std::move(values), [this](QString v) { SetNickName(std::move(v)); },
+        [](TvContact &c) -> QStringList & { return c.repeatsRef().NickNames; }, hasRepeats());
+}
+
+void TvContact::SetJobTitles(QStringList values)
+{
+    setAll(
+        *this, std::move(values), [this](QString v) { SetJobTitle(std::move(v)); },
+        [](TvContact &c) -> QStringList & { return c.repeatsRef().JobTitles; }, hasRepeats());
+}
+
+void TvContact::SetProfessions(QStringList values)
+{
+    setAll(
+        *this, std::move(values), [this](QString v) { SetProfession(std::move(v)); },
+        [](TvContact &c) -> QStringList & { return c.repeatsRef().Professions; }, hasRepeats());
+}
+
+void TvContact::SetNotes(QList<QStringList> values)
+{
+    setAll(
+        *this, std::move(values), [this](QStringList v) { SetNote(std::move(v)); },
+        [](TvContact &c) -> QList<QStringList> & { return c.repeatsRef().Notes; }, hasRepeats());
+}
+
+void TvContact::SetOrganizations(QList<QStringList> values)
+{
+    QStringList first = values.isEmpty() ? QStringList() : values.takeFirst();
+    SetCompany(first.isEmpty() ? QString() : first.takeFirst());
+    SetDepartment(first.isEmpty() ? QString() : first.takeFirst());
+    if (hasRepeats() || !first.isEmpty() || !values.isEmpty()) {
+        repeatsRef().OrganizationUnits = std::move(first);
+        repeatsRef().Organizations = std::move(values);
+    }
+}
+
+void TvContact::AddNickName(QString value)
+{
+    if (value.isEmpty())
+        return; // an empty value adds nothing
+    if (NickNames().isEmpty())
+        SetNickName(std::move(value));
+    else
+        repeatsRef().NickNames.append(std::move(value));
+}
+
+void TvContact::AddJobTitle(QString value)
+{
+    if (value.isEmpty())
+        return; // an empty value adds nothing
+    if (JobTitles().isEmpty())
+        SetJobTitle(std::move(value));
+    else
+        repeatsRef().JobTitles.append(std::move(value));
+}
+
+void TvContact::AddProfession(QString value)
+{
+    if (value.isEmpty())
+        return; // an empty value adds nothing
+    if (Professions().isEmpty())
+        SetProfession(std::move(value));
+    else
+        repeatsRef().Professions.append(std::move(value));
+}
+
+void TvContact::AddNote(QStringList value)
+{
+    if (value.isEmpty())
+        return; // an empty value adds nothing (a note of empty lines holds its line breaks)
+    if (Notes().isEmpty())
+        SetNote(std::move(value));
+    else
+        repeatsRef().Notes.append(std::move(value));
+}
+
+void TvContact::AddOrganization(QStringList units)
+{
+    if (std::all_of(units.begin(), units.end(), [](const QString &unit) { return unit.isEmpty(); }))
+        return; // an empty value adds nothing
+    if (Organizations().isEmpty()) {
+        SetOrganizations({ std::move(units) });
+        return;
+    }
+    repeatsRef().Organizations.append(std::move(units));
+}
+
+TvPartialDate TvContact::BirthDate() const
+{
+    // Kept as written while BirthDay still says the same (a caller may have set it since).
+    if (!more().BirthDate.isEmpty() && more().BirthDate.ToDate() == BirthDay())
+        return more().BirthDate;
+    if (BirthDay() == 0)
+        return {};
+    return TvPartialDate(DateTime::toDate(BirthDay()).toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+// A whole date without a time is BirthDay alone; anything else is kept as written too.
+void TvContact::SetBirthDate(TvPartialDate value)
+{
+    const TDateTime date = value.ToDate();
+    SetBirthDay(date);
+    const bool whole = date != 0 && !value.HasTime() && value.OmittedYear() == 0;
+    if (hasMoreFields() || !whole)
+        moreRef().BirthDate = whole ? TvPartialDate() : std::move(value);
+}
+
+void TvContact::SetGender(QString value)
+{
+    if (hasMoreFields() || !value.isEmpty())
+        moreRef().Gender = std::move(value);
+}
+
+void TvContact::SetWebsiteURL(QString value)
+{
+    if (!Websites().isEmpty())
+        Websites()[0]->URL = value;
+    setText(&TvContactTexts::WebsiteURL, std::move(value));
+}
+
+TvWebsite *TvContact::AddWebsite(QString url)
+{
+    const bool first = Websites().isEmpty();
+    TvWebsite *website = WebsitesRef().Add();
+    website->URL = url;
+    if (first)
+        setText(&TvContactTexts::WebsiteURL, std::move(url));
+    return website;
 }
 
 void TvContact::Assign(const TPersistent *source)
@@ -116,6 +597,20 @@ void TvContact::Assign(const TPersistent *source)
         to.ProdID = from.ProdID;
     }
     assignItems(other->m_items.get());
+    assignMore(other->m_items ? other->m_items->more.get() : nullptr);
+}
+
+// Copies a collection of the further blocks: none stays none.
+template <typename C>
+static void assignCollection(std::unique_ptr<C> &to, const std::unique_ptr<C> &from, TvContact *owner)
+{
+    if (!from) {
+        to.reset();
+        return;
+    }
+    if (!to)
+        to = std::make_unique<C>(owner);
+    to->Assign(*from);
 }
 
 // The item collections and the rare fields of another contact (none: all empty). The
@@ -129,6 +624,7 @@ void TvContact::assignItems(const TvContactItems *from)
         return;
     }
     TvContactItems &to = itemsRef();
+    assignCollection(to.Websites, from->Websites, this);
     to.Emails.Assign(from->Emails);
     to.PhoneNumbers.Assign(from->PhoneNumbers);
     to.Addresses.Assign(from->Addresses);
@@ -150,6 +646,26 @@ void TvContact::assignItems(const TvContactItems *from)
     toRare.TimeZone = fromRare.TimeZone;
     // Social profiles are copied too, like the other three item collections.
     toRare.SocialProfile.Assign(fromRare.SocialProfile);
+}
+
+void TvContact::assignMore(const TvContactMore *from)
+{
+    if (!from) {
+        if (m_items)
+            m_items->more.reset();
+        return;
+    }
+    TvContactMore &to = moreRef();
+    if (from->repeats)
+        repeatsRef() = *from->repeats;
+    else
+        to.repeats.reset();
+    to.BirthDate = from->BirthDate;
+    to.Gender = from->Gender;
+    assignCollection(to.Impps, from->Impps, this);
+    assignCollection(to.Events, from->Events, this);
+    assignCollection(to.Related, from->Related, this);
+    assignCollection(to.OtherProperties, from->OtherProperties, this);
 }
 
 void TvContact::SetPhoto(const TPicture *value)

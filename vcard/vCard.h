@@ -57,10 +57,88 @@ private:
 class TvCard;
 class TvContact;
 
+// One parameter of a property line: NAME=VALUE, or a bare 2.1 word (Name empty, the word
+// as Value). A value list (TYPE=a,b) is one Value.
+struct TvParameter
+{
+    QString Name;
+    QString Value;
+    bool operator==(const TvParameter &) const = default;
+};
+using TvParameters = QList<TvParameter>;
+
+// A date that may lack its year or day, carry a time of day, or be free text, kept as
+// written: BDAY:--0501, BDAY:1980-05-17T10:30:00Z, BDAY;VALUE=text:circa 1800, and
+// Apple's BDAY;X-APPLE-OMIT-YEAR=1604:1604-05-01 (a placeholder year).
+class TvPartialDate
+{
+public:
+    TvPartialDate() = default;
+    // From a property value; isText for VALUE=text, omittedYear from X-APPLE-OMIT-YEAR.
+    TvPartialDate(QString text, bool isText = false, int omittedYear = 0);
+
+    const QString &Text() const { return m_text; } // the value as written, trimmed
+    bool IsText() const { return m_isText; }
+    int OmittedYear() const { return m_omittedYear; } // 0 = none
+    bool isEmpty() const { return m_text.isEmpty(); }
+
+    // The parts of a date value (0 = not given; all 0 for text or a value that is no date).
+    int Year() const;
+    int Month() const;
+    int Day() const;
+    bool HasTime() const; // a "T" part follows the date
+    // The whole date (0 when a part is missing or it is no date); the time of day is dropped.
+    TDateTime ToDate() const;
+    bool operator==(const TvPartialDate &) const = default;
+
+private:
+    void parts(int &year, int &month, int &day) const;
+
+    QString m_text;
+    bool m_isText = false;
+    int16_t m_omittedYear = 0;
+};
+
+// What ties an item to the rest of its card: the group of its line ("item1" of
+// item1.EMAIL), the custom label that the group's X-ABLabel line gives it, and the
+// parameters the item has no field for (kept for the writer, as read).
+struct TvItemTags
+{
+    QString Group;
+    QString Label;
+    TvParameters Parameters;
+};
+
+// Base of the items of a contact: the tags live in a block made on their first write, so
+// that an item read from a plain line costs one pointer more.
+class TvItem : public TPersistent
+{
+public:
+    ~TvItem() override;
+
+    const QString &Group() const { return m_tags ? m_tags->Group : s_noTags.Group; }
+    const QString &Label() const { return m_tags ? m_tags->Label : s_noTags.Label; }
+    const TvParameters &Parameters() const { return m_tags ? m_tags->Parameters : s_noTags.Parameters; }
+    void SetGroup(QString value);
+    void SetLabel(QString value);
+    void SetParameters(TvParameters value);
+
+protected:
+    TvItem() = default;
+    TvItem(const TvItem &) = delete;
+    TvItem &operator=(const TvItem &) = delete;
+    void assignTags(const TvItem &other);
+
+private:
+    TvItemTags &tagsRef();
+    static const TvItemTags s_noTags;
+    std::unique_ptr<TvItemTags> m_tags;
+};
+
 // ---------------------------------------------------------------------------------------
 // Items
 
-class TvEmail : public TPersistent
+class TvEmail : public TvItem
 {
 public:
     void Assign(const TPersistent *source) override;
@@ -70,7 +148,7 @@ public:
     bool Preferred = false;
 };
 
-class TvPhone : public TPersistent
+class TvPhone : public TvItem
 {
 public:
     void Assign(const TPersistent *source) override;
@@ -81,7 +159,7 @@ public:
     TvFieldType FieldType = ftHome;
 };
 
-class TvAddress : public TPersistent
+class TvAddress : public TvItem
 {
 public:
     void Assign(const TPersistent *source) override;
@@ -115,6 +193,80 @@ public:
     QString URI;
     QString Service;
     QString User;
+};
+
+// URL, with its home/work type; other types (TYPE=blog) are among the tags' parameters.
+class TvWebsite : public TvItem
+{
+public:
+    void Assign(const TPersistent *source) override;
+
+    QString URL;
+    TvFieldType WebsiteType = ftOther;
+    bool Preferred = false;
+};
+
+// An instant-messaging address: IMPP:xmpp:jane@example.com, or a vendor line such as
+// X-SKYPE:jane or X-JABBER;TYPE=HOME:jane@example.com (Property names the line).
+class TvImpp : public TvItem
+{
+public:
+    void Assign(const TPersistent *source) override;
+
+    QString Property; // "IMPP", "X-SKYPE", "X-JABBER", ...
+    QString Address; // the value as read: a URI for IMPP, the handle for the vendor lines
+    TvFieldType ImppType = ftOther;
+    bool Preferred = false;
+};
+
+// A dated event other than the birthday: ANNIVERSARY, Apple's X-ABDATE (its label says
+// which), Evolution's X-EVOLUTION-ANNIVERSARY, ...
+class TvEvent : public TvItem
+{
+public:
+    void Assign(const TPersistent *source) override;
+
+    QString Property; // "ANNIVERSARY", "X-ABDATE", ...
+    TvPartialDate Date;
+};
+
+// A related person: RELATED;TYPE=spouse:..., Apple's X-ABRELATEDNAMES (its label says how
+// related), Evolution's X-EVOLUTION-SPOUSE, -MANAGER, -ASSISTANT, ...
+class TvRelated : public TvItem
+{
+public:
+    void Assign(const TPersistent *source) override;
+
+    QString Property; // "RELATED", "X-ABRELATEDNAMES", "X-EVOLUTION-SPOUSE", ...
+    QString Value; // a name or a URI, unescaped
+    QString RelationType; // RELATED's TYPE ("spouse", "friend", ...) or the vendor line's ("spouse")
+};
+
+// A property the model has no field for, kept to be written back: the text before its
+// value's ":" (group, name and parameters as read, the encoding and character set that
+// reading undid left out) and its value, decoded from quoted-printable and its character
+// set but otherwise as written (escapes kept). The header is one text, shared between the
+// cards that repeat it ("item1.X-ABADR", "KIND"), so a kept line costs little more than
+// its value.
+class TvProperty : public TPersistent
+{
+public:
+    void Assign(const TPersistent *source) override;
+
+    // "group.NAME;PARAM=VALUE;..." from its parts; a value holding ":", ";" or a double
+    // quote that is no quoted list is put in double quotes (a double quote in it becomes "'").
+    static QString MakeHeader(const QString &group, const QString &name, const TvParameters &parameters);
+    // Whether a parameter value is a list whose items are each whole in double quotes or
+    // free of double quotes, ":", ";" and line breaks (TYPE="a,b:c",PREF): it is kept and
+    // written as read.
+    static bool IsQuotedList(QStringView value);
+    QString Group() const;
+    QString Name() const;
+    TvParameters Parameters() const;
+
+    QString Header;
+    QString Value;
+    bool Base64 = false; // the value is base64 data (ENCODING=b, BASE64)
 };
 
 // ---------------------------------------------------------------------------------------
@@ -161,6 +313,12 @@ public:
     void SetItem(int index, const TvSocialItem *value) { at(index)->Assign(value); }
 };
 
+using TvWebsiteCollection = TOwningCollection<TvWebsite, TvContact>;
+using TvImppCollection = TOwningCollection<TvImpp, TvContact>;
+using TvEventCollection = TOwningCollection<TvEvent, TvContact>;
+using TvRelatedCollection = TOwningCollection<TvRelated, TvContact>;
+using TvPropertyCollection = TOwningCollection<TvProperty, TvContact>;
+
 // ---------------------------------------------------------------------------------------
 // Contact
 //
@@ -169,10 +327,11 @@ public:
 // the other fields live in blocks made on their first write: the texts, lists and dates
 // in one, the e-mails, telephones and addresses in another, and the rarely given fields
 // (photo, position, social profiles, name prefix and suffix, time zone...) in a third,
-// hung off the item block. Getters of a contact without a block return shared empty
-// values; setters given an empty value make no block. Each block's size fills its heap
-// allocation exactly, so that a contact with every field given costs no more than one
-// object holding them all (bench_contact_memory shows both figures).
+// and what a card gives beyond those (repeated values, IM, events, relations, the
+// properties kept as read) in a fourth, both hung off the item block. Getters of a contact without a block return
+// shared empty values; setters given an empty value make no block. Each block's size fills its heap allocation exactly,
+// so that a contact with every field given costs no more than one object holding them all (bench_contact_memory shows
+// both figures).
 
 // The rarely given fields.
 struct TvContactRare
@@ -213,7 +372,33 @@ struct TvContactTexts
     TDateTime Updated = 0;
 };
 
-// The item collections, and the rare fields behind them.
+// The second and later values of the fields the contact shows one of.
+struct TvContactRepeats
+{
+    QStringList NickNames; // NICKNAME lines after the first
+    QStringList JobTitles; // TITLE lines after the first
+    QStringList Professions; // ROLE lines after the first
+    QList<QStringList> Notes; // NOTE lines after the first, one line of a note per item
+    QStringList OrganizationUnits; // the first ORG's units after its first (Department)
+    QList<QStringList> Organizations; // ORG lines after the first: the name, then the units
+};
+
+// What a card gives beyond the fields above: the repeated values, the items and dates of
+// the newer versions and the vendors, and every property the model has no field for.
+// Each part is made on its first write: a card with one URL or one kept property pays
+// for that collection alone.
+struct TvContactMore
+{
+    std::unique_ptr<TvContactRepeats> repeats;
+    TvPartialDate BirthDate; // a BDAY that BirthDay cannot hold: no year, a time, text
+    QString Gender; // GENDER: sex and identity as written ("M", "F;boy")
+    std::unique_ptr<TvImppCollection> Impps;
+    std::unique_ptr<TvEventCollection> Events;
+    std::unique_ptr<TvRelatedCollection> Related;
+    std::unique_ptr<TvPropertyCollection> OtherProperties;
+};
+
+// The item collections, and the rare fields and the further ones behind them.
 struct TvContactItems
 {
     explicit TvContactItems(TvContact *owner)
@@ -226,6 +411,10 @@ struct TvContactItems
     TvPhoneCollection PhoneNumbers;
     TvAddressCollection Addresses;
     std::unique_ptr<TvContactRare> rare;
+    std::unique_ptr<TvContactMore> more;
+    // Every URL (the first one's is WebsiteURL); here rather than in the further block as
+    // many cards give one, and the block's heap allocation has room for the pointer.
+    std::unique_ptr<TvWebsiteCollection> Websites;
 };
 
 class TvContact : public TPersistent
@@ -270,7 +459,7 @@ public:
     void SetDepartment(QString value) { setText(&TvContactTexts::Department, std::move(value)); }
     void SetJobTitle(QString value) { setText(&TvContactTexts::JobTitle, std::move(value)); }
     void SetProfession(QString value) { setText(&TvContactTexts::Profession, std::move(value)); }
-    void SetWebsiteURL(QString value) { setText(&TvContactTexts::WebsiteURL, std::move(value)); }
+    void SetWebsiteURL(QString value); // the first of Websites too, when there are any
     void SetSource(QString value) { setRare(&TvContactRare::Source, std::move(value)); }
     void SetPhotoURL(QString value) { setRare(&TvContactRare::PhotoURL, std::move(value)); }
     void SetProdID(QString value) { setText(&TvContactTexts::ProdID, std::move(value)); }
@@ -330,15 +519,63 @@ public:
     // Picture to base64 text; an empty picture keeps the text as it is.
     void EncodePhoto();
 
-    // Whether the contact holds any field block, and the rare fields' one (for the memory
-    // figures and their tests).
+    // Every value of the fields a card may give more than once, in file order; the single
+    // accessors above (NickName, JobTitle, Profession, Note, Company and Department) give
+    // the first. The Add... functions append one (the first fills the single field); an
+    // empty one adds nothing.
+    QStringList NickNames() const { return allValues(NickName(), repeats().NickNames); }
+    QStringList JobTitles() const { return allValues(JobTitle(), repeats().JobTitles); }
+    QStringList Professions() const { return allValues(Profession(), repeats().Professions); }
+    QList<QStringList> Notes() const;
+    // Each ORG: the organisation name, then its units.
+    QList<QStringList> Organizations() const;
+    void SetNickNames(QStringList values);
+    void SetJobTitles(QStringList values);
+    void SetProfessions(QStringList values);
+    void SetNotes(QList<QStringList> values);
+    void SetOrganizations(QList<QStringList> values);
+    void AddNickName(QString value);
+    void AddJobTitle(QString value);
+    void AddProfession(QString value);
+    void AddNote(QStringList value);
+    void AddOrganization(QStringList units);
+
+    // The birthday as written, also without a year, with a time or as text; BirthDay holds
+    // its date when it has a whole one. Setting it sets BirthDay too.
+    TvPartialDate BirthDate() const;
+    void SetBirthDate(TvPartialDate value);
+    // GENDER (X-GENDER before 4.0), as written.
+    const QString &Gender() const { return more().Gender; }
+    void SetGender(QString value);
+
+    // URLs (every one, the first giving WebsiteURL), instant messaging, dated events,
+    // related people, and the properties kept as read.
+    const TvWebsiteCollection &Websites() const { return orEmpty(m_items ? m_items->Websites : s_noWebsites); }
+    const TvImppCollection &Impps() const { return orEmpty(more().Impps); }
+    const TvEventCollection &Events() const { return orEmpty(more().Events); }
+    const TvRelatedCollection &Related() const { return orEmpty(more().Related); }
+    const TvPropertyCollection &OtherProperties() const { return orEmpty(more().OtherProperties); }
+    TvWebsiteCollection &WebsitesRef() { return made(itemsRef().Websites); }
+    TvImppCollection &ImppsRef() { return made(moreRef().Impps); }
+    TvEventCollection &EventsRef() { return made(moreRef().Events); }
+    TvRelatedCollection &RelatedRef() { return made(moreRef().Related); }
+    TvPropertyCollection &OtherPropertiesRef() { return made(moreRef().OtherProperties); }
+    // Adds a URL: to Websites, and as WebsiteURL when it is the first.
+    TvWebsite *AddWebsite(QString url);
+
+    // Whether the contact holds any field block, and the rare and the further fields' ones
+    // (for the memory figures and their tests).
     bool hasFields() const { return m_texts || m_items; }
     bool hasRareFields() const { return m_items && m_items->rare; }
+    bool hasMoreFields() const { return m_items && m_items->more; }
 
 private:
     static const TvContactTexts s_noTexts;
     static const TvContactItems s_noItems;
     static const TvContactRare s_noRare;
+    static const TvContactMore s_noMore;
+    static const TvContactRepeats s_noRepeats;
+    static const std::unique_ptr<TvWebsiteCollection> s_noWebsites;
 
     const TvContactTexts &texts() const { return m_texts ? *m_texts : s_noTexts; }
     const TvContactItems &items() const { return m_items ? *m_items : s_noItems; }
@@ -347,9 +584,28 @@ private:
     TvContactTexts &textsRef() { return m_texts ? *m_texts : makeTexts(); }
     TvContactItems &itemsRef() { return m_items ? *m_items : makeItems(); }
     TvContactRare &rareRef() { return m_items && m_items->rare ? *m_items->rare : makeRare(); }
+    const TvContactMore &more() const { return m_items && m_items->more ? *m_items->more : s_noMore; }
+    TvContactMore &moreRef() { return m_items && m_items->more ? *m_items->more : makeMore(); }
     TvContactTexts &makeTexts();
     TvContactItems &makeItems();
     TvContactRare &makeRare();
+    TvContactMore &makeMore();
+    const TvContactRepeats &repeats() const { return more().repeats ? *more().repeats : s_noRepeats; }
+    TvContactRepeats &repeatsRef();
+    bool hasRepeats() const { return more().repeats != nullptr; }
+    // A collection of the further block, or a shared empty one; made on the first write.
+    template <typename C> static const C &orEmpty(const std::unique_ptr<C> &collection)
+    {
+        static const C s_empty { nullptr };
+        return collection ? *collection : s_empty;
+    }
+    template <typename C> C &made(std::unique_ptr<C> &collection)
+    {
+        if (!collection)
+            collection = std::make_unique<C>(this);
+        return *collection;
+    }
+    static QStringList allValues(const QString &first, const QStringList &more);
     // An empty value written to a contact without the block needs no block.
     template <typename T> static bool isEmptyValue(const T &value)
     {
@@ -371,6 +627,7 @@ private:
         rareRef().*field = std::move(value);
     }
     void assignItems(const TvContactItems *from);
+    void assignMore(const TvContactMore *from);
 
     QString m_fullName; // kept in the object: a card holding only a name makes no block
     std::unique_ptr<TvContactTexts> m_texts;

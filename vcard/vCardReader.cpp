@@ -4,10 +4,13 @@
 // the TvCard reading operations, which read a file in parts (vCardReaderParts.cpp) or in
 // one pass, in UTF-8 or the legacy code page (vCardTextEncoding.cpp).
 //
-// Single fields take the last line that sets them; EMAIL, TEL, ADR and X-SOCIALPROFILE
-// append one item per line in file order. Nothing in a value stops the load: a birthday,
-// revision or position that does not convert is ignored, a photo of unknown kind leaves
-// the picture empty (its base64 text is kept for writing).
+// Nothing of a card is dropped: single fields take the last line that sets them; EMAIL,
+// TEL, ADR, URL, IMPP, X-SOCIALPROFILE, the dated events and the related people append one
+// item per line in file order, and so do repeated NICKNAME, ORG, TITLE, ROLE and NOTE
+// lines; a group's X-ABLabel names its item; every other property is kept as read. Nothing
+// in a value stops the load: a revision or position that does not convert is ignored, a
+// birthday that is no whole date is kept as written, a photo of unknown kind leaves the
+// picture empty (its base64 text is kept for writing).
 #include "vCardReader.h"
 #include "CodePage.h"
 #include "InputFile.h"
@@ -123,6 +126,7 @@ private:
     CodePage::Decoder *valueDecoder(const VCardProperty &p);
     CodePage::Decoder *charsetDecoder(QByteArrayView charset);
     void handle(const VCardProperty &p);
+    void dispatch(const VCardProperty &p);
 
     TvCard &m_card;
     bool m_utf8;
@@ -326,6 +330,376 @@ QStringList labelLines(const QString &value)
     return StringListText::fromText(UnescapeText(text));
 }
 
+QByteArray base64Data(QByteArrayView data);
+void readOther(ContactReader &r, const VCardProperty &p);
+
+// --- what the card gives beyond the classic fields ----------------------------------------
+//
+// Items keep their group and the parameters the model has no field for, so that
+//   item1.EMAIL;type=INTERNET;type=pref;X-EVOLUTION-UI-SLOT=1:jane@example.com
+//   item1.X-ABLabel:Private
+// comes back written with both; IM addresses, dated events and related people become
+// items of their own; every other property is kept whole as a TvProperty.
+
+// The TYPE words each kind of item has fields for; other words are kept as parameters.
+const QByteArrayView s_itemWords[] = { "HOME", "WORK", "PREF" };
+const QByteArrayView s_emailWords[] = { "HOME", "WORK", "PREF", "INTERNET" };
+const QByteArrayView s_phoneTypeWords[]
+    = { "HOME", "WORK", "PREF", "TEXT", "VOICE", "FAX", "CELL", "VIDEO", "PAGER", "TEXTPHONE" };
+const QByteArrayView s_noWords[] = { "" };
+
+bool isEncodingWord(QByteArrayView word)
+{
+    word = trimmedView(word);
+    if (word.isEmpty())
+        return false;
+    // Every TYPE word passes here: most are told apart by their first letter.
+    const char first = word.front();
+    if (first != 'Q' && first != 'q' && first != 'B' && first != 'b' && first != '8' && first != '7')
+        return false;
+    for (QByteArrayView known : { "QUOTED-PRINTABLE", "BASE64", "B", "8BIT", "7BIT" })
+        if (equalsNoCase(word, known))
+            return true;
+    return false;
+}
+
+// Appends a parameter; a TYPE right after another TYPE joins its list ("TYPE=a;TYPE=b"
+// and 2.1's ";a;b" are TYPE=a,b), the one form that every version writes back alike.
+void appendParameter(TvParameters &parameters, const QString &name, QString value)
+{
+    const auto isType = [](const QString &n) { return n.compare(QLatin1String("TYPE"), Qt::CaseInsensitive) == 0; };
+    // A double quote that opens no quoted item cannot be written as one: it is "'".
+    if (value.contains(u'"') && !TvProperty::IsQuotedList(value))
+        value.replace(u'"', u'\'');
+    // An empty item of a plain list (",a,,b") says nothing, and 2.1 could not write it;
+    // an item holding "=" is no type, and bare in 2.1 it would read as a parameter.
+    // Nor is an encoding word (TYPE=base64,x): bare in 2.1 it would say how to decode.
+    if (isType(name) && !value.contains(u'"')) {
+        QStringList items;
+        for (const QString &item : value.split(u',', Qt::SkipEmptyParts))
+            if (!item.trimmed().isEmpty() && !item.contains(u'=') && !isEncodingWord(item.toUtf8()))
+                items.append(item.trimmed()); // a reader trims a bare 2.1 word
+        value = items.join(u',');
+    }
+    if (value.isEmpty() && isType(name))
+        return;
+    if (isType(name) && !parameters.isEmpty() && isType(parameters.back().Name))
+        parameters.back().Value += u',' + value;
+    else
+        parameters.append({ name, std::move(value) });
+}
+
+// Whether a parameter can be kept and written back as it is: its name a token (or none,
+// a bare 2.1 word), and its value no encoding word, which
+// would make a reader decode the value (the reader already did, or the name was no
+// ENCODING it knew).
+// Printable ASCII without the characters that end or split a name: what KDE writes
+// (X-MESSAGING/XMPP-All) passes, a name of stray 8-bit bytes does not.
+bool isToken(QByteArrayView name)
+{
+    for (char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u <= 32 || u >= 127 || c == ';' || c == ':' || c == '.' || c == '=' || c == ',' || c == '"')
+            return false;
+    }
+    return true;
+}
+
+bool isKeepable(const VCardParameter &parameter)
+{
+    return isToken(parameter.name) && !isEncodingWord(parameter.value);
+}
+
+// The parameters of p other than CHARSET, ENCODING, PREF, the given names and the TYPE
+// words in knownWords (a TYPE value list keeps its other words); in the file's case.
+template <size_t N>
+TvParameters otherParameters(ContactReader &r, const VCardProperty &p, const QByteArrayView (&knownWords)[N],
+    std::initializer_list<QByteArrayView> knownNames = {})
+{
+    TvParameters kept;
+    for (const VCardParameter &parameter : p.parameters) {
+        const QByteArrayView name = parameter.name;
+        if (equalsNoCase(name, "CHARSET") || equalsNoCase(name, "ENCODING") || equalsNoCase(name, "PREF")
+            || !isKeepable(parameter))
+            continue;
+        if (std::any_of(knownNames.begin(), knownNames.end(), [&](QByteArrayView n) { return equalsNoCase(name, n); }))
+            continue;
+        if (!name.isEmpty() && !equalsNoCase(name, "TYPE")) {
+            kept.append({ r.shared(name), r.fileText(parameter.value) });
+            continue;
+        }
+        QByteArray words;
+        // Walked in place: every EMAIL, TEL and ADR line passes here.
+        QByteArrayView rest = parameter.value;
+        while (!rest.isNull()) {
+            const qsizetype comma = rest.indexOf(',');
+            const QByteArrayView word = trimmedView(comma < 0 ? rest : rest.first(comma));
+            rest = comma < 0 ? QByteArrayView() : rest.sliced(comma + 1);
+            if (rest.isNull() && comma >= 0)
+                rest = QByteArrayView("");
+            // A word holding "=" (type==QUOTED-PRINTABLE) is no type: written bare in 2.1
+            // it would read as a parameter of its own.
+            const bool known = word.isEmpty() || isEncodingWord(word) || word.contains('=')
+                || std::any_of(std::begin(knownWords), std::end(knownWords),
+                    [&](QByteArrayView k) { return !k.isEmpty() && equalsNoCase(word, k); });
+            if (known)
+                continue;
+            if (!words.isEmpty())
+                words += ',';
+            words += word;
+        }
+        // A list item in double quotes, alone in what is kept, is that item.
+        if (words.size() >= 2 && words.startsWith('"') && words.endsWith('"') && words.count('"') == 2)
+            words = words.sliced(1, words.size() - 2);
+        // A bare 2.1 word is a TYPE value.
+        if (!words.isEmpty())
+            appendParameter(kept, QStringLiteral("TYPE"), r.fileText(words));
+    }
+    return kept;
+}
+
+// An X-ABLabel read before the item of its group (and so kept as a line of its own)
+// becomes the item's label, as it would after the item.
+void adoptEarlierLabel(TvContact &contact, TvItem &item)
+{
+    if (!contact.hasMoreFields() || contact.OtherProperties().isEmpty())
+        return;
+    TvPropertyCollection &kept = contact.OtherPropertiesRef();
+    const QString header = item.Group() + QStringLiteral(".X-ABLabel");
+    for (int i = 0; i < kept.Count(); ++i) {
+        if (kept[i]->Header.compare(header, Qt::CaseInsensitive) == 0) {
+            item.SetLabel(UnescapeText(kept[i]->Value));
+            kept.Delete(i);
+            return;
+        }
+    }
+}
+
+template <size_t N>
+void tagItem(ContactReader &r, const VCardProperty &p, TvItem &item, const QByteArrayView (&knownWords)[N],
+    std::initializer_list<QByteArrayView> knownNames = {})
+{
+    if (!p.group.isEmpty()) {
+        item.SetGroup(r.shared(p.group));
+        adoptEarlierLabel(*r.contact, item);
+    }
+    if (!p.parameters.isEmpty())
+        item.SetParameters(otherParameters(r, p, knownWords, knownNames));
+}
+
+// The names of the 4.0 properties that the other versions carry as "X-" lines.
+constexpr QByteArrayView s_newerNames[]
+    = { "KIND", "GENDER", "ANNIVERSARY", "RELATED", "LANG", "MEMBER", "CLIENTPIDMAP", "XML", "CALADRURI" };
+
+// A property's name without the "X-" that the writer put before a 4.0 name (X-KIND gives
+// KIND); any other name as read.
+QString canonicalName(ContactReader &r, QByteArrayView name)
+{
+    if (startsWithNoCase(name, "X-")) {
+        for (QByteArrayView newer : s_newerNames)
+            if (equalsNoCase(name.sliced(2), newer))
+                return QString::fromLatin1(newer);
+    }
+    return r.shared(name);
+}
+
+// A date value as written: VALUE=text keeps any text, X-APPLE-OMIT-YEAR names a
+// placeholder year.
+TvPartialDate partialDate(ContactReader &r, const VCardProperty &p)
+{
+    const bool isText = equalsNoCase(trimmedView(p.parameter("VALUE")), "TEXT");
+    QString value = isText ? r.text(p) : r.plainText(p);
+    const QByteArrayView omitYear = trimmedView(p.parameter("X-APPLE-OMIT-YEAR"));
+    return TvPartialDate(std::move(value), isText, omitYear.isEmpty() ? 0 : omitYear.toByteArray().toInt());
+}
+
+void readUrl(ContactReader &r, const VCardProperty &p)
+{
+    TvWebsite *website = r.contact->AddWebsite(r.text(p));
+    website->WebsiteType = fieldType(p);
+    website->Preferred = p.parametersContain("PREF");
+    tagItem(r, p, *website, s_itemWords, { "VALUE" });
+}
+
+// IMPP;TYPE=home:xmpp:jane@example.com, and the vendor lines of the same meaning.
+void readImpp(ContactReader &r, const VCardProperty &p)
+{
+    TvImpp *impp = r.contact->ImppsRef().Add();
+    impp->Property = r.shared(p.name);
+    impp->Address = r.text(p);
+    impp->ImppType = fieldType(p);
+    impp->Preferred = p.parametersContain("PREF");
+    tagItem(r, p, *impp, s_itemWords);
+}
+
+void readGender(ContactReader &r, const VCardProperty &p)
+{
+    if (!r.contact->Gender().isEmpty()) {
+        readOther(r, p); // a second one stays as it was read
+        return;
+    }
+    r.contact->SetGender(r.shared(trimmedView(r.utf8Value(p))));
+}
+
+// ANNIVERSARY, X-ABDATE (named by its label), X-EVOLUTION-ANNIVERSARY, ...
+void readEvent(ContactReader &r, const VCardProperty &p)
+{
+    TvEvent *event = r.contact->EventsRef().Add();
+    event->Property = canonicalName(r, p.name);
+    event->Date = partialDate(r, p);
+    tagItem(r, p, *event, s_noWords, { "VALUE", "X-APPLE-OMIT-YEAR" });
+}
+
+// RELATED;TYPE=spouse:Jane Doe, X-ABRELATEDNAMES, X-EVOLUTION-SPOUSE, ... The vendor lines
+// say the relation by their name; RELATED by its TYPE.
+struct RelatedName
+{
+    QByteArrayView name;
+    QLatin1String relation;
+};
+const RelatedName s_relatedNames[] = {
+    { "RELATED", QLatin1String() },
+    { "X-RELATED", QLatin1String() },
+    { "X-ABRELATEDNAMES", QLatin1String() },
+    { "X-EVOLUTION-SPOUSE", QLatin1String("spouse") },
+    { "X-EVOLUTION-MANAGER", QLatin1String("manager") },
+    { "X-EVOLUTION-ASSISTANT", QLatin1String("assistant") },
+    { "X-KADDRESSBOOK-X-SPOUSESNAME", QLatin1String("spouse") },
+    { "X-KADDRESSBOOK-X-MANAGERSNAME", QLatin1String("manager") },
+    { "X-KADDRESSBOOK-X-ASSISTANTSNAME", QLatin1String("assistant") },
+    { "X-SPOUSE", QLatin1String("spouse") },
+    { "X-MANAGER", QLatin1String("manager") },
+    { "X-ASSISTANT", QLatin1String("assistant") },
+    { "X-MS-SPOUSE", QLatin1String("spouse") },
+    { "X-MS-MANAGER", QLatin1String("manager") },
+    { "X-MS-ASSISTANT", QLatin1String("assistant") },
+};
+
+const RelatedName *relatedName(const VCardProperty &p)
+{
+    for (const RelatedName &related : s_relatedNames)
+        if (p.nameIs(related.name))
+            return &related;
+    return nullptr;
+}
+
+void readRelated(ContactReader &r, const VCardProperty &p, const RelatedName &kind)
+{
+    TvRelated *related = r.contact->RelatedRef().Add();
+    related->Property = canonicalName(r, p.name);
+    related->Value = r.text(p);
+    related->RelationType = kind.relation.isEmpty() ? r.parameterText(p, "TYPE") : QString(kind.relation);
+    if (kind.relation.isEmpty())
+        tagItem(r, p, *related, s_noWords, { "TYPE" });
+    else
+        tagItem(r, p, *related, s_noWords);
+}
+
+// The dated events and the vendors' instant-messaging lines.
+constexpr QByteArrayView s_eventNames[] = { "ANNIVERSARY", "X-ANNIVERSARY", "X-ABDATE", "X-EVOLUTION-ANNIVERSARY",
+    "X-KADDRESSBOOK-X-ANNIVERSARY", "X-MS-ANNIVERSARY" };
+constexpr QByteArrayView s_imNames[] = { "X-AIM", "X-ICQ", "X-JABBER", "X-MSN", "X-YAHOO", "X-SKYPE",
+    "X-SKYPE-USERNAME", "X-GADUGADU", "X-GOOGLE-TALK", "X-QQ", "X-GROUPWISE" };
+
+// The item of the card in the given group that has no label yet; null if none.
+TvItem *itemInGroup(TvContact &contact, const QString &group)
+{
+    TvItem *found = nullptr;
+    const auto look = [&](const auto &collection) {
+        for (TvItem *item : collection)
+            if (!found && item->Group() == group && item->Label().isEmpty())
+                found = item;
+    };
+    look(contact.Emails());
+    look(contact.PhoneNumbers());
+    look(contact.Addresses());
+    look(contact.Websites());
+    look(contact.Impps());
+    look(contact.Events());
+    look(contact.Related());
+    return found;
+}
+
+// item1.X-ABLabel:Private names the item of group item1; a label of no item read so far
+// is kept as a property of its own.
+void readItemLabel(ContactReader &r, const VCardProperty &p)
+{
+    QString label = r.sharedText(p);
+    if (label.isEmpty())
+        return; // names nothing
+    // Its CHARSET and ENCODING are undone; any other parameter is kept with the line.
+    const bool plain = std::all_of(p.parameters.begin(), p.parameters.end(), [](const VCardParameter &parameter) {
+        return equalsNoCase(parameter.name, "CHARSET") || equalsNoCase(parameter.name, "ENCODING")
+            || (parameter.name.isEmpty() && isEncodingWord(parameter.value));
+    });
+    TvItem *item = p.group.isEmpty() || !plain ? nullptr : itemInGroup(*r.contact, r.shared(p.group));
+    if (!item) {
+        readOther(r, p);
+        return;
+    }
+    item->SetLabel(std::move(label));
+}
+
+// Any other property, kept as read: group, name, parameters; the value decoded from
+// quoted-printable and its character set, escapes kept; base64 data without white space.
+void readOther(ContactReader &r, const VCardProperty &p)
+{
+    // A BEGIN or END line that is no card's start or end ("END:VCARD" and a control
+    // character) is the card's frame gone wrong, not a value: written back it would
+    // start or end a card. Nor is a line whose name or group is no token a property:
+    // written back it would not read as the same.
+    if (p.nameIs("BEGIN") || p.nameIs("END") || p.name.isEmpty() || !isToken(p.name) || !isToken(p.group))
+        return;
+    TvProperty *property = r.contact->OtherPropertiesRef().Add();
+    const QByteArrayView encoding = trimmedView(p.parameter("ENCODING"));
+    property->Base64 = p.base64 || equalsNoCase(encoding, "B") || equalsNoCase(encoding, "BASE64");
+    TvParameters parameters;
+    for (const VCardParameter &parameter : p.parameters) {
+        const bool type = parameter.name.isEmpty() || equalsNoCase(parameter.name, "TYPE");
+        if (equalsNoCase(parameter.name, "CHARSET") || equalsNoCase(parameter.name, "ENCODING")
+            || !isKeepable(parameter) || (type && trimmedView(parameter.value).isEmpty()))
+            continue; // an empty TYPE says nothing
+        // A bare 2.1 word is a TYPE, and "type" is written TYPE where a list is bare.
+        const QString name = type ? QStringLiteral("TYPE") : r.shared(parameter.name);
+        appendParameter(parameters, name, r.fileText(parameter.value));
+    }
+    const QString header = TvProperty::MakeHeader(r.shared(p.group), canonicalName(r, p.name), parameters);
+    property->Header = header.size() <= SharedTexts::s_maxLength ? r.shared(header.toUtf8()) : header;
+    if (property->Base64) {
+        property->Value = r.fileText(base64Data(p.valueBytes()));
+        return;
+    }
+    property->Value = r.shared(trimmedView(r.utf8Value(p))); // "KIND:individual" in every card
+    // Line breaks that quoted-printable gave are kept in the escaped form of the other
+    // values ("\n"), the form the writer writes.
+    if (property->Value.contains(u'\n') || property->Value.contains(u'\r')) {
+        property->Value.replace(QLatin1String("\r\n"), QLatin1String("\\n"));
+        property->Value.replace(u'\r', QLatin1String("\\n")).replace(u'\n', QLatin1String("\\n"));
+    }
+}
+
+// The properties without a row of their own: events, relations, IM lines, and the rest.
+void readFurther(ContactReader &r, const VCardProperty &p)
+{
+    for (QByteArrayView name : s_eventNames) {
+        if (p.nameIs(name)) {
+            readEvent(r, p);
+            return;
+        }
+    }
+    if (const RelatedName *related = relatedName(p)) {
+        readRelated(r, p, *related);
+        return;
+    }
+    for (QByteArrayView name : s_imNames) {
+        if (p.nameIs(name)) {
+            readImpp(r, p);
+            return;
+        }
+    }
+    readOther(r, p);
+}
+
 // --- one function per property ---------------------------------------------------------
 
 void readVersion(ContactReader &r, const VCardProperty &p)
@@ -349,19 +723,24 @@ void readProdId(ContactReader &r, const VCardProperty &p)
     r.contact->SetProdID(r.shared(r.utf8Value(p)));
 }
 
-// N: family; given; additional; prefixes; suffixes (the last two are not read).
+// N: family; given; additional; prefixes; suffixes.
 void readName(ContactReader &r, const VCardProperty &p)
 {
-    QString last, first, middle;
-    QString *const fields[] = { &last, &first, &middle };
-    r.components(p, fields, 3);
+    QString last, first, middle, prefix, suffix;
+    QString *const fields[] = { &last, &first, &middle, &prefix, &suffix };
+    r.components(p, fields, 5);
     TvContact &c = *r.contact;
     c.SetLastName(std::move(last));
     c.SetFirstName(std::move(first));
     c.SetMiddleName(std::move(middle));
-    // 4.0 has the sort string as N's SORT-AS (RFC 6868 carets: ^^ ^' ^n).
-    if (!p.parameter("SORT-AS").isNull()) {
-        const QString value = r.parameterText(p, "SORT-AS");
+    c.SetNamePrefix(std::move(prefix));
+    c.SetNameSuffix(std::move(suffix));
+    // 4.0 has the sort string as N's SORT-AS (RFC 6868 carets: ^^ ^' ^n); some write the
+    // parameter as SORT-STRING.
+    for (const char *name : { "SORT-AS", "SORT-STRING" }) {
+        if (p.parameter(name).isEmpty() || !c.SortString().isEmpty())
+            continue;
+        const QString value = r.parameterText(p, name);
         QString sortAs;
         for (qsizetype i = 0; i < value.size(); ++i) {
             const QChar next = i + 1 < value.size() ? value[i + 1] : QChar();
@@ -380,17 +759,18 @@ void readFullName(ContactReader &r, const VCardProperty &p)
 {
     r.contact->SetFullName(r.text(p));
 }
+// NICKNAME, TITLE and ROLE lines after the first are kept beside it.
 void readNickName(ContactReader &r, const VCardProperty &p)
 {
-    r.contact->SetNickName(r.sharedText(p));
+    r.contact->AddNickName(r.sharedText(p));
 }
 void readTitle(ContactReader &r, const VCardProperty &p)
 {
-    r.contact->SetJobTitle(r.sharedText(p));
+    r.contact->AddJobTitle(r.sharedText(p));
 }
 void readRole(ContactReader &r, const VCardProperty &p)
 {
-    r.contact->SetProfession(r.sharedText(p));
+    r.contact->AddProfession(r.sharedText(p));
 }
 void readSource(ContactReader &r, const VCardProperty &p)
 {
@@ -404,38 +784,37 @@ void readTimeZone(ContactReader &r, const VCardProperty &p)
 {
     r.contact->SetTimeZone(r.sharedText(p));
 }
-void readUrl(ContactReader &r, const VCardProperty &p)
-{
-    r.contact->SetWebsiteURL(r.text(p));
-}
-
-// ORG: the organisation name and its first unit (the department); further units are dropped.
+// ORG: the organisation name and its units, every ORG line kept.
 void readOrganization(ContactReader &r, const VCardProperty &p)
 {
-    QString company, department;
-    QString *const fields[] = { &company, &department };
-    r.components(p, fields, 2);
-    trimControls(company);
-    trimControls(department);
-    r.contact->SetCompany(std::move(company));
-    r.contact->SetDepartment(std::move(department));
+    const qsizetype separators = r.utf8Value(p).count(';');
+    TvContact &contact = *r.contact;
+    if (separators < 2 && contact.Organizations().isEmpty()) {
+        // Name and department of the first ORG, the common case: the short texts shared
+        // between cards, straight into their fields.
+        QString company, department;
+        QString *const fields[] = { &company, &department };
+        r.components(p, fields, 2);
+        trimControls(company);
+        trimControls(department);
+        contact.SetCompany(std::move(company));
+        contact.SetDepartment(std::move(department));
+        return;
+    }
+    QStringList units = SplitStructured(r.plainText(p), u';');
+    for (QString &unit : units)
+        trimControls(unit);
+    contact.AddOrganization(std::move(units));
 }
 
-// BDAY:19800517, 1980-05-17, 1980-05-17T00:00:00Z; "--0517" and a year the exporter
-// marks as omitted (X-APPLE-OMIT-YEAR=1604 on 1604-05-17) carry no birth date.
+// BDAY:19800517, 1980-05-17, 1980-05-17T00:00:00Z give BirthDay; "--0517", a year the
+// exporter marks as omitted (X-APPLE-OMIT-YEAR=1604 on 1604-05-17), a time and VALUE=text
+// ("circa 1800") are kept as written in BirthDate, with BirthDay 0 when there is no year.
 void readBirthDay(ContactReader &r, const VCardProperty &p)
 {
-    const QString value = r.plainText(p);
-    const QByteArrayView omitYear = p.parameter("X-APPLE-OMIT-YEAR");
-    if (!omitYear.isEmpty() && value.startsWith(QString::fromLatin1(omitYear)))
-        return;
-    try {
-        const TDateTime day = vCardStrToBirthDay(value);
-        if (day != 0)
-            r.contact->SetBirthDay(day);
-    } catch (const EConvertError &) {
-        // Not a date ("circa 1800"): the field keeps its value.
-    }
+    const TvPartialDate date = partialDate(r, p);
+    if (!date.isEmpty())
+        r.contact->SetBirthDate(date);
 }
 
 void readRevision(ContactReader &r, const VCardProperty &p)
@@ -443,18 +822,20 @@ void readRevision(ContactReader &r, const VCardProperty &p)
     try {
         r.contact->SetUpdated(vCardStrToDateTime(r.plainText(p)));
     } catch (const EConvertError &) {
-        // An unreadable revision stamp is no reason to lose the contact.
+        // A stamp that reads as no time ("REV:1") is kept as it was written.
+        readOther(r, p);
     }
 }
 
+// Every CATEGORIES line adds its items.
 void readCategories(ContactReader &r, const VCardProperty &p)
 {
-    QStringList categories;
-    for (QString &item : SplitStructured(r.plainText(p), u',')) {
+    QStringList categories = SplitStructured(r.plainText(p), u',');
+    for (QString &item : categories)
         trimControls(item);
-        if (!item.isEmpty())
-            categories.append(item);
-    }
+    categories.removeIf([](const QString &item) { return item.isEmpty(); });
+    if (!r.contact->Categories().isEmpty())
+        categories = r.contact->Categories() + categories;
     r.contact->SetCategories(std::move(categories));
 }
 
@@ -484,7 +865,7 @@ void readGeo(ContactReader &r, const VCardProperty &p)
 
 void readNote(ContactReader &r, const VCardProperty &p)
 {
-    r.contact->SetNote(r.lines(p));
+    r.contact->AddNote(r.lines(p));
 }
 
 void readEmail(ContactReader &r, const VCardProperty &p)
@@ -493,6 +874,7 @@ void readEmail(ContactReader &r, const VCardProperty &p)
     email->Preferred = p.parametersContain("PREF");
     email->EmailType = fieldType(p);
     email->EmailAddress = withoutScheme(r.text(p), QLatin1String("mailto:"));
+    tagItem(r, p, *email, s_emailWords);
 }
 
 void readPhone(ContactReader &r, const VCardProperty &p)
@@ -502,6 +884,7 @@ void readPhone(ContactReader &r, const VCardProperty &p)
     phone->Preferred = p.parametersContain("PREF");
     phone->PhoneType = phoneTypes(p);
     phone->FieldType = fieldType(p);
+    tagItem(r, p, *phone, s_phoneTypeWords, { "VALUE" });
 }
 
 // ADR: post office box; extended address; street; city; region; postal code; country.
@@ -515,6 +898,7 @@ void readAddress(ContactReader &r, const VCardProperty &p)
     QString *const fields[] = { &address->POBox, &address->Number, &address->Street, &address->City, &address->Region,
         &address->PostCode, &address->Country };
     r.components(p, fields, 7);
+    tagItem(r, p, *address, s_itemWords, { "LABEL" });
     r.rememberedAddress = address;
 }
 
@@ -527,11 +911,13 @@ void readSocialProfile(ContactReader &r, const VCardProperty &p)
     item->URI = r.text(p);
 }
 
-// A 2.1/3.0 LABEL belongs to the ADR just before it.
+// A 2.1/3.0 LABEL belongs to the ADR just before it; any other is kept as read.
 void readLabel(ContactReader &r, const VCardProperty &p)
 {
-    if (!r.rememberedAddress || r.contact->vCardVersion() == vv40)
+    if (!r.rememberedAddress || r.contact->vCardVersion() == vv40) {
+        readOther(r, p);
         return;
+    }
     r.rememberedAddress->MailingLabel = r.lines(p);
     r.rememberedAddress = nullptr;
 }
@@ -636,6 +1022,10 @@ constexpr PropertyRow s_properties[] = {
     { "LABEL", readLabel },
     { "URL", readUrl },
     { "PHOTO", readPhoto },
+    { "IMPP", readImpp },
+    { "GENDER", readGender },
+    { "X-GENDER", readGender },
+    { "X-ABLABEL", readItemLabel },
 };
 
 // BEGIN:VCARD, also written "begin : vcard".
@@ -662,7 +1052,21 @@ bool isCardMarker(const VCardProperty &p, QByteArrayView upperName)
     return equalsNoCase(value, "VCARD");
 }
 
+// A byte-order mark inside the text (two files joined by cat) is no part of the name it
+// stands before: "\xEF\xBB\xBFEMAIL:..." is an e-mail, as a reader that skips it sees it.
 void ContactReader::handle(const VCardProperty &p)
+{
+    if (!p.name.startsWith("\xEF\xBB\xBF")) {
+        dispatch(p);
+        return;
+    }
+    VCardProperty named = p;
+    while (named.name.startsWith("\xEF\xBB\xBF"))
+        named.name = named.name.sliced(3);
+    dispatch(named);
+}
+
+void ContactReader::dispatch(const VCardProperty &p)
 {
     // A card may hold cards (2.1 nests them): each is a contact of its own, and the card
     // around it goes on after its END. A card whose END is missing holds the cards after
@@ -691,6 +1095,7 @@ void ContactReader::handle(const VCardProperty &p)
             return;
         }
     }
+    readFurther(*this, p);
 }
 
 VCardReadOutcome ContactReader::read(QByteArrayView text, VCardLookAhead &ahead, PageReleaser *releaser)

@@ -7,7 +7,11 @@
 //   FN:John Doe
 //   ...                              UID NICKNAME ORG TITLE ROLE URL SOURCE TZ BDAY REV
 //   ...                              PRODID CATEGORIES NOTE GEO SORT-STRING, then one line
-//   ...                              per address (+LABEL), telephone, e-mail, profile
+//   ...                              per address (+LABEL), telephone, e-mail, profile,
+//   ...                              then what the card gives beyond those (repeated
+//   ...                              values, URL, IMPP, GENDER, events, relations, the
+//   ...                              properties kept as read); items with their group
+//   ...                              and an X-ABLabel line after a labelled one
 //   PHOTO;ENCODING=b;TYPE=JPEG:      header and base64 lines of 74 characters, each led
 //    /9j/4AAQSkZJRgABAQ...           by a space
 //   END:VCARD                        no line end; the caller adds CR LF
@@ -31,6 +35,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -264,6 +269,11 @@ public:
     void structured(
         const QString &nameAndParams, std::initializer_list<const QString *> parts, Escaping escaping = Escaping::Text)
     {
+        structured(nameAndParams, std::vector<const QString *>(parts), escaping);
+    }
+    void structured(
+        const QString &nameAndParams, const std::vector<const QString *> &parts, Escaping escaping = Escaping::Text)
+    {
         bool encode = false;
         for (const QString *part : parts)
             encode = encode || (is21() && needsQuotedPrintable(*part));
@@ -302,6 +312,16 @@ public:
 
     // Text that already holds its own line ends (the inline photo).
     void raw(const QString &text) { m_text += text; }
+
+    // The group an item's lines are written in: its own, or for an item with a label and
+    // no group a new one ("item" and a number no group of the card uses).
+    QString groupFor(const TvItem &item)
+    {
+        if (!item.Group().isEmpty() || item.Label().isEmpty())
+            return item.Group();
+        return QStringLiteral("item%1").arg(m_nextGroup++);
+    }
+    void setFirstFreeGroup(int number) { m_nextGroup = number; }
 
     QString result() const { return m_text; }
 
@@ -357,9 +377,256 @@ private:
     TvCardVersion m_params; // the dialect of the parameters: vvNone is written as 3.0
     QString m_text;
     QString m_line;
+    int m_nextGroup = 1;
 };
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------
+// What a card gives beyond the classic fields: item groups, labels and kept parameters,
+// further values of ORG, NICKNAME, TITLE, ROLE and NOTE, URLs with their types (written
+// with the classic fields, where a single URL stands), IM,
+// GENDER, birthdays and events as written, related people, and the properties kept as
+// read. A 4.0 property is written "X-" and its name before 4.0 (X-ANNIVERSARY), which the
+// reader takes back.
+
+static const char *const s_newerNames[]
+    = { "KIND", "GENDER", "ANNIVERSARY", "RELATED", "LANG", "MEMBER", "CLIENTPIDMAP", "XML", "CALADRURI" };
+
+static QString versionName(const QString &name, const CardBuilder &card)
+{
+    if (card.is40())
+        return name;
+    for (const char *newer : s_newerNames)
+        if (name.compare(QLatin1String(newer), Qt::CaseInsensitive) == 0)
+            return QStringLiteral("X-") + name;
+    return name;
+}
+
+// A kept parameter value: as read when it is such a list; otherwise a double quote made
+// "'" (it cannot stand inside one), line breaks "\n", and the whole in double quotes when
+// it holds ":" or ";". A comma list stays a list.
+static QString keptParameterValue(const QString &value)
+{
+    if (value.contains(u'"') && TvProperty::IsQuotedList(value))
+        return value;
+    QString text = value;
+    text.replace(u'"', u'\'').replace(QLatin1String("\r\n"), QLatin1String("\\n"));
+    text.replace(u'\r', QLatin1String("\\n")).replace(u'\n', QLatin1String("\\n")).remove(QChar(u'\0'));
+    return text.contains(u':') || text.contains(u';') ? u'"' + text + u'"' : text;
+}
+
+// The parameters as ";NAME=VALUE"; a bare 2.1 word is TYPE=word from 3.0 on, and a 2.1
+// card writes a TYPE list as bare words.
+static QString keptParameters(const TvParameters &parameters, const CardBuilder &card)
+{
+    QString text;
+    for (const TvParameter &parameter : parameters) {
+        const bool type
+            = parameter.Name.isEmpty() || parameter.Name.compare(QLatin1String("TYPE"), Qt::CaseInsensitive) == 0;
+        // Plain words only: a quoted item or one holding ":" or ";" stays TYPE=...
+        const bool plainWords = std::none_of(parameter.Value.begin(), parameter.Value.end(),
+            [](QChar c) { return c == u'"' || c == u':' || c == u';' || c == u'\r' || c == u'\n'; });
+        if (card.is21() && type && plainWords) {
+            for (const QString &word : parameter.Value.split(u',', Qt::SkipEmptyParts))
+                text += u';' + word;
+        } else {
+            text += u';' + (parameter.Name.isEmpty() ? QStringLiteral("TYPE") : parameter.Name) + u'='
+                + keptParameterValue(parameter.Value);
+        }
+    }
+    return text;
+}
+
+// An item's header: its group before the name, its kept parameters after the others.
+static QString itemHead(const QString &group, const TvItem &item, const QString &head, const CardBuilder &card)
+{
+    const QString params = keptParameters(item.Parameters(), card);
+    return group.isEmpty() ? head + params : group + u'.' + head + params;
+}
+
+// item1.X-ABLabel:Private after the item's line.
+static void writeItemLabel(CardBuilder &card, const QString &group, const TvItem &item)
+{
+    if (!item.Label().isEmpty())
+        card.text(group + QStringLiteral(".X-ABLabel"), item.Label());
+}
+
+// The first number after every "itemN" group of the card: new groups take it and on.
+static int firstFreeGroup(const TvContact &contact)
+{
+    int last = 0;
+    const auto take = [&last](const QString &group) {
+        if (group.startsWith(QLatin1String("item"), Qt::CaseInsensitive))
+            last = std::max(last, group.sliced(4).toInt());
+    };
+    const auto look = [&take](const auto &collection) {
+        for (const TvItem *item : collection)
+            take(item->Group());
+    };
+    look(contact.Emails());
+    look(contact.PhoneNumbers());
+    look(contact.Addresses());
+    look(contact.Websites());
+    look(contact.Impps());
+    look(contact.Events());
+    look(contact.Related());
+    for (const TvProperty *property : contact.OtherProperties())
+        take(property->Group());
+    return last + 1;
+}
+
+// ORG: the name and every unit.
+static void writeOrganization(CardBuilder &card, const QStringList &units)
+{
+    if (units.isEmpty() || (units.size() == 1 && units[0].isEmpty()))
+        return;
+    if (units.size() == 1) {
+        card.text(QStringLiteral("ORG"), units[0]);
+        return;
+    }
+    std::vector<const QString *> parts;
+    for (const QString &unit : units)
+        parts.push_back(&unit);
+    card.structured(QStringLiteral("ORG"), parts);
+}
+
+static void writeFirstOrganization(CardBuilder &card, const TvContact &contact)
+{
+    writeOrganization(card, contact.Organizations().value(0));
+}
+
+// A date as written: VALUE=text for text, Apple's placeholder year named.
+static void writeDate(CardBuilder &card, const QString &head, const TvPartialDate &date)
+{
+    if (date.IsText()) {
+        card.text(head + QStringLiteral(";VALUE=text"), date.Text());
+        return;
+    }
+    QString name = head;
+    if (date.OmittedYear() != 0)
+        name += QStringLiteral(";X-APPLE-OMIT-YEAR=%1").arg(date.OmittedYear());
+    card.text(name, date.Text(), Escaping::AsIs);
+}
+
+static void writeBirthDay(CardBuilder &card, const TvContact &contact)
+{
+    const TvPartialDate date = contact.BirthDate();
+    if (date.isEmpty())
+        return;
+    if (date.ToDate() != 0 && !date.HasTime() && date.OmittedYear() == 0)
+        card.line(u"BDAY", DateTovCardStr(contact.BirthDay()));
+    else
+        writeDate(card, QStringLiteral("BDAY"), date);
+}
+
+static void writeWebsite(CardBuilder &card, const TvWebsite &website)
+{
+    const QString group = card.groupFor(website);
+    const QString head = QStringLiteral("URL") + GetTypeParam(website.WebsiteType, card.params())
+        + GetPrefParam(website.Preferred, card.params());
+    card.text(itemHead(group, website, head, card), website.URL, Escaping::Uri);
+    writeItemLabel(card, group, website);
+}
+
+static void writeImpp(CardBuilder &card, const TvImpp &impp)
+{
+    const QString group = card.groupFor(impp);
+    const QString head
+        = impp.Property + GetTypeParam(impp.ImppType, card.params()) + GetPrefParam(impp.Preferred, card.params());
+    const bool uri = impp.Property.compare(QLatin1String("IMPP"), Qt::CaseInsensitive) == 0;
+    card.text(itemHead(group, impp, head, card), impp.Address, uri ? Escaping::Uri : Escaping::Text);
+    writeItemLabel(card, group, impp);
+}
+
+static void writeEvent(CardBuilder &card, const TvEvent &event)
+{
+    const QString group = card.groupFor(event);
+    writeDate(card, itemHead(group, event, versionName(event.Property, card), card), event.Date);
+    writeItemLabel(card, group, event);
+}
+
+// RELATED and Apple's X-ABRELATEDNAMES say the relation in TYPE; the vendors' other
+// lines by their name.
+static void writeRelated(CardBuilder &card, const TvRelated &related)
+{
+    const QString group = card.groupFor(related);
+    const bool standard = related.Property.compare(QLatin1String("RELATED"), Qt::CaseInsensitive) == 0;
+    const bool typed
+        = standard || related.Property.compare(QLatin1String("X-ABRELATEDNAMES"), Qt::CaseInsensitive) == 0;
+    QString head = versionName(related.Property, card);
+    if (typed && !related.RelationType.isEmpty())
+        head += QStringLiteral(";TYPE=") + keptParameterValue(related.RelationType);
+    const bool text = std::any_of(related.Parameters().begin(), related.Parameters().end(), [](const TvParameter &p) {
+        return p.Name.compare(QLatin1String("VALUE"), Qt::CaseInsensitive) == 0
+            && p.Value.compare(QLatin1String("text"), Qt::CaseInsensitive) == 0;
+    });
+    card.text(itemHead(group, related, head, card), related.Value, standard && !text ? Escaping::Uri : Escaping::Text);
+    writeItemLabel(card, group, related);
+}
+
+// A kept property as read; base64 data with the version's ENCODING word.
+static void writeOtherProperty(CardBuilder &card, const TvProperty &property)
+{
+    const QString group = property.Group();
+    QString head = group.isEmpty() ? QString() : group + u'.';
+    head += versionName(property.Name(), card) + keptParameters(property.Parameters(), card);
+    if (property.Base64) {
+        head += card.is21() ? QStringLiteral(";ENCODING=BASE64") : QStringLiteral(";ENCODING=b");
+        card.line(head, property.Value);
+        return;
+    }
+    // 2.1 has no "\n": its line breaks are quoted-printable.
+    if (card.is21() && property.Value.contains(QLatin1String("\\n"))) {
+        card.text(head, QString(property.Value).replace(QLatin1String("\\n"), QLatin1String("\r\n")), Escaping::AsIs);
+        return;
+    }
+    card.text(head, property.Value, Escaping::AsIs);
+}
+
+static void writeNote(CardBuilder &card, const QStringList &note);
+
+static bool isLabel(const TvProperty &property)
+{
+    return property.Name().compare(QLatin1String("LABEL"), Qt::CaseInsensitive) == 0;
+}
+
+static void writeFurtherProperties(CardBuilder &card, const TvContact &contact)
+{
+    for (const QString &nickName : contact.NickNames().mid(1))
+        card.text(QStringLiteral("NICKNAME"), nickName, Escaping::TextList);
+    for (const QStringList &units : contact.Organizations().mid(1))
+        writeOrganization(card, units);
+    for (const QString &title : contact.JobTitles().mid(1))
+        card.text(QStringLiteral("TITLE"), title);
+    for (const QString &role : contact.Professions().mid(1))
+        card.text(QStringLiteral("ROLE"), role);
+    for (const QStringList &note : contact.Notes().mid(1))
+        writeNote(card, note);
+    if (!contact.Gender().isEmpty())
+        card.text(versionName(QStringLiteral("GENDER"), card), contact.Gender(), Escaping::AsIs);
+    for (const TvImpp *impp : contact.Impps())
+        writeImpp(card, *impp);
+    for (const TvEvent *event : contact.Events())
+        writeEvent(card, *event);
+    for (const TvRelated *related : contact.Related())
+        writeRelated(card, *related);
+    for (const TvProperty *property : contact.OtherProperties())
+        if (!isLabel(*property))
+            writeOtherProperty(card, *property);
+}
+
+// A LABEL that belonged to no address goes before the addresses, where no reader takes
+// it for an address's label.
+static void writeKeptLabels(CardBuilder &card, const TvContact &contact)
+{
+    for (const TvProperty *property : contact.OtherProperties())
+        if (isLabel(*property))
+            writeOtherProperty(card, *property);
+}
+
+// ---------------------------------------------------------------------------------------
+// The classic fields
 
 // N is required before 4.0 and FN from 3.0 on: a card without a full name gets one made
 // of the given and family names there. What a version does not require is written only
@@ -394,16 +661,17 @@ static void writeSimpleProperties(CardBuilder &card, const TvContact &contact, c
         card.text(QStringLiteral("UID"), contact.ID(), Escaping::AsIs);
     if (!contact.NickName().isEmpty())
         card.text(QStringLiteral("NICKNAME"), contact.NickName(), Escaping::TextList);
-    if (!contact.Department().isEmpty())
-        card.structured(QStringLiteral("ORG"), { &contact.Company(), &contact.Department() });
-    else if (!contact.Company().isEmpty())
-        card.text(QStringLiteral("ORG"), contact.Company());
+    writeFirstOrganization(card, contact);
     if (!contact.JobTitle().isEmpty())
         card.text(QStringLiteral("TITLE"), contact.JobTitle());
     if (!contact.Profession().isEmpty())
         card.text(QStringLiteral("ROLE"), contact.Profession());
-    if (!contact.WebsiteURL().isEmpty())
+    // The URLs where the one web page of a card stands: a card read back writes its
+    // URLs in the same place.
+    if (contact.Websites().isEmpty() && !contact.WebsiteURL().isEmpty())
         card.text(QStringLiteral("URL"), contact.WebsiteURL(), Escaping::Uri);
+    for (const TvWebsite *website : contact.Websites())
+        writeWebsite(card, *website);
     if (!contact.Source().isEmpty())
         card.text(QStringLiteral("SOURCE"), contact.Source());
     // 3.0 reads TZ as a UTC offset unless told: a zone name says VALUE=text.
@@ -412,8 +680,7 @@ static void writeSimpleProperties(CardBuilder &card, const TvContact &contact, c
         const bool text30 = card.params() == vv30 && !offset.match(contact.TimeZone().trimmed()).hasMatch();
         card.text(text30 ? QStringLiteral("TZ;VALUE=text") : QStringLiteral("TZ"), contact.TimeZone());
     }
-    if (contact.BirthDay() != 0)
-        card.line(u"BDAY", DateTovCardStr(contact.BirthDay()));
+    writeBirthDay(card, contact);
     // A revision only as the card had it: the time of writing would be a value the card
     // never held, and two runs would give different files. 4.0 takes the basic form.
     if (contact.Updated() != 0) {
@@ -482,15 +749,17 @@ static void writeSortString(CardBuilder &card, const TvContact &contact)
 // with the same type and preference, by which readers tell which address it labels.
 static void writeAddress(CardBuilder &card, const TvAddress &address)
 {
+    const QString group = card.groupFor(address);
     const QString params
         = GetPrefParam(address.Preferred, card.params()) + GetTypeParam(address.AddressType, card.params());
-    QString head = QStringLiteral("ADR") + params;
+    QString head = itemHead(group, address, QStringLiteral("ADR") + params, card);
     const bool hasLabel = !address.MailingLabel.isEmpty();
     if (card.is40() && hasLabel)
         head += QLatin1String(";LABEL=\"") + labelParamValue(address.MailingLabel) + u'"';
     card.structured(head,
         { &address.POBox, &address.Number, &address.Street, &address.City, &address.Region, &address.PostCode,
             &address.Country });
+    writeItemLabel(card, group, address);
     if (card.is40() || !hasLabel)
         return;
     if (card.is21()) {
@@ -516,7 +785,9 @@ static void writePhone(CardBuilder &card, const TvPhone &phone)
         first = false;
     }
     head += GetPrefParam(phone.Preferred, card.params()) + GetTypeParam(phone.FieldType, card.params());
-    card.text(head, phone.PhoneNumber);
+    const QString group = card.groupFor(phone);
+    card.text(itemHead(group, phone, head, card), phone.PhoneNumber);
+    writeItemLabel(card, group, phone);
 }
 
 static void writeEmail(CardBuilder &card, const TvEmail &email)
@@ -526,7 +797,9 @@ static void writeEmail(CardBuilder &card, const TvEmail &email)
                                  : card.is40() ? QStringLiteral("EMAIL")
                                                : QStringLiteral("EMAIL;TYPE=INTERNET"))
         + GetPrefParam(email.Preferred, card.params()) + GetTypeParam(email.EmailType, card.params());
-    card.text(head, email.EmailAddress);
+    const QString group = card.groupFor(email);
+    card.text(itemHead(group, email, head, card), email.EmailAddress);
+    writeItemLabel(card, group, email);
 }
 
 static void writeSocialItem(CardBuilder &card, const TvSocialItem &item)
@@ -587,6 +860,7 @@ static void writePhoto(CardBuilder &card, const TvContact &contact, const QStrin
 static QString contactText(const TvContact &contact, TvCardVersion version, const QString &prodId, const QString &photo)
 {
     CardBuilder card(version);
+    card.setFirstFreeGroup(firstFreeGroup(contact));
     card.raw(QStringLiteral("BEGIN:VCARD\r\n"));
     if (version == vv21)
         card.raw(QStringLiteral("VERSION:2.1\r\n"));
@@ -600,6 +874,7 @@ static QString contactText(const TvContact &contact, TvCardVersion version, cons
     writeNote(card, contact.Note());
     writeGeo(card, contact.GeoLocation());
     writeSortString(card, contact);
+    writeKeptLabels(card, contact);
     for (const TvAddress *address : contact.Addresses())
         writeAddress(card, *address);
     for (const TvPhone *phone : contact.PhoneNumbers())
@@ -608,6 +883,7 @@ static QString contactText(const TvContact &contact, TvCardVersion version, cons
         writeEmail(card, *email);
     for (const TvSocialItem *item : contact.SocialProfile())
         writeSocialItem(card, *item);
+    writeFurtherProperties(card, contact);
     writePhoto(card, contact, photo);
     card.raw(QStringLiteral("END:VCARD"));
     return card.result();

@@ -594,7 +594,7 @@ TEST(Department, isReadFromOrgAndWrittenBack)
         const char *written; // the ORG line written back in 3.0
     } cases[] = {
         { "ORG:Acme\\, Inc.;Sales", "Acme, Inc.", "Sales", "ORG:Acme\\, Inc.;Sales" },
-        { "ORG:Acme;Sales;East", "Acme", "Sales", "ORG:Acme;Sales" },
+        { "ORG:Acme;Sales;East", "Acme", "Sales", "ORG:Acme;Sales;East" }, // every unit kept
         { "ORG:Acme", "Acme", "", "ORG:Acme" },
         { "ORG:;Research", "", "Research", "ORG:;Research" },
     };

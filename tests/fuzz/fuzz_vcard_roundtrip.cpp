@@ -130,6 +130,42 @@ void compare(const TvContact &a, const TvContact &b, TvCardVersion v, const QStr
             text);
         same("User", QString(a.SocialProfile()[i]->User).replace(u'"', u'\''), b.SocialProfile()[i]->User, v, text);
     }
+    // What a card gives beyond those: every further value, item, group, label and kept
+    // property comes back.
+    SAME(NickNames());
+    SAME(JobTitles());
+    SAME(Professions());
+    SAME(Notes().size());
+    for (qsizetype i = 0; i < a.Notes().size(); ++i)
+        SAME(Notes()[i]);
+    SAME(Organizations().size());
+    for (qsizetype i = 0; i < a.Organizations().size(); ++i)
+        SAME(Organizations()[i]);
+    SAME(Gender());
+    SAME(BirthDate().Text());
+    SAME(Websites().Count());
+    for (int i = 0; i < a.Websites().Count(); ++i) {
+        SAME(Websites()[i]->URL);
+        SAME(Websites()[i]->Label());
+    }
+    SAME(Impps().Count());
+    for (int i = 0; i < a.Impps().Count(); ++i)
+        SAME(Impps()[i]->Address);
+    SAME(Events().Count());
+    for (int i = 0; i < a.Events().Count(); ++i)
+        SAME(Events()[i]->Date.Text());
+    SAME(Related().Count());
+    for (int i = 0; i < a.Related().Count(); ++i)
+        SAME(Related()[i]->Value);
+    // In any order: a LABEL of no address is written before the addresses.
+    const auto kept = [](const TvContact &c) {
+        QStringList lines;
+        for (const TvProperty *p : c.OtherProperties())
+            lines << p->Header + u':' + sameBreaks(p->Value);
+        lines.sort();
+        return lines;
+    };
+    same("OtherProperties", kept(a), kept(b), v, text);
     if (a.PhotoEncoding() == feExternalURL && !a.PhotoURL().isEmpty()) {
         SAME(PhotoEncoding());
         SAME(PhotoURL());

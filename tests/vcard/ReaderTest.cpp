@@ -137,22 +137,25 @@ TEST(ReaderText, nameComponents)
     const struct
     {
         const char *line;
-        const char *last, *first, *middle;
+        const char *last, *first, *middle, *prefix, *suffix;
     } cases[] = {
-        { "N:Doe;John;;;", "Doe", "John", "" },
-        { "N:Doe;John", "Doe", "John", "" }, // 2.1 leaves out trailing components
-        { "N:Doe;John;Rezerev;Dr.;Jr.", "Doe", "John", "Rezerev" },
-        { "N;CHARSET=UTF-8:M\xC3\xBCller;J\xC3\xBCrgen;;;", "M\xC3\xBCller", "J\xC3\xBCrgen", "" },
-        { "N:O\\;Brien;Pat\\, Jr;;", "O;Brien", "Pat, Jr", "" },
-        { "item1.N:Grouped;Name", "Grouped", "Name", "" },
-        { "n:lower;case", "lower", "case", "" },
+        { "N:Doe;John;;;", "Doe", "John", "", "", "" },
+        { "N:Doe;John", "Doe", "John", "", "", "" }, // 2.1 leaves out trailing components
+        { "N:Doe;John;Rezerev;Dr.;Jr.", "Doe", "John", "Rezerev", "Dr.", "Jr." },
+        { "N:Stevenson;John;Philip,Paul;Dr.;Jr.,M.D.,A.C.P.", "Stevenson", "John", "Philip,Paul", "Dr.",
+            "Jr.,M.D.,A.C.P." },
+        { "N;CHARSET=UTF-8:M\xC3\xBCller;J\xC3\xBCrgen;;;", "M\xC3\xBCller", "J\xC3\xBCrgen", "", "", "" },
+        { "N:O\\;Brien;Pat\\, Jr;;", "O;Brien", "Pat, Jr", "", "", "" },
+        { "item1.N:Grouped;Name", "Grouped", "Name", "", "", "" },
+        { "n:lower;case", "lower", "case", "", "", "" },
     };
     for (const auto &c : cases) {
         const One contact(card((QByteArray(c.line) + "\r\n").constData()));
         EXPECT_EQ(contact->LastName(), QString::fromUtf8(c.last)) << c.line;
         EXPECT_EQ(contact->FirstName(), QString::fromUtf8(c.first)) << c.line;
         EXPECT_EQ(contact->MiddleName(), QString::fromUtf8(c.middle)) << c.line;
-        EXPECT_TRUE(contact->NamePrefix().isEmpty() && contact->NameSuffix().isEmpty()) << c.line;
+        EXPECT_EQ(contact->NamePrefix(), QString::fromUtf8(c.prefix)) << c.line;
+        EXPECT_EQ(contact->NameSuffix(), QString::fromUtf8(c.suffix)) << c.line;
     }
 }
 
@@ -330,21 +333,27 @@ TEST(ReaderItems, socialProfiles)
 
 // --- dates and position ------------------------------------------------------------------
 
+// A birthday is never dropped: a whole date is BirthDay, and what BirthDay cannot hold (no
+// year, a time, text, Apple's placeholder year) is kept as written in BirthDate.
 TEST(ReaderValues, birthDays)
 {
     const struct
     {
         const char *lines;
-        QDate expected; // null: no birthday
+        QDate expected; // BirthDay; null: 0
+        const char *written; // BirthDate().Text()
+        int year, month, day;
     } cases[] = {
-        { "BDAY:19800517\r\n", QDate(1980, 5, 17) },
-        { "BDAY:1980-05-17\r\n", QDate(1980, 5, 17) },
-        { "BDAY;VALUE=date:1980-05-17T00:00:00Z\r\n", QDate(1980, 5, 17) },
-        { "BDAY:--0517\r\n", QDate() },
-        { "BDAY;X-APPLE-OMIT-YEAR=1604:1604-05-17\r\n", QDate() },
-        { "BDAY;X-APPLE-OMIT-YEAR=1604:1975-05-17\r\n", QDate(1975, 5, 17) },
-        { "BDAY:19800517\r\nBDAY:circa 1800\r\n", QDate(1980, 5, 17) },
-        { "BDAY:19800231\r\n", QDate() },
+        { "BDAY:19800517\r\n", QDate(1980, 5, 17), "1980-05-17", 1980, 5, 17 },
+        { "BDAY:1980-05-17\r\n", QDate(1980, 5, 17), "1980-05-17", 1980, 5, 17 },
+        { "BDAY;VALUE=date:1980-05-17T00:00:00Z\r\n", QDate(1980, 5, 17), "1980-05-17T00:00:00Z", 1980, 5, 17 },
+        { "BDAY:--0517\r\n", QDate(), "--0517", 0, 5, 17 }, { "BDAY:--05-17\r\n", QDate(), "--05-17", 0, 5, 17 },
+        { "BDAY:---17\r\n", QDate(), "---17", 0, 0, 17 }, { "BDAY:1980-05\r\n", QDate(), "1980-05", 1980, 5, 0 },
+        { "BDAY:--1317\r\n", QDate(), "--1317", 0, 0, 0 }, // no 13th month: no parts, kept
+        { "BDAY;X-APPLE-OMIT-YEAR=1604:1604-05-17\r\n", QDate(), "1604-05-17", 0, 5, 17 },
+        { "BDAY;X-APPLE-OMIT-YEAR=1604:1975-05-17\r\n", QDate(1975, 5, 17), "1975-05-17", 1975, 5, 17 },
+        { "BDAY:19800517\r\nBDAY;VALUE=text:circa 1800\r\n", QDate(), "circa 1800", 0, 0, 0 },
+        { "BDAY:19800231\r\n", QDate(), "19800231", 1980, 2, 31 }, // no such day: no BirthDay, kept
     };
     for (const auto &c : cases) {
         const One contact(card(c.lines));
@@ -352,6 +361,11 @@ TEST(ReaderValues, birthDays)
             EXPECT_EQ(contact->BirthDay(), 0.0) << c.lines;
         else
             EXPECT_EQ(DateTime::toDate(contact->BirthDay()), c.expected) << c.lines;
+        const TvPartialDate date = contact->BirthDate();
+        EXPECT_EQ(date.Text(), QString::fromLatin1(c.written)) << c.lines;
+        EXPECT_EQ(date.Year(), c.year) << c.lines;
+        EXPECT_EQ(date.Month(), c.month) << c.lines;
+        EXPECT_EQ(date.Day(), c.day) << c.lines;
     }
 }
 
