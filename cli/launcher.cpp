@@ -37,6 +37,7 @@ void startCore(char *path, size_t folder, const char *relative, char **argv)
         errno = ENAMETOOLONG;
         return;
     }
+    // NOLINTNEXTLINE(bugprone-not-null-terminated-result): the next copy ends it with CoreName's NUL
     std::memcpy(path + folder, relative, relativeLength);
     std::memcpy(path + folder + relativeLength, CoreName, sizeof CoreName);
     execv(path, argv);

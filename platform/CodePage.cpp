@@ -38,7 +38,7 @@ void convertWith(
 {
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     output.clear();
-    output.resize(static_cast<qsizetype>(length * 4 + 16));
+    output.resize(static_cast<qsizetype>(length) * 4 + 16);
     char *in = const_cast<char *>(input);
     size_t inLeft = length;
     char *out = output.data();

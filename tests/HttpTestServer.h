@@ -282,7 +282,7 @@ private:
         });
     }
 
-    static void sendBody(QPointer<QTcpSocket> socket, QByteArray rest, qsizetype chunkBytes, int chunkDelayMs)
+    static void sendBody(const QPointer<QTcpSocket> &socket, QByteArray rest, qsizetype chunkBytes, int chunkDelayMs)
     {
         if (!socket)
             return;

@@ -27,7 +27,7 @@ inline bool inCi()
 #define CARDIMEX_SKIP_MISSING(what)                                                                                    \
     do {                                                                                                               \
         std::ostringstream missing_;                                                                                   \
-        missing_ << what;                                                                                              \
+        missing_ << what; /* NOLINT(bugprone-macro-parentheses): what is a chain of << */                              \
         if (cardimex_test::inCi())                                                                                     \
             GTEST_FAIL() << "CI has every piece the tests use, but: " << missing_.str();                               \
         else                                                                                                           \

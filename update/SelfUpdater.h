@@ -48,8 +48,9 @@ public:
     // Otherwise the version file is fetched without blocking the caller and the returned
     // check answers through finished (a TUpdateResult) when it is over, after writing
     // "lastupdate" and, when the user is waiting for it, showing the result message.
-    static TSelfUpdater *CheckForUpdate(const TUpdateCheckParams &params, std::shared_ptr<IUpdateStore> store,
-        std::shared_ptr<IUpdateUi> ui, TProceedFactory proceed, QObject *context, TFinished finished = {});
+    static TSelfUpdater *CheckForUpdate(const TUpdateCheckParams &params, const std::shared_ptr<IUpdateStore> &store,
+        const std::shared_ptr<IUpdateUi> &ui, TProceedFactory proceed, QObject *context,
+        const TFinished &finished = {});
 
     // Fetches the version file and, when a newer version is there, shows the Auto Update
     // dialog; answers a TUpdateResult through done.

@@ -143,8 +143,8 @@ TSelfUpdater::TSelfUpdater(std::shared_ptr<IUpdateUi> ui, TProceedFactory procee
     , m_proceed(std::move(proceed))
 { }
 
-TSelfUpdater *TSelfUpdater::CheckForUpdate(const TUpdateCheckParams &params, std::shared_ptr<IUpdateStore> store,
-    std::shared_ptr<IUpdateUi> ui, TProceedFactory proceed, QObject *context, TFinished finished)
+TSelfUpdater *TSelfUpdater::CheckForUpdate(const TUpdateCheckParams &params, const std::shared_ptr<IUpdateStore> &store,
+    const std::shared_ptr<IUpdateUi> &ui, TProceedFactory proceed, QObject *context, const TFinished &finished)
 {
     if (HttpsAddressOrEmpty(params.VersionURL).isEmpty())
         return nullptr;

@@ -185,7 +185,8 @@ private:
                         .arg(maxRows));
             const qsizetype firstLine = row.line;
             for (qsizetype k = 0; k < copies; ++k) {
-                TTableRow copy = k + 1 < copies ? row : std::move(row);
+                // The last copy takes the row itself; nothing reads it after the loop.
+                TTableRow copy = k + 1 < copies ? row : std::move(row); // NOLINT(bugprone-use-after-move)
                 copy.line = firstLine + k;
                 m_builder.addRow(std::move(copy));
             }

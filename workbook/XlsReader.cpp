@@ -277,6 +277,7 @@ private:
 } // namespace TableReading
 
 // Set by a sanitizer (and the fuzzer over it) when there is one.
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the sanitizers' own name
 extern "C" void __sanitizer_set_death_callback(void (*callback)()) __attribute__((weak));
 
 namespace TableReading {

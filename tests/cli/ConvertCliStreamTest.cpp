@@ -504,7 +504,7 @@ TEST_F(ConvertCliStreamTest, isoAndUtf16OutputsReadBack)
         const ProgramRun read = runToEnd(python, u"python3"_qs, { u"-c"_qs, script, out, QLatin1String(c.codec) });
         ASSERT_EQ(read.exitCode, 0) << read.err.toStdString();
         QStringList names;
-        for (const QJsonValue &name : QJsonDocument::fromJson(read.out).array())
+        for (const auto &name : QJsonDocument::fromJson(read.out).array())
             names << name.toString();
         EXPECT_EQ(names, c.names);
     }

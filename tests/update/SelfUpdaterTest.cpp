@@ -198,7 +198,7 @@ public:
     void serveRelease() { serve(release.archive(key)); }
 
     Outcome proceed(
-        TSelfUpdater &updater, std::function<bool()> cancel = [] { return false; })
+        TSelfUpdater &updater, const std::function<bool()> &cancel = [] { return false; })
     {
         Outcome outcome;
         outcome.started = updater.Proceed([&outcome](int position) { outcome.positions.append(position); }, cancel,
@@ -234,7 +234,7 @@ public:
 
     // A fake pkexec: runs the command it was given as this user, after before() (the
     // attacker's moment: the password prompt).
-    void elevateAsThisUser(TSelfUpdater &engine, std::function<void()> before = {})
+    void elevateAsThisUser(TSelfUpdater &engine, const std::function<void()> &before = {})
     {
         engine.CanWrite = [](const QString &) { return false; };
         engine.RunElevated = [this, before](const QString &program, const QStringList &arguments,

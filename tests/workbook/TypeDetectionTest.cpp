@@ -173,7 +173,7 @@ TEST_P(SetCellFromTextTable, aCellPreparedOnAnotherThreadIsStoredTheSame)
         else
             direct.SetCellFromText(3, 2, text);
         TExcelFile::TPreparedCell cell;
-        const TFormatSettings settings = RegionalSettings::current();
+        const TFormatSettings &settings = RegionalSettings::current();
         std::thread([&] { TExcelFile::PrepareCell(cell, text, asText, settings); }).join();
         prepared.SetPreparedCell(3, 2, cell);
 

@@ -67,7 +67,7 @@ TEST(WorkbookModel, templateStylesCarryTheirPartsAndNames)
     EXPECT_FALSE(m.styleFormats[7].apply.numberFormat);
     const int styleNumberFormats[] = { 43, 41, 44, 42, 9 };
     for (int i = 0; i < 5; ++i) {
-        const TXFormat &style = m.styleFormats[size_t(15 + i)];
+        const TXFormat &style = m.styleFormats[15 + size_t(i)];
         EXPECT_EQ(style.numberFormat, styleNumberFormats[i]);
         EXPECT_EQ(style.font, 1);
         EXPECT_TRUE(style.apply.numberFormat);

@@ -459,12 +459,13 @@ TEST_P(ZipArchiveBrokenOpen, IsRefusedWhenOpened)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ZipArchiveBrokenOpen,
-    testing::Values(BrokenCase { "empty_file", [](QByteArray) { return QByteArray(); } },
-        BrokenCase { "shorter_than_an_end_record", [](QByteArray) { return QByteArray("PK\x05\x06", 4) + zeros(17); } },
-        BrokenCase { "not_a_zip", [](QByteArray bytes) { return QByteArray(bytes.size(), 'x'); } },
+    testing::Values(BrokenCase { "empty_file", [](const QByteArray &) { return QByteArray(); } },
         BrokenCase {
-            "truncated_before_the_end_record", [](QByteArray bytes) { return bytes.left(bytes.size() - 10); } },
-        BrokenCase { "truncated_in_the_middle", [](QByteArray bytes) { return bytes.left(bytes.size() / 2); } },
+            "shorter_than_an_end_record", [](const QByteArray &) { return QByteArray("PK\x05\x06", 4) + zeros(17); } },
+        BrokenCase { "not_a_zip", [](const QByteArray &bytes) { return QByteArray(bytes.size(), 'x'); } },
+        BrokenCase {
+            "truncated_before_the_end_record", [](const QByteArray &bytes) { return bytes.left(bytes.size() - 10); } },
+        BrokenCase { "truncated_in_the_middle", [](const QByteArray &bytes) { return bytes.left(bytes.size() / 2); } },
         BrokenCase { "directory_offset_past_the_end",
             [](QByteArray bytes) {
                 patch32(bytes, bytes.size() - 22 + 16, 0x7fffffff);
