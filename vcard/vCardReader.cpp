@@ -492,13 +492,13 @@ constexpr QByteArrayView s_newerNames[]
     = { "KIND", "GENDER", "ANNIVERSARY", "RELATED", "LANG", "MEMBER", "CLIENTPIDMAP", "XML", "CALADRURI" };
 
 // A property's name without the "X-" that the writer put before a 4.0 name (X-KIND gives
-// KIND); any other name as read.
+// KIND, X-lang gives lang, as written); any other name as read.
 QString canonicalName(ContactReader &r, QByteArrayView name)
 {
     if (startsWithNoCase(name, "X-")) {
         for (QByteArrayView newer : s_newerNames)
             if (equalsNoCase(name.sliced(2), newer))
-                return QString::fromLatin1(newer);
+                return r.shared(name.sliced(2));
     }
     return r.shared(name);
 }
