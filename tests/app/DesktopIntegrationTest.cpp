@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window as an installed desktop program: files dropped on it, several files from
 // the command line or the Open dialog, the recent-files list kept across starts, the
-// window icon, and the program's --help and --version.
+// window icon, the program's --help and --version, and the files that present it to
+// desktops (the desktop entry, the AppStream metainfo, the icons in small sizes).
 #include "AppSettings.h"
 #include "BuildConfig.h"
+#include "ProgramIcon.h"
 #include "ProgramRun.h"
 #include "RegionalSettings.h"
 #include "SettingsPaths.h"
@@ -15,15 +17,18 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
 namespace {
@@ -349,4 +354,194 @@ TEST(ProgramOptions, theManualPageNamesEveryOptionOfTheHelp)
     for (const QString &name : names)
         EXPECT_TRUE(manual.contains(name)) << name.toStdString();
     EXPECT_TRUE(manual.contains(QStringLiteral(".SH EXIT STATUS")));
+}
+
+namespace {
+
+// The languages the program ships, as the locale names desktop files use ("pt-br" is pt_BR).
+QStringList shippedLanguages()
+{
+    QStringList languages;
+    const QDir folder(QStringLiteral(CARDIMEX_SOURCE_DIR "/localization/lng"));
+    for (const QString &file : folder.entryList({ QStringLiteral("*.lng") }, QDir::Files, QDir::Name)) {
+        QStringList parts = QFileInfo(file).completeBaseName().split(u'-');
+        if (parts.size() == 2)
+            parts[1] = parts[1].toUpper();
+        languages.append(parts.join(u'_'));
+    }
+    return languages;
+}
+
+QString readText(const QString &path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return QString::fromUtf8(file.readAll());
+}
+
+// The keys of the desktop entry's main group, each with its value.
+QMap<QString, QString> desktopEntryKeys()
+{
+    QMap<QString, QString> keys;
+    bool inMain = false;
+    for (const QString &line : readText(QStringLiteral(CARDIMEX_SOURCE_DIR "/data/cardimex.desktop")).split(u'\n')) {
+        if (line.startsWith(u'[')) {
+            inMain = line == QLatin1String("[Desktop Entry]");
+        } else if (inMain && line.contains(u'=') && !line.startsWith(u'#')) {
+            const qsizetype at = line.indexOf(u'=');
+            EXPECT_FALSE(keys.contains(line.left(at))) << line.toStdString();
+            keys.insert(line.left(at), line.mid(at + 1));
+        }
+    }
+    return keys;
+}
+
+// Runs a validator to its end.
+ProgramRun validate(const QString &tool, const QStringList &arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    return runToEnd(process, tool, arguments, 60000);
+}
+
+QString configuredMetainfo()
+{
+    const QDir staged(QStringLiteral(CARDIMEX_BINARY_DIR "/app/desktop"));
+    const QStringList found = staged.entryList({ QStringLiteral("*.metainfo.xml") }, QDir::Files);
+    return found.size() == 1 ? staged.filePath(found.first()) : QString();
+}
+
+} // namespace
+
+TEST(DesktopFiles, theProgramShipsTheSevenLanguagesTheseTestsCheck)
+{
+    // Guards the tests below against an empty or misread language folder.
+    EXPECT_EQ(shippedLanguages(), QStringList({ "de", "es", "fr", "it", "pl", "pt_BR", "ru" }));
+}
+
+TEST(DesktopFiles, theDesktopEntryNamesAndDescribesTheProgramInEveryShippedLanguage)
+{
+    const QMap<QString, QString> keys = desktopEntryKeys();
+    for (const char *key : { "Name", "GenericName", "Comment", "Keywords" })
+        ASSERT_FALSE(keys.value(QLatin1String(key)).isEmpty()) << key;
+    for (const QString &language : shippedLanguages()) {
+        SCOPED_TRACE(language.toStdString());
+        for (const char *key : { "Name", "GenericName", "Comment", "Keywords" }) {
+            const QString english = keys.value(QLatin1String(key));
+            const QString translated = keys.value(QStringLiteral("%1[%2]").arg(QLatin1String(key), language));
+            EXPECT_FALSE(translated.trimmed().isEmpty()) << key;
+            // The program's name stays; what it is and does is said in the language.
+            if (qstrcmp(key, "Name") == 0)
+                EXPECT_EQ(translated, english);
+            else
+                EXPECT_NE(translated, english) << key << " is the English text";
+        }
+        EXPECT_TRUE(keys.value(QStringLiteral("Keywords[%1]").arg(language)).endsWith(u';'));
+    }
+}
+
+TEST(DesktopFiles, theDesktopEntryKeepsToTheCurrentKeysAndNamesTheWindowClass)
+{
+    const QMap<QString, QString> keys = desktopEntryKeys();
+    // Keys of older versions of the desktop entry format, deprecated or removed since.
+    for (const char *old : { "Encoding", "MiniIcon", "TerminalOptions", "Protocols", "Extensions", "BinaryPattern",
+             "MapNotify", "SwallowTitle", "SwallowExec", "SortOrder", "FilePattern", "Patterns", "DefaultApp", "Dev",
+             "FSType", "MountPoint", "ReadOnly", "UnmountIcon" })
+        EXPECT_FALSE(keys.contains(QLatin1String(old))) << old;
+    EXPECT_EQ(keys.value(QStringLiteral("Type")), QStringLiteral("Application"));
+    EXPECT_EQ(keys.value(QStringLiteral("Categories")), QStringLiteral("Office;ContactManagement;"));
+    EXPECT_EQ(keys.value(QStringLiteral("MimeType")), QStringLiteral("text/vcard;text/x-vcard;text/directory;"));
+    // On X11 Qt names the window's class after the application name.
+    EXPECT_EQ(keys.value(QStringLiteral("StartupWMClass")), QStringLiteral("Cardimex"));
+}
+
+TEST(DesktopFiles, theMetainfoNamesSummarisesAndDescribesTheProgramInEveryShippedLanguage)
+{
+    // What each language has: its name, its summary and the paragraphs of the
+    // description (those of the releases aside).
+    QMap<QString, QStringList> names, summaries;
+    QMap<QString, int> paragraphs;
+    QXmlStreamReader xml(readText(QStringLiteral(CARDIMEX_SOURCE_DIR "/data/cardimex.metainfo.xml.in")));
+    QStringList path;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isEndElement()) {
+            path.removeLast();
+            continue;
+        }
+        if (!xml.isStartElement())
+            continue;
+        path.append(xml.name().toString());
+        const QString language = xml.attributes().value(QStringLiteral("xml:lang")).toString();
+        const QString where = path.join(u'/');
+        if (where == QLatin1String("component/name"))
+            names[language].append(xml.readElementText());
+        else if (where == QLatin1String("component/summary"))
+            summaries[language].append(xml.readElementText());
+        else if (where == QLatin1String("component/description/p"))
+            ++paragraphs[language];
+        if (xml.isEndElement()) // readElementText() consumed the element
+            path.removeLast();
+    }
+    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    ASSERT_EQ(names.value(QString()), QStringList { "Cardimex" });
+    ASSERT_EQ(summaries.value(QString()).size(), 1);
+    ASSERT_GT(paragraphs.value(QString()), 0);
+    for (const QString &language : shippedLanguages()) {
+        SCOPED_TRACE(language.toStdString());
+        EXPECT_EQ(names.value(language), QStringList { "Cardimex" });
+        ASSERT_EQ(summaries.value(language).size(), 1);
+        EXPECT_NE(summaries.value(language).first(), summaries.value(QString()).first());
+        EXPECT_EQ(paragraphs.value(language), paragraphs.value(QString())) << "every paragraph translated";
+    }
+}
+
+TEST(DesktopFiles, theDesktopEntryAndTheConfiguredMetainfoValidate)
+{
+    const QString desktopValidator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    const QString appstream = QStandardPaths::findExecutable(QStringLiteral("appstreamcli"));
+    if (desktopValidator.isEmpty() || appstream.isEmpty())
+        GTEST_SKIP() << "needs desktop-file-validate (desktop-file-utils) and appstreamcli (appstream)";
+    const ProgramRun entry
+        = validate(desktopValidator, { QStringLiteral(CARDIMEX_SOURCE_DIR "/data/cardimex.desktop") });
+    EXPECT_EQ(entry.exitCode, 0) << entry.out.constData() << entry.err.constData();
+    EXPECT_TRUE((entry.out + entry.err).trimmed().isEmpty()) << entry.out.constData() << entry.err.constData();
+
+    const QString metainfo = configuredMetainfo();
+    ASSERT_FALSE(metainfo.isEmpty()) << "no configured metainfo in " CARDIMEX_BINARY_DIR "/app/desktop";
+    const ProgramRun checked
+        = validate(appstream, { QStringLiteral("validate"), QStringLiteral("--no-net"), metainfo });
+    EXPECT_EQ(checked.exitCode, 0) << checked.out.constData() << checked.err.constData();
+    const QRegularExpression complaint(QStringLiteral("^[EW]:"), QRegularExpression::MultilineOption);
+    EXPECT_FALSE(QString::fromUtf8(checked.out + checked.err).contains(complaint)) << checked.out.constData();
+}
+
+TEST(DesktopFiles, theSmallIconsAreRenderedFromTheirPixelAlignedDrawings)
+{
+    for (int size : { 16, 22, 24 }) {
+        SCOPED_TRACE(size);
+        const QString drawing = QStringLiteral(CARDIMEX_SOURCE_DIR "/data/icons/cardimex-%1.svg").arg(size);
+        const QImage drawn = RenderProgramIcon(drawing, size).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(drawn.size(), QSize(size, size)) << drawing.toStdString();
+        // Every edge on a whole pixel: no pixel is partly covered, so none is half transparent.
+        int opaque = 0;
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                const int alpha = qAlpha(drawn.pixel(x, y));
+                EXPECT_TRUE(alpha == 0 || alpha == 255) << x << "," << y << ": alpha " << alpha;
+                opaque += alpha == 255;
+            }
+        }
+        EXPECT_GT(opaque, size * size / 2) << "the drawing fills the icon";
+
+        const QString built = QStringLiteral(CARDIMEX_BINARY_DIR "/app/desktop/icons/%1x%1/cardimex.png").arg(size);
+        const QImage installed(built);
+        ASSERT_FALSE(installed.isNull()) << "not built: " << built.toStdString();
+        const QImage png = installed.convertToFormat(QImage::Format_ARGB32);
+        EXPECT_TRUE(png == drawn) << built.toStdString() << " is not the drawing " << drawing.toStdString();
+        // The large drawing scaled down would have blurred edges: the PNG is not that.
+        const QImage scaled = RenderProgramIcon(QStringLiteral(CARDIMEX_SOURCE_DIR "/data/icons/cardimex.svg"), size)
+                                  .convertToFormat(QImage::Format_ARGB32);
+        EXPECT_FALSE(png == scaled) << built.toStdString() << " is the large drawing scaled down";
+    }
 }
