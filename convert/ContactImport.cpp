@@ -96,8 +96,8 @@ const AddressWords outlookAddresses[] = {
         "Bundesland/Kanton privat|Region privat", "Postleitzahl privat", "Land/Region privat|Land privat",
         "Postfach privat" },
     { ftOther, "Weitere Straße", "Weitere Straße 2", "Weitere Straße 3", "Weiterer Ort",
-        "Weiteres/r Bundesland/Kanton|Weitere Region", "Weitere Postleitzahl", "Weiteres/r Land/Region",
-        "Weiteres Postfach" },
+        "Weiteres/r Bundesland/Kanton|Weiteres/e Bundesland/Kanton|Weitere Region", "Weitere Postleitzahl",
+        "Weiteres/r Land/Region|Weiteres/e Land/Region", "Weiteres Postfach" },
     // French
     { ftWork, "Rue (bureau)", "Rue (bureau) 2", "Rue (bureau) 3", "Ville (bureau)", "Dép/Région (bureau)",
         "Code postal (bureau)", "Pays/Région (bureau)", "B.P. professionnelle|Boîte postale (bureau)" },
@@ -315,8 +315,10 @@ const std::vector<HeaderWords> &headerWords()
         { "Country|Country/Region|Land|Pays|País|Paese|Kraj|Страна", plain(F::AddressCountry), Any },
         { "PO Box|P.O. Box|Postfach", plain(F::AddressPOBox), Any },
         // Our own table's and the mail programs' typed address columns.
-        { "Home PostCode|Home ZipCode|Home ZIP", typed(F::AddressPostCode, ftHome), Cx | Tb | Ya },
-        { "Work PostCode|Work ZipCode|Work ZIP", typed(F::AddressPostCode, ftWork), Cx | Tb | Ya },
+        { "Home PostCode|Home ZipCode|Home ZIP|Home Post Code", typed(F::AddressPostCode, ftHome), Cx | Tb | Ya },
+        { "Work PostCode|Work ZipCode|Work ZIP|Work Post Code", typed(F::AddressPostCode, ftWork), Cx | Tb | Ya },
+        { "Home County", typed(F::AddressRegion, ftHome), Tb },
+        { "Work County", typed(F::AddressRegion, ftWork), Tb },
         { "Work Street", typed(F::AddressStreet, ftWork), Cx },
         { "Work City", typed(F::AddressCity, ftWork), Any },
         { "Work State", typed(F::AddressRegion, ftWork), Any },
@@ -340,7 +342,10 @@ const std::vector<HeaderWords> &headerWords()
         { "Connected On", plain(F::NotImported), Li },
         { "Screen Name|Custom 1|Custom 2|Custom 3|Custom 4", plain(F::NotImported), Tb },
         { "Distribution Lists|Messenger ID", plain(F::NotImported), Ya },
-        { "Initials|Keywords|Mileage|Sensitivity|Priority|Private|Billing Information|Directory Server",
+        { "Initials|Keywords|Mileage|Sensitivity|Priority|Private|Billing Information|Directory Server|Location|"
+          "Internet Free Busy|Gender|Hobby|Spouse|Children|Anniversary|Ort|Privat|Initialen|Stichwörter|Jahrestag|"
+          "Geschlecht|Kinder|Partner|Reisekilometer|Vertraulichkeit|Priorität|Verzeichnisserver|"
+          "Internet Frei/Gebucht",
             plain(F::NotImported), Ol },
     };
     return words;

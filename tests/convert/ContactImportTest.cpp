@@ -173,6 +173,49 @@ TEST(ContactImport, HeaderWordsOfEveryLanguageAndProgram)
     }
 }
 
+// The header line of a German Outlook's CSV export, as it was found in a public
+// repository's notes: every column a card can hold is recognised, and Outlook's own
+// columns of the same words ("Ort" is its location, "Privat" its private flag) are not
+// taken for a city or a telephone.
+TEST(ContactImport, GermanOutlookHeaderAsWritten)
+{
+    const QStringList header = QString::fromUtf8(
+        "Anrede,Vorname,Weitere Vornamen,Nachname,Suffix,Firma,Abteilung,Position,Straße geschäftlich,Straße "
+        "geschäftlich 2,Straße geschäftlich 3,Ort geschäftlich,Region geschäftlich,Postleitzahl geschäftlich,"
+        "Land/Region geschäftlich,Straße privat,Straße privat 2,Straße privat 3,Ort privat,Bundesland/Kanton privat,"
+        "Postleitzahl privat,Land/Region privat,Weitere Straße,Weitere Straße 2,Weitere Straße 3,Weiterer Ort,"
+        "Weiteres/r Bundesland/Kanton,Weitere Postleitzahl,Weiteres/e Land/Region,Telefon Assistent,Fax "
+        "geschäftlich,Telefon geschäftlich,Telefon geschäftlich 2,Rückmeldung,Autotelefon,Telefon Firma,Fax privat,"
+        "Telefon (privat),Telefon (privat 2),ISDN,Mobiltelefon,Weiteres Fax,Weiteres Telefon,Pager,Haupttelefon,"
+        "Mobiltelefon 2,Telefon für Hörbehinderte,Telex,Abrechnungsinformation,Assistent(in),Benutzer 1,Benutzer 2,"
+        "Benutzer 3,Benutzer 4,Beruf,Büro,E-Mail-Adresse,E-Mail-Typ,E-Mail: Angezeigter Name,E-Mail 2: Adresse,"
+        "E-Mail 2: Typ,E-Mail 2: Angezeigter Name,E-Mail 3: Adresse,E-Mail 3: Typ,E-Mail 3: Angezeigter Name,"
+        "Empfohlen von,Geburtstag,Geschlecht,Hobby,Initialen,Internet Frei/Gebucht,Jahrestag,Kategorien,Kinder,"
+        "Konto,Name des/r Vorgesetzten,Notizen,Organisationsnr.,Ort,Partner,Postfach geschäftlich,Postfach privat,"
+        "Priorität,Privat,Reisekilometer,Sozialversicherungsnr.,Sprache,Stichwörter,Vertraulichkeit,"
+        "Verzeichnisserver,Webseite,Weiteres Postfach")
+                                   .split(u',');
+    const TImportMapping mapping = TImportMapping::fromHeader(header, header.size());
+    EXPECT_EQ(mapping.layout(), TInputLayout::Outlook);
+    QStringList imported;
+    for (qsizetype i = 0; i < header.size(); ++i) {
+        if (mapping.column(i).field == F::NotImported)
+            continue;
+        imported << header[i];
+    }
+    const QStringList notImported { "Abrechnungsinformation", "Assistent(in)", "Benutzer 1", "Benutzer 2", "Benutzer 3",
+        "Benutzer 4", "Büro", "Empfohlen von", "Geschlecht", "Hobby", "Initialen", "Internet Frei/Gebucht", "Jahrestag",
+        "Kinder", "Konto", "Name des/r Vorgesetzten", "Organisationsnr.", "Ort", "Partner", "Priorität", "Privat",
+        "Reisekilometer", "Sozialversicherungsnr.", "Sprache", "Stichwörter", "Vertraulichkeit", "Verzeichnisserver" };
+    for (const QString &h : header)
+        EXPECT_NE(imported.contains(h), notImported.contains(h)) << h.toStdString();
+    const qsizetype weiteresLand = header.indexOf(QStringLiteral("Weiteres/e Land/Region"));
+    EXPECT_EQ(mapping.column(weiteresLand).field, F::AddressCountry);
+    EXPECT_EQ(mapping.column(weiteresLand).type, ftOther);
+    EXPECT_EQ(mapping.column(header.indexOf(QStringLiteral("Telefon (privat 2)"))).type, ftHome);
+    EXPECT_EQ(mapping.column(header.indexOf(QStringLiteral("Anrede"))).field, F::NamePrefix);
+}
+
 TEST(ContactImport, TheSourceDecidesWordsOfTwoMeanings)
 {
     // Outlook's "Title" is the name prefix; a list's "Title" is a job title.
