@@ -642,13 +642,12 @@ std::optional<QDate> parseDate(const QString &raw, TInputLayout layout, const TF
     const int b = m.captured(3).toInt();
     const int year = m.captured(4).toInt();
     const QChar separator = m.captured(2).at(0);
-    if (layout == TInputLayout::Outlook && separator == u'/')
-        return validDate(year, a, b);
-    if (separator == u'.')
-        return validDate(year, b, a);
-    if (a > 12)
+    if (separator == u'.' || a > 12)
         return validDate(year, b, a);
     if (b > 12)
+        return validDate(year, a, b);
+    // Outlook writes month/day/year whatever its language.
+    if (layout == TInputLayout::Outlook && separator == u'/')
         return validDate(year, a, b);
     // Both could be the month: the locale's order decides when it writes this separator.
     const QString &format = settings.shortDateFormat;
@@ -1078,10 +1077,13 @@ private:
                 notKept(e.display, "a display name without an address");
             return;
         }
-        TvEmail *email = m_v->EmailsRef().Add();
-        email->EmailAddress = e.address;
-        email->EmailType = e.label.type.value_or(e.typed ? e.type : ftOther);
-        email->Preferred = e.preferred || e.label.preferred;
+        // Google writes the addresses of one label in one cell: "a@x ::: b@y".
+        for (const QString &address : e.address.split(QLatin1String(" ::: "), Qt::SkipEmptyParts)) {
+            TvEmail *email = m_v->EmailsRef().Add();
+            email->EmailAddress = address.trimmed();
+            email->EmailType = e.label.type.value_or(e.typed ? e.type : ftOther);
+            email->Preferred = e.preferred || e.label.preferred;
+        }
         if (!e.label.known)
             warn(QStringLiteral("the label of %1 is not kept").arg(e.address));
         // Outlook's display name: "Name (address)", or the address itself.
@@ -1102,8 +1104,16 @@ private:
     {
         if (p.number.isEmpty())
             return;
+        // Google writes the numbers of one label in one cell: "1 ::: 2".
+        const QStringList numbers = p.number.split(QLatin1String(" ::: "), Qt::SkipEmptyParts);
+        for (qsizetype n = 0; n < numbers.size(); ++n)
+            addPhone(p, numbers[n].trimmed(), n == 0);
+    }
+
+    void addPhone(const PhoneItem &p, const QString &number, bool first)
+    {
         TvPhone *phone = m_v->PhoneNumbersRef().Add();
-        phone->PhoneNumber = p.number;
+        phone->PhoneNumber = number;
         phone->FieldType = p.typed ? p.type : ftOther;
         phone->PhoneType = p.kinds;
         phone->Preferred = p.preferred || p.label.preferred;
@@ -1114,7 +1124,7 @@ private:
                 if (p.label.kinds.contains(TvPhoneType(k)))
                     phone->PhoneType.include(TvPhoneType(k));
             }
-            if (!p.label.known)
+            if (!p.label.known && first)
                 warn(QStringLiteral("the label of %1 is not kept").arg(p.number));
         }
         if (!p.kindsText.isEmpty()) {
@@ -1128,7 +1138,7 @@ private:
                         found = true;
                     }
                 }
-                if (!found)
+                if (!found && first)
                     warn(QStringLiteral("the kind \"%1\" of %2 is not kept").arg(name, p.number));
             }
             phone->PhoneType = kinds;

@@ -581,3 +581,100 @@ TEST(ContactImport, CorpusRoundTripThroughEveryLayout)
 }
 
 } // namespace
+
+namespace {
+
+// What a reader finds in each contact of an address list that another program's authors
+// wrote (tests/fixtures/import/SOURCES.md).
+struct ExpectedContact
+{
+    qsizetype line;
+    const char *first, *middle, *last, *nickname, *company, *title;
+    QDate birthday;
+    QStringList note;
+    std::vector<std::pair<const char *, TvFieldType>> emails;
+    struct Phone
+    {
+        const char *number;
+        TvFieldType type;
+        TvPhoneTypes kinds;
+    };
+    std::vector<Phone> phones;
+};
+
+struct ExpectedFile
+{
+    const char *file;
+    std::vector<ExpectedContact> contacts;
+    QStringList leftOut;
+    QStringList warnings; // a part of each message, in order
+};
+
+TEST(ContactImport, ExportsOfOtherProgramsFieldByField)
+{
+    const ExpectedFile files[] = {
+        { "myfolks-google.csv",
+            {
+                { 2, "Noor", "", "Hassan", "Nono", "Blue Harbor", "Designer", QDate(1992, 11, 5), { "Vegetarian" },
+                    { { "noor@example.test", ftHome } }, { { "+60 12 555 0105", ftOther, { ptCell } } } },
+                { 3, "Ravi", "K", "Menon", "", "", "", QDate(), { "Multi line", "note", "Birthday: --07-09" },
+                    { { "ravi@example.test", ftWork }, { "ravi2@example.test", ftWork } },
+                    { { "+91 98 5550 0106", ftWork, {} }, { "+91 98 5550 0107", ftHome, {} } } },
+            },
+            {}, { "line 3: \"Birthday\" \"--07-09\" is kept in the note" } },
+        { "myfolks-outlook.csv",
+            {
+                { 2, "Ingrid", "", "Larsen", "Inge", "Fjord AS", "Pilot", QDate(1980, 3, 14),
+                    { "Allergic to shellfish" }, { { "ingrid@example.test", ftOther } },
+                    { { "+47 22 555 0108", ftHome, {} }, { "+47 41 555 0109", ftOther, { ptCell } },
+                        { "+47 22 555 0199", ftHome, { ptFax } } } },
+                { 3, "Kofi", "", "Mensah", "", "", "", QDate(1975, 3, 4), {}, { { "kofi@example.test", ftOther } },
+                    {} },
+            },
+            {}, {} },
+    };
+    for (const ExpectedFile &f : files) {
+        SCOPED_TRACE(f.file);
+        TImportOptions options;
+        options.settings = TFormatSettings {}; // MM/dd/yyyy
+        TvCard card;
+        const TImportResult result
+            = importFile(QStringLiteral(CARDIMEX_FIXTURES_DIR "/import/") + QLatin1String(f.file), options, card);
+        ASSERT_EQ(card.vContacts().Count(), int(f.contacts.size()));
+        EXPECT_EQ(result.leftOut, f.leftOut);
+        ASSERT_EQ(result.warnings.size(), size_t(f.warnings.size()));
+        for (qsizetype w = 0; w < f.warnings.size(); ++w)
+            EXPECT_TRUE(result.warnings[size_t(w)].message.contains(f.warnings[w]))
+                << result.warnings[size_t(w)].message.toStdString();
+        for (size_t i = 0; i < f.contacts.size(); ++i) {
+            const ExpectedContact &e = f.contacts[i];
+            const TvContact &v = *card.vContacts().at(int(i));
+            SCOPED_TRACE(e.first);
+            EXPECT_EQ(result.lines[i], e.line);
+            EXPECT_EQ(v.FirstName(), QString::fromUtf8(e.first));
+            EXPECT_EQ(v.MiddleName(), QString::fromUtf8(e.middle));
+            EXPECT_EQ(v.LastName(), QString::fromUtf8(e.last));
+            EXPECT_EQ(v.NickName(), QString::fromUtf8(e.nickname));
+            EXPECT_EQ(v.Company(), QString::fromUtf8(e.company));
+            EXPECT_EQ(v.JobTitle(), QString::fromUtf8(e.title));
+            EXPECT_EQ(v.BirthDay() == 0 ? QDate() : DateTime::toDate(v.BirthDay()), e.birthday);
+            EXPECT_EQ(v.Note(), e.note);
+            EXPECT_TRUE(v.Categories().isEmpty());
+            EXPECT_TRUE(v.Addresses().isEmpty());
+            ASSERT_EQ(v.Emails().Count(), int(e.emails.size()));
+            for (size_t m = 0; m < e.emails.size(); ++m) {
+                EXPECT_EQ(v.Emails().at(int(m))->EmailAddress, QLatin1String(e.emails[m].first));
+                EXPECT_EQ(v.Emails().at(int(m))->EmailType, e.emails[m].second);
+            }
+            ASSERT_EQ(v.PhoneNumbers().Count(), int(e.phones.size()));
+            for (size_t p = 0; p < e.phones.size(); ++p) {
+                const TvPhone *phone = v.PhoneNumbers().at(int(p));
+                EXPECT_EQ(phone->PhoneNumber, QLatin1String(e.phones[p].number));
+                EXPECT_EQ(phone->FieldType, e.phones[p].type) << e.phones[p].number;
+                EXPECT_EQ(phone->PhoneType, e.phones[p].kinds) << e.phones[p].number;
+            }
+        }
+    }
+}
+
+} // namespace
