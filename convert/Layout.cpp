@@ -1004,3 +1004,8 @@ TTableColumns::Overflow TTableColumns::overflow(const QList<const TvContact *> &
     }
     return result;
 }
+
+QString FormattedAddress(const TvAddress &address)
+{
+    return formattedAddress(address);
+}

@@ -20,6 +20,7 @@
 #include <optional>
 #include <vector>
 
+class TvAddress;
 class TvContact;
 struct TItemField;
 
@@ -81,3 +82,8 @@ private:
     TFieldChoices m_choices;
     std::vector<Column> m_columns; // all but cardimex
 };
+
+// The address as it is written on an envelope: its mailing label when it has one, else
+// the street lines, the city line and the country, each on a line of its own (the
+// "Formatted" column of the google layout).
+QString FormattedAddress(const TvAddress &address);

@@ -1,0 +1,1444 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Address lists in. See ContactImport.h.
+//
+// The header words below are those our own layouts write (Layout.cpp, ColumnModel.cpp),
+// those of the CSV exports of the common address books and mail programs, English and as
+// their localized versions name the columns, and the words of lists made by hand. A word
+// listed for one program only decides between meanings ("Title" is Outlook's name prefix
+// and a job title elsewhere) and tells which program wrote the file.
+#include "ContactImport.h"
+
+#include "ColumnModel.h"
+#include "Layout.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <array>
+#include <map>
+
+namespace {
+
+using F = TImportField;
+
+constexpr uint16_t bit(TInputLayout layout)
+{
+    return uint16_t(1u << unsigned(layout));
+}
+
+constexpr uint16_t Any = 0; // a word every source uses alike
+constexpr uint16_t Cx = bit(TInputLayout::Cardimex);
+constexpr uint16_t Go = bit(TInputLayout::Google);
+constexpr uint16_t Ol = bit(TInputLayout::Outlook);
+constexpr uint16_t Al = bit(TInputLayout::All);
+constexpr uint16_t Tb = bit(TInputLayout::Thunderbird);
+constexpr uint16_t Ya = bit(TInputLayout::Yahoo);
+constexpr uint16_t Li = bit(TInputLayout::LinkedIn);
+
+const char *const layoutNames[]
+    = { "generic", "cardimex", "google", "outlook", "all", "thunderbird", "yahoo", "linkedin" };
+
+TImportColumn plain(F field)
+{
+    TImportColumn c;
+    c.field = field;
+    return c;
+}
+
+TImportColumn typed(F field, TvFieldType type)
+{
+    TImportColumn c;
+    c.field = field;
+    c.typed = true;
+    c.type = type;
+    return c;
+}
+
+TImportColumn phone(TvFieldType type, TvPhoneTypes kinds = {}, bool preferred = false)
+{
+    TImportColumn c = typed(F::Phone, type);
+    c.phoneKinds = kinds;
+    c.preferred = preferred;
+    return c;
+}
+
+struct HeaderWords
+{
+    const char *words; // UTF-8, '|' between the words
+    TImportColumn column;
+    uint16_t sources;
+};
+
+// Address parts of a typed address, in Outlook's order: street, street 2, street 3, city,
+// region, postal code, country, PO box.
+struct AddressWords
+{
+    TvFieldType type;
+    const char *street, *street2, *street3, *city, *region, *postCode, *country, *poBox;
+};
+
+const AddressWords outlookAddresses[] = {
+    // English
+    { ftWork, "Business Street", "Business Street 2", "Business Street 3", "Business City", "Business State",
+        "Business Postal Code", "Business Country/Region|Business Country", "Business Address PO Box" },
+    { ftHome, "Home Street", "Home Street 2", "Home Street 3", "Home City", "Home State", "Home Postal Code",
+        "Home Country/Region|Home Country", "Home Address PO Box" },
+    { ftOther, "Other Street", "Other Street 2", "Other Street 3", "Other City", "Other State", "Other Postal Code",
+        "Other Country/Region|Other Country", "Other Address PO Box" },
+    // German
+    { ftWork, "Straße geschäftlich", "Straße geschäftlich 2", "Straße geschäftlich 3", "Ort geschäftlich",
+        "Region geschäftlich|Bundesland/Kanton geschäftlich", "Postleitzahl geschäftlich",
+        "Land/Region geschäftlich|Land geschäftlich", "Postfach geschäftlich" },
+    { ftHome, "Straße privat", "Straße privat 2", "Straße privat 3", "Ort privat",
+        "Bundesland/Kanton privat|Region privat", "Postleitzahl privat", "Land/Region privat|Land privat",
+        "Postfach privat" },
+    { ftOther, "Weitere Straße", "Weitere Straße 2", "Weitere Straße 3", "Weiterer Ort",
+        "Weiteres/r Bundesland/Kanton|Weiteres/e Bundesland/Kanton|Weitere Region", "Weitere Postleitzahl",
+        "Weiteres/r Land/Region|Weiteres/e Land/Region", "Weiteres Postfach" },
+    // French
+    { ftWork, "Rue (bureau)", "Rue (bureau) 2", "Rue (bureau) 3", "Ville (bureau)", "Dép/Région (bureau)",
+        "Code postal (bureau)", "Pays/Région (bureau)", "B.P. professionnelle|Boîte postale (bureau)" },
+    { ftHome, "Rue (domicile)", "Rue (domicile) 2", "Rue (domicile) 3", "Ville (domicile)", "Dép/Région (domicile)",
+        "Code postal (domicile)", "Pays/Région (domicile)", "B.P. personnelle|Boîte postale (domicile)" },
+    { ftOther, "Rue (autre)", "Rue (autre) 2", "Rue (autre) 3", "Ville (autre)", "Dép/Région (autre)",
+        "Code postal (autre)", "Pays/Région (autre)", "Autre B.P.|Boîte postale (autre)" },
+    // Spanish
+    { ftWork, "Calle del trabajo", "Calle del trabajo 2", "Calle del trabajo 3", "Ciudad de trabajo",
+        "Provincia o estado de trabajo", "Código postal del trabajo", "País o región del trabajo",
+        "Apartado postal del trabajo" },
+    { ftHome, "Calle del domicilio", "Calle del domicilio 2", "Calle del domicilio 3", "Ciudad de residencia",
+        "Provincia o estado de residencia", "Código postal de residencia", "País o región de residencia",
+        "Apartado postal del domicilio" },
+    { ftOther, "Otra calle", "Otra calle 2", "Otra calle 3", "Otra ciudad", "Otra provincia o estado",
+        "Otro código postal", "Otro país o región", "Otro apartado postal" },
+    // Italian
+    { ftWork, "Via (uff.)", "Via (uff.) 2", "Via (uff.) 3", "Città (uff.)", "Provincia (uff.)", "CAP (uff.)",
+        "Paese (uff.)", "Casella postale (uff.)" },
+    { ftHome, "Via (ab.)", "Via (ab.) 2", "Via (ab.) 3", "Città (ab.)", "Provincia (ab.)", "CAP (ab.)", "Paese (ab.)",
+        "Casella postale (ab.)" },
+    { ftOther, "Altra via", "Altra via 2", "Altra via 3", "Altra città", "Altra provincia", "Altro CAP", "Altro paese",
+        "Altra casella postale" },
+    // Portuguese (Brazil)
+    { ftWork, "Rua do endereço comercial", "Rua do endereço comercial 2", "Rua do endereço comercial 3",
+        "Cidade do endereço comercial", "Estado do endereço comercial", "CEP do endereço comercial",
+        "País/Região do endereço comercial", "Caixa postal do endereço comercial" },
+    { ftHome, "Rua do endereço residencial|Endereço residencial", "Rua do endereço residencial 2",
+        "Rua do endereço residencial 3", "Cidade do endereço residencial", "Estado do endereço residencial",
+        "CEP do endereço residencial", "País/Região do endereço residencial", "Caixa postal do endereço residencial" },
+    { ftOther, "Rua do outro endereço", "Rua do outro endereço 2", "Rua do outro endereço 3",
+        "Cidade do outro endereço", "Estado do outro endereço", "CEP do outro endereço",
+        "País/Região do outro endereço", "Caixa postal do outro endereço" },
+    // Polish
+    { ftWork, "Ulica (adres służbowy)", "Ulica 2 (adres służbowy)", "Ulica 3 (adres służbowy)",
+        "Miasto (adres służbowy)", "Województwo (adres służbowy)", "Kod pocztowy (adres służbowy)",
+        "Kraj/region (adres służbowy)", "Skrytka pocztowa (adres służbowy)" },
+    { ftHome, "Ulica (adres domowy)", "Ulica 2 (adres domowy)", "Ulica 3 (adres domowy)", "Miasto (adres domowy)",
+        "Województwo (adres domowy)", "Kod pocztowy (adres domowy)", "Kraj/region (adres domowy)",
+        "Skrytka pocztowa (adres domowy)" },
+    { ftOther, "Ulica (inny adres)", "Ulica 2 (inny adres)", "Ulica 3 (inny adres)", "Miasto (inny adres)",
+        "Województwo (inny adres)", "Kod pocztowy (inny adres)", "Kraj/region (inny adres)",
+        "Skrytka pocztowa (inny adres)" },
+    // Russian
+    { ftWork, "Улица (раб. адрес)", "Улица 2 (раб. адрес)", "Улица 3 (раб. адрес)", "Город (раб. адрес)",
+        "Область (раб. адрес)", "Индекс (раб. адрес)|Почтовый индекс (раб. адрес)", "Страна или регион (раб. адрес)",
+        "Почтовый ящик (раб. адрес)" },
+    { ftHome, "Улица (дом. адрес)", "Улица 2 (дом. адрес)", "Улица 3 (дом. адрес)", "Город (дом. адрес)",
+        "Область (дом. адрес)", "Почтовый индекс (дом. адрес)|Индекс (дом. адрес)", "Страна или регион (дом. адрес)",
+        "Почтовый ящик (дом. адрес)" },
+    { ftOther, "Улица (другой адрес)", "Улица 2 (другой адрес)", "Улица 3 (другой адрес)", "Город (другой адрес)",
+        "Область (другой адрес)", "Почтовый индекс (другой адрес)|Индекс (другой адрес)",
+        "Страна или регион (другой адрес)", "Почтовый ящик (другой адрес)" },
+};
+
+// Every other header word.
+const std::vector<HeaderWords> &headerWords()
+{
+    static const std::vector<HeaderWords> words = {
+        // --- Names
+        { "Full Name|Name|Display Name|Contact|Contact Name|Kontakt|Nom complet|Nombre completo|Nome completo|"
+          "Imię i nazwisko|ФИО|Полное имя|Anzeigename",
+            plain(F::FullName), Any },
+        { "File As", plain(F::FullName), Go },
+        { "Title|Anrede|Titre|Tratamiento|Titolo|Tratamento|Tytuł|Обращение", plain(F::NamePrefix), Ol },
+        { "Name Prefix|Prefix|Salutation|Namenspräfix|Titel", plain(F::NamePrefix), Any },
+        { "First Name|Given Name|Firstname|Forename|Vorname|Prénom|Nombre|Nome|Imię|Имя", plain(F::FirstName), Any },
+        { "First", plain(F::FirstName), Ya },
+        { "Middle Name|Additional Name|Second Name|Weitere Vornamen|Zweiter Vorname|Deuxième prénom|"
+          "Segundo nombre|Secondo nome|Segundo Nome|Drugie imię|Отчество",
+            plain(F::MiddleName), Any },
+        { "Middle", plain(F::MiddleName), Ya },
+        { "Last Name|Family Name|Surname|Lastname|Nachname|Familienname|Nom|Nom de famille|Apellidos|Apellido|"
+          "Cognome|Sobrenome|Nazwisko|Фамилия",
+            plain(F::LastName), Any },
+        { "Last", plain(F::LastName), Ya },
+        { "Name Suffix|Suffix|Suffixe|Sufijo|Suffisso|Sufixo|Sufiks|Суффикс|Namenssuffix", plain(F::NameSuffix), Any },
+        { "Nickname|Nick|Spitzname|Rufname|Surnom|Apodo|Soprannome|Apelido|Pseudonim|Псевдоним|Прозвище",
+            plain(F::Nickname), Any },
+        { "Sort String", plain(F::SortString), Al },
+        // --- Organisation
+        { "Company|Organization|Organisation|Organization Name|Firma|Unternehmen|Société|Entreprise|Empresa|"
+          "Compañía|Organización|Società|Azienda|Организация|Компания",
+            plain(F::Company), Any },
+        { "Department|Organization Department|Abteilung|Service|Departamento|Reparto|Dział|Отдел", plain(F::Department),
+            Any },
+        { "Job Title|Position|Organization Title|Job|Funktion|Fonction|Poste|Puesto|Cargo|Posizione|Stanowisko|"
+          "Должность|Berufsbezeichnung",
+            plain(F::JobTitle), Any },
+        { "Title", plain(F::JobTitle), Any },
+        { "Profession|Occupation|Beruf|Profesión|Professione|Profissão|Zawód|Профессия", plain(F::Profession), Any },
+        // --- Dates
+        { "Birthday|Birth Date|Birthdate|Date of Birth|DOB|Geburtstag|Geburtsdatum|Anniversaire|"
+          "Date de naissance|Cumpleaños|Fecha de nacimiento|Compleanno|Data di nascita|Aniversário|"
+          "Data de nascimento|Urodziny|Data urodzenia|День рождения|Дата рождения",
+            plain(F::Birthday), Any },
+        { "Birth Year", plain(F::BirthYear), Tb },
+        { "Birth Month", plain(F::BirthMonth), Tb },
+        { "Birth Day", plain(F::BirthDayOfMonth), Tb },
+        // --- Web, notes, categories
+        { "Website|Web Site|Web Page|Webpage|Homepage|Home Page|URL|Web|Internet|Webseite|Site web|Page Web|"
+          "Sitio web|Página web|Pagina Web|Sito web|Página da Web|Strona sieci Web|Strona WWW|Веб-страница|Сайт",
+            plain(F::Website), Any },
+        { "Personal Website", typed(F::Website, ftHome), Ya },
+        { "Business Website", typed(F::Website, ftWork), Ya },
+        { "Notes|Note|Comments|Comment|Remarks|Notizen|Notiz|Bemerkung|Bemerkungen|Anmerkungen|Kommentar|Remarques|"
+          "Notas|Nota|Note|Notatki|Uwagi|Anotações|Заметки|Примечание|Примечания",
+            plain(F::Notes), Any },
+        { "Categories|Category|Labels|Group Membership|Groups|Group|Kategorien|Kategorie|Gruppe|Gruppen|"
+          "Catégories|Categorías|Categorie|Categorias|Kategorie|Категории",
+            plain(F::Categories), Any },
+        { "Time Zone", plain(F::TimeZone), Al },
+        { "Latitude", plain(F::Latitude), Al },
+        { "Longitude", plain(F::Longitude), Al },
+        { "Photo URL|Photo", plain(F::PhotoUrl), Any },
+        { "Source", plain(F::Source), Al },
+        { "UID", plain(F::Uid), Al },
+        { "Revision", plain(F::Revision), Al },
+        { "vCard Version", plain(F::Version), Al },
+        { "Product ID", plain(F::ProductId), Al },
+        // --- E-mails. Numbered groups: "E-mail 1 - Value", "Email 2 Address", "E-mail 2 Address".
+        { "E-mail - Value|E-mail Value", plain(F::Email), Go },
+        { "E-mail - Label|E-mail - Type", plain(F::EmailLabel), Go },
+        { "Email Address", plain(F::Email), Any },
+        { "Email Type", plain(F::EmailLabel), Any },
+        { "Email Preferred", plain(F::EmailPreferred), Al },
+        { "E-mail Display Name|E-Mail: Angezeigter Name|Nom complet de l'adresse de messagerie|"
+          "Nombre mostrado del correo electrónico|Nome visualizzato posta elettronica|Nome de exibição do e-mail|"
+          "Nazwa wyświetlana e-mail|Краткое имя эл. почты",
+            plain(F::EmailDisplayName), Ol },
+        { "E-Mail-Adresse|E-Mail: Adresse|Adresse de messagerie|Dirección de correo electrónico|"
+          "Indirizzo posta elettronica|Endereço de e-mail|Adres e-mail|Адрес эл. почты|E-mail|Email|Mail|"
+          "Courriel|Correo|Correo electrónico|Posta elettronica|Эл. почта|Электронная почта",
+            plain(F::Email), Any },
+        { "E-Mail-Typ|E-Mail: Typ|Type de messagerie|Tipo de correo electrónico|Tipo posta elettronica|"
+          "Tipo de e-mail|Typ e-mail|Тип эл. почты",
+            plain(F::EmailLabel), Ol },
+        { "Adres e-mail|Адрес эл. почты", plain(F::Email), Ol },
+        { "Personal Email|Private Email|Home Email|E-Mail privat|Private E-Mail", typed(F::Email, ftHome), Any },
+        { "Work Email|Business Email|E-Mail geschäftlich|Geschäftliche E-Mail", typed(F::Email, ftWork), Any },
+        { "Primary Email", typed(F::Email, ftOther), Tb },
+        { "Secondary Email", typed(F::Email, ftOther), Tb },
+        { "Alternate Email", typed(F::Email, ftOther), Ya },
+        // --- Telephones
+        { "Phone - Value|Phone Number", plain(F::Phone), Any },
+        { "Phone - Label|Phone - Type|Phone Type|Phone Label", plain(F::PhoneLabel), Any },
+        { "Phone Kinds", plain(F::PhoneKinds), Al },
+        { "Phone Preferred", plain(F::PhonePreferred), Al },
+        { "Phone|Telephone|Tel|Tel.|Telefon|Telefonnummer|Téléphone|Teléfono|Telefono|Telefone|Телефон", phone(ftOther),
+            Any },
+        { "Home Phone|Private Phone|Telefon privat|Téléphone (domicile)|Particular|"
+          "Teléfono particular|Abitazione|Telefone residencial|Telefon domowy|Домашний телефон|Телефон дом.",
+            phone(ftHome), Any },
+        { "Home", phone(ftHome), Ya },
+        { "Work Phone|Business Phone|Office Phone|Telefon geschäftlich|Telefon dienstlich|Téléphone (bureau)|"
+          "Teléfono del trabajo|Ufficio|Telefone comercial|Telefon służbowy|Рабочий телефон|Телефон раб.",
+            phone(ftWork), Any },
+        { "Work", phone(ftWork), Ya },
+        { "Cell Phone|Mobile|Mobile Phone|Mobile Number|Cell|Cellphone|Mobil|Handy|Handynummer|Mobilnummer|"
+          "Mobiltelefon|Portable|Tél. mobile|Téléphone mobile|Móvil|Celular|Cellulare|Telefone celular|"
+          "Telefon komórkowy|Komórka|Мобильный телефон|Телефон переносной|Мобильный",
+            phone(ftOther, { ptCell }), Any },
+        { "Fax|Fax Number|Telefax|Télécopie|Faks|Факс", phone(ftOther, { ptFax }), Any },
+        { "Business Fax|Work Fax|Fax geschäftlich|Télécopie (bureau)|Fax del trabajo|Fax (uff.)|Fax comercial|"
+          "Faks służbowy|Рабочий факс",
+            phone(ftWork, { ptFax }), Any },
+        { "Home Fax|Fax privat|Télécopie (domicile)|Fax particular|Fax (ab.)|Fax residencial|Faks domowy|"
+          "Домашний факс",
+            phone(ftHome, { ptFax }), Any },
+        { "Other Fax|Weiteres Fax|Télécopie (autre)|Otro fax|Altro fax|Outro fax|Inny faks|Другой факс",
+            phone(ftOther, { ptFax }), Ol },
+        { "Pager|Pager Number|Récepteur de radiomessagerie|Localizador|Cercapersone|Пейджер",
+            phone(ftOther, { ptPager }), Any },
+        { "Other Phone|Weiteres Telefon|Téléphone (autre)|Otro teléfono|Altro telefono|Outro telefone|"
+          "Inny telefon|Другой телефон|Other",
+            phone(ftOther), Any },
+        { "Primary Phone|Haupttelefon|Téléphone principal|Teléfono principal|Telefono principale|"
+          "Telefone principal|Telefon podstawowy|Основной телефон|Primary",
+            phone(ftOther, {}, true), Any },
+        { "TTY/TDD Phone|Telefon für Hörbehinderte|Téléphone TDD/TTY|Número de teletipo|Telefono TTY/TDD|"
+          "Telefone TTY/TDD|Telefon TTY/TDD|Телетайп/телефон с титрами",
+            phone(ftOther, { ptTextPhone }), Ol },
+        // Numbers Outlook keeps for a kind of line that a card does not name.
+        { "Assistant's Phone|Callback|Car Phone|Company Main Phone|ISDN|Radio Phone|Telex|Telefon Assistent|"
+          "Rückmeldung|Autotelefon|Telefon Firma|Funkruf|Téléphone de l'assistant(e)|Rappel|Téléphone (voiture)|"
+          "Téléphone société|RNIS|Radiotéléphone|Télex|Teléfono del ayudante|Devolución de llamada|"
+          "Teléfono del automóvil|Número de centralita de la organización|RDSI|Radioteléfono|"
+          "Telefono assistente|Richiamata automatica|Telefono auto|Telefono principale società|Radiotelefono|"
+          "Telefone do assistente|Retorno de chamada|Telefone do carro|Telefone principal da empresa|Rádio|"
+          "Telefon asystenta|Wywołanie zwrotne|Telefon w samochodzie|Główny telefon firmowy|Teleks|"
+          "Телефон помощника|Обратный вызов|Телефон в машине|Основной телефон организации|Радиотелефон|Телекс|"
+          "Yahoo! Phone",
+            phone(ftOther), Ol | Ya },
+        // --- Addresses. Numbered groups: "Address 1 - Street", "Address 2 City".
+        { "Address - Label|Address - Type|Address Type", plain(F::AddressLabel), Any },
+        { "Address Label", plain(F::AddressFormatted), Al },
+        { "Address - Formatted", plain(F::AddressFormatted), Go },
+        { "Address - Street|Address Street", plain(F::AddressStreet), Any },
+        { "Address - City|Address City", plain(F::AddressCity), Any },
+        { "Address - PO Box|Address PO Box", plain(F::AddressPOBox), Any },
+        { "Address - Region|Address Region", plain(F::AddressRegion), Any },
+        { "Address - Postal Code|Address Postal Code", plain(F::AddressPostCode), Any },
+        { "Address - Country|Address Country", plain(F::AddressCountry), Any },
+        { "Address - Extended Address|Address Extended", plain(F::AddressExtended), Any },
+        { "Address Preferred", plain(F::AddressPreferred), Al },
+        { "Address|Adresse|Anschrift|Postanschrift|Dirección|Indirizzo|Endereço|Adres|Адрес",
+            plain(F::AddressFormatted), Any },
+        { "Street|Straße|Strasse|Rue|Calle|Via|Rua|Ulica|Улица", plain(F::AddressStreet), Any },
+        { "City|Town|Stadt|Ort|Wohnort|Ville|Ciudad|Città|Cidade|Miasto|Город", plain(F::AddressCity), Any },
+        { "State|Region|Province|County|Bundesland|Région|Provincia|Estado|Województwo|Область",
+            plain(F::AddressRegion), Any },
+        { "ZIP|ZIP Code|Postal Code|Postcode|Post Code|PLZ|Postleitzahl|Code postal|Código postal|CAP|CEP|"
+          "Kod pocztowy|Индекс|Почтовый индекс",
+            plain(F::AddressPostCode), Any },
+        { "Country|Country/Region|Land|Pays|País|Paese|Kraj|Страна", plain(F::AddressCountry), Any },
+        { "PO Box|P.O. Box|Postfach", plain(F::AddressPOBox), Any },
+        // Our own table's and the mail programs' typed address columns.
+        { "Home PostCode|Home ZipCode|Home ZIP|Home Post Code", typed(F::AddressPostCode, ftHome), Cx | Tb | Ya },
+        { "Work PostCode|Work ZipCode|Work ZIP|Work Post Code", typed(F::AddressPostCode, ftWork), Cx | Tb | Ya },
+        { "Home County", typed(F::AddressRegion, ftHome), Tb },
+        { "Work County", typed(F::AddressRegion, ftWork), Tb },
+        { "Work Street", typed(F::AddressStreet, ftWork), Cx },
+        { "Work City", typed(F::AddressCity, ftWork), Any },
+        { "Work State", typed(F::AddressRegion, ftWork), Any },
+        { "Work Country", typed(F::AddressCountry, ftWork), Any },
+        { "Home Address|Home Address 1", typed(F::AddressStreet, ftHome), Tb | Ya },
+        { "Home Address 2", typed(F::AddressExtended, ftHome), Tb },
+        { "Work Address|Work Address 1", typed(F::AddressStreet, ftWork), Tb | Ya },
+        { "Work Address 2", typed(F::AddressExtended, ftWork), Tb },
+        // --- Social profiles and the websites and custom fields of Google's table
+        { "Social Service", plain(F::SocialService), Al },
+        { "Social User", plain(F::SocialUser), Al },
+        { "Social URL", plain(F::SocialUrl), Al },
+        { "Website - Label|Website - Type", plain(F::WebsiteLabel), Go },
+        { "Website - Value", plain(F::WebsiteValue), Go },
+        { "Custom Field - Label|Custom Field - Type", plain(F::CustomLabel), Go },
+        { "Custom Field - Value", plain(F::CustomValue), Go },
+        // --- Words that only tell the source (their columns are not imported)
+        { "Phonetic First Name|Phonetic Middle Name|Phonetic Last Name|Yomi Name|Given Name Yomi|"
+          "Family Name Yomi|Additional Name Yomi",
+            plain(F::NotImported), Go },
+        { "Connected On", plain(F::NotImported), Li },
+        { "Screen Name|Custom 1|Custom 2|Custom 3|Custom 4", plain(F::NotImported), Tb },
+        { "Distribution Lists|Messenger ID", plain(F::NotImported), Ya },
+        { "Initials|Keywords|Mileage|Sensitivity|Priority|Private|Billing Information|Directory Server|Location|"
+          "Internet Free Busy|Gender|Hobby|Spouse|Children|Anniversary|Ort|Privat|Initialen|Stichwörter|Jahrestag|"
+          "Geschlecht|Kinder|Partner|Reisekilometer|Vertraulichkeit|Priorität|Verzeichnisserver|"
+          "Internet Frei/Gebucht",
+            plain(F::NotImported), Ol },
+    };
+    return words;
+}
+
+struct Candidate
+{
+    TImportColumn column;
+    uint16_t sources;
+};
+
+using WordTable = QHash<QString, std::vector<Candidate>>;
+
+void addWords(WordTable &table, const QString &words, const TImportColumn &column, uint16_t sources)
+{
+    for (const QString &word : words.split(u'|', Qt::SkipEmptyParts)) {
+        std::vector<Candidate> &list = table[NormalizeHeader(word)];
+        list.push_back(Candidate { column, sources });
+    }
+}
+
+const WordTable &wordTable()
+{
+    static const WordTable table = [] {
+        WordTable t;
+        for (const HeaderWords &w : headerWords()) {
+            // A word that only names its source still scores for it: add it once with
+            // its sources, and the columns it imports keep their meaning everywhere.
+            addWords(t, QString::fromUtf8(w.words), w.column, w.sources);
+        }
+        for (const AddressWords &a : outlookAddresses) {
+            const std::pair<const char *, F> parts[]
+                = { { a.street, F::AddressStreet }, { a.street2, F::AddressExtended }, { a.street3, F::AddressStreet3 },
+                      { a.city, F::AddressCity }, { a.region, F::AddressRegion }, { a.postCode, F::AddressPostCode },
+                      { a.country, F::AddressCountry }, { a.poBox, F::AddressPOBox } };
+            for (const auto &[words, field] : parts)
+                addWords(t, QString::fromUtf8(words), typed(field, a.type), Ol);
+        }
+        // The cardimex table's headers (ColumnModel.cpp).
+        for (const TFieldChoiceInfo &info : FieldChoices()) {
+            if (info.columnCount == 4) {
+                const TvFieldType type = info.choice == fcHomeAddress ? ftHome : ftWork;
+                const F fields[] = { F::AddressStreet, F::AddressCity, F::AddressPostCode, F::AddressCountry };
+                for (int i = 0; i < 4; ++i)
+                    addWords(t, QLatin1String(info.headers[size_t(i)]), typed(fields[i], type), Cx);
+            }
+        }
+        // The outlook e-mail slots: "E-mail Address", "E-mail 2 Type", ...
+        addWords(t, QStringLiteral("E-mail Address"), plain(F::Email), Ol);
+        addWords(t, QStringLiteral("E-mail Type"), plain(F::EmailLabel), Ol);
+        return t;
+    }();
+    return table;
+}
+
+// The candidate a source takes: its own, else the one every source shares, else the first.
+const Candidate *choose(const std::vector<Candidate> &list, TInputLayout layout)
+{
+    const Candidate *shared = nullptr;
+    for (const Candidate &c : list) {
+        if (c.sources & bit(layout))
+            return &c;
+        if (c.sources == Any && !shared)
+            shared = &c;
+    }
+    return shared ? shared : &list.front();
+}
+
+// The candidates of a header, and the number it holds (0 if none): "E-mail 2 - Value"
+// is found as "emailvalue", item 2, unless the table has it whole ("Business Street 2").
+const std::vector<Candidate> *lookUp(const QString &header, int *number)
+{
+    const WordTable &table = wordTable();
+    const QString key = NormalizeHeader(header);
+    *number = 0;
+    if (key.isEmpty())
+        return nullptr;
+    auto it = table.constFind(key);
+    if (it != table.constEnd())
+        return &it.value();
+    static const QRegularExpression digits(QStringLiteral("[0-9]+"));
+    const QRegularExpressionMatch m = digits.match(key);
+    if (!m.hasMatch())
+        return nullptr;
+    QString stripped = key;
+    stripped.remove(m.capturedStart(), m.capturedLength());
+    it = table.constFind(stripped);
+    if (it == table.constEnd())
+        return nullptr;
+    *number = std::min(m.captured().toInt(), 10000);
+    return &it.value();
+}
+
+// The source whose own words the header holds most of; at least three are needed.
+TInputLayout detectLayout(const QStringList &header)
+{
+    std::array<int, 8> scores {};
+    for (const QString &h : header) {
+        int number = 0;
+        const std::vector<Candidate> *list = lookUp(h, &number);
+        if (!list)
+            continue;
+        uint16_t sources = 0;
+        bool shared = false;
+        for (const Candidate &c : *list) {
+            sources |= c.sources;
+            shared = shared || c.sources == Any;
+        }
+        if (shared)
+            continue;
+        for (size_t i = 0; i < scores.size(); ++i) {
+            if (sources & (1u << i))
+                ++scores[i];
+        }
+    }
+    const auto best = std::max_element(scores.begin(), scores.end());
+    return *best >= 3 ? TInputLayout(best - scores.begin()) : TInputLayout::Generic;
+}
+
+// The columns a layout writes, in order, for a table without a header row.
+QStringList positionalHeader(TInputLayout layout)
+{
+    QStringList header;
+    switch (layout) {
+    case TInputLayout::Cardimex:
+        ContactToLine(header, nullptr, TFieldChoices::all());
+        break;
+    case TInputLayout::Outlook:
+        TTableColumns::forContacts(TLayout::Outlook, {}).headerLine(header);
+        break;
+    case TInputLayout::Thunderbird:
+        header = QStringLiteral(
+            "First Name,Last Name,Display Name,Nickname,Primary Email,Secondary Email,Screen Name,Work Phone,"
+            "Home Phone,Fax Number,Pager Number,Mobile Number,Home Address,Home Address 2,Home City,Home State,"
+            "Home ZipCode,Home Country,Work Address,Work Address 2,Work City,Work State,Work ZipCode,Work Country,"
+            "Job Title,Department,Organization,Web Page 1,Web Page 2,Birth Year,Birth Month,Birth Day,Custom 1,"
+            "Custom 2,Custom 3,Custom 4,Notes")
+                     .split(u',');
+        break;
+    case TInputLayout::LinkedIn:
+        header = QStringLiteral("First Name,Last Name,URL,Email Address,Company,Position,Connected On").split(u',');
+        break;
+    default:
+        break;
+    }
+    return header;
+}
+
+struct FieldName
+{
+    const char *name;
+    TImportColumn column;
+};
+
+const std::vector<FieldName> &fieldNameTable()
+{
+    static const std::vector<FieldName> names = [] {
+        std::vector<FieldName> n = {
+            { "full-name", plain(F::FullName) },
+            { "first-name", plain(F::FirstName) },
+            { "last-name", plain(F::LastName) },
+            { "nickname", plain(F::Nickname) },
+            { "email-home", typed(F::Email, ftHome) },
+            { "email-work", typed(F::Email, ftWork) },
+            { "phone-home", phone(ftHome) },
+            { "phone-cell", phone(ftOther, { ptCell }) },
+            { "phone-work", phone(ftWork) },
+            { "company", plain(F::Company) },
+            { "job-title", plain(F::JobTitle) },
+            { "profession", plain(F::Profession) },
+            { "birth-date", plain(F::Birthday) },
+            { "website", plain(F::Website) },
+            { "home-address", typed(F::AddressFormatted, ftHome) },
+            { "work-address", typed(F::AddressFormatted, ftWork) },
+            { "name-prefix", plain(F::NamePrefix) },
+            { "middle-name", plain(F::MiddleName) },
+            { "name-suffix", plain(F::NameSuffix) },
+            { "department", plain(F::Department) },
+            { "notes", plain(F::Notes) },
+            { "categories", plain(F::Categories) },
+            { "email", typed(F::Email, ftOther) },
+            { "phone", phone(ftOther) },
+            { "fax", phone(ftOther, { ptFax }) },
+            { "fax-home", phone(ftHome, { ptFax }) },
+            { "fax-work", phone(ftWork, { ptFax }) },
+            { "pager", phone(ftOther, { ptPager }) },
+            { "address", typed(F::AddressFormatted, ftOther) },
+        };
+        const std::pair<const char *, TvFieldType> kinds[] = { { "home", ftHome }, { "work", ftWork } };
+        const std::pair<const char *, F> parts[] = { { "street", F::AddressStreet }, { "extended", F::AddressExtended },
+            { "po-box", F::AddressPOBox }, { "city", F::AddressCity }, { "region", F::AddressRegion },
+            { "postcode", F::AddressPostCode }, { "country", F::AddressCountry } };
+        static std::vector<QByteArray> storage;
+        storage.reserve(32);
+        for (const auto &[kind, type] : kinds) {
+            for (const auto &[part, field] : parts) {
+                storage.push_back(QByteArray(kind) + '-' + part);
+                n.push_back({ storage.back().constData(), typed(field, type) });
+            }
+        }
+        for (const auto &[part, field] : parts) {
+            storage.push_back(QByteArray(part));
+            n.push_back({ storage.back().constData(), typed(field, ftOther) });
+        }
+        return n;
+    }();
+    return names;
+}
+
+// --- Reading the values --------------------------------------------------------------
+
+QString lineLabel(const TTable &table, qsizetype line)
+{
+    return QStringLiteral("%1, line %2").arg(table.sourceName).arg(line);
+}
+
+// A label's type: "Home", "* Work" (Google marks the preferred item with "* ").
+struct Label
+{
+    bool known = true; // the text names a type (or there is nothing to keep)
+    bool preferred = false;
+    std::optional<TvFieldType> type;
+    TvPhoneTypes kinds;
+};
+
+Label parseLabel(QString text)
+{
+    Label label;
+    text = text.trimmed();
+    if (text.startsWith(QLatin1String("* "))) {
+        label.preferred = true;
+        text = text.mid(2);
+    }
+    const QString key = NormalizeHeader(text);
+    label.known = true;
+    if (key.isEmpty() || key == u"smtp" || key == u"ex" || key == u"internet")
+        return label;
+    static const QStringList homes { QStringLiteral("home"), QStringLiteral("personal"), QStringLiteral("private"),
+        QStringLiteral("privat"), QStringLiteral("homefax") };
+    static const QStringList works { QStringLiteral("work"), QStringLiteral("business"), QStringLiteral("office"),
+        QStringLiteral("workfax"), QStringLiteral("geschaftlich") };
+    if (key.contains(u"fax"))
+        label.kinds.include(ptFax);
+    if (key == u"mobile" || key == u"cell" || key == u"mobil" || key == u"handy")
+        label.kinds.include(ptCell);
+    if (key == u"pager")
+        label.kinds.include(ptPager);
+    if (homes.contains(key))
+        label.type = ftHome;
+    else if (works.contains(key))
+        label.type = ftWork;
+    else if (key == u"other" || key == u"otherfax" || key == u"main" || !label.kinds.isEmpty())
+        label.type = ftOther;
+    else
+        label.known = false;
+    return label;
+}
+
+bool isYes(const QString &text)
+{
+    const QString t = text.trimmed().toLower();
+    return t == u"yes" || t == u"true" || t == u"1" || t == u"x" || t == u"ja" || t == u"oui";
+}
+
+std::optional<QDate> validDate(int year, int month, int day)
+{
+    const QDate date(year, month, day);
+    return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
+}
+
+// A birthday as its file writes it: ISO ("1980-04-23", with or without a time), Outlook's
+// month/day/year, the locale's short date, day.month.year, and a/b/year where one of a or
+// b is above 12. Anything else is not a date.
+std::optional<QDate> parseDate(const QString &raw, TInputLayout layout, const TFormatSettings &settings)
+{
+    QString text = raw.trimmed();
+    static const QRegularExpression iso(QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[T ].*)?$"));
+    static const QRegularExpression compact(QStringLiteral("^(\\d{4})(\\d{2})(\\d{2})$"));
+    static const QRegularExpression triple(QStringLiteral("^(\\d{1,2})([./-])(\\d{1,2})\\2(\\d{4})$"));
+    QRegularExpressionMatch m = iso.match(text);
+    if (!m.hasMatch())
+        m = compact.match(text);
+    if (m.hasMatch())
+        return validDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    m = triple.match(text);
+    if (!m.hasMatch()) {
+        // The locale's short date in any other shape ("23. April 1980" is not one).
+        QString format = settings.shortDateFormat;
+        format.replace(QLatin1String("MM"), QLatin1String("M")).replace(QLatin1String("dd"), QLatin1String("d"));
+        const QDate d = QDate::fromString(text, format);
+        return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
+    }
+    const int a = m.captured(1).toInt();
+    const int b = m.captured(3).toInt();
+    const int year = m.captured(4).toInt();
+    const QChar separator = m.captured(2).at(0);
+    if (separator == u'.' || a > 12)
+        return validDate(year, b, a);
+    if (b > 12)
+        return validDate(year, a, b);
+    // Outlook writes month/day/year whatever its language.
+    if (layout == TInputLayout::Outlook && separator == u'/')
+        return validDate(year, a, b);
+    // Both could be the month: the locale's order decides when it writes this separator.
+    const QString &format = settings.shortDateFormat;
+    if (format.contains(separator)) {
+        const qsizetype day = format.indexOf(u'd');
+        const qsizetype month = format.indexOf(u'M');
+        const qsizetype y = format.indexOf(u'y');
+        if (day >= 0 && month >= 0 && y > day && y > month)
+            return day < month ? validDate(year, b, a) : validDate(year, a, b);
+    }
+    return std::nullopt;
+}
+
+struct EmailItem
+{
+    QString address, display;
+    Label label;
+    bool typed = false;
+    TvFieldType type = ftOther;
+    bool preferred = false;
+};
+
+struct PhoneItem
+{
+    QString number, kindsText;
+    Label label;
+    bool hasLabel = false;
+    bool typed = false;
+    TvFieldType type = ftOther;
+    TvPhoneTypes kinds;
+    bool preferred = false;
+};
+
+struct AddressItem
+{
+    QString poBox, extended, street, street3, city, region, postCode, country, formatted;
+    Label label;
+    bool typed = false;
+    TvFieldType type = ftOther;
+    bool preferred = false;
+    bool hasParts() const
+    {
+        return !(poBox.isEmpty() && extended.isEmpty() && street.isEmpty() && street3.isEmpty() && city.isEmpty()
+            && region.isEmpty() && postCode.isEmpty() && country.isEmpty());
+    }
+};
+
+struct PairItem
+{
+    QString label, value, extra;
+};
+
+QStringList splitLines(const QString &text)
+{
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return t.split(u'\n');
+}
+
+class RowImporter
+{
+public:
+    RowImporter(const TTable &table, const TImportMapping &mapping, const TFormatSettings &settings,
+        std::vector<TTableWarning> &warnings)
+        : m_table(table)
+        , m_mapping(mapping)
+        , m_settings(settings)
+        , m_warnings(warnings)
+    { }
+
+    // Fills v from the row; false when no imported column holds a value.
+    bool fill(const TTableRow &row, TvContact &v)
+    {
+        m_row = &row;
+        m_v = &v;
+        std::map<int, EmailItem> emails;
+        std::map<int, PhoneItem> phones;
+        std::map<int, AddressItem> addresses;
+        std::map<int, PairItem> socials, websites, customs;
+        QStringList notes, categories, lateNotes;
+        QString year, month, day;
+        bool any = false;
+        const qsizetype count = std::min(row.size(), m_mapping.columnCount());
+        for (qsizetype i = 0; i < count; ++i) {
+            const TImportColumn &c = m_mapping.column(i);
+            const QString value = row.cell(i).trimmed().toString();
+            if (c.field == F::NotImported || value.isEmpty())
+                continue;
+            any = true;
+            m_column = i;
+            // A typed column is an item of its own; a numbered one shares its group.
+            const int group = c.typed && (c.field == F::Phone || c.field == F::Email) ? 100000 + int(i)
+                : c.typed                                                             ? 1000 * (c.type + 1) + c.group
+                                                                                      : c.group;
+            switch (c.field) {
+            case F::NotImported:
+                break;
+            case F::FullName:
+                single(&TvContact::FullName, &TvContact::SetFullName, value);
+                break;
+            case F::NamePrefix:
+                single(&TvContact::NamePrefix, &TvContact::SetNamePrefix, value);
+                break;
+            case F::FirstName:
+                single(&TvContact::FirstName, &TvContact::SetFirstName, value);
+                break;
+            case F::MiddleName:
+                single(&TvContact::MiddleName, &TvContact::SetMiddleName, value);
+                break;
+            case F::LastName:
+                single(&TvContact::LastName, &TvContact::SetLastName, value);
+                break;
+            case F::NameSuffix:
+                single(&TvContact::NameSuffix, &TvContact::SetNameSuffix, value);
+                break;
+            case F::Nickname:
+                single(&TvContact::NickName, &TvContact::SetNickName, value);
+                break;
+            case F::SortString:
+                single(&TvContact::SortString, &TvContact::SetSortString, value);
+                break;
+            case F::Company:
+                single(&TvContact::Company, &TvContact::SetCompany, value);
+                break;
+            case F::Department:
+                single(&TvContact::Department, &TvContact::SetDepartment, value);
+                break;
+            case F::JobTitle:
+                single(&TvContact::JobTitle, &TvContact::SetJobTitle, value);
+                break;
+            case F::Profession:
+                single(&TvContact::Profession, &TvContact::SetProfession, value);
+                break;
+            case F::Website:
+                single(&TvContact::WebsiteURL, &TvContact::SetWebsiteURL, value);
+                break;
+            case F::TimeZone:
+                single(&TvContact::TimeZone, &TvContact::SetTimeZone, value);
+                break;
+            case F::PhotoUrl:
+                single(&TvContact::PhotoURL, &TvContact::SetPhotoURL, value);
+                break;
+            case F::Source:
+                single(&TvContact::Source, &TvContact::SetSource, value);
+                break;
+            case F::Uid:
+                single(&TvContact::ID, &TvContact::SetID, value);
+                break;
+            case F::ProductId:
+                single(&TvContact::ProdID, &TvContact::SetProdID, value);
+                break;
+            case F::Birthday:
+                if (const std::optional<QDate> d = parseDate(value, m_mapping.layout(), m_settings);
+                    d && v.BirthDay() == 0)
+                    v.SetBirthDay(DateTime::fromDate(*d));
+                else
+                    keepInNote(lateNotes, value, d ? "a second birthday" : "not a date");
+                break;
+            case F::BirthYear:
+                year = value;
+                break;
+            case F::BirthMonth:
+                month = value;
+                break;
+            case F::BirthDayOfMonth:
+                day = value;
+                break;
+            case F::Notes:
+                notes << splitLines(value);
+                break;
+            case F::Categories:
+                categories << splitCategories(value);
+                break;
+            case F::Latitude:
+            case F::Longitude: {
+                bool ok = false;
+                const double number = value.toDouble(&ok);
+                if (!ok) {
+                    keepInNote(lateNotes, value, "not a number");
+                    break;
+                }
+                TvGeoLocation &geo = v.GeoLocationRef();
+                (c.field == F::Latitude ? geo.Latitude : geo.Longitude) = number;
+                break;
+            }
+            case F::Revision: {
+                QDateTime when = QDateTime::fromString(value, Qt::ISODate);
+                if (when.isValid())
+                    v.SetUpdated(DateTime::fromDateTime(when));
+                else
+                    notKept(value, "not a date and time");
+                break;
+            }
+            case F::Version:
+                if (value == u"2.1")
+                    v.SetvCardVersion(vv21);
+                else if (value == u"3.0")
+                    v.SetvCardVersion(vv30);
+                else if (value == u"4.0")
+                    v.SetvCardVersion(vv40);
+                else
+                    notKept(value, "no vCard version");
+                break;
+            case F::Email:
+            case F::EmailLabel:
+            case F::EmailPreferred:
+            case F::EmailDisplayName: {
+                EmailItem &e = emails[group];
+                if (c.typed) {
+                    e.typed = true;
+                    e.type = c.type;
+                }
+                if (c.field == F::Email)
+                    e.address = value;
+                else if (c.field == F::EmailLabel)
+                    e.label = parseLabel(value);
+                else if (c.field == F::EmailPreferred)
+                    e.preferred = isYes(value);
+                else
+                    e.display = value;
+                break;
+            }
+            case F::Phone:
+            case F::PhoneLabel:
+            case F::PhoneKinds:
+            case F::PhonePreferred: {
+                PhoneItem &p = phones[group];
+                if (c.field == F::Phone) {
+                    p.number = value;
+                    p.typed = c.typed;
+                    p.type = c.type;
+                    p.kinds = c.phoneKinds;
+                    p.preferred = p.preferred || c.preferred;
+                } else if (c.field == F::PhoneLabel) {
+                    p.label = parseLabel(value);
+                    p.hasLabel = true;
+                } else if (c.field == F::PhoneKinds) {
+                    p.kindsText = value;
+                } else {
+                    p.preferred = isYes(value);
+                }
+                break;
+            }
+            case F::AddressLabel:
+            case F::AddressFormatted:
+            case F::AddressPOBox:
+            case F::AddressExtended:
+            case F::AddressStreet:
+            case F::AddressStreet3:
+            case F::AddressCity:
+            case F::AddressRegion:
+            case F::AddressPostCode:
+            case F::AddressCountry:
+            case F::AddressPreferred: {
+                AddressItem &a = addresses[group];
+                if (c.typed) {
+                    a.typed = true;
+                    a.type = c.type;
+                }
+                QString *part = nullptr;
+                switch (c.field) {
+                case F::AddressLabel:
+                    a.label = parseLabel(value);
+                    break;
+                case F::AddressPreferred:
+                    a.preferred = isYes(value);
+                    break;
+                case F::AddressFormatted:
+                    part = &a.formatted;
+                    break;
+                case F::AddressPOBox:
+                    part = &a.poBox;
+                    break;
+                case F::AddressExtended:
+                    part = &a.extended;
+                    break;
+                case F::AddressStreet:
+                    part = &a.street;
+                    break;
+                case F::AddressStreet3:
+                    part = &a.street3;
+                    break;
+                case F::AddressCity:
+                    part = &a.city;
+                    break;
+                case F::AddressRegion:
+                    part = &a.region;
+                    break;
+                case F::AddressPostCode:
+                    part = &a.postCode;
+                    break;
+                default:
+                    part = &a.country;
+                    break;
+                }
+                if (part) {
+                    if (part->isEmpty())
+                        *part = value;
+                    else
+                        notKept(value, "a second value for one address line");
+                }
+                break;
+            }
+            case F::SocialService:
+                socials[group].label = value;
+                break;
+            case F::SocialUser:
+                socials[group].extra = value;
+                break;
+            case F::SocialUrl:
+                socials[group].value = value;
+                break;
+            case F::WebsiteLabel:
+                websites[group].label = value;
+                break;
+            case F::WebsiteValue:
+                websites[group].value = value;
+                break;
+            case F::CustomLabel:
+                customs[group].label = value;
+                break;
+            case F::CustomValue:
+                customs[group].value = value;
+                break;
+            }
+        }
+        if (!any)
+            return false;
+        m_column = -1;
+        if (!year.isEmpty() || !month.isEmpty() || !day.isEmpty()) {
+            const std::optional<QDate> d = validDate(year.toInt(), month.toInt(), day.toInt());
+            if (d && v.BirthDay() == 0)
+                v.SetBirthDay(DateTime::fromDate(*d));
+            else {
+                lateNotes << QStringLiteral("Birthday: %1-%2-%3").arg(year, month, day);
+                warn(QStringLiteral("the birthday %1-%2-%3 is kept in the note (not a date)").arg(year, month, day));
+            }
+        }
+        for (const auto &entry : emails)
+            addEmail(entry.second);
+        for (const auto &entry : phones)
+            addPhone(entry.second);
+        for (const auto &entry : addresses)
+            addAddress(entry.second);
+        for (const auto &entry : socials) {
+            const PairItem &s = entry.second;
+            TvSocialItem *item = v.SocialProfileRef().Add();
+            item->Service = s.label;
+            item->User = s.extra;
+            item->URI = s.value;
+        }
+        for (const auto &entry : websites)
+            addWebsite(entry.second);
+        for (const auto &entry : customs)
+            addCustom(entry.second, lateNotes);
+        notes << lateNotes;
+        if (!notes.isEmpty())
+            v.SetNote(notes);
+        if (!categories.isEmpty())
+            v.SetCategories(categories);
+        return true;
+    }
+
+private:
+    void warn(const QString &message)
+    {
+        m_warnings.push_back(
+            TTableWarning { m_row->line, lineLabel(m_table, m_row->line) + QStringLiteral(": ") + message });
+    }
+
+    QString columnName() const
+    {
+        const QString h = m_column >= 0 ? m_mapping.headers().value(m_column) : QString();
+        return h.isEmpty() ? QStringLiteral("column %1").arg(m_column + 1) : QStringLiteral("\"%1\"").arg(h);
+    }
+
+    void notKept(const QString &value, const char *why)
+    {
+        warn(QStringLiteral("%1 \"%2\" is not kept (%3)").arg(columnName(), value, QLatin1String(why)));
+    }
+
+    // A value the contact has no field for is kept in its note, under its header.
+    void keepInNote(QStringList &notes, const QString &value, const char *why)
+    {
+        const QString h = m_mapping.headers().value(m_column);
+        notes << (h.isEmpty() ? value : h + QStringLiteral(": ") + value);
+        warn(QStringLiteral("%1 \"%2\" is kept in the note (%3)").arg(columnName(), value, QLatin1String(why)));
+    }
+
+    void single(const QString &(TvContact::*get)() const, void (TvContact::*set)(QString), const QString &value)
+    {
+        const QString &current = (m_v->*get)();
+        if (current.isEmpty())
+            (m_v->*set)(value);
+        else if (current != value)
+            notKept(value, "the contact has one already");
+    }
+
+    QStringList splitCategories(const QString &value) const
+    {
+        QStringList out;
+        QStringList parts;
+        const TInputLayout layout = m_mapping.layout();
+        if (layout == TInputLayout::All)
+            parts = { value };
+        else if (value.contains(QLatin1String(" ::: ")) || layout == TInputLayout::Google)
+            parts = value.split(QLatin1String(" ::: "));
+        else
+            parts = value.split(u';');
+        for (QString part : parts) {
+            part = part.trimmed();
+            // Google's own groups: every contact is in "My Contacts".
+            if (part == u"* myContacts")
+                continue;
+            if (part.startsWith(QLatin1String("* ")))
+                part = part.mid(2);
+            if (!part.isEmpty())
+                out << part;
+        }
+        return out;
+    }
+
+    void addEmail(const EmailItem &e)
+    {
+        if (e.address.isEmpty()) {
+            if (!e.display.isEmpty())
+                notKept(e.display, "a display name without an address");
+            return;
+        }
+        // Google writes the addresses of one label in one cell: "a@x ::: b@y".
+        for (const QString &address : e.address.split(QLatin1String(" ::: "), Qt::SkipEmptyParts)) {
+            TvEmail *email = m_v->EmailsRef().Add();
+            email->EmailAddress = address.trimmed();
+            email->EmailType = e.label.type.value_or(e.typed ? e.type : ftOther);
+            email->Preferred = e.preferred || e.label.preferred;
+        }
+        if (!e.label.known)
+            warn(QStringLiteral("the label of %1 is not kept").arg(e.address));
+        // Outlook's display name: "Name (address)", or the address itself.
+        if (!e.display.isEmpty() && e.display != e.address) {
+            const QString suffix = QStringLiteral(" (") + e.address + u')';
+            if (e.display.endsWith(suffix)) {
+                if (m_v->FullName().isEmpty())
+                    m_v->SetFullName(e.display.chopped(suffix.size()));
+            } else if (m_v->FullName().isEmpty()) {
+                m_v->SetFullName(e.display);
+            } else if (e.display != m_v->FullName()) {
+                warn(QStringLiteral("the display name \"%1\" of %2 is not kept").arg(e.display, e.address));
+            }
+        }
+    }
+
+    void addPhone(const PhoneItem &p)
+    {
+        if (p.number.isEmpty())
+            return;
+        // Google writes the numbers of one label in one cell: "1 ::: 2".
+        const QStringList numbers = p.number.split(QLatin1String(" ::: "), Qt::SkipEmptyParts);
+        for (qsizetype n = 0; n < numbers.size(); ++n)
+            addPhone(p, numbers[n].trimmed(), n == 0);
+    }
+
+    void addPhone(const PhoneItem &p, const QString &number, bool first)
+    {
+        TvPhone *phone = m_v->PhoneNumbersRef().Add();
+        phone->PhoneNumber = number;
+        phone->FieldType = p.typed ? p.type : ftOther;
+        phone->PhoneType = p.kinds;
+        phone->Preferred = p.preferred || p.label.preferred;
+        if (p.hasLabel) {
+            if (p.label.type)
+                phone->FieldType = *p.label.type;
+            for (int k = ptText; k <= ptTextPhone; ++k) {
+                if (p.label.kinds.contains(TvPhoneType(k)))
+                    phone->PhoneType.include(TvPhoneType(k));
+            }
+            if (!p.label.known && first)
+                warn(QStringLiteral("the label of %1 is not kept").arg(p.number));
+        }
+        if (!p.kindsText.isEmpty()) {
+            static const char *const names[] = { "text", "voice", "fax", "cell", "video", "pager", "textphone" };
+            TvPhoneTypes kinds;
+            for (const QString &name : p.kindsText.split(u',', Qt::SkipEmptyParts)) {
+                bool found = false;
+                for (int k = ptText; k <= ptTextPhone; ++k) {
+                    if (name.trimmed().compare(QLatin1String(names[k]), Qt::CaseInsensitive) == 0) {
+                        kinds.include(TvPhoneType(k));
+                        found = true;
+                    }
+                }
+                if (!found && first)
+                    warn(QStringLiteral("the kind \"%1\" of %2 is not kept").arg(name, p.number));
+            }
+            phone->PhoneType = kinds;
+        }
+    }
+
+    void addAddress(const AddressItem &a)
+    {
+        if (!a.hasParts() && a.formatted.isEmpty())
+            return;
+        TvAddress *address = m_v->AddressesRef().Add();
+        address->POBox = a.poBox;
+        address->Number = a.extended;
+        address->Street = a.street3.isEmpty() ? a.street
+            : a.street.isEmpty()              ? a.street3
+                                              : a.street + u'\n' + a.street3;
+        address->City = a.city;
+        address->Region = a.region;
+        address->PostCode = a.postCode;
+        address->Country = a.country;
+        address->AddressType = a.label.type.value_or(a.typed ? a.type : ftOther);
+        address->Preferred = a.preferred || a.label.preferred;
+        if (!a.label.known)
+            warn(QStringLiteral("the label of an address is not kept"));
+        if (a.formatted.isEmpty())
+            return;
+        // The envelope form is kept unless it is what the parts give anyway (Google
+        // writes both); our all table keeps the label as given.
+        if (m_mapping.layout() == TInputLayout::All || !a.hasParts()
+            || FormattedAddress(*address) != QString(a.formatted).replace(QLatin1String("\r\n"), QLatin1String("\n")))
+            address->MailingLabel = splitLines(a.formatted);
+    }
+
+    void addWebsite(const PairItem &w)
+    {
+        if (w.value.isEmpty())
+            return;
+        static const QStringList pages { QString(), QStringLiteral("homepage"), QStringLiteral("home"),
+            QStringLiteral("work"), QStringLiteral("other"), QStringLiteral("blog"), QStringLiteral("profile"),
+            QStringLiteral("ftp") };
+        QString label = w.label;
+        if (label.startsWith(QLatin1String("* ")))
+            label = label.mid(2);
+        if (pages.contains(NormalizeHeader(label)) && m_v->WebsiteURL().isEmpty()) {
+            m_v->SetWebsiteURL(w.value);
+            return;
+        }
+        if (label.isEmpty()) {
+            warn(QStringLiteral("the website %1 is not kept (the contact has one already)").arg(w.value));
+            return;
+        }
+        // A website labelled with a service is a profile there.
+        TvSocialItem *item = m_v->SocialProfileRef().Add();
+        item->Service = label;
+        item->URI = w.value;
+    }
+
+    void addCustom(const PairItem &x, QStringList &notes)
+    {
+        if (x.value.isEmpty())
+            return;
+        const QString key = NormalizeHeader(x.label);
+        if (key == u"role" && m_v->Profession().isEmpty())
+            m_v->SetProfession(x.value);
+        else if (key == u"sortstring" && m_v->SortString().isEmpty())
+            m_v->SetSortString(x.value);
+        else if (key == u"timezone" && m_v->TimeZone().isEmpty())
+            m_v->SetTimeZone(x.value);
+        else if (key == u"source" && m_v->Source().isEmpty())
+            m_v->SetSource(x.value);
+        else if (key == u"uid" && m_v->ID().isEmpty())
+            m_v->SetID(x.value);
+        else if (key == u"geo" && x.value.startsWith(QLatin1String("geo:"))) {
+            const QStringList parts = x.value.mid(4).split(u',');
+            bool okLat = false, okLon = false;
+            const double lat = parts.value(0).toDouble(&okLat);
+            const double lon = parts.value(1).toDouble(&okLon);
+            if (okLat && okLon) {
+                m_v->GeoLocationRef().Latitude = lat;
+                m_v->GeoLocationRef().Longitude = lon;
+            } else {
+                notes << x.label + QStringLiteral(": ") + x.value;
+            }
+        } else {
+            // A custom field has no place of its own in a card: the note keeps it.
+            notes << (x.label.isEmpty() ? x.value : x.label + QStringLiteral(": ") + x.value);
+        }
+    }
+
+    const TTable &m_table;
+    const TImportMapping &m_mapping;
+    const TFormatSettings &m_settings;
+    std::vector<TTableWarning> &m_warnings;
+    const TTableRow *m_row = nullptr;
+    TvContact *m_v = nullptr;
+    qsizetype m_column = -1;
+};
+
+} // namespace
+
+QString NormalizeHeader(const QString &header)
+{
+    const QString decomposed = header.normalized(QString::NormalizationForm_KD).toCaseFolded();
+    QString out;
+    out.reserve(decomposed.size());
+    for (const QChar c : decomposed) {
+        if (c == u'ß')
+            out += QLatin1String("ss");
+        else if (c == u'ł')
+            out += u'l';
+        else if (c == u'ø')
+            out += u'o';
+        else if (c == u'đ')
+            out += u'd';
+        else if (c.isLetterOrNumber())
+            out += c;
+    }
+    return out;
+}
+
+QStringList InputLayoutNames()
+{
+    QStringList names;
+    for (size_t i = 1; i < std::size(layoutNames); ++i)
+        names << QLatin1String(layoutNames[i]);
+    return names;
+}
+
+QString InputLayoutName(TInputLayout layout)
+{
+    return QLatin1String(layoutNames[size_t(layout)]);
+}
+
+std::optional<TInputLayout> InputLayoutByName(const QString &name)
+{
+    for (size_t i = 1; i < std::size(layoutNames); ++i) {
+        if (name.trimmed().compare(QLatin1String(layoutNames[i]), Qt::CaseInsensitive) == 0)
+            return TInputLayout(i);
+    }
+    return std::nullopt;
+}
+
+TImportMapping TImportMapping::fromHeader(
+    const QStringList &header, qsizetype columnCount, std::optional<TInputLayout> layout)
+{
+    TImportMapping mapping;
+    mapping.m_headers = header;
+    if (header.isEmpty() && layout)
+        mapping.m_headers = positionalHeader(*layout);
+    while (mapping.m_headers.size() < columnCount)
+        mapping.m_headers.append(QString());
+    mapping.m_layout = layout ? *layout : detectLayout(mapping.m_headers);
+    mapping.m_columns.resize(size_t(std::max<qsizetype>(columnCount, 0)));
+    for (qsizetype i = 0; i < columnCount; ++i) {
+        int number = 0;
+        const std::vector<Candidate> *list = lookUp(mapping.m_headers.at(i), &number);
+        if (!list)
+            continue;
+        TImportColumn column = choose(*list, mapping.m_layout)->column;
+        column.group = std::max(number, 1);
+        mapping.m_columns[size_t(i)] = column;
+    }
+    return mapping;
+}
+
+void TImportMapping::applyUserMapping(const QString &map)
+{
+    for (const QString &pair : map.split(u',', Qt::SkipEmptyParts)) {
+        const qsizetype eq = pair.lastIndexOf(u'=');
+        if (eq <= 0)
+            throw EImportError(QStringLiteral("the column mapping \"%1\" is not Header=field").arg(pair.trimmed()));
+        const QString header = pair.left(eq).trimmed();
+        const QString name = pair.mid(eq + 1).trimmed();
+        std::optional<TImportColumn> column = columnForName(name);
+        if (!column)
+            throw EImportError(QStringLiteral("\"%1\" is not a field to import into; the fields are: %2")
+                                   .arg(name, fieldNames().join(QLatin1String(", "))));
+        qsizetype index = -1;
+        const QString key = NormalizeHeader(header);
+        for (qsizetype i = 0; i < columnCount(); ++i) {
+            if (!key.isEmpty() && NormalizeHeader(m_headers.value(i)) == key) {
+                index = i;
+                break;
+            }
+        }
+        bool isNumber = false;
+        const int number = header.toInt(&isNumber);
+        if (index < 0 && isNumber && number >= 1 && number <= columnCount())
+            index = number - 1;
+        if (index < 0)
+            throw EImportError(QStringLiteral("the table has no column \"%1\"").arg(header));
+        setColumn(index, *column);
+    }
+}
+
+void TImportMapping::setColumn(qsizetype index, const TImportColumn &column)
+{
+    if (index < 0 || index >= columnCount())
+        return;
+    TImportColumn c = column;
+    c.group = std::max(c.group, 1);
+    m_columns[size_t(index)] = c;
+}
+
+QStringList TImportMapping::fieldNames()
+{
+    QStringList names;
+    for (const FieldName &n : fieldNameTable())
+        names << QLatin1String(n.name);
+    names << QStringLiteral("none");
+    return names;
+}
+
+std::optional<TImportColumn> TImportMapping::columnForName(const QString &name)
+{
+    const QString n = name.trimmed();
+    if (n.compare(QLatin1String("none"), Qt::CaseInsensitive) == 0)
+        return TImportColumn {};
+    for (const FieldName &f : fieldNameTable()) {
+        if (n.compare(QLatin1String(f.name), Qt::CaseInsensitive) == 0)
+            return f.column;
+    }
+    return std::nullopt;
+}
+
+QString TImportMapping::nameOf(const TImportColumn &column)
+{
+    TImportColumn c = column;
+    c.group = 0;
+    for (const FieldName &f : fieldNameTable()) {
+        TImportColumn k = f.column;
+        k.group = 0;
+        if (k == c)
+            return QLatin1String(f.name);
+    }
+    return column.field == F::NotImported ? QStringLiteral("none") : QString();
+}
+
+TImportOutcome importContacts(
+    const TTable &table, const TImportMapping &mapping, TvCard &card, const TFormatSettings &settings)
+{
+    TImportOutcome outcome;
+    // The columns left out that hold a value.
+    for (qsizetype i = 0; i < mapping.columnCount(); ++i) {
+        if (mapping.column(i).field != F::NotImported)
+            continue;
+        for (size_t r = size_t(table.firstDataRow()); r < table.rows.size(); ++r) {
+            if (!table.rows[r].cell(i).trimmed().isEmpty()) {
+                const QString h = mapping.headers().value(i);
+                outcome.leftOut << (h.isEmpty() ? QStringLiteral("Column %1").arg(i + 1) : h);
+                break;
+            }
+        }
+    }
+    RowImporter importer(table, mapping, settings, outcome.warnings);
+    for (size_t r = size_t(table.firstDataRow()); r < table.rows.size(); ++r) {
+        const TTableRow &row = table.rows[r];
+        auto contact = std::make_unique<TvContact>();
+        if (!importer.fill(row, *contact)) {
+            if (!row.isBlank())
+                outcome.warnings.push_back(TTableWarning { row.line,
+                    lineLabel(table, row.line) + QStringLiteral(": no imported column holds a value; row skipped") });
+            continue;
+        }
+        card.vContacts().Add()->Assign(contact.get());
+        outcome.lines.push_back(row.line);
+    }
+    return outcome;
+}
+
+TImportResult importTable(TTable table, const TImportOptions &options, TvCard &card)
+{
+    TImportResult result;
+    const TTableRow *header = table.header();
+    result.mapping
+        = TImportMapping::fromHeader(header ? header->cells() : QStringList(), table.columnCount, options.layout);
+    if (!options.userMapping.isEmpty()) {
+        try {
+            result.mapping.applyUserMapping(options.userMapping);
+        } catch (const EImportError &e) {
+            throw EImportError(table.sourceName + QStringLiteral(": ") + e.message());
+        }
+    }
+    bool anyImported = false;
+    for (qsizetype i = 0; i < result.mapping.columnCount(); ++i)
+        anyImported = anyImported || result.mapping.column(i).field != F::NotImported;
+    if (!anyImported)
+        throw EImportError(QStringLiteral("%1: no column is recognised as a contact field; name the columns with "
+                                          "--map \"Header=field,...\" or give --input-layout")
+                               .arg(table.sourceName));
+    TImportOutcome outcome = importContacts(table, result.mapping, card, options.settings);
+    result.lines = std::move(outcome.lines);
+    result.leftOut = std::move(outcome.leftOut);
+    result.warnings = table.warnings;
+    result.warnings.insert(result.warnings.end(), outcome.warnings.begin(), outcome.warnings.end());
+    result.table = std::move(table);
+    return result;
+}
+
+TImportResult importFile(const QString &path, const TImportOptions &options, TvCard &card)
+{
+    return importTable(readTable(path, options.table), options, card);
+}

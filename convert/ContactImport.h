@@ -1,0 +1,200 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Address lists in: a table of cell texts (workbook/TableReader.h) becomes contacts.
+//
+// Each column's header is looked up in one table of header words per field and language
+// (convert/ContactImport.cpp): our own layouts' headers, the CSV files of the common
+// address books and mail programs (in English and as their localized versions write them)
+// and the words people use in lists they make by hand. Matching ignores case, accents,
+// punctuation and spacing, and a number in a header names the item of a repeated field
+// ("E-mail 2 - Value", "Phone 1 - Type"). What is not recognised is not imported, unless
+// the user maps it ("--map 'Handynummer=phone-cell'").
+//
+//   TImportOptions options;
+//   TvCard card;
+//   const TImportResult result = importFile(QStringLiteral("list.csv"), options, card);
+//   ... result.leftOut (columns not imported), result.warnings, result.lines ...
+#pragma once
+
+#include "CardimexError.h"
+#include "RegionalSettings.h"
+#include "TableReader.h"
+#include "vCard.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// A bad mapping or input layout given by the user, or a table that holds no contact.
+class EImportError : public CardimexError
+{
+public:
+    using CardimexError::CardimexError;
+};
+
+// Where a table comes from: the layouts we write and the programs whose exports we know.
+// Generic is a list made by hand.
+enum class TInputLayout : uint8_t { Generic, Cardimex, Google, Outlook, All, Thunderbird, Yahoo, LinkedIn };
+
+// The names --input-layout takes: "cardimex", "google", "outlook", "all", "thunderbird",
+// "yahoo", "linkedin".
+QStringList InputLayoutNames();
+QString InputLayoutName(TInputLayout layout);
+std::optional<TInputLayout> InputLayoutByName(const QString &name);
+
+// What one column fills.
+enum class TImportField : uint8_t {
+    NotImported,
+    // One value per contact.
+    FullName,
+    NamePrefix,
+    FirstName,
+    MiddleName,
+    LastName,
+    NameSuffix,
+    Nickname,
+    SortString,
+    Company,
+    Department,
+    JobTitle,
+    Profession,
+    Birthday,
+    BirthYear,
+    BirthMonth,
+    BirthDayOfMonth,
+    Website,
+    Notes,
+    Categories,
+    TimeZone,
+    Latitude,
+    Longitude,
+    PhotoUrl,
+    Source,
+    Uid,
+    Revision,
+    Version,
+    ProductId,
+    // Items; columns with the same group make one item.
+    Email,
+    EmailLabel, // "Home", "* Work", "SMTP" (Outlook's address type, not kept)
+    EmailPreferred,
+    EmailDisplayName, // Outlook's "Name (address)"
+    Phone,
+    PhoneLabel, // "Mobile", "Work Fax", "Home"
+    PhoneKinds, // "voice,cell"
+    PhonePreferred,
+    AddressLabel, // the address's type ("Home", "* Work")
+    AddressFormatted, // the address as written on an envelope
+    AddressPOBox,
+    AddressExtended,
+    AddressStreet,
+    AddressStreet3, // a further street line
+    AddressCity,
+    AddressRegion,
+    AddressPostCode,
+    AddressCountry,
+    AddressPreferred,
+    SocialService,
+    SocialUser,
+    SocialUrl,
+    WebsiteLabel, // a labelled website is a social profile of that service
+    WebsiteValue,
+    CustomLabel, // Google's custom fields
+    CustomValue,
+};
+
+// One column's place in the contact: the field, the type the header gives (a "Work Phone"
+// is a work telephone), and which item of a repeated field it belongs to.
+struct TImportColumn
+{
+    TImportField field = TImportField::NotImported;
+    bool typed = false; // the header gives the item's type
+    TvFieldType type = ftOther;
+    TvPhoneTypes phoneKinds;
+    bool preferred = false; // the header marks the item as preferred ("Primary Phone")
+    int group = 0; // columns of one item share it
+
+    bool operator==(const TImportColumn &) const = default;
+};
+
+// For each column of a table, what it fills.
+class TImportMapping
+{
+public:
+    // The mapping the header row gives; layout decides the headers that mean one thing in
+    // one program and another elsewhere ("Title"); without it the programs whose headers
+    // match best decide. A table without a header row takes the layout's columns in order
+    // (cardimex, outlook, thunderbird, linkedin), else imports nothing.
+    static TImportMapping fromHeader(
+        const QStringList &header, qsizetype columnCount, std::optional<TInputLayout> layout = std::nullopt);
+
+    // Applies a user mapping "Header=field,Header=field": a header by its text (compared
+    // as headers are recognised) or by its 1-based column number; field is a name of
+    // FieldNames() or "none" (not imported). Throws EImportError naming the culprit.
+    void applyUserMapping(const QString &map);
+
+    qsizetype columnCount() const { return qsizetype(m_columns.size()); }
+    const TImportColumn &column(qsizetype index) const { return m_columns[size_t(index)]; }
+    void setColumn(qsizetype index, const TImportColumn &column);
+    const QStringList &headers() const { return m_headers; }
+    // The layout the headers were read as.
+    TInputLayout layout() const { return m_layout; }
+
+    // The names a user mapping takes, and the field of each ("email-home", ...). The first
+    // sixteen are the export table's field choices (ColumnModel.h).
+    static QStringList fieldNames();
+    static std::optional<TImportColumn> columnForName(const QString &name);
+    // The name under which a column is shown and mapped ("phone-cell"), or "none".
+    static QString nameOf(const TImportColumn &column);
+
+private:
+    std::vector<TImportColumn> m_columns;
+    QStringList m_headers;
+    TInputLayout m_layout = TInputLayout::Generic;
+};
+
+// The header text in the form matching compares: lower case, no accents, letters and
+// digits only ("E-Mail-Adresse" -> "emailadresse", "Straße" -> "strasse").
+QString NormalizeHeader(const QString &header);
+
+struct TImportOutcome
+{
+    // Per contact appended, the line (or sheet row) it came from.
+    std::vector<qsizetype> lines;
+    // The headers (or "Column N") of the columns left out that hold a value.
+    QStringList leftOut;
+    // Values of imported columns that could not be kept (a birthday that is no date is
+    // kept in the note; a second website finds no field): each names the line.
+    std::vector<TTableWarning> warnings;
+};
+
+// Appends a contact per data row that gives an imported column a value. settings gives
+// the short date format that birthdays may be written in.
+TImportOutcome importContacts(const TTable &table, const TImportMapping &mapping, TvCard &card,
+    const TFormatSettings &settings = RegionalSettings::current());
+
+struct TImportOptions
+{
+    TTableReadOptions table;
+    std::optional<TInputLayout> layout; // --input-layout
+    QString userMapping; // --map
+    TFormatSettings settings = RegionalSettings::current();
+};
+
+struct TImportResult
+{
+    TTable table; // the rows as read (the source view shows a contact's row)
+    TImportMapping mapping; // the mapping used
+    std::vector<qsizetype> lines; // per contact appended, its row's line
+    QStringList leftOut;
+    std::vector<TTableWarning> warnings; // the reader's, then the import's
+};
+
+// Reads the file, recognises its header, applies the user mapping and appends the
+// contacts to card. Throws ETableError (no table) or EImportError (bad mapping, or no
+// column is imported).
+TImportResult importFile(const QString &path, const TImportOptions &options, TvCard &card);
+// The same over a table already read.
+TImportResult importTable(TTable table, const TImportOptions &options, TvCard &card);

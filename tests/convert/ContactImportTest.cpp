@@ -1,0 +1,680 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Address lists in: header words, the mapping, the import of rows into contacts, and the
+// round trip of the corpus through each of our layouts.
+#include "ContactImport.h"
+
+#include "ColumnModel.h"
+#include "Layout.h"
+#include "MissingPiece.h"
+#include "TestConfig.h"
+
+#include <QDir>
+#include <QDirIterator>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using F = TImportField;
+
+TTable tableOf(const QString &csv, const TTableReadOptions &options = {})
+{
+    return readTable(csv.toUtf8(), QStringLiteral("list.csv"), options);
+}
+
+// The contacts of a CSV text, read with its header.
+struct Imported
+{
+    TvCard card;
+    TImportResult result;
+    const TvContact &at(int i) const { return *card.vContacts().at(i); }
+    int count() const { return card.vContacts().Count(); }
+};
+
+void import(Imported &out, const QString &csv, const TImportOptions &options = {})
+{
+    TImportOptions o = options;
+    o.table.header = TTableHeader::Present;
+    out.result = importTable(tableOf(csv, o.table), o, out.card);
+}
+
+TImportColumn fieldOf(const QString &header, std::optional<TInputLayout> layout = std::nullopt)
+{
+    return TImportMapping::fromHeader({ header }, 1, layout).column(0);
+}
+
+TEST(ContactImport, NormalizedHeadersIgnoreCaseAccentsPunctuationAndSpacing)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        { "E-Mail-Adresse", "emailadresse" },
+        { "  e mail ADRESSE ", "emailadresse" },
+        { "Straße geschäftlich", "strassegeschaftlich" },
+        { "Prénom", "prenom" },
+        { "Ulica (adres służbowy)", "ulicaadressluzbowy" },
+        { "Téléphone (bureau)", "telephonebureau" },
+        { "Адрес эл. почты", "адресэлпочты" },
+        { "E-mail 2 - Value", "email2value" },
+    };
+    for (const auto &[header, normal] : cases)
+        EXPECT_EQ(NormalizeHeader(QString::fromUtf8(header)), QString::fromUtf8(normal)) << header;
+}
+
+// A header's field in the mapping, shown by the name a user mapping uses (or the field).
+TEST(ContactImport, HeaderWordsOfEveryLanguageAndProgram)
+{
+    struct Case
+    {
+        const char *header;
+        F field;
+        std::optional<TvFieldType> type = std::nullopt;
+        TvPhoneTypes kinds = {};
+    };
+    const Case cases[] = {
+        // hand-made lists
+        { "Name", F::FullName },
+        { "Phone", F::Phone, ftOther },
+        { "Email", F::Email },
+        { "Mobile", F::Phone, ftOther, { ptCell } },
+        { "Handy", F::Phone, ftOther, { ptCell } },
+        { "E-Mail-Adresse", F::Email },
+        { "Firma", F::Company },
+        { "Telefon", F::Phone, ftOther },
+        { "Adresse", F::AddressFormatted },
+        { "Geburtstag", F::Birthday },
+        { "PLZ", F::AddressPostCode },
+        { "Ort", F::AddressCity },
+        { "date of birth", F::Birthday },
+        // Google, current and older
+        { "Given Name", F::FirstName },
+        { "Family Name", F::LastName },
+        { "Additional Name", F::MiddleName },
+        { "E-mail 1 - Value", F::Email },
+        { "E-mail 1 - Label", F::EmailLabel },
+        { "Phone 1 - Type", F::PhoneLabel },
+        { "Phone 3 - Value", F::Phone },
+        { "Address 2 - Postal Code", F::AddressPostCode },
+        { "Organization 1 - Name", F::Company },
+        { "Organization Title", F::JobTitle },
+        { "Group Membership", F::Categories },
+        { "Labels", F::Categories },
+        { "File As", F::FullName },
+        // Outlook, English and localized
+        { "Business Street", F::AddressStreet, ftWork },
+        { "Home Street 2", F::AddressExtended, ftHome },
+        { "Other Postal Code", F::AddressPostCode, ftOther },
+        { "Mobile Phone", F::Phone, ftOther, { ptCell } },
+        { "Business Fax", F::Phone, ftWork, { ptFax } },
+        { "Home Phone 2", F::Phone, ftHome },
+        { "E-mail 2 Address", F::Email },
+        { "E-mail Display Name", F::EmailDisplayName },
+        { "Weitere Vornamen", F::MiddleName },
+        { "Nachname", F::LastName },
+        { "Position", F::JobTitle },
+        { "Telefon geschäftlich", F::Phone, ftWork },
+        { "Mobiltelefon", F::Phone, ftOther, { ptCell } },
+        { "Straße privat", F::AddressStreet, ftHome },
+        { "Postleitzahl geschäftlich", F::AddressPostCode, ftWork },
+        { "E-Mail 2: Adresse", F::Email },
+        { "Prénom", F::FirstName },
+        { "Nom", F::LastName },
+        { "Société", F::Company },
+        { "Rue (domicile)", F::AddressStreet, ftHome },
+        { "Code postal (bureau)", F::AddressPostCode, ftWork },
+        { "Tél. mobile", F::Phone, ftOther, { ptCell } },
+        { "Apellidos", F::LastName },
+        { "Calle del trabajo", F::AddressStreet, ftWork },
+        { "Móvil", F::Phone, ftOther, { ptCell } },
+        { "Cognome", F::LastName },
+        { "CAP (ab.)", F::AddressPostCode, ftHome },
+        { "Cellulare", F::Phone, ftOther, { ptCell } },
+        { "Sobrenome", F::LastName },
+        { "CEP do endereço comercial", F::AddressPostCode, ftWork },
+        { "Telefone celular", F::Phone, ftOther, { ptCell } },
+        { "Nazwisko", F::LastName },
+        { "Ulica 2 (adres domowy)", F::AddressExtended, ftHome },
+        { "Telefon komórkowy", F::Phone, ftOther, { ptCell } },
+        { "Фамилия", F::LastName },
+        { "Отчество", F::MiddleName },
+        { "Улица (раб. адрес)", F::AddressStreet, ftWork },
+        { "Адрес 2 эл. почты", F::Email },
+        { "День рождения", F::Birthday },
+        // Thunderbird, Yahoo, LinkedIn
+        { "Primary Email", F::Email, ftOther },
+        { "Home ZipCode", F::AddressPostCode, ftHome },
+        { "Work Address 2", F::AddressExtended, ftWork },
+        { "Birth Month", F::BirthMonth },
+        { "Web Page 2", F::Website },
+        { "Alternate Email 1", F::Email, ftOther },
+        { "Home ZIP", F::AddressPostCode, ftHome },
+        { "URL", F::Website },
+        { "Email Address", F::Email },
+        // our own tables
+        { "Personal Email", F::Email, ftHome },
+        { "Cell Phone", F::Phone, ftOther, { ptCell } },
+        { "Birth Date", F::Birthday },
+        { "Home PostCode", F::AddressPostCode, ftHome },
+        { "Work Country", F::AddressCountry, ftWork },
+        { "Phone 2 Kinds", F::PhoneKinds },
+        { "Social 1 Service", F::SocialService },
+        { "vCard Version", F::Version },
+        // nothing of a contact
+        { "Connected On", F::NotImported },
+        { "Favourite colour", F::NotImported },
+        { "", F::NotImported },
+    };
+    for (const Case &c : cases) {
+        const TImportColumn column = fieldOf(QString::fromUtf8(c.header));
+        EXPECT_EQ(column.field, c.field) << c.header;
+        if (c.type) {
+            EXPECT_TRUE(column.typed) << c.header;
+            EXPECT_EQ(column.type, *c.type) << c.header;
+        }
+        EXPECT_EQ(column.phoneKinds, c.kinds) << c.header;
+    }
+}
+
+// The header line of a German Outlook's CSV export, as it was found in a public
+// repository's notes: every column a card can hold is recognised, and Outlook's own
+// columns of the same words ("Ort" is its location, "Privat" its private flag) are not
+// taken for a city or a telephone.
+TEST(ContactImport, GermanOutlookHeaderAsWritten)
+{
+    const QStringList header = QString::fromUtf8(
+        "Anrede,Vorname,Weitere Vornamen,Nachname,Suffix,Firma,Abteilung,Position,Straße geschäftlich,Straße "
+        "geschäftlich 2,Straße geschäftlich 3,Ort geschäftlich,Region geschäftlich,Postleitzahl geschäftlich,"
+        "Land/Region geschäftlich,Straße privat,Straße privat 2,Straße privat 3,Ort privat,Bundesland/Kanton privat,"
+        "Postleitzahl privat,Land/Region privat,Weitere Straße,Weitere Straße 2,Weitere Straße 3,Weiterer Ort,"
+        "Weiteres/r Bundesland/Kanton,Weitere Postleitzahl,Weiteres/e Land/Region,Telefon Assistent,Fax "
+        "geschäftlich,Telefon geschäftlich,Telefon geschäftlich 2,Rückmeldung,Autotelefon,Telefon Firma,Fax privat,"
+        "Telefon (privat),Telefon (privat 2),ISDN,Mobiltelefon,Weiteres Fax,Weiteres Telefon,Pager,Haupttelefon,"
+        "Mobiltelefon 2,Telefon für Hörbehinderte,Telex,Abrechnungsinformation,Assistent(in),Benutzer 1,Benutzer 2,"
+        "Benutzer 3,Benutzer 4,Beruf,Büro,E-Mail-Adresse,E-Mail-Typ,E-Mail: Angezeigter Name,E-Mail 2: Adresse,"
+        "E-Mail 2: Typ,E-Mail 2: Angezeigter Name,E-Mail 3: Adresse,E-Mail 3: Typ,E-Mail 3: Angezeigter Name,"
+        "Empfohlen von,Geburtstag,Geschlecht,Hobby,Initialen,Internet Frei/Gebucht,Jahrestag,Kategorien,Kinder,"
+        "Konto,Name des/r Vorgesetzten,Notizen,Organisationsnr.,Ort,Partner,Postfach geschäftlich,Postfach privat,"
+        "Priorität,Privat,Reisekilometer,Sozialversicherungsnr.,Sprache,Stichwörter,Vertraulichkeit,"
+        "Verzeichnisserver,Webseite,Weiteres Postfach")
+                                   .split(u',');
+    const TImportMapping mapping = TImportMapping::fromHeader(header, header.size());
+    EXPECT_EQ(mapping.layout(), TInputLayout::Outlook);
+    QStringList imported;
+    for (qsizetype i = 0; i < header.size(); ++i) {
+        if (mapping.column(i).field == F::NotImported)
+            continue;
+        imported << header[i];
+    }
+    const QStringList notImported { "Abrechnungsinformation", "Assistent(in)", "Benutzer 1", "Benutzer 2", "Benutzer 3",
+        "Benutzer 4", "Büro", "Empfohlen von", "Geschlecht", "Hobby", "Initialen", "Internet Frei/Gebucht", "Jahrestag",
+        "Kinder", "Konto", "Name des/r Vorgesetzten", "Organisationsnr.", "Ort", "Partner", "Priorität", "Privat",
+        "Reisekilometer", "Sozialversicherungsnr.", "Sprache", "Stichwörter", "Vertraulichkeit", "Verzeichnisserver" };
+    for (const QString &h : header)
+        EXPECT_NE(imported.contains(h), notImported.contains(h)) << h.toStdString();
+    const qsizetype weiteresLand = header.indexOf(QStringLiteral("Weiteres/e Land/Region"));
+    EXPECT_EQ(mapping.column(weiteresLand).field, F::AddressCountry);
+    EXPECT_EQ(mapping.column(weiteresLand).type, ftOther);
+    EXPECT_EQ(mapping.column(header.indexOf(QStringLiteral("Telefon (privat 2)"))).type, ftHome);
+    EXPECT_EQ(mapping.column(header.indexOf(QStringLiteral("Anrede"))).field, F::NamePrefix);
+}
+
+TEST(ContactImport, TheSourceDecidesWordsOfTwoMeanings)
+{
+    // Outlook's "Title" is the name prefix; a list's "Title" is a job title.
+    const QStringList outlook { "Title", "First Name", "Last Name", "Business Street", "Home Street", "Mobile Phone",
+        "E-mail Address", "E-mail Display Name" };
+    const TImportMapping detected = TImportMapping::fromHeader(outlook, outlook.size());
+    EXPECT_EQ(detected.layout(), TInputLayout::Outlook);
+    EXPECT_EQ(detected.column(0).field, F::NamePrefix);
+    const QStringList list { "Name", "Title", "Phone" };
+    EXPECT_EQ(TImportMapping::fromHeader(list, 3).layout(), TInputLayout::Generic);
+    EXPECT_EQ(TImportMapping::fromHeader(list, 3).column(1).field, F::JobTitle);
+    EXPECT_EQ(TImportMapping::fromHeader(list, 3, TInputLayout::Outlook).column(1).field, F::NamePrefix);
+    // Google's "Address 1 - Label" is the address's type, ours is the envelope text.
+    EXPECT_EQ(fieldOf(QStringLiteral("Address 1 - Label"), TInputLayout::Google).field, F::AddressLabel);
+    EXPECT_EQ(fieldOf(QStringLiteral("Address 1 Label"), TInputLayout::All).field, F::AddressFormatted);
+}
+
+TEST(ContactImport, UserMappingOverridesAndNamesItsErrors)
+{
+    const QStringList header { "Name", "Nummer unterwegs", "Notes", "Spalte" };
+    TImportMapping mapping = TImportMapping::fromHeader(header, 5);
+    EXPECT_EQ(mapping.column(1).field, F::NotImported);
+    mapping.applyUserMapping(QStringLiteral("nummer  Unterwegs = phone-cell, Notes=none,5=email-work"));
+    EXPECT_EQ(TImportMapping::nameOf(mapping.column(1)), QStringLiteral("phone-cell"));
+    EXPECT_EQ(mapping.column(2).field, F::NotImported);
+    EXPECT_EQ(TImportMapping::nameOf(mapping.column(4)), QStringLiteral("email-work"));
+    // Every field choice of the export table is a name of the mapping.
+    for (const TFieldChoiceInfo &info : FieldChoices())
+        EXPECT_TRUE(TImportMapping::columnForName(QLatin1String(info.shortName))) << info.shortName;
+
+    const std::pair<const char *, const char *> errors[] = {
+        { "Name", "is not Header=field" },
+        { "Name=phone-satellite", "\"phone-satellite\" is not a field" },
+        { "Fax=phone", "no column \"Fax\"" },
+        { "9=phone", "no column \"9\"" },
+    };
+    for (const auto &[map, message] : errors) {
+        try {
+            mapping.applyUserMapping(QLatin1String(map));
+            ADD_FAILURE() << map;
+        } catch (const EImportError &e) {
+            EXPECT_TRUE(e.message().contains(QLatin1String(message))) << e.message().toStdString();
+        }
+    }
+}
+
+TEST(ContactImport, HandMadeGermanList)
+{
+    TImportOptions options;
+    options.table.separator = u';';
+    Imported in;
+    import(in,
+        QStringLiteral("Name;Handy;E-Mail-Adresse;Firma;Geburtstag;Adresse;Lieblingsfarbe;Notiz\n"
+                       "Jörg Müller;0171 1234567;joerg@example.de;Müller GmbH;23.04.1980;\"Hauptstr. 1\n10115 "
+                       "Berlin\";blau;Kunde seit 2019\n"
+                       ";;;;;;grün;\n"
+                       "Anna Schmidt;;anna@example.de;;kein Datum;;;\n"),
+        options);
+    ASSERT_EQ(in.count(), 2);
+    const TvContact &j = in.at(0);
+    EXPECT_EQ(j.FullName(), QStringLiteral("Jörg Müller"));
+    ASSERT_EQ(j.PhoneNumbers().Count(), 1);
+    EXPECT_EQ(j.PhoneNumbers().at(0)->PhoneNumber, QStringLiteral("0171 1234567"));
+    EXPECT_TRUE(j.PhoneNumbers().at(0)->PhoneType.contains(ptCell));
+    ASSERT_EQ(j.Emails().Count(), 1);
+    EXPECT_EQ(j.Emails().at(0)->EmailAddress, QStringLiteral("joerg@example.de"));
+    EXPECT_EQ(j.Company(), QStringLiteral("Müller GmbH"));
+    EXPECT_EQ(DateTime::toDate(j.BirthDay()), QDate(1980, 4, 23));
+    ASSERT_EQ(j.Addresses().Count(), 1);
+    EXPECT_EQ(j.Addresses().at(0)->MailingLabel, (QStringList { "Hauptstr. 1", "10115 Berlin" }));
+    EXPECT_EQ(j.Note(), QStringList { "Kunde seit 2019" });
+    // A birthday that is no date stays in the note, and the user is told.
+    const TvContact &a = in.at(1);
+    EXPECT_EQ(a.BirthDay(), 0);
+    EXPECT_EQ(a.Note(), QStringList { "Geburtstag: kein Datum" });
+    EXPECT_EQ(in.result.leftOut, QStringList { "Lieblingsfarbe" });
+    EXPECT_EQ(in.result.lines, (std::vector<qsizetype> { 2, 5 }));
+    QStringList messages;
+    for (const TTableWarning &w : in.result.warnings)
+        messages << w.message;
+    EXPECT_TRUE(messages.filter(QStringLiteral("list.csv, line 4: no imported column")).size() == 1)
+        << messages.join(u'\n').toStdString();
+    EXPECT_TRUE(
+        messages.filter(QStringLiteral("list.csv, line 5: \"Geburtstag\" \"kein Datum\" is kept in the note")).size()
+        == 1)
+        << messages.join(u'\n').toStdString();
+}
+
+TEST(ContactImport, BirthdaysInTheirWrittenForms)
+{
+    TFormatSettings german = TFormatSettings::fromLocale(QLocale(QLocale::German, QLocale::Germany));
+    struct Case
+    {
+        const char *text;
+        std::optional<TInputLayout> layout;
+        bool germanLocale;
+        QDate date; // null: kept as text
+    };
+    const Case cases[] = {
+        { "1980-04-23", {}, false, QDate(1980, 4, 23) },
+        { "19800423", {}, false, QDate(1980, 4, 23) },
+        { "1980-04-23T00:00:00", {}, false, QDate(1980, 4, 23) },
+        { "23.4.1980", {}, false, QDate(1980, 4, 23) },
+        { "4/23/1980", {}, false, QDate(1980, 4, 23) },
+        { "23/4/1980", {}, false, QDate(1980, 4, 23) },
+        // both could be the month: the locale's short date decides
+        { "3/4/1980", {}, false, QDate(1980, 3, 4) },
+        { "3/4/1980", TInputLayout::Outlook, true, QDate(1980, 3, 4) },
+        { "03.04.1980", {}, true, QDate(1980, 4, 3) },
+        { "3-4-1980", {}, true, QDate() },
+        { "--04-23", {}, false, QDate() },
+        { "1980-02-30", {}, false, QDate() },
+        { "soon", {}, false, QDate() },
+    };
+    for (const Case &c : cases) {
+        TImportOptions options;
+        options.layout = c.layout;
+        options.settings = TFormatSettings {};
+        if (c.germanLocale)
+            options.settings = german;
+        Imported in;
+        import(in, QStringLiteral("Name,Birthday\nX,") + QLatin1String(c.text) + u'\n', options);
+        ASSERT_EQ(in.count(), 1) << c.text;
+        if (c.date.isValid()) {
+            EXPECT_EQ(DateTime::toDate(in.at(0).BirthDay()), c.date) << c.text;
+        } else {
+            EXPECT_EQ(in.at(0).BirthDay(), 0) << c.text;
+            EXPECT_EQ(in.at(0).Note(), QStringList { QStringLiteral("Birthday: ") + QLatin1String(c.text) }) << c.text;
+        }
+    }
+}
+
+TEST(ContactImport, NumberedGroupsMakeOneItemEach)
+{
+    Imported in;
+    import(in,
+        QStringLiteral("First Name,Last Name,E-mail 1 - Label,E-mail 1 - Value,E-mail 2 - Label,E-mail 2 - Value,"
+                       "Phone 1 - Label,Phone 1 - Value,Phone 2 - Label,Phone 2 - Value,Address 1 - Label,"
+                       "Address 1 - Street,Address 1 - City,Address 1 - Formatted,Labels,Website 1 - Label,"
+                       "Website 1 - Value,Website 2 - Label,Website 2 - Value\n"
+                       "Ada,Lovelace,* Work,ada@work.example,Home,ada@home.example,Mobile,+44 1,Work Fax,+44 2,Home,"
+                       "1 St James's Sq,London,\"1 St James's Sq\nLondon\",* myContacts ::: Friends ::: Math,,"
+                       "https://ada.example,Twitter,https://twitter.example/ada\n"));
+    ASSERT_EQ(in.count(), 1);
+    const TvContact &v = in.at(0);
+    EXPECT_EQ(v.FullName(), QString()); // the vCard writer makes FN from N
+    EXPECT_EQ(v.FirstName(), QStringLiteral("Ada"));
+    EXPECT_EQ(v.LastName(), QStringLiteral("Lovelace"));
+    ASSERT_EQ(v.Emails().Count(), 2);
+    EXPECT_EQ(v.Emails().at(0)->EmailAddress, QStringLiteral("ada@work.example"));
+    EXPECT_EQ(v.Emails().at(0)->EmailType, ftWork);
+    EXPECT_TRUE(v.Emails().at(0)->Preferred);
+    EXPECT_EQ(v.Emails().at(1)->EmailType, ftHome);
+    EXPECT_FALSE(v.Emails().at(1)->Preferred);
+    ASSERT_EQ(v.PhoneNumbers().Count(), 2);
+    EXPECT_EQ(v.PhoneNumbers().at(0)->PhoneType, (TvPhoneTypes { ptCell }));
+    EXPECT_EQ(v.PhoneNumbers().at(1)->PhoneType, (TvPhoneTypes { ptFax }));
+    EXPECT_EQ(v.PhoneNumbers().at(1)->FieldType, ftWork);
+    ASSERT_EQ(v.Addresses().Count(), 1);
+    EXPECT_EQ(v.Addresses().at(0)->AddressType, ftHome);
+    EXPECT_EQ(v.Addresses().at(0)->City, QStringLiteral("London"));
+    EXPECT_TRUE(v.Addresses().at(0)->MailingLabel.isEmpty()); // the parts give it
+    EXPECT_EQ(v.Categories(), (QStringList { "Friends", "Math" }));
+    EXPECT_EQ(v.WebsiteURL(), QStringLiteral("https://ada.example"));
+    ASSERT_EQ(v.SocialProfile().Count(), 1);
+    EXPECT_EQ(v.SocialProfile().at(0)->Service, QStringLiteral("Twitter"));
+}
+
+TEST(ContactImport, OutlookSlotsAndDisplayName)
+{
+    Imported in;
+    import(in,
+        QStringLiteral("Title,First Name,Last Name,Business Street,Business City,Home Phone,Home Phone 2,"
+                       "Mobile Phone,Birthday,Categories,E-mail Address,E-mail Type,E-mail Display Name,"
+                       "E-mail 2 Address,E-mail 2 Type,E-mail 2 Display Name\n"
+                       "Dr.,Grace,Hopper,1 Navy Way,Arlington,111,222,333,12/9/1906,Navy;Code,"
+                       "grace@example.com,SMTP,Amazing Grace (grace@example.com),g2@example.com,SMTP,"
+                       "g2@example.com\n"));
+    ASSERT_EQ(in.count(), 1);
+    const TvContact &v = in.at(0);
+    EXPECT_EQ(v.NamePrefix(), QStringLiteral("Dr."));
+    EXPECT_EQ(v.FullName(), QStringLiteral("Amazing Grace"));
+    EXPECT_EQ(DateTime::toDate(v.BirthDay()), QDate(1906, 12, 9));
+    EXPECT_EQ(v.Categories(), (QStringList { "Navy", "Code" }));
+    ASSERT_EQ(v.PhoneNumbers().Count(), 3);
+    EXPECT_EQ(v.PhoneNumbers().at(0)->FieldType, ftHome);
+    EXPECT_EQ(v.PhoneNumbers().at(1)->PhoneNumber, QStringLiteral("222"));
+    EXPECT_EQ(v.PhoneNumbers().at(1)->FieldType, ftHome);
+    EXPECT_TRUE(v.PhoneNumbers().at(2)->PhoneType.contains(ptCell));
+    ASSERT_EQ(v.Emails().Count(), 2);
+    EXPECT_EQ(v.Emails().at(1)->EmailAddress, QStringLiteral("g2@example.com"));
+    ASSERT_EQ(v.Addresses().Count(), 1);
+    EXPECT_EQ(v.Addresses().at(0)->AddressType, ftWork);
+    EXPECT_EQ(v.Addresses().at(0)->Street, QStringLiteral("1 Navy Way"));
+    EXPECT_TRUE(in.result.leftOut.isEmpty()) << in.result.leftOut.join(u',').toStdString();
+    for (const TTableWarning &w : in.result.warnings)
+        ADD_FAILURE() << w.message.toStdString();
+}
+
+TEST(ContactImport, TableWithoutHeaderTakesTheLayoutsColumns)
+{
+    TImportOptions options;
+    options.layout = TInputLayout::LinkedIn;
+    options.table.header = TTableHeader::Absent;
+    TvCard card;
+    const TImportResult result = importTable(
+        tableOf(QStringLiteral("Linus,T,https://li.example/linus,linus@example.org,Kernel,Maintainer,01 Jan 2020\n"),
+            options.table),
+        options, card);
+    ASSERT_EQ(card.vContacts().Count(), 1);
+    const TvContact &v = *card.vContacts().at(0);
+    EXPECT_EQ(v.FirstName(), QStringLiteral("Linus"));
+    EXPECT_EQ(v.WebsiteURL(), QStringLiteral("https://li.example/linus"));
+    EXPECT_EQ(v.JobTitle(), QStringLiteral("Maintainer"));
+    EXPECT_EQ(result.leftOut, QStringList { "Connected On" });
+    EXPECT_EQ(result.lines, std::vector<qsizetype> { 1 });
+
+    // Without a header or a layout nothing is known: a clear error, naming the file.
+    TImportOptions none;
+    none.table.header = TTableHeader::Absent;
+    TvCard empty;
+    try {
+        importTable(tableOf(QStringLiteral("a,b\n"), none.table), none, empty);
+        ADD_FAILURE();
+    } catch (const EImportError &e) {
+        EXPECT_TRUE(e.message().startsWith(QLatin1String("list.csv: no column is recognised")));
+    }
+    EXPECT_EQ(empty.vContacts().Count(), 0);
+}
+
+void dropEmptyItems(TvContact &v)
+{
+    for (int i = v.Emails().Count() - 1; i >= 0; --i) {
+        if (v.Emails().at(i)->EmailAddress.trimmed().isEmpty())
+            v.EmailsRef().Delete(i);
+    }
+    for (int i = v.PhoneNumbers().Count() - 1; i >= 0; --i) {
+        if (v.PhoneNumbers().at(i)->PhoneNumber.trimmed().isEmpty())
+            v.PhoneNumbersRef().Delete(i);
+    }
+    for (int i = v.Addresses().Count() - 1; i >= 0; --i) {
+        const TvAddress *a = v.Addresses().at(i);
+        if ((a->POBox + a->Number + a->Street + a->City + a->Region + a->PostCode + a->Country
+                + a->MailingLabel.join(QString()))
+                .trimmed()
+                .isEmpty())
+            v.AddressesRef().Delete(i);
+    }
+}
+
+// Outlook's telephone slots say a number's kind only in part: a home cell phone that
+// finds the mobile slot taken goes in "Home Phone 2", and comes back as a home number in
+// "Home Phone". Its numbers are compared as a set.
+QStringList outlookPhones(const QStringList &header, QStringList &line)
+{
+    QStringList numbers;
+    for (qsizetype c = 0; c < header.size(); ++c) {
+        if (header[c].contains(QLatin1String("Phone")) || header[c].contains(QLatin1String("Fax"))
+            || header[c] == u"Pager" || header[c] == u"Callback" || header[c] == u"ISDN" || header[c] == u"Telex") {
+            if (!line[c].isEmpty())
+                numbers << line[c];
+            line[c].clear();
+        }
+    }
+    numbers.sort();
+    return numbers;
+}
+
+// A vCard converted to each of our layouts and read back gives the same cells: the same
+// contacts for every field the layout holds.
+TEST(ContactImport, CorpusRoundTripThroughEveryLayout)
+{
+    const QString corpus = QStringLiteral(CARDIMEX_SHARED_DIR "/corpus/vcards");
+    if (!QDir(corpus).exists())
+        CARDIMEX_SKIP_MISSING("no " << corpus.toStdString() << " (../shared/corpus)");
+    const TFormatSettings settings; // MM/dd/yyyy
+    int files = 0;
+    QDirIterator it(corpus, { QStringLiteral("*.vcf") }, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        TvCard card;
+        try {
+            card.LoadFromFile(path);
+        } catch (const CardimexError &) {
+            continue; // files the reader refuses are the reader tests' business
+        }
+        // An item without a value is nothing a table can carry (only its type would be).
+        QList<const TvContact *> contacts;
+        for (TvContact *v : card.vContacts()) {
+            dropEmptyItems(*v);
+            contacts << v;
+        }
+        if (contacts.isEmpty())
+            continue;
+        ++files;
+        for (TLayout layout : Layouts()) {
+            const TTableColumns columns = TTableColumns::forContacts(layout, contacts);
+            TTable table;
+            table.sourceName = path;
+            table.hasHeader = true;
+            QStringList line;
+            columns.headerLine(line);
+            auto addRow = [&table](const QStringList &cells, qsizetype number) {
+                TTableRow row;
+                row.line = number;
+                for (const QString &cell : cells)
+                    row.append(cell);
+                row.finish();
+                table.columnCount = std::max(table.columnCount, row.size());
+                table.rows.push_back(std::move(row));
+            };
+            addRow(line, 1);
+            const QStringList header = line;
+            std::vector<QStringList> expected;
+            for (const TvContact *v : contacts) {
+                columns.contactLine(line, *v, settings);
+                expected.push_back(line);
+                addRow(line, qsizetype(table.rows.size() + 1));
+            }
+            table.columnCount = columns.columnCount();
+            TImportOptions options;
+            options.layout = InputLayoutByName(LayoutName(layout));
+            options.settings = settings;
+            TvCard back;
+            TImportResult result;
+            try {
+                result = importTable(table, options, back);
+            } catch (const EImportError &e) {
+                ADD_FAILURE() << path.toStdString() << " " << LayoutName(layout).toStdString() << ": "
+                              << e.message().toStdString();
+                continue;
+            }
+            // Rows that hold no value of a contact come back as no contact.
+            size_t b = 0;
+            for (size_t i = 0; i < expected.size(); ++i) {
+                bool blank = true;
+                for (const QString &cell : expected[i])
+                    blank = blank && cell.trimmed().isEmpty();
+                if (blank)
+                    continue;
+                ASSERT_LT(b, size_t(back.vContacts().Count())) << path.toStdString();
+                columns.contactLine(line, *back.vContacts().at(int(b)), settings);
+                if (layout == TLayout::Outlook) {
+                    QStringList want = expected[i];
+                    EXPECT_EQ(outlookPhones(header, line), outlookPhones(header, want)) << path.toStdString();
+                    expected[i] = want;
+                }
+                for (qsizetype c = 0; c < line.size(); ++c) {
+                    if (line[c].trimmed() != expected[i][c].trimmed())
+                        ADD_FAILURE() << path.toStdString() << " " << LayoutName(layout).toStdString() << " contact "
+                                      << i << " column " << header[c].toStdString() << ": \""
+                                      << expected[i][c].toStdString() << "\" came back as \"" << line[c].toStdString()
+                                      << "\"";
+                }
+                ++b;
+            }
+            EXPECT_EQ(b, size_t(back.vContacts().Count())) << path.toStdString();
+            EXPECT_TRUE(result.leftOut.isEmpty()) << path.toStdString() << " " << LayoutName(layout).toStdString()
+                                                  << ": " << result.leftOut.join(u',').toStdString();
+        }
+    }
+    EXPECT_GT(files, 0);
+}
+
+} // namespace
+
+namespace {
+
+// What a reader finds in each contact of an address list that another program's authors
+// wrote (tests/fixtures/import/SOURCES.md).
+struct ExpectedContact
+{
+    qsizetype line;
+    const char *first, *middle, *last, *nickname, *company, *title;
+    QDate birthday;
+    QStringList note;
+    std::vector<std::pair<const char *, TvFieldType>> emails;
+    struct Phone
+    {
+        const char *number;
+        TvFieldType type;
+        TvPhoneTypes kinds;
+    };
+    std::vector<Phone> phones;
+};
+
+struct ExpectedFile
+{
+    const char *file;
+    std::vector<ExpectedContact> contacts;
+    QStringList leftOut;
+    QStringList warnings; // a part of each message, in order
+};
+
+TEST(ContactImport, ExportsOfOtherProgramsFieldByField)
+{
+    const ExpectedFile files[] = {
+        { "myfolks-google.csv",
+            {
+                { 2, "Noor", "", "Hassan", "Nono", "Blue Harbor", "Designer", QDate(1992, 11, 5), { "Vegetarian" },
+                    { { "noor@example.test", ftHome } }, { { "+60 12 555 0105", ftOther, { ptCell } } } },
+                { 3, "Ravi", "K", "Menon", "", "", "", QDate(), { "Multi line", "note", "Birthday: --07-09" },
+                    { { "ravi@example.test", ftWork }, { "ravi2@example.test", ftWork } },
+                    { { "+91 98 5550 0106", ftWork, {} }, { "+91 98 5550 0107", ftHome, {} } } },
+            },
+            {}, { "line 3: \"Birthday\" \"--07-09\" is kept in the note" } },
+        { "myfolks-outlook.csv",
+            {
+                { 2, "Ingrid", "", "Larsen", "Inge", "Fjord AS", "Pilot", QDate(1980, 3, 14),
+                    { "Allergic to shellfish" }, { { "ingrid@example.test", ftOther } },
+                    { { "+47 22 555 0108", ftHome, {} }, { "+47 41 555 0109", ftOther, { ptCell } },
+                        { "+47 22 555 0199", ftHome, { ptFax } } } },
+                { 3, "Kofi", "", "Mensah", "", "", "", QDate(1975, 3, 4), {}, { { "kofi@example.test", ftOther } },
+                    {} },
+            },
+            {}, {} },
+    };
+    for (const ExpectedFile &f : files) {
+        SCOPED_TRACE(f.file);
+        TImportOptions options;
+        options.settings = TFormatSettings {}; // MM/dd/yyyy
+        TvCard card;
+        const TImportResult result
+            = importFile(QStringLiteral(CARDIMEX_FIXTURES_DIR "/import/") + QLatin1String(f.file), options, card);
+        ASSERT_EQ(card.vContacts().Count(), int(f.contacts.size()));
+        EXPECT_EQ(result.leftOut, f.leftOut);
+        ASSERT_EQ(result.warnings.size(), size_t(f.warnings.size()));
+        for (qsizetype w = 0; w < f.warnings.size(); ++w)
+            EXPECT_TRUE(result.warnings[size_t(w)].message.contains(f.warnings[w]))
+                << result.warnings[size_t(w)].message.toStdString();
+        for (size_t i = 0; i < f.contacts.size(); ++i) {
+            const ExpectedContact &e = f.contacts[i];
+            const TvContact &v = *card.vContacts().at(int(i));
+            SCOPED_TRACE(e.first);
+            EXPECT_EQ(result.lines[i], e.line);
+            EXPECT_EQ(v.FirstName(), QString::fromUtf8(e.first));
+            EXPECT_EQ(v.MiddleName(), QString::fromUtf8(e.middle));
+            EXPECT_EQ(v.LastName(), QString::fromUtf8(e.last));
+            EXPECT_EQ(v.NickName(), QString::fromUtf8(e.nickname));
+            EXPECT_EQ(v.Company(), QString::fromUtf8(e.company));
+            EXPECT_EQ(v.JobTitle(), QString::fromUtf8(e.title));
+            EXPECT_EQ(v.BirthDay() == 0 ? QDate() : DateTime::toDate(v.BirthDay()), e.birthday);
+            EXPECT_EQ(v.Note(), e.note);
+            EXPECT_TRUE(v.Categories().isEmpty());
+            EXPECT_TRUE(v.Addresses().isEmpty());
+            ASSERT_EQ(v.Emails().Count(), int(e.emails.size()));
+            for (size_t m = 0; m < e.emails.size(); ++m) {
+                EXPECT_EQ(v.Emails().at(int(m))->EmailAddress, QLatin1String(e.emails[m].first));
+                EXPECT_EQ(v.Emails().at(int(m))->EmailType, e.emails[m].second);
+            }
+            ASSERT_EQ(v.PhoneNumbers().Count(), int(e.phones.size()));
+            for (size_t p = 0; p < e.phones.size(); ++p) {
+                const TvPhone *phone = v.PhoneNumbers().at(int(p));
+                EXPECT_EQ(phone->PhoneNumber, QLatin1String(e.phones[p].number));
+                EXPECT_EQ(phone->FieldType, e.phones[p].type) << e.phones[p].number;
+                EXPECT_EQ(phone->PhoneType, e.phones[p].kinds) << e.phones[p].number;
+            }
+        }
+    }
+}
+
+} // namespace
