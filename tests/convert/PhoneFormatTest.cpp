@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -50,6 +51,16 @@ const PhoneCase Cases[] = {
     { "DE", "12", nullptr, nullptr },
     { "US", "555-0100", nullptr, nullptr },
     { "DE", "", nullptr, nullptr },
+    // Text around the digits or letters for digits stay: rewriting would lose them.
+    { "DE", "Mom: 030 1234567", nullptr, nullptr },
+    { "DE", "030 1234567 (evenings)", nullptr, nullptr },
+    { "US", "1-800-FLOWERS", nullptr, nullptr },
+    { "US", "650 253 0000 x", nullptr, nullptr },
+    // The other ways of writing an extension, and a tel: URI.
+    { "US", "+1 650 253 0000 x12", "+1 650-253-0000 ext. 12", "+16502530000 ext. 12" },
+    { "US", "650-253-0000#12", "+1 650-253-0000 ext. 12", "+16502530000 ext. 12" },
+    { "", "tel:+1-650-253-0000;ext=12", "+1 650-253-0000 ext. 12", "+16502530000 ext. 12" },
+    { "", "tel:+49-30-1234567", "+49 30 1234567", "+49301234567" },
     { "DE", "   ", nullptr, nullptr },
 };
 
@@ -167,6 +178,29 @@ TEST(PhoneFormatTest, formattingFromSeveralThreads)
     for (int t = 0; t < threadCount; ++t) {
         EXPECT_EQ(results[size_t(t)], alone);
         EXPECT_TRUE(steady[size_t(t)]);
+    }
+}
+
+// A large list is shared among threads: every contact is rewritten once, whichever
+// thread has it, and the counts of all add up.
+TEST(PhoneFormatTest, largeListsRewrittenOnThreadsAllAlike)
+{
+    constexpr int contactCount = 20011; // several shares, the last one short
+    std::vector<std::unique_ptr<TvContact>> owned;
+    QList<TvContact *> contacts;
+    for (int k = 0; k < contactCount; ++k) {
+        owned.push_back(std::make_unique<TvContact>());
+        TvPhone *phone = owned.back()->PhoneNumbersRef().Add();
+        // Every third number is no number; the others differ in their last digits.
+        phone->PhoneNumber
+            = k % 3 == 0 ? QStringLiteral("ask %1").arg(k) : QStringLiteral("030 12%1").arg(k, 5, 10, QChar(u'0'));
+        contacts.append(owned.back().get());
+    }
+    EXPECT_EQ(PhoneFormat::formatPhones(contacts, TPhoneFormat::E164, u"DE"_qs), (contactCount + 2) / 3);
+    for (int k = 0; k < contactCount; ++k) {
+        const QString expected
+            = k % 3 == 0 ? QStringLiteral("ask %1").arg(k) : QStringLiteral("+493012%1").arg(k, 5, 10, QChar(u'0'));
+        ASSERT_EQ(contacts[k]->PhoneNumbers().GetItem(0)->PhoneNumber, expected) << k;
     }
 }
 
