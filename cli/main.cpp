@@ -23,6 +23,7 @@
 #include "HeapTunables.h"
 #include "Layout.h"
 #include "OutputFile.h"
+#include "PhoneFormat.h"
 #include "RegionalSettings.h"
 #include "Streams.h"
 #include "VersionInfo.h"
@@ -104,6 +105,8 @@ struct Options
     int inputCodePage = 0; // the legacy code page of the inputs; 0 the one in force
     bool raw = false;
     std::optional<TvCardVersion> vCardVersion;
+    TPhoneFormat phoneFormat = TPhoneFormat::AsWritten;
+    QString phoneRegion; // --phone-region; empty: the locale's
     bool overwrite = false;
     bool quiet = false;
     bool help = false;
@@ -208,6 +211,12 @@ QString helpText()
                           "                           \"+A1\", \"-A1\") gets a leading apostrophe\n"
                           "  --vcard-version VERSION  2.1, 3.0 or 4.0 for a vcf output (default: each\n"
                           "                           contact's own)\n"
+                          "  --phone-format FORMAT    telephone numbers as-written (default), international\n"
+                          "                           (+49 30 1234567) or e164 (+49301234567); a number\n"
+                          "                           that cannot be read stays as written, and a warning\n"
+                          "                           counts them\n"
+                          "  --phone-region CC        the country of numbers without a country code, as an\n"
+                          "                           ISO 3166 code such as DE (default: the locale's)\n"
                           "  --overwrite              replace OUTPUT if it is an existing file (else it is\n"
                           "                           left alone)\n"
                           "  -q, --quiet              no progress line\n"
@@ -417,6 +426,8 @@ enum LongOnly : int {
     OptInputEncoding,
     OptRaw,
     OptVCardVersion,
+    OptPhoneFormat,
+    OptPhoneRegion,
     OptOverwrite,
 };
 
@@ -430,6 +441,8 @@ const option LongOptions[] = {
     { "input-encoding", required_argument, nullptr, OptInputEncoding },
     { "raw", no_argument, nullptr, OptRaw },
     { "vcard-version", required_argument, nullptr, OptVCardVersion },
+    { "phone-format", required_argument, nullptr, OptPhoneFormat },
+    { "phone-region", required_argument, nullptr, OptPhoneRegion },
     { "overwrite", no_argument, nullptr, OptOverwrite },
     { "quiet", no_argument, nullptr, 'q' },
     { "help", no_argument, nullptr, 'h' },
@@ -537,6 +550,24 @@ Options parseArguments(std::vector<QByteArray> arguments)
         case OptVCardVersion:
             options.vCardVersion = parseVCardVersion(value);
             break;
+        case OptPhoneFormat: {
+            const std::optional<TPhoneFormat> format = PhoneFormat::byName(value);
+            if (!format)
+                throw UsageError {
+                    QStringLiteral("--phone-format takes as-written, international or e164, not \"%1\"").arg(value)
+                };
+            options.phoneFormat = *format;
+            break;
+        }
+        case OptPhoneRegion: {
+            const std::optional<QString> region = PhoneFormat::regionByCode(value);
+            if (!region)
+                throw UsageError { QStringLiteral(
+                    "--phone-region takes a country's two-letter ISO 3166 code such as DE or US, not \"%1\"")
+                                       .arg(value) };
+            options.phoneRegion = *region;
+            break;
+        }
         case OptOverwrite:
             options.overwrite = true;
             break;
@@ -808,6 +839,16 @@ int run(const std::vector<QByteArray> &arguments)
     // time only delays the exit. A static keeps them reachable, so no leak is reported.
     static TvCard *card = new TvCard;
     readInputs(*card, options.inputs, progress);
+    qsizetype phonesAsWritten = 0;
+    if (options.phoneFormat != TPhoneFormat::AsWritten) {
+        // Every output alike (every layout, workbooks, vCard TEL): the numbers themselves.
+        const QString region = options.phoneRegion.isEmpty() ? PhoneFormat::regionOfLocale() : options.phoneRegion;
+        QList<TvContact *> all;
+        all.reserve(card->vContacts().Count());
+        for (int i = 0; i < card->vContacts().Count(); ++i)
+            all.append(card->vContacts().GetvContact(i));
+        phonesAsWritten = PhoneFormat::formatPhones(all, options.phoneFormat, region);
+    }
     const QList<const TvContact *> contacts = Conversion::contactsByDisplayName(*card);
     TTableColumns::Overflow overflow;
     const qsizetype lossy = writeOutput(options, target, contacts, progress, overflow);
@@ -823,6 +864,19 @@ int run(const std::vector<QByteArray> &arguments)
                     QString::number(overflow.contacts) + (overflow.contacts == 1 ? u" contact"_qs : u" contacts"_qs),
                     one ? u"has"_qs : u"have"_qs, LayoutName(options.layout), one ? u"it was"_qs : u"they were"_qs,
                     outputName, one ? u"it"_qs : u"them"_qs));
+    }
+    if (phonesAsWritten > 0) {
+        const bool one = phonesAsWritten == 1;
+        const QString region = options.phoneRegion.isEmpty() ? PhoneFormat::regionOfLocale() : options.phoneRegion;
+        printError(
+            QStringLiteral("warning: %1 telephone %2 could not be read as %3 %4 and %5 left as written in %6")
+                .arg(phonesAsWritten)
+                .arg(one ? u"number"_qs : u"numbers"_qs)
+                .arg(one ? u"a number"_qs : u"numbers"_qs)
+                .arg(region.isEmpty() ? u"with a country code (the locale names no country: use --phone-region)"_qs
+                                      : QStringLiteral("of %1 or with a country code").arg(region))
+                .arg(one ? u"was"_qs : u"were"_qs)
+                .arg(outputName));
     }
     if (lossy > 0) {
         const int codePage = options.codePage ? options.codePage : CodePage::ansiCodePage();

@@ -7,7 +7,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev zlib1g-dev
-          libsodium-dev libxxhash-dev libdeflate-dev libfreexl-dev libgtest-dev libbenchmark-dev qt6-svg-dev qt6-translations-l10n)
+          libsodium-dev libxxhash-dev libdeflate-dev libfreexl-dev libphonenumber-dev libgtest-dev libbenchmark-dev qt6-svg-dev qt6-translations-l10n)
 if [[ "${1:-}" == "--test" ]]; then
     packages+=(xvfb python3 python3-vobject python3-openpyxl python3-xlrd python3-olefile)
     packages+=(desktop-file-utils appstream man-db groff-base dpkg-dev file) # scripts/check-install.sh

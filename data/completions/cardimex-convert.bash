@@ -52,6 +52,13 @@ _cardimex_convert()
             COMPREPLY=($(compgen -W '2.1 3.0 4.0' -- "$cur"))
             return
             ;;
+        --phone-format)
+            COMPREPLY=($(compgen -W 'as-written international e164' -- "$cur"))
+            return
+            ;;
+        --phone-region)
+            return
+            ;;
         --help | --version | -!(-*)[hV])
             return
             ;;
@@ -61,7 +68,8 @@ _cardimex_convert()
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '--output --to --layout --columns --separator --encoding
-            --input-encoding --raw --vcard-version --overwrite --quiet --help --version
+            --input-encoding --raw --vcard-version --phone-format --phone-region
+            --overwrite --quiet --help --version
             -o -t -q -h -V' -- "$cur"))
         return
     fi

@@ -22,6 +22,8 @@ complete -c cardimex-convert -l encoding -x -a "utf-8 utf-8-bom utf-16 utf-16be 
 complete -c cardimex-convert -l input-encoding -x -a "$codepages" -d 'Code page of 8-bit inputs'
 complete -c cardimex-convert -l raw -d 'Write CSV cells as they are'
 complete -c cardimex-convert -l vcard-version -x -a '2.1 3.0 4.0' -d 'vCard version of a vcf output'
+complete -c cardimex-convert -l phone-format -x -a 'as-written international e164' -d 'How telephone numbers are written'
+complete -c cardimex-convert -l phone-region -x -d 'Country of numbers without a country code (ISO 3166)'
 complete -c cardimex-convert -l overwrite -d 'Replace an existing output file'
 complete -c cardimex-convert -s q -l quiet -d 'No progress line'
 complete -c cardimex-convert -s h -l help -d 'Show the usage text'

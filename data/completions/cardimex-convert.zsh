@@ -17,6 +17,8 @@ _arguments -s -S \
     "--input-encoding=[code page of 8-bit inputs]:code page:(${codepages[*]})" \
     '--raw[write CSV cells as they are, without the formula guard]' \
     '--vcard-version=[vCard version of a vcf output]:version:(2.1 3.0 4.0)' \
+    '--phone-format=[how telephone numbers are written]:format:(as-written international e164)' \
+    '--phone-region=[country of numbers without a country code (ISO 3166, such as DE)]:country code: ' \
     '--overwrite[replace an existing output file]' \
     '(-q --quiet)'{-q,--quiet}'[no progress line]' \
     '(- *)'{-h,--help}'[show the usage text]' \

@@ -158,6 +158,8 @@ TEST_P(CompletionTest, valuesOfTheOtherOptions)
         { "cardimex-convert -t ", { u"csv"_qs, u"txt"_qs, u"tsv"_qs, u"xlsx"_qs, u"xls"_qs, u"vcf"_qs, u"vcard"_qs } },
         { "cardimex-convert --to x", { u"xlsx"_qs, u"xls"_qs } },
         { "cardimex-convert --vcard-version ", { u"2.1"_qs, u"3.0"_qs, u"4.0"_qs } },
+        { "cardimex-convert --phone-format ", { u"as-written"_qs, u"international"_qs, u"e164"_qs } },
+        { "cardimex-convert --phone-", { u"--phone-format"_qs, u"--phone-region"_qs } },
         { "cardimex-convert --encoding utf-", { u"utf-8"_qs, u"utf-8-bom"_qs, u"utf-16"_qs, u"utf-16be"_qs } },
         { "cardimex-convert --input-encoding iso-8859-1",
             { u"iso-8859-1"_qs, u"iso-8859-10"_qs, u"iso-8859-11"_qs, u"iso-8859-13"_qs, u"iso-8859-14"_qs,

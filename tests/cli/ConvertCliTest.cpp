@@ -772,3 +772,118 @@ TEST_F(ConvertCliTest, starterWithoutTheConverterBesideItSaysSo)
     EXPECT_TRUE(err.contains(u"cannot start"_qs) && err.contains(u"cardimex-convert-core"_qs)) << err.toStdString();
     EXPECT_FALSE(QFile::exists(path(u"out.csv"_qs)));
 }
+
+namespace {
+
+const QByteArray Phones = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Anna\r\nTEL;TYPE=CELL:030 1234567\r\n"
+                          "TEL;TYPE=WORK:+1 (650) 253-0000 ext. 12\r\nTEL;TYPE=HOME:call the office\r\nEND:VCARD\r\n"
+                          "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Boris\r\nTEL;TYPE=CELL:8 (495) 123-45-67\r\nEND:VCARD\r\n";
+
+QStringList telLines(const QByteArray &vcf)
+{
+    QStringList lines;
+    for (const QByteArray &line : vcf.split('\n')) {
+        if (line.startsWith("TEL"))
+            lines << QString::fromUtf8(line.trimmed());
+    }
+    return lines;
+}
+
+} // namespace
+
+// --phone-format rewrites the numbers of every output alike (vCard TEL values, every
+// layout's cells), reads national numbers in the chosen region or the locale's, leaves
+// what it cannot read as written and counts those in one warning line.
+TEST_F(ConvertCliTest, phoneFormatRewritesTheNumbersOfEveryOutput)
+{
+    const QString input = path(u"phones.vcf"_qs);
+    writeFile(input, Phones);
+    struct Case
+    {
+        const char *name;
+        QStringList options;
+        const char *locale; // LC_ALL; nullptr: the pinned C.UTF-8
+        QStringList tel;
+        QByteArray warning; // after "warning: ", up to " in OUTPUT"
+    };
+    const Case cases[] = {
+        { "as written by default", {}, nullptr,
+            { u"TEL;TYPE=CELL:030 1234567"_qs, u"TEL;TYPE=WORK:+1 (650) 253-0000 ext. 12"_qs,
+                u"TEL;TYPE=HOME:call the office"_qs, u"TEL;TYPE=CELL:8 (495) 123-45-67"_qs },
+            "" },
+        { "international in a chosen region",
+            { u"--phone-format"_qs, u"international"_qs, u"--phone-region"_qs, u"de"_qs }, nullptr,
+            { u"TEL;TYPE=CELL:+49 30 1234567"_qs, u"TEL;TYPE=WORK:+1 650-253-0000 ext. 12"_qs,
+                u"TEL;TYPE=HOME:call the office"_qs, u"TEL;TYPE=CELL:8 (495) 123-45-67"_qs },
+            "2 telephone numbers could not be read as numbers of DE or with a country code and were left as "
+            "written" },
+        { "E.164 in the locale's region", { u"--phone-format"_qs, u"e164"_qs }, "ru_RU.UTF-8",
+            { u"TEL;TYPE=CELL:030 1234567"_qs, u"TEL;TYPE=WORK:+16502530000 ext. 12"_qs,
+                u"TEL;TYPE=HOME:call the office"_qs, u"TEL;TYPE=CELL:+74951234567"_qs },
+            "2 telephone numbers could not be read as numbers of RU or with a country code and were left as "
+            "written" },
+        { "a locale without a country", { u"--phone-format"_qs, u"E164"_qs }, nullptr,
+            { u"TEL;TYPE=CELL:030 1234567"_qs, u"TEL;TYPE=WORK:+16502530000 ext. 12"_qs,
+                u"TEL;TYPE=HOME:call the office"_qs, u"TEL;TYPE=CELL:8 (495) 123-45-67"_qs },
+            "3 telephone numbers could not be read as numbers with a country code (the locale names no country: "
+            "use --phone-region) and were left as written" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_environment.clear();
+        if (c.locale)
+            m_environment.insert(u"LC_ALL"_qs, QLatin1String(c.locale));
+        const QString out = path(u"phones.vcf.out"_qs);
+        QFile::remove(out);
+        const RunResult result = run(QStringList { input, u"-o"_qs, out, u"-t"_qs, u"vcf"_qs } + c.options);
+        EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+        EXPECT_EQ(telLines(readFile(out)), c.tel);
+        if (c.warning.isEmpty())
+            EXPECT_EQ(result.err, QByteArray());
+        else
+            EXPECT_EQ(result.err,
+                "cardimex-convert: warning: " + c.warning + " in \"" + QDir::toNativeSeparators(out).toLocal8Bit()
+                    + "\"\n");
+    }
+    m_environment.clear();
+
+    // The table layouts take the same numbers: the cardimex columns and Google's.
+    const QString csv = path(u"phones.csv"_qs);
+    RunResult result = run({ input, u"-o"_qs, csv, u"--columns"_qs, u"full-name,phone-home,phone-cell,phone-work"_qs,
+        u"--phone-format"_qs, u"e164"_qs, u"--phone-region"_qs, u"RU"_qs });
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(readFile(csv),
+        "Full Name,Home Phone,Cell Phone,Work Phone\r\nAnna,call the office,030 1234567,'+16502530000 ext. 12\r\n"
+        "Boris,,+74951234567,\r\n");
+    const QString google = path(u"google.csv"_qs);
+    result = run({ input, u"-o"_qs, google, u"--layout"_qs, u"google"_qs, u"--phone-format"_qs, u"international"_qs,
+        u"--phone-region"_qs, u"DE"_qs });
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    const QByteArray googleCsv = readFile(google);
+    EXPECT_TRUE(googleCsv.contains(",Mobile,+49 30 1234567,")) << googleCsv.toStdString();
+    EXPECT_TRUE(googleCsv.contains(",Work,'+1 650-253-0000 ext. 12,")) << googleCsv.toStdString();
+    EXPECT_TRUE(googleCsv.contains(",Mobile,8 (495) 123-45-67,")) << googleCsv.toStdString();
+}
+
+TEST_F(ConvertCliTest, phoneOptionsRefuseWhatTheyDoNotKnow)
+{
+    const struct
+    {
+        QStringList options;
+        QByteArray message;
+    } cases[] = {
+        { { u"--phone-format"_qs, u"national"_qs },
+            "--phone-format takes as-written, international or e164, not \"national\"" },
+        { { u"--phone-region"_qs, u"XX"_qs },
+            "--phone-region takes a country's two-letter ISO 3166 code such as DE or US, not \"XX\"" },
+        { { u"--phone-region"_qs, u"DEU"_qs },
+            "--phone-region takes a country's two-letter ISO 3166 code such as DE or US, not \"DEU\"" },
+    };
+    for (const auto &c : cases) {
+        const QString out = path(u"refused.csv"_qs);
+        const RunResult result = run(QStringList { TwoPeople, u"-o"_qs, out } + c.options);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.err, "cardimex-convert: " + c.message + "\n");
+        EXPECT_FALSE(QFile::exists(out));
+    }
+}
