@@ -438,9 +438,11 @@ static QString keptParameters(const TvParameters &parameters, const CardBuilder 
     for (const TvParameter &parameter : parameters) {
         const bool type
             = parameter.Name.isEmpty() || parameter.Name.compare(QLatin1String("TYPE"), Qt::CaseInsensitive) == 0;
-        // Plain words only: a quoted item or one holding ":" or ";" stays TYPE=...
-        const bool plainWords = std::none_of(parameter.Value.begin(), parameter.Value.end(),
-            [](QChar c) { return c == u'"' || c == u':' || c == u';' || c == u'\r' || c == u'\n'; });
+        // Plain ASCII words only: a quoted item, one holding ":" or ";", or one that is no
+        // 2.1 word (TYPE=费, which a 2.1 reader refuses bare) stays TYPE=...
+        const bool plainWords = std::none_of(parameter.Value.begin(), parameter.Value.end(), [](QChar c) {
+            return c == u'"' || c == u':' || c == u';' || c == u'=' || c.unicode() <= 32 || c.unicode() >= 127;
+        });
         if (card.is21() && type && plainWords) {
             for (const QString &word : parameter.Value.split(u',', Qt::SkipEmptyParts))
                 text += u';' + word;

@@ -516,4 +516,15 @@ TEST(KeptForReaders, aKeyThatIsAUrlSaysSoBefore40)
     EXPECT_TRUE(writtenLines(*card30.vContacts()[0], vv40).contains(QLatin1String("KEY:https://example.org/jane.asc")));
 }
 
+TEST(KeptForReaders, a21TypeThatIsNoWordIsWrittenAsTypeEquals)
+{
+    // A bare 2.1 parameter is a word of ASCII letters: "TEL;费:1" is refused by a 2.1
+    // reader, so such a kept type stays TYPE=费.
+    TvCard card;
+    card.InsertFromBytes(cardOf("3.0", "TEL;TYPE=\"\xe8\xb4\xb9\":1\r\n"));
+    ASSERT_EQ(card.vContacts().Count(), 1);
+    const QStringList lines = writtenLines(*card.vContacts()[0], vv21);
+    EXPECT_TRUE(lines.contains(QString::fromUtf8("TEL;TYPE=\xe8\xb4\xb9:1"))) << lines.join(u'\n').toStdString();
+}
+
 } // namespace

@@ -11,7 +11,9 @@ compared (the reader trims every value), and dates and times as the digits they 
 
 Differences that come from what the contact model does not keep yet are listed in
 KNOWN_LOST with the reason; they are counted apart and do not fail the run. Anything else
-fails it (exit 1), as does a refused output. Exit 77 when neither reader is installed.
+fails it (exit 1), as does a refused output. Exit 77 without the corpus or without either reader
+(one reader missing is said and the other checks); in CI (CI=true), which has every piece,
+the corpus or a reader missing fails the run (exit 1).
 
   interop_corpus.py --convert BIN --corpus DIR --work DIR [--versions 2.1,3.0,4.0] [-v]
 """
@@ -28,78 +30,30 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 EZ_JARS = ["/usr/share/java/ez-vcard.jar", "/usr/share/java/vinnie.jar"]
 PYTHON = "/usr/bin/python3"
 
-# Properties the model does not keep yet: a value of these lost on the way is counted as
-# known. Another change is making the model keep every property; this list shrinks with it.
+# Properties whose values are not the contact's: lost on the way, they are counted as known.
 KNOWN_LOST = {
-    "X-*": "X- and vendor properties are not kept by the model yet",
-    "IMPP": "not kept by the model yet",
-    "ANNIVERSARY": "not kept by the model yet",
-    "GENDER": "not kept by the model yet",
-    "RELATED": "not kept by the model yet",
-    "KEY": "not kept by the model yet",
-    "SOUND": "not kept by the model yet",
-    "LOGO": "not kept by the model yet",
-    "FBURL": "not kept by the model yet",
-    "CALURI": "not kept by the model yet",
-    "CALADRURI": "not kept by the model yet",
-    "LANG": "not kept by the model yet",
-    "KIND": "not kept by the model yet",
-    "CLASS": "not kept by the model yet",
-    "AGENT": "not kept by the model yet",
-    "MAILER": "not kept by the model yet",
-    "MEMBER": "not kept by the model yet",
-    "CLIENTPIDMAP": "not kept by the model yet",
-    "XML": "not kept by the model yet",
-    "BIRTHPLACE": "not kept by the model yet",
-    "DEATHPLACE": "not kept by the model yet",
-    "DEATHDATE": "not kept by the model yet",
-    "NAME": "not kept by the model yet",
-    "PROFILE": "not kept by the model yet",
-    "EXPERTISE": "not kept by the model yet",
-    "HOBBY": "not kept by the model yet",
-    "INTEREST": "not kept by the model yet",
-    "ORG-DIRECTORY": "not kept by the model yet",
-    "N": "the model keeps one N per contact",
-    "FN": "the model keeps one FN per contact",
-    "LABEL": "a LABEL with no ADR before it (or a second one) has no place in the model yet",
-    # Repeated properties: the model keeps one of each.
-    "URL": "the model keeps one URL per contact",
-    "NOTE": "the model keeps one NOTE per contact",
-    "TITLE": "the model keeps one TITLE per contact",
-    "ROLE": "the model keeps one ROLE per contact",
-    "ORG": "the model keeps one ORG per contact",
-    "NICKNAME": "the model keeps one NICKNAME per contact",
-    "PHOTO": "the model keeps one PHOTO per contact",
-    "BDAY": "the model keeps a birthday with a year only (no --MMDD, no text)",
-    "TZ": "the model keeps one TZ per contact",
-    "GEO": "the model keeps one GEO per contact, none at latitude or longitude 0",
-    "CATEGORIES": "the model keeps the categories of one CATEGORIES line",
-    "SOURCE": "the model keeps one SOURCE per contact",
-    "SORT": "the reader does not read 4.0 SORT-AS yet",
     # Made by the tool, not part of the contact: the output is not the input's product.
     "PRODID": "names the program that made the file, which is not the input's",
-    "REV": "the model keeps one REV, and none it cannot read as a time",
 }
+# 4.0 properties have no name before 4.0: a 2.1 or 3.0 card holds them as X-KIND,
+# X-GENDER..., which the reader takes back. A format limit: compared as the 4.0 name.
+NEWER_NAMES = {"KIND", "GENDER", "ANNIVERSARY", "RELATED", "LANG", "MEMBER", "CLIENTPIDMAP", "XML", "CALADRURI"}
+
+
+def compared_name(name):
+    if name.startswith("X-") and name[2:] in NEWER_NAMES:
+        return name[2:]
+    if name.startswith("X-") and name[2:-5] in NEWER_NAMES and name.endswith("-TYPE"):
+        return name[2:]
+    return name
+
+
 # Values the model keeps in another form: (property, reason, test(input, output)).
 KNOWN_CHANGED = [
-    ("N", "the model keeps three of N's five parts yet (prefix and suffix are not read)",
-     lambda a, b: (a.split(";") + ["", ""])[:3] == (b.split(";") + ["", ""])[:3]),
-    ("N", "a comma inside one name part is written as a separator of two values: the model keeps a part as "
-     "one text", lambda a, b: (a.replace(",", "|").split(";") + ["", ""])[:3] == (b.split(";") + ["", ""])[:3]),
-    ("UID", "the model keeps the identifier without its urn:uuid: prefix",
-     lambda a, b: a.lower().startswith("urn:uuid:") and a[9:] == b),
-    ("NOTE", "the model keeps a note as its lines: a final line break is not kept",
-     lambda a, b: a.rstrip("\n") == b),
-    ("LABEL", "the model keeps a label as its lines: a final line break is not kept",
-     lambda a, b: a.rstrip("\n") == b),
-    ("ORG", "the model keeps two units of ORG", lambda a, b: a.split(";")[:2] == b.split(";")[:2]),
-    ("BDAY", "the model keeps a birthday's date, not its time", lambda a, b: a[:8] == b and "T" in a),
     ("*", "the reader keeps the backslash of an escape it does not know (\\\" \\M)",
      lambda a, b: a.replace("\\", "") == b.replace("\\", "")),
     ("*", "the reader takes the file for a legacy code page where the other reader sees bad UTF-8",
      lambda a, b: "\ufffd" in a or "\ufffd" in b),
-    ("REV", "the model keeps a revision to the second", lambda a, b: a.split(".")[0] == b.split(".")[0].rstrip("Z")
-     or re.sub(r"\.\d+", "", a) == b),
 ]
 # Files that the reader (vCardReader, being fixed apart from the writer) reads otherwise
 # than the independent readers do: what it read is what the writer writes.
@@ -182,6 +136,8 @@ def compare(inp, out, version, reader):
     """Differences of one card: lists of (kind, name, input value, output value)."""
     by_name_in, by_name_out = collections.defaultdict(list), collections.defaultdict(list)
     # A property with nothing in it (FN:, N:;;;;) carries no value to lose.
+    inp = [(compared_name(n), v) for n, v in inp]
+    out = [(compared_name(n), v) for n, v in out]
     for name, value in inp:
         if norm(name, value).strip(";,") or name.endswith("-TYPE"):
             by_name_in[name].append(norm(name, value))
@@ -280,6 +236,15 @@ def run_vobject(files):
     return out
 
 
+def missing(what):
+    """A piece the run needs is not there: skipped here, an error in CI."""
+    if os.environ.get("CI") == "true":
+        print("FAIL: CI has every piece the tests use, but: %s" % what)
+        return 1
+    print("SKIP: %s" % what)
+    return 77
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--convert", required=True)
@@ -290,9 +255,8 @@ def main():
     args = parser.parse_args()
 
     if not os.path.isdir(args.corpus):
-        print("SKIP: the corpus %s is missing (../shared)" % args.corpus)
-        return 77
-    readers = []
+        return missing("the corpus %s is missing (../shared)" % args.corpus)
+    readers, absent = [], []
     classes = os.path.join(args.work, "ezvcard-classes")
     if shutil.which("javac") and all(os.path.exists(j) for j in EZ_JARS):
         os.makedirs(classes, exist_ok=True)
@@ -300,14 +264,15 @@ def main():
                        check=True)
         readers.append("ez-vcard")
     else:
-        print("ez-vcard not checked: javac (default-jdk-headless) or libez-vcard-java is not installed")
+        absent.append("javac (default-jdk-headless) or libez-vcard-java is not installed: ez-vcard not checked")
     if os.path.exists(PYTHON) and subprocess.run([PYTHON, "-c", "import vobject"]).returncode == 0:
         readers.append("vobject")
     else:
-        print("vobject not checked: python3-vobject is not installed")
-    if not readers:
-        print("SKIP: no independent reader installed")
-        return 77
+        absent.append("python3-vobject is not installed: vobject not checked")
+    if absent and (not readers or os.environ.get("CI") == "true"):
+        return missing("; ".join(absent))
+    for what in absent:
+        print(what)
 
     inputs = sorted(os.path.join(root, name) for root, _, names in os.walk(args.corpus)
                     for name in names if name.lower().endswith(".vcf"))
