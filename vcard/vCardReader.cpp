@@ -30,6 +30,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <cctype>
 #include <utility>
 #include <vector>
 
@@ -640,6 +641,18 @@ void readItemLabel(ContactReader &r, const VCardProperty &p)
     item->SetLabel(std::move(label));
 }
 
+// A scheme and its ":" before a character that is no blank (https://..., data:...).
+bool isUriValue(QByteArrayView value)
+{
+    qsizetype i = 0;
+    while (i < value.size()
+        && (std::isalnum(static_cast<unsigned char>(value[i])) || value[i] == '+' || value[i] == '-'
+            || value[i] == '.'))
+        ++i;
+    return i > 0 && std::isalpha(static_cast<unsigned char>(value[0])) && i + 1 < value.size() && value[i] == ':'
+        && value[i + 1] != ' ' && value[i + 1] != '\t';
+}
+
 // Any other property, kept as read: group, name, parameters; the value decoded from
 // quoted-printable and its character set, escapes kept; base64 data without white space.
 void readOther(ContactReader &r, const VCardProperty &p)
@@ -653,12 +666,20 @@ void readOther(ContactReader &r, const VCardProperty &p)
     TvProperty *property = r.contact->OtherPropertiesRef().Add();
     const QByteArrayView encoding = trimmedView(p.parameter("ENCODING"));
     property->Base64 = p.base64 || equalsNoCase(encoding, "B") || equalsNoCase(encoding, "BASE64");
+    // VALUE=uri on a KEY, SOUND, LOGO or PHOTO that is a URI is the version's to say (the
+    // writer says it before 4.0, where such a value is binary by default): not kept.
+    const bool uriValue = !property->Base64
+        && (p.nameIs("KEY") || p.nameIs("SOUND") || p.nameIs("LOGO") || p.nameIs("PHOTO"))
+        && isUriValue(QByteArray(p.valueBytes()).trimmed());
     TvParameters parameters;
     for (const VCardParameter &parameter : p.parameters) {
         const bool type = parameter.name.isEmpty() || equalsNoCase(parameter.name, "TYPE");
         if (equalsNoCase(parameter.name, "CHARSET") || equalsNoCase(parameter.name, "ENCODING")
             || !isKeepable(parameter) || (type && trimmedView(parameter.value).isEmpty()))
             continue; // an empty TYPE says nothing
+        if (uriValue && equalsNoCase(parameter.name, "VALUE")
+            && (equalsNoCase(trimmedView(parameter.value), "URI") || equalsNoCase(trimmedView(parameter.value), "URL")))
+            continue;
         // A bare 2.1 word is a TYPE, and "type" is written TYPE where a list is bare.
         const QString name = type ? QStringLiteral("TYPE") : r.shared(parameter.name);
         appendParameter(parameters, name, r.fileText(parameter.value));

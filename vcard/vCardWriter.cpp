@@ -362,6 +362,20 @@ private:
                 length = 2;
             }
             if (octets + length > maxLineOctets && i > chunkStart) {
+                // A continuation never begins with a blank: 2.1 readers unfold by
+                // dropping every blank there ("by engine" would read "byengine"), so
+                // the break moves back before the last character that is no blank.
+                qsizetype at = i;
+                while (at > std::max(chunkStart + 1, unbreakable)
+                    && (line[at] == u' ' || line[at] == u'\t' || line[at].isLowSurrogate()))
+                    --at;
+                if (at != i && line[at] != u' ' && line[at] != u'\t' && !line[at].isLowSurrogate()) {
+                    m_text += line.mid(chunkStart, at - chunkStart);
+                    m_text += QLatin1String("\r\n ");
+                    chunkStart = at;
+                    octets = 1 + line.mid(at, i - at).toUtf8().size();
+                    continue; // line[i] is measured again
+                }
                 m_text += line.mid(chunkStart, i - chunkStart);
                 m_text += QLatin1String("\r\n ");
                 chunkStart = i;
@@ -424,9 +438,11 @@ static QString keptParameters(const TvParameters &parameters, const CardBuilder 
     for (const TvParameter &parameter : parameters) {
         const bool type
             = parameter.Name.isEmpty() || parameter.Name.compare(QLatin1String("TYPE"), Qt::CaseInsensitive) == 0;
-        // Plain words only: a quoted item or one holding ":" or ";" stays TYPE=...
-        const bool plainWords = std::none_of(parameter.Value.begin(), parameter.Value.end(),
-            [](QChar c) { return c == u'"' || c == u':' || c == u';' || c == u'\r' || c == u'\n'; });
+        // Plain ASCII words only: a quoted item, one holding ":" or ";", or one that is no
+        // 2.1 word (TYPE=费, which a 2.1 reader refuses bare) stays TYPE=...
+        const bool plainWords = std::none_of(parameter.Value.begin(), parameter.Value.end(), [](QChar c) {
+            return c == u'"' || c == u':' || c == u';' || c == u'=' || c.unicode() <= 32 || c.unicode() >= 127;
+        });
         if (card.is21() && type && plainWords) {
             for (const QString &word : parameter.Value.split(u',', Qt::SkipEmptyParts))
                 text += u';' + word;
@@ -565,6 +581,24 @@ static void writeRelated(CardBuilder &card, const TvRelated &related)
     writeItemLabel(card, group, related);
 }
 
+static bool isBinaryByDefault(const QString &name)
+{
+    for (const char *binary : { "KEY", "SOUND", "LOGO", "PHOTO" })
+        if (name.compare(QLatin1String(binary), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+static bool hasValueParameter(const TvProperty &property)
+{
+    const TvParameters parameters = property.Parameters();
+    return std::any_of(parameters.begin(), parameters.end(),
+        [](const TvParameter &p) { return p.Name.compare(QLatin1String("VALUE"), Qt::CaseInsensitive) == 0; });
+}
+
+// A scheme and its ":" (https:, mailto:, data:): the value is a URI.
+static const QRegularExpression s_uri(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:\\S"));
+
 // A kept property as read; base64 data with the version's ENCODING word.
 static void writeOtherProperty(CardBuilder &card, const TvProperty &property)
 {
@@ -576,6 +610,11 @@ static void writeOtherProperty(CardBuilder &card, const TvProperty &property)
         card.line(head, property.Value);
         return;
     }
+    // A KEY, SOUND or LOGO that is a URI (4.0's default) is binary data before 4.0 unless
+    // its VALUE says otherwise: readers would take the URL for a key's text and lose it.
+    if (!card.is40() && isBinaryByDefault(property.Name()) && !hasValueParameter(property)
+        && s_uri.match(property.Value).hasMatch())
+        head += card.is21() ? QStringLiteral(";VALUE=URL") : QStringLiteral(";VALUE=uri");
     // 2.1 has no "\n": its line breaks are quoted-printable.
     if (card.is21() && property.Value.contains(QLatin1String("\\n"))) {
         card.text(head, QString(property.Value).replace(QLatin1String("\\n"), QLatin1String("\r\n")), Escaping::AsIs);

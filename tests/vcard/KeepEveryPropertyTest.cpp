@@ -433,4 +433,98 @@ TEST(KeptCorpus, everyPropertyOfAFileIsWrittenBack)
     EXPECT_GT(files, 0);
 }
 
+// The physical lines of a card as written (CR LF removed).
+QStringList physicalLines(const QString &text)
+{
+    QStringList lines = text.split(QStringLiteral("\r\n"));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// Faults the independent readers found in the corpus outputs, each with its minimal input.
+TEST(KeptForReaders, aFoldedLineNeverContinuesWithABlank)
+{
+    // Folding at 75 octets fell just before the blank of "by engine": "by" CR LF and two
+    // blanks, which a 2.1 reader unfolds by dropping both ("byengine").
+    const char *value
+        = "has to be stored internally by engine and preserved in testExtensions test\\; never sent to a peer";
+    for (const char *version : { "2.1", "3.0", "4.0" }) {
+        SCOPED_TRACE(version);
+        TvCard card;
+        card.InsertFromBytes(cardOf(version,
+            (QByteArray("X-FOOBAR-EXTENSION;X-FOOBAR-PARAMETER=foobar:") + value
+                + "\r\nNOTE:" + QByteArray("word ").repeated(40) + "\r\n")
+                .constData()));
+        ASSERT_EQ(card.vContacts().Count(), 1);
+        for (TvCardVersion out : { vv21, vv30, vv40 }) {
+            const QStringList lines = physicalLines(ContactToString(*card.vContacts()[0], out));
+            QString unfolded;
+            for (const QString &line : lines) {
+                EXPECT_FALSE(line.startsWith(QLatin1String("  ")) || line.startsWith(QLatin1String(" \t")))
+                    << int(out) << ": " << line.toStdString();
+                EXPECT_LE(line.toUtf8().size(), 76);
+                if (line.startsWith(u' '))
+                    unfolded += line.mid(1);
+                else
+                    unfolded += u'\n' + line;
+            }
+            EXPECT_TRUE(unfolded.contains(
+                QLatin1String("X-FOOBAR-EXTENSION;X-FOOBAR-PARAMETER=foobar:") + QLatin1String(value)))
+                << int(out) << unfolded.toStdString();
+        }
+    }
+}
+
+TEST(KeptForReaders, aKeyThatIsAUrlSaysSoBefore40)
+{
+    // KEY is binary data in 2.1 and 3.0 unless VALUE says otherwise: the URL of a 4.0 KEY
+    // came back empty from a strict reader.
+    TvCard card;
+    card.InsertFromBytes(cardOf("4.0",
+        "KEY;MEDIATYPE=application/pgp-keys:https://example.org/jane.asc\r\n"
+        "SOUND;VALUE=uri:https://example.org/jane.ogg\r\n"
+        "X-NOTE-KEY:https://example.org/other\r\n"));
+    ASSERT_EQ(card.vContacts().Count(), 1);
+    const TvContact &contact = *card.vContacts()[0];
+    struct
+    {
+        TvCardVersion version;
+        const char *key;
+        const char *sound;
+    } cases[] = {
+        { vv21, "KEY;MEDIATYPE=application/pgp-keys;VALUE=URL:https://example.org/jane.asc",
+            "SOUND;VALUE=URL:https://example.org/jane.ogg" },
+        { vv30, "KEY;MEDIATYPE=application/pgp-keys;VALUE=uri:https://example.org/jane.asc",
+            "SOUND;VALUE=uri:https://example.org/jane.ogg" },
+        { vv40, "KEY;MEDIATYPE=application/pgp-keys:https://example.org/jane.asc",
+            "SOUND:https://example.org/jane.ogg" },
+    };
+    for (const auto &c : cases) {
+        const QStringList lines = writtenLines(contact, c.version);
+        EXPECT_TRUE(lines.contains(QLatin1String(c.key))) << lines.join(u'\n').toStdString();
+        // A VALUE it had is the version's (4.0 needs none), and other properties get none.
+        EXPECT_TRUE(lines.contains(QLatin1String(c.sound))) << lines.join(u'\n').toStdString();
+        EXPECT_TRUE(lines.contains(QLatin1String("X-NOTE-KEY:https://example.org/other")));
+    }
+    // A 3.0 KEY that says VALUE=uri says it once, and the 4.0 card it makes keeps the URL.
+    TvCard card30;
+    card30.InsertFromBytes(cardOf("3.0", "KEY;VALUE=uri:https://example.org/jane.asc\r\n"));
+    ASSERT_EQ(card30.vContacts().Count(), 1);
+    EXPECT_TRUE(writtenLines(*card30.vContacts()[0], vv30)
+                    .contains(QLatin1String("KEY;VALUE=uri:https://example.org/jane.asc")));
+    EXPECT_TRUE(writtenLines(*card30.vContacts()[0], vv40).contains(QLatin1String("KEY:https://example.org/jane.asc")));
+}
+
+TEST(KeptForReaders, a21TypeThatIsNoWordIsWrittenAsTypeEquals)
+{
+    // A bare 2.1 parameter is a word of ASCII letters: "TEL;费:1" is refused by a 2.1
+    // reader, so such a kept type stays TYPE=费.
+    TvCard card;
+    card.InsertFromBytes(cardOf("3.0", "TEL;TYPE=\"\xe8\xb4\xb9\":1\r\n"));
+    ASSERT_EQ(card.vContacts().Count(), 1);
+    const QStringList lines = writtenLines(*card.vContacts()[0], vv21);
+    EXPECT_TRUE(lines.contains(QString::fromUtf8("TEL;TYPE=\xe8\xb4\xb9:1"))) << lines.join(u'\n').toStdString();
+}
+
 } // namespace

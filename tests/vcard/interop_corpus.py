@@ -9,9 +9,13 @@ the input as the same reader reads it. A value is compared by property name and 
 line breaks are compared as breaks (CR LF, CR, LF), blanks at a value's ends are not
 compared (the reader trims every value), and dates and times as the digits they hold.
 
-Differences that come from what the contact model does not keep yet are listed in
-KNOWN_LOST with the reason; they are counted apart and do not fail the run. Anything else
-fails it (exit 1), as does a refused output. Exit 77 when neither reader is installed.
+Known differences are listed with their reason: what a version cannot say (KNOWN_CHANGED;
+a 4.0 property is X-NAME before 4.0 and compared as NAME), what an independent reader
+misreads (KNOWN_MISREAD, checked by hand), and faults of our own reader not fixed yet
+(reasons beginning "open:"); they are counted apart and do not fail the run. Anything else
+fails it (exit 1), as does a refused output. Exit 77 without the corpus or without either reader
+(one reader missing is said and the other checks); in CI (CI=true), which has every piece,
+the corpus or a reader missing fails the run (exit 1).
 
   interop_corpus.py --convert BIN --corpus DIR --work DIR [--versions 2.1,3.0,4.0] [-v]
 """
@@ -28,79 +32,61 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 EZ_JARS = ["/usr/share/java/ez-vcard.jar", "/usr/share/java/vinnie.jar"]
 PYTHON = "/usr/bin/python3"
 
-# Properties the model does not keep yet: a value of these lost on the way is counted as
-# known. Another change is making the model keep every property; this list shrinks with it.
+# Properties whose values are not the contact's: lost on the way, they are counted as known.
 KNOWN_LOST = {
-    "X-*": "X- and vendor properties are not kept by the model yet",
-    "IMPP": "not kept by the model yet",
-    "ANNIVERSARY": "not kept by the model yet",
-    "GENDER": "not kept by the model yet",
-    "RELATED": "not kept by the model yet",
-    "KEY": "not kept by the model yet",
-    "SOUND": "not kept by the model yet",
-    "LOGO": "not kept by the model yet",
-    "FBURL": "not kept by the model yet",
-    "CALURI": "not kept by the model yet",
-    "CALADRURI": "not kept by the model yet",
-    "LANG": "not kept by the model yet",
-    "KIND": "not kept by the model yet",
-    "CLASS": "not kept by the model yet",
-    "AGENT": "not kept by the model yet",
-    "MAILER": "not kept by the model yet",
-    "MEMBER": "not kept by the model yet",
-    "CLIENTPIDMAP": "not kept by the model yet",
-    "XML": "not kept by the model yet",
-    "BIRTHPLACE": "not kept by the model yet",
-    "DEATHPLACE": "not kept by the model yet",
-    "DEATHDATE": "not kept by the model yet",
-    "NAME": "not kept by the model yet",
-    "PROFILE": "not kept by the model yet",
-    "EXPERTISE": "not kept by the model yet",
-    "HOBBY": "not kept by the model yet",
-    "INTEREST": "not kept by the model yet",
-    "ORG-DIRECTORY": "not kept by the model yet",
-    "N": "the model keeps one N per contact",
-    "FN": "the model keeps one FN per contact",
-    "LABEL": "a LABEL with no ADR before it (or a second one) has no place in the model yet",
-    # Repeated properties: the model keeps one of each.
-    "URL": "the model keeps one URL per contact",
-    "NOTE": "the model keeps one NOTE per contact",
-    "TITLE": "the model keeps one TITLE per contact",
-    "ROLE": "the model keeps one ROLE per contact",
-    "ORG": "the model keeps one ORG per contact",
-    "NICKNAME": "the model keeps one NICKNAME per contact",
-    "PHOTO": "the model keeps one PHOTO per contact",
-    "BDAY": "the model keeps a birthday with a year only (no --MMDD, no text)",
-    "TZ": "the model keeps one TZ per contact",
-    "GEO": "the model keeps one GEO per contact, none at latitude or longitude 0",
-    "CATEGORIES": "the model keeps the categories of one CATEGORIES line",
-    "SOURCE": "the model keeps one SOURCE per contact",
-    "SORT": "the reader does not read 4.0 SORT-AS yet",
     # Made by the tool, not part of the contact: the output is not the input's product.
     "PRODID": "names the program that made the file, which is not the input's",
-    "REV": "the model keeps one REV, and none it cannot read as a time",
 }
+# 4.0 properties have no name before 4.0: a 2.1 or 3.0 card holds them as X-KIND,
+# X-GENDER..., which the reader takes back. A format limit: compared as the 4.0 name.
+NEWER_NAMES = {"KIND", "GENDER", "ANNIVERSARY", "RELATED", "LANG", "MEMBER", "CLIENTPIDMAP", "XML", "CALADRURI"}
+
+
+def compared_name(name):
+    if name.startswith("X-") and name[2:] in NEWER_NAMES:
+        return name[2:]
+    if name.startswith("X-") and name[2:-5] in NEWER_NAMES and name.endswith("-TYPE"):
+        return name[2:]
+    return name
+
+
 # Values the model keeps in another form: (property, reason, test(input, output)).
 KNOWN_CHANGED = [
-    ("N", "the model keeps three of N's five parts yet (prefix and suffix are not read)",
-     lambda a, b: (a.split(";") + ["", ""])[:3] == (b.split(";") + ["", ""])[:3]),
-    ("N", "a comma inside one name part is written as a separator of two values: the model keeps a part as "
-     "one text", lambda a, b: (a.replace(",", "|").split(";") + ["", ""])[:3] == (b.split(";") + ["", ""])[:3]),
-    ("UID", "the model keeps the identifier without its urn:uuid: prefix",
+    # Format limits: what a version cannot say.
+    ("*", "2.1 has no \\n escape: a line break in a kept value is written as a quoted-printable line break, "
+     "which the reader gives as a break", lambda a, b: a.replace("\\n", "\n") == b),
+    ("N", "2.1 has no separator for the values of a name part: two values come back as one with a comma",
+     lambda a, b: "|" in a and "|" not in b and a.replace("|", ",") == b),
+    ("GENDER", "before 4.0 GENDER is X-GENDER, which the reader reads as text, not as sex;identity (and a 3.0 "
+     "X-GENDER becomes 4.0 GENDER, whose sex it reads in capitals)",
+     lambda a, b: a.rstrip(";").lower() == b.rstrip(";").lower()),
+    ("BDAY", "a 2.1 or 3.0 birthday is a date: a text birthday has no VALUE=text there and reads as plain text",
+     lambda a, b: a.startswith("text") and a[4:] == b),
+    ("ADR", "2.1 has no quoted parameter values: a kept parameter holding \":\" (GEO=\"geo:...\") ends the header "
+     "for a reader that does not take quotes in 2.1", lambda a, b: b.endswith(a) and '":' in b),
+    ("SOUND", "a 2.1 SOUND holding text (the name's reading, X-IRMC-N) has no 4.0 form: 4.0 SOUND is a URI",
+     lambda a, b: a.startswith("sha1:") and b.startswith("url:") and ";" in b),
+    # Reader faults (vCardReader), not the writer's: counted apart until fixed.
+    ("*", "open: the reader trims white space at a value's ends (a final line break, a form feed)",
+     lambda a, b: a.strip() == b.strip()),
+    ("N", "open: the model keeps a name part as one text in which a comma separates values, so an escaped comma "
+     "(\"Richter\\, James\") comes back as a separator", lambda a, b: "|" in b and b.replace("|", ",") == a),
+    ("UID", "open: the reader keeps the identifier without its urn:uuid: prefix",
      lambda a, b: a.lower().startswith("urn:uuid:") and a[9:] == b),
-    ("NOTE", "the model keeps a note as its lines: a final line break is not kept",
-     lambda a, b: a.rstrip("\n") == b),
-    ("LABEL", "the model keeps a label as its lines: a final line break is not kept",
-     lambda a, b: a.rstrip("\n") == b),
-    ("ORG", "the model keeps two units of ORG", lambda a, b: a.split(";")[:2] == b.split(";")[:2]),
-    ("BDAY", "the model keeps a birthday's date, not its time", lambda a, b: a[:8] == b and "T" in a),
+    ("REV", "open: the model keeps a revision to the second", lambda a, b: re.sub(r"\.\d+", "", a) == b),
+    ("*", "open: 4.0 binary data of a kept KEY, LOGO or SOUND is written base64 without a data: URI",
+     lambda a, b: a.split(" ")[-1].startswith("sha1:") and b.startswith("url:") and ";" not in b),
     ("*", "the reader keeps the backslash of an escape it does not know (\\\" \\M)",
      lambda a, b: a.replace("\\", "") == b.replace("\\", "")),
     ("*", "the reader takes the file for a legacy code page where the other reader sees bad UTF-8",
      lambda a, b: "\ufffd" in a or "\ufffd" in b),
-    ("REV", "the model keeps a revision to the second", lambda a, b: a.split(".")[0] == b.split(".")[0].rstrip("Z")
-     or re.sub(r"\.\d+", "", a) == b),
 ]
+# Values lost that the model does not hold yet (reader faults, counted apart until fixed).
+KNOWN_LOST_OPEN = {
+    "PHOTO": "open: the model keeps one PHOTO per contact (a second, and a hash-only one, are dropped)",
+    "BDAY": "open: the model keeps one BDAY per contact (an ALTID alternative is dropped)",
+    "N": "open: the model keeps one N per contact",
+}
 # Files that the reader (vCardReader, being fixed apart from the writer) reads otherwise
 # than the independent readers do: what it read is what the writer writes.
 KNOWN_READER = {
@@ -113,6 +99,8 @@ KNOWN_READER = {
     "gammu/char-escaping.vcf": "escapes that no version has (\\M): the readers keep them otherwise",
     "ical4j-vcard/valid/vcard-group.vcf": "the other reader takes a grouped VERSION for a property",
     "ical4j-vcard/invalid/vcard-dirk-whitespaceafterbegin.vcf": "blanks before the property names",
+    "calcard/060.vcf": "a 3.0 quoted-printable soft break followed by a fold: ez-vcard drops the blanks, vobject "
+                       "keeps the \"=\", this reader keeps both blanks",
 }
 # Inputs an independent reader itself misreads (checked by hand): what it finds in the
 # input is not what the file says, so its differences there say nothing of the writer.
@@ -182,6 +170,8 @@ def compare(inp, out, version, reader):
     """Differences of one card: lists of (kind, name, input value, output value)."""
     by_name_in, by_name_out = collections.defaultdict(list), collections.defaultdict(list)
     # A property with nothing in it (FN:, N:;;;;) carries no value to lose.
+    inp = [(compared_name(n), v) for n, v in inp]
+    out = [(compared_name(n), v) for n, v in out]
     for name, value in inp:
         if norm(name, value).strip(";,") or name.endswith("-TYPE"):
             by_name_in[name].append(norm(name, value))
@@ -219,6 +209,8 @@ def compare(inp, out, version, reader):
         reason = ""
         if kind == "lost" and known_name(name) in KNOWN_LOST:
             kind, reason = "known", KNOWN_LOST[known_name(name)]
+        elif kind == "lost" and name in KNOWN_LOST_OPEN:
+            kind, reason = "known", KNOWN_LOST_OPEN[name]
         elif kind == "added" and version in REQUIRED.get(name, ()) and not by_name_in[name]:
             kind = "required"
         elif kind == "changed" and reader == "vobject" and name == "PHOTO" and re.match(r"url:data:[^,]*$", y):
@@ -280,6 +272,15 @@ def run_vobject(files):
     return out
 
 
+def missing(what):
+    """A piece the run needs is not there: skipped here, an error in CI."""
+    if os.environ.get("CI") == "true":
+        print("FAIL: CI has every piece the tests use, but: %s" % what)
+        return 1
+    print("SKIP: %s" % what)
+    return 77
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--convert", required=True)
@@ -290,9 +291,8 @@ def main():
     args = parser.parse_args()
 
     if not os.path.isdir(args.corpus):
-        print("SKIP: the corpus %s is missing (../shared)" % args.corpus)
-        return 77
-    readers = []
+        return missing("the corpus %s is missing (../shared)" % args.corpus)
+    readers, absent = [], []
     classes = os.path.join(args.work, "ezvcard-classes")
     if shutil.which("javac") and all(os.path.exists(j) for j in EZ_JARS):
         os.makedirs(classes, exist_ok=True)
@@ -300,14 +300,15 @@ def main():
                        check=True)
         readers.append("ez-vcard")
     else:
-        print("ez-vcard not checked: javac (default-jdk-headless) or libez-vcard-java is not installed")
+        absent.append("javac (default-jdk-headless) or libez-vcard-java is not installed: ez-vcard not checked")
     if os.path.exists(PYTHON) and subprocess.run([PYTHON, "-c", "import vobject"]).returncode == 0:
         readers.append("vobject")
     else:
-        print("vobject not checked: python3-vobject is not installed")
-    if not readers:
-        print("SKIP: no independent reader installed")
-        return 77
+        absent.append("python3-vobject is not installed: vobject not checked")
+    if absent and (not readers or os.environ.get("CI") == "true"):
+        return missing("; ".join(absent))
+    for what in absent:
+        print(what)
 
     inputs = sorted(os.path.join(root, name) for root, _, names in os.walk(args.corpus)
                     for name in names if name.lower().endswith(".vcf"))
@@ -406,7 +407,8 @@ def main():
                      row["warnings"], row["lost"], row["changed"], row["added"], row["required"], row["known"],
                      row["reader"]))
     if known_reasons:
-        print("known differences (properties the model does not keep yet):")
+        print("known differences (format limits, reader misreadings; \"open:\" are faults of our reader not fixed "
+              "yet):")
         for (name, reason), count in known_reasons.most_common():
             print("  %6d %-12s %s" % (count, name, reason))
     return 1 if failed else 0
