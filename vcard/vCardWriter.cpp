@@ -608,6 +608,10 @@ static void writeOtherProperty(CardBuilder &card, const TvProperty &property)
     if (property.Base64) {
         head += card.is21() ? QStringLiteral(";ENCODING=BASE64") : QStringLiteral(";ENCODING=b");
         card.line(head, property.Value);
+        // 2.1 base64 data runs on until an empty line: without one the next property's
+        // line would be read as more data.
+        if (card.is21())
+            card.raw(QStringLiteral("\r\n"));
         return;
     }
     // A KEY, SOUND or LOGO that is a URI (4.0's default) is binary data before 4.0 unless

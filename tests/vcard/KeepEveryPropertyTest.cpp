@@ -476,6 +476,25 @@ TEST(KeptForReaders, aFoldedLineNeverContinuesWithABlank)
     }
 }
 
+TEST(KeptForReaders, kept21Base64DataEndsBeforeTheNextProperty)
+{
+    // 2.1 base64 data runs on until an empty line: a kept X- line of base64 data is ended
+    // by one, as a photo is, and the property after it stays a property.
+    TvCard card;
+    card.InsertFromBytes(cardOf("3.0", "X-KEYDATA;ENCODING=b:QUJDREVG\r\nX-AFTER:kept\r\n"));
+    ASSERT_EQ(card.vContacts().Count(), 1);
+    const QString written = ContactToString(*card.vContacts()[0], vv21);
+    EXPECT_TRUE(written.contains(u"X-KEYDATA;ENCODING=BASE64:QUJDREVG\r\n\r\nX-AFTER:kept\r\n"_qs))
+        << written.toStdString();
+    TvCard back;
+    back.InsertFromBytes(written.toUtf8());
+    ASSERT_EQ(back.vContacts().Count(), 1);
+    QStringList names;
+    for (const TvProperty *property : back.vContacts()[0]->OtherProperties())
+        names << property->Name() + u':' + property->Value;
+    EXPECT_EQ(names, QStringList({ u"X-KEYDATA:QUJDREVG"_qs, u"X-AFTER:kept"_qs }));
+}
+
 TEST(KeptForReaders, aKeyThatIsAUrlSaysSoBefore40)
 {
     // KEY is binary data in 2.1 and 3.0 unless VALUE says otherwise: the URL of a 4.0 KEY
