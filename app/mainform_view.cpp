@@ -35,6 +35,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cctype>
 
 namespace {
 
@@ -61,6 +62,101 @@ void sortByName(std::vector<TContactListModel::Item> &items)
 }
 
 } // namespace
+
+namespace {
+
+// What a look through a file's text finds of its cards: whether it has one, and the line
+// where a card begins that the file ends inside (0: every card ends).
+struct TCardScan
+{
+    bool anyCard = false;
+    qint64 openCardLine = 0;
+};
+
+// Finds the card markers in text (lower-cased; UTF-8 or an 8-bit code page) from offset
+// on, with line the line number at the text's start.
+void scanMarkers(const QByteArray &text, qsizetype from, qint64 line, TCardScan &scan)
+{
+    static const QByteArray begin = QByteArrayLiteral("begin:vcard");
+    static const QByteArray end = QByteArrayLiteral("end:vcard");
+    qsizetype counted = 0;
+    for (qsizetype at = text.indexOf(':', from); at >= 0; at = text.indexOf(':', at + 1)) {
+        const bool isBegin = at >= 5 && text.mid(at - 5, begin.size()) == begin;
+        const bool isEnd = !isBegin && at >= 3 && text.mid(at - 3, end.size()) == end;
+        if (!isBegin && !isEnd)
+            continue;
+        const qsizetype start = at - (isBegin ? 5 : 3);
+        // A marker begins its line ("xbegin:vcard" is text); a byte-order mark may come first.
+        if (start > 0 && (std::isalnum(static_cast<unsigned char>(text.at(start - 1))) || text.at(start - 1) == '-'))
+            continue;
+        line += std::count(text.constData() + counted, text.constData() + start, '\n');
+        counted = start;
+        if (isBegin) {
+            scan.anyCard = true;
+            if (scan.openCardLine == 0)
+                scan.openCardLine = line;
+        } else {
+            scan.openCardLine = 0;
+        }
+    }
+}
+
+// Looks through the file for its cards, a few megabytes at a time.
+TCardScan scanCards(QFile &file)
+{
+    TCardScan scan;
+    const QByteArray head = file.peek(4);
+    if (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF") || head.contains('\0')) {
+        // UTF-16: the file is decoded whole, as the reader decodes it.
+        scanMarkers(DecodeVCardFileText(file.readAll()).toUtf8().toLower(), 0, 1, scan);
+        return scan;
+    }
+    constexpr qsizetype chunkSize = 8 << 20;
+    constexpr qsizetype overlap = 16; // a marker across two chunks is found in the second
+    QByteArray carry;
+    qint64 line = 1;
+    while (!file.atEnd()) {
+        const QByteArray text = carry + file.read(chunkSize).toLower();
+        // A marker ending inside the carried bytes was found in the last chunk.
+        TCardScan part = scan;
+        scanMarkers(text, carry.isEmpty() ? 0 : overlap - 1, line, part);
+        scan = part;
+        const qsizetype keep = std::min(overlap, text.size());
+        line += std::count(text.constData(), text.constData() + text.size() - keep, '\n');
+        carry = text.right(keep);
+    }
+    return scan;
+}
+
+} // namespace
+
+QString TfmCardimex::NoCardReason(const QString &path, qint64 *openCardLine)
+{
+    // The last look is kept: a file is looked at before it opens and again for its note.
+    static struct
+    {
+        QString path;
+        QDateTime modified;
+        qint64 size = -1;
+        TCardScan scan;
+    } last;
+    const QFileInfo info(path);
+    TCardScan scan;
+    if (last.path == info.absoluteFilePath() && last.modified == info.lastModified() && last.size == info.size()) {
+        scan = last.scan;
+    } else {
+        QFile file(path);
+        if (!InputFile::openRegular(file).isEmpty())
+            return QString(); // the reader says why it cannot open it
+        scan = scanCards(file);
+        last = { info.absoluteFilePath(), info.lastModified(), info.size(), scan };
+    }
+    if (openCardLine)
+        *openCardLine = scan.openCardLine;
+    if (scan.anyCard)
+        return QString();
+    return Msg(TProgramMessages::NoContactFound, QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+}
 
 void TfmCardimex::keepPainted(int done, int total, const QString &what)
 {
@@ -119,6 +215,12 @@ int TfmCardimex::OpenFiles(const QStringList &fileNames)
         }
         ++opened;
         const QFileInfo info(fileName);
+        qint64 openCardLine = 0;
+        NoCardReason(fileName, &openCardLine);
+        if (openCardLine > 0)
+            ShowAppMessage(Msg(TProgramMessages::FileEndsInsideCard, QDir::toNativeSeparators(info.absoluteFilePath()),
+                               MsgNumber(openCardLine)),
+                QString(), mkInformation);
         OpenDialog1.FileName = QDir::toNativeSeparators(info.absoluteFilePath());
         OpenDialog1.InitialDir = QDir::toNativeSeparators(info.absolutePath());
         AddRecentFile(info.absoluteFilePath());
@@ -135,8 +237,10 @@ QString TfmCardimex::NotAVCardFileReason(const QString &path)
     if (!info.exists())
         return Msg(TProgramMessages::FileDoesNotExist, shown);
     static const QStringList vCardSuffixes { QStringLiteral("vcf"), QStringLiteral("vcr"), QStringLiteral("vcard") };
+    // A vCard name with no card in it (a CSV, a picture, an empty file) would empty the
+    // list for nothing: refused as a file of any other name is.
     if (vCardSuffixes.contains(info.suffix(), Qt::CaseInsensitive))
-        return QString();
+        return NoCardReason(path, nullptr);
     // A file without the usual name, as file managers and mail programs save them: its
     // text tells (UTF-8 with or without a byte-order mark, or UTF-16).
     QFile file(path);
@@ -284,6 +388,8 @@ void TfmCardimex::LoadVCFFile(const QString &aFileName, bool clearFirst)
             forgetEdits();
             m_vCard->vContacts().Clear();
         }
+        if (clearFirst)
+            m_loadedFiles.clear();
         if (!m_sourceBytes.isNull()
             && edFilename->text() == QDir::toNativeSeparators(QFileInfo(aFileName).absoluteFilePath())) {
             m_vCard->InsertFromBytes(m_sourceBytes, aFileName);
@@ -296,6 +402,9 @@ void TfmCardimex::LoadVCFFile(const QString &aFileName, bool clearFirst)
         RefreshView();
         throw;
     }
+    const QString loaded = QFileInfo(aFileName).absoluteFilePath();
+    if (!m_loadedFiles.contains(loaded))
+        m_loadedFiles.append(loaded);
     RefreshView();
 }
 

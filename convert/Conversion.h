@@ -36,8 +36,9 @@ public:
 };
 
 // How a CSV file's text becomes bytes: UTF-8 with a byte-order mark (what spreadsheet
-// programs look for to read UTF-8), UTF-8 without one, or a legacy 8-bit code page.
-enum class TCsvEncoding : uint8_t { Legacy, Utf8Bom, Utf8 };
+// programs look for to read UTF-8), UTF-8 without one, a legacy 8-bit code page, or
+// UTF-16 (little or big endian) with a byte-order mark. The window offers the first three.
+enum class TCsvEncoding : uint8_t { Legacy, Utf8Bom, Utf8, Utf16Le, Utf16Be };
 
 // Everything about a CSV file but its columns.
 struct TCsvOptions

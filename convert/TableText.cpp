@@ -2,6 +2,8 @@
 // The export table as text: clipboard lines, the CSV file's bytes. See Conversion.h.
 #include "Conversion.h"
 
+#include <QStringEncoder>
+
 #include "CodePage.h"
 #include "CsvField.h"
 #include "vCard.h"
@@ -251,6 +253,13 @@ TCsvFile csvFile(const QList<const TvContact *> &contacts, const TTableColumns &
     if (options.encoding != TCsvEncoding::Legacy) {
         const QString text = utf16Table(
             contacts, columns, options.separator, settings, options.guardFormulas, nullptr, 0, options.digitRuns);
+        if (options.encoding == TCsvEncoding::Utf16Le || options.encoding == TCsvEncoding::Utf16Be) {
+            QStringEncoder encoder(
+                options.encoding == TCsvEncoding::Utf16Be ? QStringConverter::Utf16BE : QStringConverter::Utf16LE,
+                QStringConverter::Flag::WriteBom);
+            file.bytes = encoder.encode(text);
+            return file;
+        }
         if (options.encoding == TCsvEncoding::Utf8Bom)
             file.bytes = QByteArrayLiteral("\xEF\xBB\xBF");
         file.bytes += text.toUtf8();
