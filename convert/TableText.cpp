@@ -137,7 +137,7 @@ private:
 void guardCells(QStringList &cells)
 {
     for (QString &cell : cells) {
-        if (Conversion::needsFormulaGuard(cell))
+        if (CsvField::needsFormulaGuard(cell))
             cell.prepend(u'\'');
     }
 }
@@ -196,16 +196,6 @@ TCsvEncoding defaultCsvEncoding()
     return CodePage::systemIsUtf8() ? TCsvEncoding::Utf8Bom : TCsvEncoding::Legacy;
 }
 
-bool needsFormulaGuard(QStringView cell)
-{
-    return CsvField::needsFormulaGuard(cell);
-}
-
-QString guardFormula(const QString &cell)
-{
-    return CsvField::guardFormula(cell);
-}
-
 QStringList tableLines(const QList<const TvContact *> &contacts, const TTableColumns &columns, QChar separator,
     const TFormatSettings &settings, bool guardFormulas)
 {
@@ -235,15 +225,6 @@ QString tableText(const QList<const TvContact *> &contacts, const TTableColumns 
     const TFormatSettings &settings, bool guardFormulas)
 {
     return utf16Table(contacts, columns, separator, settings, guardFormulas);
-}
-
-QByteArray csvFileBytes(const QList<const TvContact *> &contacts, const TTableColumns &columns, QChar separator,
-    const TFormatSettings &settings, int codePage)
-{
-    TCsvOptions options;
-    options.separator = separator;
-    options.codePage = codePage;
-    return csvFile(contacts, columns, options, settings).bytes;
 }
 
 TCsvFile csvFile(const QList<const TvContact *> &contacts, const TTableColumns &columns, const TCsvOptions &options,
@@ -280,20 +261,6 @@ TCsvFile csvFile(const QList<const TvContact *> &contacts, const TTableColumns &
     return file;
 }
 
-QString linesText(const QStringList &lines)
-{
-    qsizetype size = 0;
-    for (const QString &line : lines)
-        size += line.size() + 2;
-    QString text;
-    text.reserve(size);
-    for (const QString &line : lines) {
-        text.append(line);
-        text.append(QLatin1String("\r\n"));
-    }
-    return text;
-}
-
 QByteArray encodeText(const QString &text, int codePage)
 {
     if (!codePage)
@@ -302,11 +269,6 @@ QByteArray encodeText(const QString &text, int codePage)
     if (encoder.load(codePage))
         return encoder.encode(text);
     return CodePage::fromUnicode(text, codePage);
-}
-
-QByteArray csvBytes(const QStringList &lines, int codePage)
-{
-    return encodeText(linesText(lines), codePage);
 }
 
 } // namespace Conversion
