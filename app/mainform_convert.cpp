@@ -91,7 +91,8 @@ int encodingIndexFor(TAppSettings *storage, TLayout layout)
 
 // The one request the window's choices make; the file (empty: the clipboard) and the
 // format the file's name asks for come from the caller.
-TConversionRequest conversionRequest(const TfmCardimex &window, TOutputFormat format, const QString &fileName)
+TConversionRequest conversionRequest(
+    const TfmCardimex &window, const TContactListModel &list, TOutputFormat format, const QString &fileName)
 {
     TConversionRequest request;
     request.format = Conversion::formatForFileName(fileName, format);
@@ -100,7 +101,7 @@ TConversionRequest conversionRequest(const TfmCardimex &window, TOutputFormat fo
     request.encoding = offeredEncodings[std::clamp(window.cbEncoding->currentIndex(), 0, 2)];
     request.guardFormulas = window.ckFormulaGuard->isChecked();
     request.vCardVersion = versions[std::clamp(window.cbVCardVersion->currentIndex(), 0, 2)];
-    request.contacts = checkedContacts(const_cast<TfmCardimex &>(window).ContactList());
+    request.contacts = checkedContacts(list);
     request.target = fileName;
     // The save dialog has asked before replacing an existing file.
     request.overwrite = true;
@@ -265,7 +266,7 @@ void TfmCardimex::btSaveClick()
     if (index == oiXls && checked > Conversion::XlsContactLimit) {
         const QString question
             = Msg(TProgramMessages::XlsRowLimit, MsgNumber(checked), MsgNumber(Conversion::XlsContactLimit));
-        if (UiServices::current().Ask(question, { Msg(TProgramMessages::SaveAsXlsx), Msg(TProgramMessages::Cancel) }, 1,
+        if (UiServices::current().Ask(question, { Msg(TProgramMessages::SaveAsXlsx), Msg(TProgramMessages::Cancel) }, 0,
                 1, QStringLiteral("Cardimex"))
             != 0)
             return;
@@ -334,7 +335,7 @@ void TfmCardimex::PrepareFile(QStringList &tosave, QChar c)
 std::optional<TConversionResult> TfmCardimex::runConversion(TOutputFormat format, const QString &fileName)
 {
     TBusyCursor busy;
-    const TConversionRequest request = conversionRequest(*this, format, fileName);
+    const TConversionRequest request = conversionRequest(*this, ContactList(), format, fileName);
     const QString what = Msg(TProgramMessages::WritingFile, QFileInfo(fileName).fileName());
     m_lastPaint = 0;
     std::optional<TConversionResult> result;

@@ -73,23 +73,25 @@ struct TCardScan
     qint64 openCardLine = 0;
 };
 
-// Finds the card markers in text (lower-cased; UTF-8 or an 8-bit code page) from offset
-// on, with line the line number at the text's start.
+// Finds the card markers ("BEGIN:VCARD", "END:VCARD", in any case) in text (UTF-8 or an
+// 8-bit code page) from offset on, with line the line number at the text's start.
 void scanMarkers(const QByteArray &text, qsizetype from, qint64 line, TCardScan &scan)
 {
-    static const QByteArray begin = QByteArrayLiteral("begin:vcard");
-    static const QByteArray end = QByteArrayLiteral("end:vcard");
+    const char *const data = text.constData();
+    const qsizetype size = text.size();
     qsizetype counted = 0;
     for (qsizetype at = text.indexOf(':', from); at >= 0; at = text.indexOf(':', at + 1)) {
-        const bool isBegin = at >= 5 && text.mid(at - 5, begin.size()) == begin;
-        const bool isEnd = !isBegin && at >= 3 && text.mid(at - 3, end.size()) == end;
+        if (at + 6 > size || qstrnicmp(data + at + 1, "vcard", 5) != 0)
+            continue;
+        const bool isBegin = at >= 5 && qstrnicmp(data + at - 5, "begin", 5) == 0;
+        const bool isEnd = !isBegin && at >= 3 && qstrnicmp(data + at - 3, "end", 3) == 0;
         if (!isBegin && !isEnd)
             continue;
         const qsizetype start = at - (isBegin ? 5 : 3);
         // A marker begins its line ("xbegin:vcard" is text); a byte-order mark may come first.
-        if (start > 0 && (std::isalnum(static_cast<unsigned char>(text.at(start - 1))) || text.at(start - 1) == '-'))
+        if (start > 0 && (std::isalnum(static_cast<unsigned char>(data[start - 1])) || data[start - 1] == '-'))
             continue;
-        line += std::count(text.constData() + counted, text.constData() + start, '\n');
+        line += std::count(data + counted, data + start, '\n');
         counted = start;
         if (isBegin) {
             scan.anyCard = true;
@@ -108,7 +110,7 @@ TCardScan scanCards(QFile &file)
     const QByteArray head = file.peek(4);
     if (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF") || head.contains('\0')) {
         // UTF-16: the file is decoded whole, as the reader decodes it.
-        scanMarkers(DecodeVCardFileText(file.readAll()).toUtf8().toLower(), 0, 1, scan);
+        scanMarkers(DecodeVCardFileText(file.readAll()).toUtf8(), 0, 1, scan);
         return scan;
     }
     constexpr qsizetype chunkSize = 8 << 20;
@@ -116,11 +118,10 @@ TCardScan scanCards(QFile &file)
     QByteArray carry;
     qint64 line = 1;
     while (!file.atEnd()) {
-        const QByteArray text = carry + file.read(chunkSize).toLower();
-        // A marker ending inside the carried bytes was found in the last chunk.
-        TCardScan part = scan;
-        scanMarkers(text, carry.isEmpty() ? 0 : overlap - 1, line, part);
-        scan = part;
+        const QByteArray text = carry + file.read(chunkSize);
+        // A colon of the carried bytes with all of "vcard" after it there was looked at in
+        // the last chunk; one nearer the end than that is looked at now.
+        scanMarkers(text, carry.isEmpty() ? 0 : overlap - 5, line, scan);
         const qsizetype keep = std::min(overlap, text.size());
         line += std::count(text.constData(), text.constData() + text.size() - keep, '\n');
         carry = text.right(keep);

@@ -216,8 +216,8 @@ QString helpText()
                           "Field choices for --columns, in table order, with their column labels:\n"
                           "%2"
                           "\n"
-                          "Exit status: 0 done; 1 an input could not be read or the output could not be\n"
-                          "written; 2 bad arguments.\n")
+                          "Exit status: 0 done; 1 an input could not be read (or holds no vCard) or the\n"
+                          "output could not be written; 2 bad arguments.\n")
         .arg(QLatin1String(ProgramName), columns);
 }
 

@@ -218,6 +218,36 @@ TEST_F(ConvertFaultsTest, aFileEndingInsideACardOpensWithANote)
     EXPECT_TRUE(ui.messages.isEmpty()) << "a whole file opens without a note";
 }
 
+// The look through a file goes a few megabytes at a time: a marker across two of them is
+// found, with its line.
+TEST_F(ConvertFaultsTest, aCardCutShortIsFoundAcrossTheReadsChunks)
+{
+    constexpr qsizetype chunk = 8 << 20;
+    const QByteArray card = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Someone\r\nEND:VCARD\r\n"; // 4 lines
+    for (qsizetype before : { 3, 8, 11, 12, 16, 20 }) { // where the cut card begins, before the chunk's end
+        QByteArray bytes;
+        qint64 lines = 0;
+        while (bytes.size() + card.size() < chunk - before - 64) {
+            bytes += card;
+            lines += 4;
+        }
+        const qsizetype fill = chunk - before - bytes.size() - 7; // "NOTE:" and CR LF around the fill
+        bytes += "NOTE:" + QByteArray(fill, 'x') + "\r\n";
+        lines += 1;
+        ASSERT_EQ(bytes.size(), chunk - before);
+        bytes += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Cut\r\n";
+        const QString file = writeFile(u"big.vcf"_qs, bytes);
+        qint64 openLine = 0;
+        EXPECT_TRUE(TfmCardimex::NoCardReason(file, &openLine).isEmpty());
+        EXPECT_EQ(openLine, lines + 1) << before << " bytes before the chunk's end";
+        bytes += "END:VCARD\r\n";
+        writeFile(u"big.vcf"_qs, bytes);
+        openLine = -1;
+        EXPECT_TRUE(TfmCardimex::NoCardReason(file, &openLine).isEmpty());
+        EXPECT_EQ(openLine, 0) << "every card ends";
+    }
+}
+
 // Each layout has its CSV encoding: its own default as the converter's, or the one chosen
 // for it, kept in the settings.
 TEST_F(ConvertFaultsTest, theCsvEncodingFollowsTheLayoutAndIsKeptPerLayout)
