@@ -143,8 +143,7 @@ void ContactToLine(QStringList &line, const TvContact *v, const TFieldChoices &c
             appendHeaders(line, info);
             continue;
         }
-        for (int part = 0; part < info.columnCount; ++part)
-            line.append(FieldChoiceCell(*v, info.choice, part, settings));
+        AppendFieldChoiceCells(line, *v, info.choice, settings);
     }
 }
 
@@ -185,6 +184,17 @@ QString FieldChoiceCell(const TvContact &v, TFieldChoice choice, int part, const
         return addressPart(ColumnAddress(v, choice), part);
     }
     return QString();
+}
+
+void AppendFieldChoiceCells(QStringList &line, const TvContact &v, TFieldChoice choice, const TFormatSettings &settings)
+{
+    if (choice == fcHomeAddress || choice == fcWorkAddress) {
+        const TvAddress *address = ColumnAddress(v, choice);
+        for (int part = 0; part < 4; ++part)
+            line.append(addressPart(address, part));
+        return;
+    }
+    line.append(FieldChoiceCell(v, choice, 0, settings));
 }
 
 QStringList ContactToLine(const TvContact *v, const TFieldChoices &choices, const TFormatSettings &settings)

@@ -99,6 +99,10 @@ QStringList ContactToLine(
 // model (Layout.h) both write.
 QString FieldChoiceCell(
     const TvContact &v, TFieldChoice choice, int part, const TFormatSettings &settings = RegionalSettings::current());
+// Appends the cells of all the columns of a field choice, as FieldChoiceCell gives them,
+// looking the item up once.
+void AppendFieldChoiceCells(QStringList &line, const TvContact &v, TFieldChoice choice,
+    const TFormatSettings &settings = RegionalSettings::current());
 
 // Which e-mail, telephone or address of a contact fills a column of the table. The
 // window's detail form shows the same item in the box beside the column's check box, so

@@ -946,8 +946,17 @@ void TTableColumns::contactLine(QStringList &line, const TvContact &v, const TFo
     std::optional<OutlookSlots> placed;
     if (m_layout == TLayout::Outlook)
         placed.emplace(v);
-    for (const Column &column : m_columns)
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        const Column &column = m_columns[i];
+        if (column.value == Value::FieldChoice && column.part == 0) {
+            // The columns of a field choice come together: its item is looked up once.
+            const TFieldChoice choice = TFieldChoice(column.group);
+            AppendFieldChoiceCells(line, v, choice, settings);
+            i += size_t(FieldChoiceInfo(choice).columnCount - 1);
+            continue;
+        }
         line.append(cell(v, column, placed, m_layout, settings));
+    }
 }
 
 QList<bool> TTableColumns::dateColumns() const
