@@ -27,6 +27,11 @@ TTextTable builtInTexts()
         { M::OpeningReplacesContacts, "Opening \"%1\" replaces the loaded contacts.",
             "follows \"You changed ... in this window.\"" },
         { M::DiscardAndOpen, "Discard and Open", "button: drop the typed changes and open the file" },
+        { M::NoContactFound, "No contact found in \"%1\". Nothing was opened.", "%1 is the file's name" },
+        { M::FileEndsInsideCard,
+            "\"%1\" ends inside a card: the card that begins on line %2 has no END:VCARD line. The contacts were "
+            "loaded as read.",
+            "%1 is the file's name, %2 a line number; END:VCARD is the line that ends a card, not translated" },
 
         { M::CannotWriteFile, "Cannot write to this file. Please try another file name or folder",
             "the reason follows on the next line, in English" },
@@ -42,6 +47,15 @@ TTextTable builtInTexts()
             "have no column in the %2 columns and were left out of \"%3\"; \"%4\" keeps every value.",
             "plural forms by %1; %2 is the chosen columns' name (Outlook), %3 the file's name, %4 the name of the "
             "columns with every field" },
+        { M::XlsRowLimit,
+            "An XLS sheet holds at most %2 contacts, fewer than the ticked ones (%1). Save them as an XLSX workbook "
+            "instead?",
+            "%1 is the number of ticked contacts, %2 the limit (65,535); asked before the save dialog" },
+        { M::SaveAsXlsx, "Save as XLSX", "button" },
+        { M::ReplaceLoadedFile,
+            "The contacts shown were loaded from \"%1\". Replace that file with the converted copy?",
+            "%1 is the file's name; asked after the save dialog, No is the default" },
+        { M::ReplaceButton, "Replace", "button: replace the loaded file" },
         { M::SaveAsUtf8, "Save as UTF-8", "button" },
         { M::KeepAsItIs, "Keep as it is", "button: keep the file as written" },
         { M::HiddenTickedQuestion,

@@ -40,6 +40,8 @@ public:
         ListingContacts = 20106,
         OpeningReplacesContacts = 20107,
         DiscardAndOpen = 20108,
+        NoContactFound = 20109,
+        FileEndsInsideCard = 20110,
 
         // Converting
         CannotWriteFile = 20201,
@@ -54,6 +56,10 @@ public:
         WritingFile = 20210,
         SaveAgainAsUtf8 = 20211,
         ColumnsLeftOut = 20212,
+        XlsRowLimit = 20213,
+        SaveAsXlsx = 20214,
+        ReplaceLoadedFile = 20215,
+        ReplaceButton = 20216,
 
         // File dialog filters (the patterns are added by the program)
         VCardFiles = 20301,

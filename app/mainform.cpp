@@ -116,6 +116,7 @@ void TfmCardimex::buildWindow()
     setCentralWidget(central);
 
     m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("pbProgress"));
     m_progress->setMaximumWidth(200);
     m_progress->hide();
     statusBar()->addPermanentWidget(m_progress);
@@ -134,6 +135,12 @@ QWidget *TfmCardimex::buildTopPanel()
     btBrowse = new QPushButton(m_texts->text(MainText::Browse));
     btBrowse->setObjectName(QStringLiteral("btBrowse"));
     connect(btBrowse, &QPushButton::clicked, this, [this] { guarded([this] { btBrowseClick(); }); });
+    // Enter opens the typed path as the Open dialog would; it names no output.
+    connect(edFilename, &QLineEdit::returnPressed, this, [this] {
+        const QString path = QDir::fromNativeSeparators(edFilename->text().trimmed());
+        if (!path.isEmpty())
+            guarded([this, path] { OpenFiles({ path }); });
+    });
     layout->addWidget(edFilename, 1);
     layout->addWidget(CheckBox1);
     layout->addWidget(btBrowse);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "ColumnModel.h"
+#include "ConversionRequest.h"
 #include "ITranslatable.h"
 #include "UiServices.h"
 
@@ -18,6 +19,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -90,6 +92,10 @@ public:
     // empty when it can. A vCard file ends in .vcf, .vcr or .vcard, or begins with
     // BEGIN:VCARD.
     static QString NotAVCardFileReason(const QString &path);
+    // "No contact found in ..." when the file's text holds no card (empty when it does,
+    // or when it cannot be read: the reader says why); openCardLine, when given, gets the
+    // line where a card begins that the file ends inside (0: every card ends).
+    static QString NoCardReason(const QString &path, qint64 *openCardLine);
 
     // --- Recent files --------------------------------------------------------------------
 
@@ -145,6 +151,8 @@ public:
     void SaveToClipBoard();
     void SaveXLSFile(const QString &aFileName);
     void SaveVCardFile(const QString &aFileName);
+    // Whether fileName is (or links to) a file whose contacts are loaded.
+    bool IsLoadedFile(const QString &fileName) const;
     // The layout, CSV encoding, formula guard and vCard version under the output choice
     // (built by buildRightPanel, read from the settings file by FormCreate).
     QWidget *buildConvertOptions();
@@ -155,6 +163,9 @@ public:
     // Whether a loaded contact was changed in the detail form since it was read.
     bool IsEdited(const TvContact *contact) const;
     int EditedCount() const;
+    // The changed contacts whose changes no conversion has written since (what closing
+    // would lose).
+    int UnwrittenEditCount() const;
     // Puts the shown contact back as it was read.
     void RevertContactClick();
     // Before changed contacts are dropped: says what drops them (consequence) and asks
@@ -262,6 +273,13 @@ private:
     template <typename Command> void guarded(Command command);
     // Lets pending window messages run when ~50 ms passed since the last time.
     void keepPainted(int done, int total, const QString &what);
+    // The progress bar at its end, then hidden, and the status line cleared.
+    void finishProgress();
+    // The conversion the window's choices ask for, into fileName (empty: the clipboard's
+    // text): the failure said, the result shown; nothing when it failed.
+    std::optional<TConversionResult> runConversion(TOutputFormat format, const QString &fileName);
+    // The contacts were written as they are now: closing does not lose their changes.
+    void MarkEditsWritten(const QList<const TvContact *> &contacts);
     // Puts the opened file's text into meSource (decoded as the reader decodes it).
     void showSourceText();
     void seedDialogFromSetting(TFileDialog &dialog, const char *key);
@@ -286,4 +304,6 @@ private:
     TvContact *m_shownContact = nullptr; // the contact in the detail form
     // The changed contacts as they were read, for Revert; none once their contacts are freed.
     std::map<const TvContact *, std::unique_ptr<TvContact>> m_originals;
+    std::map<const TvContact *, QString> m_writtenEdits; // a changed contact as a conversion wrote it
+    QStringList m_loadedFiles; // the files whose contacts are loaded, absolute paths
 };

@@ -8,6 +8,7 @@
 #include "CardimexError.h"
 #include "CodePage.h"
 #include "Conversion.h"
+#include "ConversionRequest.h"
 #include "ProgramMessages.h"
 #include "mainform_contactlist.h"
 #include "mainform_texts.h"
@@ -16,9 +17,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -34,9 +38,11 @@ const QString layoutKey = QStringLiteral("layout");
 const QString encodingKey = QStringLiteral("csvencoding");
 const QString guardKey = QStringLiteral("formulaguard");
 const QString versionKey = QStringLiteral("vcardversion");
-const QStringList outputNames = { QStringLiteral("csv"), QStringLiteral("xlsx"), QStringLiteral("xls"),
-    QStringLiteral("clipboard"), QStringLiteral("vcard") };
-const QStringList encodingNames = { QStringLiteral("legacy"), QStringLiteral("utf-8-bom"), QStringLiteral("utf-8") };
+// The output formats in the order of the rgOutput items.
+constexpr TOutputFormat outputFormats[]
+    = { TOutputFormat::Csv, TOutputFormat::Xlsx, TOutputFormat::Xls, TOutputFormat::Clipboard, TOutputFormat::VCard };
+// The encodings the window offers, in the order of the cbEncoding items.
+constexpr TCsvEncoding offeredEncodings[] = { TCsvEncoding::Legacy, TCsvEncoding::Utf8Bom, TCsvEncoding::Utf8 };
 const QStringList versionNames = { QStringLiteral("2.1"), QStringLiteral("3.0"), QStringLiteral("4.0") };
 constexpr TvCardVersion versions[] = { vv21, vv30, vv40 };
 
@@ -59,35 +65,53 @@ QList<const TvContact *> checkedContacts(const TContactListModel &list)
     return contacts;
 }
 
-QChar listSeparator()
-{
-    const QChar separator = RegionalSettings::current().listSeparator;
-    return separator.isNull() ? QChar(u',') : separator;
-}
-
 TLayout chosenLayout(const TfmCardimex &window)
 {
     return Layouts().value(window.cbLayout->currentIndex(), TLayout::Cardimex);
 }
 
-// Google and Outlook read comma-separated files whatever the regional settings say.
-QChar textSeparator(const TfmCardimex &window)
+// The settings key of a layout's CSV encoding: each layout keeps its own (Google's UTF-8
+// is not the legacy code page chosen for the window's own columns). The window's own
+// columns keep the key of the time when one encoding served every layout.
+QString encodingKeyOf(TLayout layout)
 {
-    const TLayout layout = chosenLayout(window);
-    return layout == TLayout::Google || layout == TLayout::Outlook ? QChar(u',') : listSeparator();
+    return layout == TLayout::Cardimex ? encodingKey : encodingKey + u'-' + LayoutName(layout);
 }
 
-TTableColumns tableColumns(const TfmCardimex &window, const QList<const TvContact *> &contacts)
+// The encoding box's choice for a layout: what was stored for it, else the layout's own.
+int encodingIndexFor(TAppSettings *storage, TLayout layout)
 {
-    return TTableColumns::forContacts(chosenLayout(window), contacts, window.CheckedFieldChoices());
+    std::optional<TCsvEncoding> encoding;
+    if (storage)
+        encoding = Conversion::encodingByName(storage->ReadString(encodingKeyOf(layout)));
+    const TCsvEncoding chosen = encoding.value_or(Conversion::layoutEncoding(layout));
+    const auto *found = std::find(std::begin(offeredEncodings), std::end(offeredEncodings), chosen);
+    return found == std::end(offeredEncodings) ? 0 : static_cast<int>(found - std::begin(offeredEncodings));
+}
+
+// The one request the window's choices make; the file (empty: the clipboard) and the
+// format the file's name asks for come from the caller.
+TConversionRequest conversionRequest(
+    const TfmCardimex &window, const TContactListModel &list, TOutputFormat format, const QString &fileName)
+{
+    TConversionRequest request;
+    request.format = Conversion::formatForFileName(fileName, format);
+    request.layout = chosenLayout(window);
+    request.choices = window.CheckedFieldChoices();
+    request.encoding = offeredEncodings[std::clamp(window.cbEncoding->currentIndex(), 0, 2)];
+    request.guardFormulas = window.ckFormulaGuard->isChecked();
+    request.vCardVersion = versions[std::clamp(window.cbVCardVersion->currentIndex(), 0, 2)];
+    request.contacts = checkedContacts(list);
+    request.target = fileName;
+    // The save dialog has asked before replacing an existing file.
+    request.overwrite = true;
+    return request;
 }
 
 // What the chosen columns could not hold (Outlook's fixed set), said once after the file
 // is written, as the converter says it in its warning line.
-void showLeftOut(const TfmCardimex &window, const TTableColumns &columns, const QList<const TvContact *> &contacts,
-    const QString &fileName)
+void showLeftOut(const TfmCardimex &window, const TTableColumns::Overflow &overflow, const QString &fileName)
 {
-    const TTableColumns::Overflow overflow = columns.overflow(contacts);
     if (overflow.values == 0)
         return;
     const TProgramMessages &messages = TProgramMessages::instance();
@@ -97,11 +121,12 @@ void showLeftOut(const TfmCardimex &window, const TTableColumns &columns, const 
             window.cbLayout->itemText(everyField) }));
 }
 
-// The message of a failed write: the window's sentence (translated) above the reason the
-// writers give (English, as the command-line converter shows it).
-QString writeFailure(const QString &reason)
+// The message of a failed write: the window's sentence (translated) above the file and
+// the reason the conversion gives (English, as the command-line converter shows it).
+QString writeFailure(const QString &fileName, const QString &reason)
 {
-    return TProgramMessages::withDetail(Msg(TProgramMessages::CannotWriteFile), reason);
+    return TProgramMessages::withDetail(Msg(TProgramMessages::CannotWriteFile),
+        QStringLiteral("\"%1\": %2").arg(QDir::toNativeSeparators(fileName), reason));
 }
 
 // The save dialog offers the chosen output's own file type.
@@ -156,8 +181,9 @@ QWidget *TfmCardimex::buildConvertOptions()
     cbEncoding = addBox("cbEncoding", t.text(MainText::CsvEncoding),
         { t.text(MainText::LegacyCodePage), t.text(MainText::Utf8WithBom), QStringLiteral("UTF-8") });
     cbEncoding->setToolTip(t.text(MainText::EncodingTip));
-    // Until the user chooses: what the system's text files are (UTF-8 in a UTF-8 locale).
-    cbEncoding->setCurrentIndex(static_cast<int>(Conversion::defaultCsvEncoding()));
+    // Until the user chooses: the layout's own (for the window's columns what the
+    // system's text files are, UTF-8 in a UTF-8 locale).
+    cbEncoding->setCurrentIndex(encodingIndexFor(nullptr, TLayout::Cardimex));
     ckFormulaGuard = new QCheckBox(t.text(MainText::GuardFormulas));
     ckFormulaGuard->setObjectName(QStringLiteral("ckFormulaGuard"));
     ckFormulaGuard->setChecked(true);
@@ -175,15 +201,13 @@ QWidget *TfmCardimex::buildConvertOptions()
     connect(cbLayout, &QComboBox::activated, this, [this, store](int index) {
         const TLayout chosen = Layouts().value(index);
         store(layoutKey, LayoutName(chosen));
-        // Google and Outlook do not read a legacy code page reliably: their CSV is UTF-8,
-        // with the byte-order mark Outlook needs to recognise it.
-        if (cbEncoding->currentIndex() == 0 && (chosen == TLayout::Google || chosen == TLayout::Outlook)) {
-            cbEncoding->setCurrentIndex(chosen == TLayout::Google ? 2 : 1);
-            store(encodingKey, encodingNames.value(cbEncoding->currentIndex()));
-        }
+        // Each layout has its encoding: the one chosen for it, else its own default, as
+        // the converter's (Google and Outlook read UTF-8, not a legacy code page).
+        cbEncoding->setCurrentIndex(encodingIndexFor(m_storage.get(), chosen));
     });
-    connect(cbEncoding, &QComboBox::activated, this,
-        [store](int index) { store(encodingKey, encodingNames.value(index)); });
+    connect(cbEncoding, &QComboBox::activated, this, [this, store](int index) {
+        store(encodingKeyOf(chosenLayout(*this)), Conversion::encodingName(offeredEncodings[std::clamp(index, 0, 2)]));
+    });
     connect(cbVCardVersion, &QComboBox::activated, this,
         [store](int index) { store(versionKey, versionNames.value(index)); });
     connect(ckFormulaGuard, &QCheckBox::toggled, this, [this](bool on) {
@@ -203,7 +227,7 @@ QWidget *TfmCardimex::buildConvertOptions()
         connect(buttons.at(i), &QRadioButton::toggled, this, [store, showFor, i](bool on) {
             if (!on)
                 return;
-            store(outputKey, outputNames.value(i));
+            store(outputKey, Conversion::formatName(outputFormats[std::clamp<qsizetype>(i, 0, 4)]));
             showFor(static_cast<int>(i));
         });
     }
@@ -213,104 +237,168 @@ QWidget *TfmCardimex::buildConvertOptions()
 
 void TfmCardimex::restoreConvertOptions()
 {
-    const qsizetype output = outputNames.indexOf(m_storage->ReadString(outputKey).trimmed().toLower());
-    if (output >= 0)
-        rgOutput->SetItemIndex(static_cast<int>(output));
+    if (const std::optional<TOutputFormat> output = Conversion::formatByName(m_storage->ReadString(outputKey))) {
+        const auto *found = std::find(std::begin(outputFormats), std::end(outputFormats), *output);
+        if (found != std::end(outputFormats))
+            rgOutput->SetItemIndex(static_cast<int>(found - std::begin(outputFormats)));
+    }
     const std::optional<TLayout> layout = LayoutByName(m_storage->ReadString(layoutKey).trimmed());
     if (layout)
         cbLayout->setCurrentIndex(static_cast<int>(Layouts().indexOf(*layout)));
-    selectStored(cbEncoding, encodingNames, m_storage->ReadString(encodingKey));
+    cbEncoding->setCurrentIndex(encodingIndexFor(m_storage.get(), chosenLayout(*this)));
     selectStored(cbVCardVersion, versionNames, m_storage->ReadString(versionKey));
     ckFormulaGuard->setChecked(m_storage->ReadBoolean(guardKey, true));
 }
 
 void TfmCardimex::btSaveClick()
 {
-    const int index = rgOutput ? rgOutput->ItemIndex() : -1;
+    int index = rgOutput ? rgOutput->ItemIndex() : -1;
+    if (index < oiCsv || index > oiVCard || m_contactList->checkedCount() == 0)
+        return;
     if (!ConfirmConvertCount())
         return;
     if (index == oiClipboard) {
         SaveToClipBoard();
         return;
     }
+    // Known before the dialog: an XLS sheet cannot hold them all, an XLSX one can.
+    const int checked = m_contactList->checkedCount();
+    if (index == oiXls && checked > Conversion::XlsContactLimit) {
+        const QString question
+            = Msg(TProgramMessages::XlsRowLimit, MsgNumber(checked), MsgNumber(Conversion::XlsContactLimit));
+        if (UiServices::current().Ask(question, { Msg(TProgramMessages::SaveAsXlsx), Msg(TProgramMessages::Cancel) }, 0,
+                1, QStringLiteral("Cardimex"))
+            != 0)
+            return;
+        rgOutput->SetItemIndex(oiXlsx);
+        index = oiXlsx;
+    }
     static const char *const extensions[] = { ".csv", ".xlsx", ".xls", nullptr, ".vcf" };
-    if (index < oiCsv || index > oiVCard)
-        return;
     SaveDialog1.Filter = saveFilter(index);
     PrepareSaveDialog(QLatin1String(extensions[index]));
     if (!UiServices::current().ExecuteFileDialog(SaveDialog1, this))
         return;
+    const QString target = SaveDialog1.FileName;
+    // Replacing a file whose contacts are loaded is rarely meant: the default is No.
+    if (IsLoadedFile(target)) {
+        const QString question = Msg(TProgramMessages::ReplaceLoadedFile, QDir::toNativeSeparators(target));
+        if (UiServices::current().Ask(question, { Msg(TProgramMessages::ReplaceButton), Msg(TProgramMessages::Cancel) },
+                1, 1, QStringLiteral("Cardimex"))
+            != 0)
+            return;
+    }
     if (index == oiCsv)
-        SaveCSVFile(SaveDialog1.FileName);
+        SaveCSVFile(target);
     else if (index == oiVCard)
-        SaveVCardFile(SaveDialog1.FileName);
+        SaveVCardFile(target);
     else
-        SaveXLSFile(SaveDialog1.FileName);
+        SaveXLSFile(target);
 }
 
 void TfmCardimex::PrepareSaveDialog(const QString &e)
 {
-    const QString source = edFilename ? edFilename->text() : QString();
+    // From the file that is loaded, not from the path box, which holds what was typed.
+    const QString source = QDir::fromNativeSeparators(m_sourceFileName);
     const qsizetype slash = source.lastIndexOf(u'/');
     SaveDialog1.InitialDir = source.left(slash + 1);
-    SaveDialog1.FileName = withExtension(source.mid(slash + 1), e);
+    QString name = withExtension(source.mid(slash + 1), e);
+    // Never a loaded file: one Enter would replace the source with its converted copy.
+    if (!source.isEmpty() && IsLoadedFile(SaveDialog1.InitialDir + name)) {
+        const QString base = withExtension(name, QString());
+        name = base + QStringLiteral("-converted") + e;
+        for (int n = 2; IsLoadedFile(SaveDialog1.InitialDir + name); ++n)
+            name = base + QStringLiteral("-converted-%1").arg(n) + e;
+    }
+    SaveDialog1.FileName = name;
+}
+
+bool TfmCardimex::IsLoadedFile(const QString &fileName) const
+{
+    const QFileInfo info(fileName);
+    const QString path = info.absoluteFilePath();
+    const QString canonical = info.canonicalFilePath();
+    for (const QString &loaded : m_loadedFiles) {
+        if (loaded == path || (!canonical.isEmpty() && QFileInfo(loaded).canonicalFilePath() == canonical))
+            return true;
+    }
+    return false;
 }
 
 void TfmCardimex::PrepareFile(QStringList &tosave, QChar c)
 {
     const QList<const TvContact *> contacts = checkedContacts(ContactList());
-    tosave = Conversion::tableLines(
-        contacts, tableColumns(*this, contacts), c, RegionalSettings::current(), ckFormulaGuard->isChecked());
+    tosave = Conversion::tableLines(contacts,
+        TTableColumns::forContacts(chosenLayout(*this), contacts, CheckedFieldChoices()), c,
+        RegionalSettings::current(), ckFormulaGuard->isChecked());
 }
 
-// The file name comes from the save dialog, which has asked before replacing an
-// existing file: every output replaces it from here on.
-void TfmCardimex::SaveCSVFile(const QString &aFileName)
+std::optional<TConversionResult> TfmCardimex::runConversion(TOutputFormat format, const QString &fileName)
 {
     TBusyCursor busy;
-    const QList<const TvContact *> contacts = checkedContacts(ContactList());
-    TCsvOptions options;
-    options.separator = textSeparator(*this);
-    options.encoding = static_cast<TCsvEncoding>(cbEncoding->currentIndex());
-    options.guardFormulas = ckFormulaGuard->isChecked();
-    const TTableColumns columns = tableColumns(*this, contacts);
-    qsizetype lossy = 0;
+    const TConversionRequest request = conversionRequest(*this, ContactList(), format, fileName);
+    const QString what = Msg(TProgramMessages::WritingFile, QFileInfo(fileName).fileName());
+    m_lastPaint = 0;
+    std::optional<TConversionResult> result;
     try {
-        lossy = Conversion::saveCsv(aFileName, contacts, columns, options, true, RegionalSettings::current());
+        result = Conversion::run(request, [this, &what](qsizetype done, qsizetype total) {
+            keepPainted(static_cast<int>(done), static_cast<int>(total), what);
+        });
     } catch (const EConversionError &e) {
-        ShowAppMessage(writeFailure(e.message()), QString(), mkError);
-        return;
+        finishProgress();
+        ShowAppMessage(fileName.isEmpty()
+                ? TProgramMessages::withDetail(Msg(TProgramMessages::ClipboardRefused), e.message())
+                : writeFailure(fileName, e.message()),
+            QString(), mkError);
+        return std::nullopt;
     }
-    ShowConvertResult(contacts.size(), aFileName);
-    showLeftOut(*this, columns, contacts, aFileName);
-    if (lossy == 0)
+    finishProgress();
+    if (!fileName.isEmpty()) {
+        ShowConvertResult(request.contacts.size(), fileName);
+        showLeftOut(*this, result->overflow, fileName);
+        // The edits are in the file now: closing no longer loses them.
+        MarkEditsWritten(request.contacts);
+    }
+    return result;
+}
+
+void TfmCardimex::finishProgress()
+{
+    // The bar shows its end, then goes: a bar left at 94 % says the work is not done.
+    if (m_progress->isVisible())
+        m_progress->setValue(m_progress->maximum());
+    m_progress->hide();
+    statusBar()->clearMessage();
+}
+
+void TfmCardimex::SaveCSVFile(const QString &aFileName)
+{
+    const std::optional<TConversionResult> result = runConversion(TOutputFormat::Csv, aFileName);
+    if (!result || result->lossyContacts == 0)
         return;
+    const qsizetype lossy = result->lossyContacts;
+    const qsizetype written = ContactList().checkedCount();
     // The file is written; say what it lacks and offer the encoding that lacks nothing. The
     // form follows the number of contacts written; the code page is a name, not a count.
     const TProgramMessages &messages = TProgramMessages::instance();
-    const QString question = messages.plural(TProgramMessages::LossyCodePageQuestion, contacts.size(),
-                                 { messages.number(lossy), messages.number(contacts.size()),
+    const QString question = messages.plural(TProgramMessages::LossyCodePageQuestion, written,
+                                 { messages.number(lossy), messages.number(written),
                                      QString::number(CodePage::ansiCodePage()), QFileInfo(aFileName).fileName() })
         + QStringLiteral("\n\n") + Msg(TProgramMessages::SaveAgainAsUtf8);
     const int answer = UiServices::current().Ask(question,
         { Msg(TProgramMessages::SaveAsUtf8), Msg(TProgramMessages::KeepAsItIs) }, 0, 1, QStringLiteral("Cardimex"));
     if (answer != 0)
         return;
-    cbEncoding->setCurrentIndex(static_cast<int>(TCsvEncoding::Utf8Bom));
-    m_storage->WriteString(encodingKey, encodingNames.value(cbEncoding->currentIndex()));
-    options.encoding = TCsvEncoding::Utf8Bom;
-    try {
-        Conversion::saveCsv(aFileName, contacts, columns, options, true, RegionalSettings::current());
-    } catch (const EConversionError &e) {
-        ShowAppMessage(writeFailure(e.message()), QString(), mkError);
-    }
+    cbEncoding->setCurrentIndex(1);
+    m_storage->WriteString(encodingKeyOf(chosenLayout(*this)), Conversion::encodingName(TCsvEncoding::Utf8Bom));
+    runConversion(TOutputFormat::Csv, aFileName);
 }
 
 void TfmCardimex::SaveToClipBoard()
 {
-    QStringList lines;
-    PrepareFile(lines, textSeparator(*this));
-    if (!UiServices::current().SetClipboardText(Conversion::linesText(lines)))
+    const std::optional<TConversionResult> result = runConversion(TOutputFormat::Clipboard, QString());
+    if (!result)
+        return;
+    if (!UiServices::current().SetClipboardText(result->text))
         ShowAppMessage(Msg(TProgramMessages::ClipboardRefused), QString(), mkError);
     else
         ShowConvertResult(ContactList().checkedCount(), QString());
@@ -318,30 +406,10 @@ void TfmCardimex::SaveToClipBoard()
 
 void TfmCardimex::SaveXLSFile(const QString &aFileName)
 {
-    TBusyCursor busy;
-    const QString what = Msg(TProgramMessages::WritingFile, QFileInfo(aFileName).fileName());
-    try {
-        const QList<const TvContact *> contacts = checkedContacts(ContactList());
-        const TTableColumns columns = tableColumns(*this, contacts);
-        Conversion::saveWorkbook(aFileName, contacts, columns, true, RegionalSettings::current(),
-            [this, &what](qsizetype done, qsizetype total) {
-                keepPainted(static_cast<int>(done), static_cast<int>(total), what);
-            });
-        ShowConvertResult(contacts.size(), aFileName);
-        showLeftOut(*this, columns, contacts, aFileName);
-    } catch (const EConversionError &e) {
-        ShowAppMessage(writeFailure(e.message()), QString(), mkError);
-    }
+    runConversion(rgOutput->ItemIndex() == oiXlsx ? TOutputFormat::Xlsx : TOutputFormat::Xls, aFileName);
 }
 
 void TfmCardimex::SaveVCardFile(const QString &aFileName)
 {
-    TBusyCursor busy;
-    const TvCardVersion version = versions[std::clamp(cbVCardVersion->currentIndex(), 0, 2)];
-    try {
-        SaveContactsToFile(checkedContacts(ContactList()), aFileName, version, QString(), true);
-        ShowConvertResult(ContactList().checkedCount(), aFileName);
-    } catch (const CardimexError &e) {
-        ShowAppMessage(writeFailure(e.message()), QString(), mkError);
-    }
+    runConversion(TOutputFormat::VCard, aFileName);
 }

@@ -12,6 +12,7 @@
 #include "mainform_contactlist.h"
 #include "mainform_texts.h"
 #include "vCard.h"
+#include "vCardWriter.h"
 
 #include <QAction>
 #include <QDate>
@@ -94,6 +95,12 @@ void TfmCardimex::detailEdited(QLineEdit *edit, int field)
         return;
     if (asRead)
         m_originals.emplace(contact, std::move(asRead));
+    // The mark follows the value: a change typed and undone is no change.
+    const auto original = m_originals.find(contact);
+    if (original != m_originals.end() && ContactToString(*original->second) == ContactToString(*contact)) {
+        m_originals.erase(original);
+        m_writtenEdits.erase(contact);
+    }
     m_contactList->contactChanged(contact, GetvCardName(*contact));
     showEditState();
 }
@@ -119,9 +126,29 @@ int TfmCardimex::EditedCount() const
     return static_cast<int>(m_originals.size());
 }
 
+int TfmCardimex::UnwrittenEditCount() const
+{
+    int count = 0;
+    for (const auto &[contact, original] : m_originals) {
+        const auto written = m_writtenEdits.find(contact);
+        if (written == m_writtenEdits.end() || written->second != ContactToString(*contact))
+            ++count;
+    }
+    return count;
+}
+
+void TfmCardimex::MarkEditsWritten(const QList<const TvContact *> &contacts)
+{
+    for (const TvContact *contact : contacts) {
+        if (IsEdited(contact))
+            m_writtenEdits[contact] = ContactToString(*contact);
+    }
+}
+
 void TfmCardimex::forgetEdits()
 {
     m_originals.clear();
+    m_writtenEdits.clear();
     m_shownContact = nullptr;
 }
 
@@ -133,13 +160,15 @@ void TfmCardimex::RevertContactClick()
         return;
     contact->Assign(original->second.get());
     m_originals.erase(original);
+    m_writtenEdits.erase(contact);
     m_contactList->contactChanged(contact, GetvCardName(*contact));
     UpdateContactView();
 }
 
 bool TfmCardimex::ConfirmDiscardEdits(const QString &consequence, const QString &discardButton)
 {
-    const int count = EditedCount();
+    // Changes a conversion has written are kept in that file: only the others are lost.
+    const int count = UnwrittenEditCount();
     if (count == 0)
         return true;
     const QString text = MsgCount(TProgramMessages::ChangedContacts, count) + u' ' + consequence

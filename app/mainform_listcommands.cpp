@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -197,6 +198,12 @@ void TfmCardimex::showContactCounts()
         return;
     laCounts->setText(ContactCountsText());
     const bool any = m_contactList->count() > 0;
+    // Nothing ticked (or nothing loaded): Convert would write a table of headers alone.
+    const bool anyTicked = m_contactList->checkedCount() > 0;
+    if (btSave)
+        btSave->setEnabled(anyTicked);
+    if (QAction *convert = findChild<QAction *>(QStringLiteral("Convert1")))
+        convert->setEnabled(anyTicked);
     for (const char *name : { "CheckAll1", "UncheckAll1", "InvertChecks1" })
         mnEdit->findChild<QAction *>(QLatin1String(name))->setEnabled(any);
     // Without a filter the shown contacts are all of them: the commands would repeat

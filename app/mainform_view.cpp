@@ -35,6 +35,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cctype>
 
 namespace {
 
@@ -61,6 +62,102 @@ void sortByName(std::vector<TContactListModel::Item> &items)
 }
 
 } // namespace
+
+namespace {
+
+// What a look through a file's text finds of its cards: whether it has one, and the line
+// where a card begins that the file ends inside (0: every card ends).
+struct TCardScan
+{
+    bool anyCard = false;
+    qint64 openCardLine = 0;
+};
+
+// Finds the card markers ("BEGIN:VCARD", "END:VCARD", in any case) in text (UTF-8 or an
+// 8-bit code page) from offset on, with line the line number at the text's start.
+void scanMarkers(const QByteArray &text, qsizetype from, qint64 line, TCardScan &scan)
+{
+    const char *const data = text.constData();
+    const qsizetype size = text.size();
+    qsizetype counted = 0;
+    for (qsizetype at = text.indexOf(':', from); at >= 0; at = text.indexOf(':', at + 1)) {
+        if (at + 6 > size || qstrnicmp(data + at + 1, "vcard", 5) != 0)
+            continue;
+        const bool isBegin = at >= 5 && qstrnicmp(data + at - 5, "begin", 5) == 0;
+        const bool isEnd = !isBegin && at >= 3 && qstrnicmp(data + at - 3, "end", 3) == 0;
+        if (!isBegin && !isEnd)
+            continue;
+        const qsizetype start = at - (isBegin ? 5 : 3);
+        // A marker begins its line ("xbegin:vcard" is text); a byte-order mark may come first.
+        if (start > 0 && (std::isalnum(static_cast<unsigned char>(data[start - 1])) || data[start - 1] == '-'))
+            continue;
+        line += std::count(data + counted, data + start, '\n');
+        counted = start;
+        if (isBegin) {
+            scan.anyCard = true;
+            if (scan.openCardLine == 0)
+                scan.openCardLine = line;
+        } else {
+            scan.openCardLine = 0;
+        }
+    }
+}
+
+// Looks through the file for its cards, a few megabytes at a time.
+TCardScan scanCards(QFile &file)
+{
+    TCardScan scan;
+    const QByteArray head = file.peek(4);
+    if (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF") || head.contains('\0')) {
+        // UTF-16: the file is decoded whole, as the reader decodes it.
+        scanMarkers(DecodeVCardFileText(file.readAll()).toUtf8(), 0, 1, scan);
+        return scan;
+    }
+    constexpr qsizetype chunkSize = 8 << 20;
+    constexpr qsizetype overlap = 16; // a marker across two chunks is found in the second
+    QByteArray carry;
+    qint64 line = 1;
+    while (!file.atEnd()) {
+        const QByteArray text = carry + file.read(chunkSize);
+        // A colon of the carried bytes with all of "vcard" after it there was looked at in
+        // the last chunk; one nearer the end than that is looked at now.
+        scanMarkers(text, carry.isEmpty() ? 0 : overlap - 5, line, scan);
+        const qsizetype keep = std::min(overlap, text.size());
+        line += std::count(text.constData(), text.constData() + text.size() - keep, '\n');
+        carry = text.right(keep);
+    }
+    return scan;
+}
+
+} // namespace
+
+QString TfmCardimex::NoCardReason(const QString &path, qint64 *openCardLine)
+{
+    // The last look is kept: a file is looked at before it opens and again for its note.
+    static struct
+    {
+        QString path;
+        QDateTime modified;
+        qint64 size = -1;
+        TCardScan scan;
+    } last;
+    const QFileInfo info(path);
+    TCardScan scan;
+    if (last.path == info.absoluteFilePath() && last.modified == info.lastModified() && last.size == info.size()) {
+        scan = last.scan;
+    } else {
+        QFile file(path);
+        if (!InputFile::openRegular(file).isEmpty())
+            return QString(); // the reader says why it cannot open it
+        scan = scanCards(file);
+        last = { info.absoluteFilePath(), info.lastModified(), info.size(), scan };
+    }
+    if (openCardLine)
+        *openCardLine = scan.openCardLine;
+    if (scan.anyCard)
+        return QString();
+    return Msg(TProgramMessages::NoContactFound, QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+}
 
 void TfmCardimex::keepPainted(int done, int total, const QString &what)
 {
@@ -119,6 +216,12 @@ int TfmCardimex::OpenFiles(const QStringList &fileNames)
         }
         ++opened;
         const QFileInfo info(fileName);
+        qint64 openCardLine = 0;
+        NoCardReason(fileName, &openCardLine);
+        if (openCardLine > 0)
+            ShowAppMessage(Msg(TProgramMessages::FileEndsInsideCard, QDir::toNativeSeparators(info.absoluteFilePath()),
+                               MsgNumber(openCardLine)),
+                QString(), mkInformation);
         OpenDialog1.FileName = QDir::toNativeSeparators(info.absoluteFilePath());
         OpenDialog1.InitialDir = QDir::toNativeSeparators(info.absolutePath());
         AddRecentFile(info.absoluteFilePath());
@@ -135,8 +238,10 @@ QString TfmCardimex::NotAVCardFileReason(const QString &path)
     if (!info.exists())
         return Msg(TProgramMessages::FileDoesNotExist, shown);
     static const QStringList vCardSuffixes { QStringLiteral("vcf"), QStringLiteral("vcr"), QStringLiteral("vcard") };
+    // A vCard name with no card in it (a CSV, a picture, an empty file) would empty the
+    // list for nothing: refused as a file of any other name is.
     if (vCardSuffixes.contains(info.suffix(), Qt::CaseInsensitive))
-        return QString();
+        return NoCardReason(path, nullptr);
     // A file without the usual name, as file managers and mail programs save them: its
     // text tells (UTF-8 with or without a byte-order mark, or UTF-16).
     QFile file(path);
@@ -284,6 +389,8 @@ void TfmCardimex::LoadVCFFile(const QString &aFileName, bool clearFirst)
             forgetEdits();
             m_vCard->vContacts().Clear();
         }
+        if (clearFirst)
+            m_loadedFiles.clear();
         if (!m_sourceBytes.isNull()
             && edFilename->text() == QDir::toNativeSeparators(QFileInfo(aFileName).absoluteFilePath())) {
             m_vCard->InsertFromBytes(m_sourceBytes, aFileName);
@@ -296,6 +403,9 @@ void TfmCardimex::LoadVCFFile(const QString &aFileName, bool clearFirst)
         RefreshView();
         throw;
     }
+    const QString loaded = QFileInfo(aFileName).absoluteFilePath();
+    if (!m_loadedFiles.contains(loaded))
+        m_loadedFiles.append(loaded);
     RefreshView();
 }
 

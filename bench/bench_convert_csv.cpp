@@ -7,6 +7,7 @@
 //   python3 ../shared/bench/gen_vcards.py /tmp/bench100k.vcf 100000 --expected /tmp/bench100k.csv
 //   CARDIMEX_BENCH_VCF=/tmp/bench100k.vcf build/bench/bench_convert_csv
 #include "Conversion.h"
+#include "ConversionRequest.h"
 #include "vCard.h"
 
 #include <QCoreApplication>
@@ -115,9 +116,11 @@ void BM_CsvFileBytes(benchmark::State &state)
     if (!haveInput(state))
         return;
     const QList<const TvContact *> contacts = Conversion::contactsByDisplayName(loadedCard());
-    for (auto _ : state)
-        benchmark::DoNotOptimize(
-            Conversion::csvFileBytes(contacts, TFieldChoices::all(), u',', RegionalSettings::current(), 1252));
+    for (auto _ : state) {
+        TCsvOptions options;
+        options.codePage = 1252;
+        benchmark::DoNotOptimize(Conversion::csvFile(contacts, TFieldChoices::all(), options).bytes);
+    }
 }
 
 void BM_EncodeText(benchmark::State &state)
@@ -137,7 +140,7 @@ void BM_CsvBytes(benchmark::State &state)
     const QStringList lines
         = Conversion::tableLines(Conversion::contactsByDisplayName(loadedCard()), TFieldChoices::all(), u',');
     for (auto _ : state)
-        benchmark::DoNotOptimize(Conversion::csvBytes(lines, 1252));
+        benchmark::DoNotOptimize(Conversion::encodeText(lines.join(u"\r\n"_qs) + u"\r\n"_qs, 1252));
 }
 
 void BM_SaveCsvFile(benchmark::State &state)
@@ -146,9 +149,14 @@ void BM_SaveCsvFile(benchmark::State &state)
         return;
     const QList<const TvContact *> contacts = Conversion::contactsByDisplayName(loadedCard());
     QTemporaryDir dir;
-    const QString target = dir.filePath(QStringLiteral("out.csv"));
+    TConversionRequest request;
+    request.separator = u',';
+    request.encoding = TCsvEncoding::Legacy;
+    request.contacts = contacts;
+    request.target = dir.filePath(QStringLiteral("out.csv"));
+    request.overwrite = true;
     for (auto _ : state)
-        Conversion::saveCsvFile(target, contacts, TFieldChoices::all(), u',', true);
+        Conversion::run(request);
 }
 
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -19,6 +19,7 @@
 #include "CodePage.h"
 #include "ColumnModel.h"
 #include "Conversion.h"
+#include "ConversionRequest.h"
 #include "ExcelFile.h"
 #include "HeapTunables.h"
 #include "Layout.h"
@@ -67,7 +68,7 @@ struct FileError
     QString message;
 };
 
-enum class OutputFormat { Csv, Text, Xlsx, Xls, VCard };
+using OutputFormat = TOutputFormat;
 
 // The names --to takes, which are also the extensions that choose a format.
 const struct
@@ -85,9 +86,6 @@ const struct
 };
 const char *const FormatList = "csv, txt (or tsv), xlsx, xls or vcf (or vcard)";
 
-// A CSV file in UTF-16 with a byte-order mark: the table made as UTF-8, then re-encoded.
-enum class Utf16 : uint8_t { None, LittleEndian, BigEndian };
-
 struct Options
 {
     QStringList inputs;
@@ -101,7 +99,6 @@ struct Options
     std::optional<QChar> separator;
     std::optional<TCsvEncoding> encoding;
     int codePage = 0; // with TCsvEncoding::Legacy: 0 the legacy code page in force
-    Utf16 utf16 = Utf16::None;
     int inputCodePage = 0; // the legacy code page of the inputs; 0 the one in force
     bool raw = false;
     std::optional<TvCardVersion> vCardVersion;
@@ -228,8 +225,8 @@ QString helpText()
                           "Field choices for --columns, in table order, with their column labels:\n"
                           "%2"
                           "\n"
-                          "Exit status: 0 done; 1 an input could not be read or the output could not be\n"
-                          "written; 2 bad arguments.\n")
+                          "Exit status: 0 done; 1 an input could not be read (or holds no vCard) or the\n"
+                          "output could not be written; 2 bad arguments.\n")
         .arg(QLatin1String(ProgramName), columns);
 }
 
@@ -340,26 +337,18 @@ int codePageByName(const QString &value)
 
 void parseEncoding(const QString &value, Options &options)
 {
-    const QString name = value.trimmed().toLower();
-    options.utf16 = Utf16::None;
+    QString name = value.trimmed().toLower();
     options.codePage = 0;
-    if (name == u"utf-8" || name == u"utf8") {
-        options.encoding = TCsvEncoding::Utf8;
-        return;
-    }
-    if (name == u"utf-8-bom" || name == u"utf8-bom") {
-        options.encoding = TCsvEncoding::Utf8Bom;
-        return;
-    }
-    if (name == u"utf-16" || name == u"utf16" || name == u"utf-16le" || name == u"utf16le" || name == u"utf-16be"
-        || name == u"utf16be") {
-        options.encoding = TCsvEncoding::Utf8; // made as UTF-8, written as UTF-16
-        options.utf16 = name.endsWith(u"be") ? Utf16::BigEndian : Utf16::LittleEndian;
+    // The names the window stores, and their spellings without the hyphen.
+    if (name.startsWith(u"utf") && !name.startsWith(u"utf-"))
+        name.insert(3, u'-');
+    if (name == u"utf-16le")
+        name = u"utf-16"_qs;
+    if (const std::optional<TCsvEncoding> encoding = Conversion::encodingByName(name)) {
+        options.encoding = *encoding;
         return;
     }
     options.encoding = TCsvEncoding::Legacy;
-    if (name == u"legacy")
-        return;
     options.codePage = codePageByName(name);
     if (!options.codePage || CodePage::iconvName(options.codePage).isEmpty())
         throw UsageError { QStringLiteral("--encoding takes utf-8, utf-8-bom, utf-16, utf-16be, legacy, a Windows "
@@ -646,6 +635,7 @@ void readInputs(TvCard &card, const QStringList &inputs, Progress &progress)
         if (info.isDir())
             throw FileError { QStringLiteral("cannot read %1: it is a folder").arg(quoted(input)) };
         progress.show(QStringLiteral("Reading %1 (%2 of %3)...").arg(info.fileName()).arg(i + 1).arg(inputs.size()));
+        const int before = card.vContacts().Count();
         try {
             card.InsertFromFile(input);
         } catch (const std::bad_alloc &) {
@@ -657,148 +647,53 @@ void readInputs(TvCard &card, const QStringList &inputs, Progress &progress)
                     ? message
                     : QStringLiteral("cannot read %1: %2").arg(quoted(input), message) };
         }
+        // A file with no card in it (a CSV named .vcf, an empty file) is not an empty address
+        // book: a table of headers alone would hide the mistake.
+        if (card.vContacts().Count() == before)
+            throw FileError { QStringLiteral("no contact found in %1").arg(quoted(input)) };
     }
 }
 
-// The CSV options: what was asked, else what the layout's target program reads. Google
-// and Outlook import comma-separated UTF-8 (Outlook needs the byte-order mark to know it).
-TCsvOptions csvOptions(const Options &options, const TFormatSettings &settings)
-{
-    const bool foreign = options.layout == TLayout::Google || options.layout == TLayout::Outlook;
-    TCsvOptions csv;
-    const QChar listSeparator = settings.listSeparator.isNull() ? QChar(u',') : settings.listSeparator;
-    csv.separator = options.separator.value_or(foreign ? QChar(u',') : listSeparator);
-    csv.encoding = options.encoding.value_or(options.layout == TLayout::Google ? TCsvEncoding::Utf8
-            : options.layout == TLayout::Outlook                               ? TCsvEncoding::Utf8Bom
-                                                                               : Conversion::defaultCsvEncoding());
-    csv.codePage = options.codePage;
-    csv.guardFormulas = !options.raw;
-    return csv;
-}
-
-void writeBytes(QIODevice &device, QByteArrayView bytes)
-{
-    if (device.write(bytes.data(), bytes.size()) != bytes.size())
-        throw CardimexError(device.errorString());
-}
-
-// The contacts as one UTF-8 vCard file, every card followed by CR LF, written a
-// megabyte at a time.
-void writeCards(QIODevice &device, const QList<const TvContact *> &contacts, std::optional<TvCardVersion> version)
-{
-    constexpr qsizetype chunkSize = 1 << 20;
-    QByteArray chunk;
-    for (const TvContact *contact : contacts) {
-        chunk += (version ? ContactToString(*contact, *version) : ContactToString(*contact)).toUtf8();
-        chunk += "\r\n";
-        if (chunk.size() >= chunkSize) {
-            writeBytes(device, chunk);
-            chunk.clear();
-        }
-    }
-    writeBytes(device, chunk);
-}
-
-QByteArray utf16Bytes(const QByteArray &utf8, Utf16 order)
-{
-    QStringEncoder encoder(order == Utf16::BigEndian ? QStringConverter::Utf16BE : QStringConverter::Utf16LE,
-        QStringConverter::Flag::WriteBom);
-    return encoder.encode(QString::fromUtf8(utf8));
-}
-
-// Writes the output, to a file through the atomic writer, or as a stream in place.
-// Returns the count of contacts that lost characters to an 8-bit code page.
-// overflow gets what the layout's fixed columns could not hold.
-qsizetype writeOutput(const Options &options, Streams::Target target, const QList<const TvContact *> &contacts,
-    Progress &progress, TTableColumns::Overflow &overflow)
+// Writes the output, to a file through the atomic writer, or as a stream in place (a
+// stream takes the output once it is whole: a workbook's writers go back to finish what
+// they began, which a pipe cannot). What the conversion reports comes back.
+TConversionResult writeOutput(
+    const Options &options, Streams::Target target, const QList<const TvContact *> &contacts, Progress &progress)
 {
     const QString label = target == Streams::Target::StandardOutput ? QStringLiteral("standard output")
                                                                     : QFileInfo(options.output).fileName();
     progress.show(QStringLiteral("Writing %1...").arg(label));
-    const TFormatSettings &settings = RegionalSettings::current();
-    qsizetype lossy = 0;
-    QByteArray csv;
-    TXlsFile workbook;
-    std::function<void(QIODevice &)> write;
-    const OutputFormat format = options.format;
-    const TTableColumns columns = format == OutputFormat::VCard
-        ? TTableColumns()
-        : TTableColumns::forContacts(options.layout, contacts, options.choices);
-    overflow = columns.overflow(contacts);
+    TConversionRequest request;
+    request.format = options.format;
+    request.layout = options.layout;
+    request.choices = options.choices;
+    request.separator = options.separator;
+    request.encoding = options.encoding;
+    request.codePage = options.codePage;
+    request.guardFormulas = !options.raw;
+    request.vCardVersion = options.vCardVersion;
+    request.contacts = contacts;
+    request.overwrite = options.overwrite;
+    if (target == Streams::Target::File)
+        request.target = options.output;
+    TConversionResult result;
     try {
-        switch (format) {
-        case OutputFormat::Csv: {
-            TCsvFile file = Conversion::csvFile(contacts, columns, csvOptions(options, settings), settings);
-            lossy = file.lossyContacts;
-            csv = options.utf16 == Utf16::None ? std::move(file.bytes) : utf16Bytes(file.bytes, options.utf16);
-            write = [&csv](QIODevice &device) { writeBytes(device, csv); };
-            break;
-        }
-        case OutputFormat::Text: {
-            // The text of the cells as they are: a workbook's text form would write what its
-            // type detection made of them ("007" as "7", "1e3" as "1.00E+03").
-            TCsvOptions text;
-            text.separator = u'\t';
-            text.encoding = TCsvEncoding::Utf8Bom;
-            text.digitRuns = CsvField::DigitRuns::Bare;
-            text.guardFormulas = !options.raw;
-            csv = Conversion::csvFile(contacts, columns, text, settings).bytes;
-            write = [&csv](QIODevice &device) { writeBytes(device, csv); };
-            break;
-        }
-        case OutputFormat::Xlsx:
-        case OutputFormat::Xls: {
-            Conversion::fillWorkbook(workbook, contacts, columns, settings, [&](qsizetype done, qsizetype total) {
-                progress.show(QStringLiteral("Writing %1: %2 of %3 contacts").arg(label).arg(done).arg(total));
-            });
-            const TFileFormat fileFormat = format == OutputFormat::Xlsx ? TFileFormat::Xlsx : TFileFormat::Xls;
-            write = [&workbook, fileFormat](QIODevice &device) { workbook.SaveToStream(device, fileFormat); };
-            break;
-        }
-        case OutputFormat::VCard:
-            write = [&](QIODevice &device) { writeCards(device, contacts, options.vCardVersion); };
-            break;
-        }
-    } catch (const std::bad_alloc &) {
-        throw FileError {
-            QStringLiteral("cannot write %1: not enough memory").arg(Streams::outputLabel(target, options.output))
-        };
-    } catch (const CardimexError &e) {
+        result = Conversion::run(request, [&](qsizetype done, qsizetype total) {
+            progress.show(QStringLiteral("Writing %1: %2 of %3 contacts").arg(label).arg(done).arg(total));
+        });
+    } catch (const EConversionError &e) {
         throw FileError {
             QStringLiteral("cannot write %1: %2").arg(Streams::outputLabel(target, options.output), e.message())
         };
     }
-    if (target == Streams::Target::File) {
-        try {
-            Conversion::writeFileWith(options.output, options.overwrite, write);
-        } catch (const std::bad_alloc &) {
-            throw FileError { QStringLiteral("cannot write %1: not enough memory").arg(quoted(options.output)) };
-        } catch (const CardimexError &e) {
-            throw FileError { e.message() };
-        }
-        return lossy;
-    }
-    // A stream takes the output once it is whole: a workbook's writers go back to finish
-    // what they began, which a pipe cannot.
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
+    if (target == Streams::Target::File)
+        return result;
     try {
-        write(buffer);
-    } catch (const std::bad_alloc &) {
-        throw FileError {
-            QStringLiteral("cannot write %1: not enough memory").arg(Streams::outputLabel(target, options.output))
-        };
-    } catch (const CardimexError &e) {
-        throw FileError {
-            QStringLiteral("cannot write %1: %2").arg(Streams::outputLabel(target, options.output), e.message())
-        };
-    }
-    try {
-        Streams::writeStream(target, options.output, buffer.data());
+        Streams::writeStream(target, options.output, result.bytes);
     } catch (const CardimexError &e) {
         throw FileError { e.message() };
     }
-    return lossy;
+    return result;
 }
 
 int run(const std::vector<QByteArray> &arguments)
@@ -850,8 +745,9 @@ int run(const std::vector<QByteArray> &arguments)
         phonesAsWritten = PhoneFormat::formatPhones(all, options.phoneFormat, region);
     }
     const QList<const TvContact *> contacts = Conversion::contactsByDisplayName(*card);
-    TTableColumns::Overflow overflow;
-    const qsizetype lossy = writeOutput(options, target, contacts, progress, overflow);
+    const TConversionResult result = writeOutput(options, target, contacts, progress);
+    const TTableColumns::Overflow &overflow = result.overflow;
+    const qsizetype lossy = result.lossyContacts;
     progress.clear();
     const QString outputName = Streams::outputLabel(target, options.output);
     if (overflow.values > 0) {

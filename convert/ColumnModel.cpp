@@ -31,70 +31,26 @@ const std::array<TFieldChoiceInfo, FieldChoiceCount> choiceTable = { {
         Headers { "Work Street", "Work City", "Work PostCode", "Work Country" }, 4 },
 } };
 
-void appendAddress(QStringList &line, const TvAddress *address)
+QString addressPart(const TvAddress *address, int part)
 {
-    if (!address) {
-        for (int i = 0; i < 4; ++i)
-            line.append(QString());
-        return;
+    if (!address)
+        return QString();
+    switch (part) {
+    case 0:
+        return address->Street;
+    case 1:
+        return address->City;
+    case 2:
+        return address->PostCode;
+    default:
+        return address->Country;
     }
-    line << address->Street << address->City << address->PostCode << address->Country;
 }
 
 QString birthDateCell(const TvContact &v, const TFormatSettings &settings)
 {
     // 0 is "no birthday"; dates before 30 December 1899 are negative and still written.
     return v.BirthDay() == 0 ? QString() : FormatShortDate(v.BirthDay(), settings);
-}
-
-void appendCells(QStringList &line, const TvContact &v, TFieldChoice choice, const TFormatSettings &settings)
-{
-    switch (choice) {
-    case fcFullName:
-        line.append(v.FullName());
-        break;
-    case fcFirstName:
-        line.append(v.FirstName());
-        break;
-    case fcLastName:
-        line.append(v.LastName());
-        break;
-    case fcNickname:
-        line.append(v.NickName());
-        break;
-    case fcEmailHome:
-    case fcEmailWork: {
-        const TvEmail *email = ColumnEmail(v, choice);
-        line.append(email ? email->EmailAddress : QString());
-        break;
-    }
-    case fcPhoneHome:
-    case fcPhoneCell:
-    case fcPhoneWork: {
-        const TvPhone *phone = ColumnPhone(v, choice);
-        line.append(phone ? phone->PhoneNumber : QString());
-        break;
-    }
-    case fcCompany:
-        line.append(v.Company());
-        break;
-    case fcJobTitle:
-        line.append(v.JobTitle());
-        break;
-    case fcProfession:
-        line.append(v.Profession());
-        break;
-    case fcBirthdate:
-        line.append(birthDateCell(v, settings));
-        break;
-    case fcWebsite:
-        line.append(v.WebsiteURL());
-        break;
-    case fcHomeAddress:
-    case fcWorkAddress:
-        appendAddress(line, ColumnAddress(v, choice));
-        break;
-    }
 }
 
 // The first item of the wanted type; for home, else the first without a type.
@@ -183,11 +139,62 @@ void ContactToLine(QStringList &line, const TvContact *v, const TFieldChoices &c
     for (const TFieldChoiceInfo &info : choiceTable) {
         if (!choices.contains(info.choice))
             continue;
-        if (v)
-            appendCells(line, *v, info.choice, settings);
-        else
+        if (!v) {
             appendHeaders(line, info);
+            continue;
+        }
+        AppendFieldChoiceCells(line, *v, info.choice, settings);
     }
+}
+
+QString FieldChoiceCell(const TvContact &v, TFieldChoice choice, int part, const TFormatSettings &settings)
+{
+    switch (choice) {
+    case fcFullName:
+        return v.FullName();
+    case fcFirstName:
+        return v.FirstName();
+    case fcLastName:
+        return v.LastName();
+    case fcNickname:
+        return v.NickName();
+    case fcEmailHome:
+    case fcEmailWork: {
+        const TvEmail *email = ColumnEmail(v, choice);
+        return email ? email->EmailAddress : QString();
+    }
+    case fcPhoneHome:
+    case fcPhoneCell:
+    case fcPhoneWork: {
+        const TvPhone *phone = ColumnPhone(v, choice);
+        return phone ? phone->PhoneNumber : QString();
+    }
+    case fcCompany:
+        return v.Company();
+    case fcJobTitle:
+        return v.JobTitle();
+    case fcProfession:
+        return v.Profession();
+    case fcBirthdate:
+        return birthDateCell(v, settings);
+    case fcWebsite:
+        return v.WebsiteURL();
+    case fcHomeAddress:
+    case fcWorkAddress:
+        return addressPart(ColumnAddress(v, choice), part);
+    }
+    return QString();
+}
+
+void AppendFieldChoiceCells(QStringList &line, const TvContact &v, TFieldChoice choice, const TFormatSettings &settings)
+{
+    if (choice == fcHomeAddress || choice == fcWorkAddress) {
+        const TvAddress *address = ColumnAddress(v, choice);
+        for (int part = 0; part < 4; ++part)
+            line.append(addressPart(address, part));
+        return;
+    }
+    line.append(FieldChoiceCell(v, choice, 0, settings));
 }
 
 QStringList ContactToLine(const TvContact *v, const TFieldChoices &choices, const TFormatSettings &settings)

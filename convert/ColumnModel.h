@@ -94,6 +94,15 @@ void ContactToLine(QStringList &line, const TvContact *v, const TFieldChoices &c
     const TFormatSettings &settings = RegionalSettings::current());
 QStringList ContactToLine(
     const TvContact *v, const TFieldChoices &choices, const TFormatSettings &settings = RegionalSettings::current());
+// The text of the contact's cell in column part (0-based) of a field choice: the one
+// definition of the cardimex table's cells, which ContactToLine and the layouts' column
+// model (Layout.h) both write.
+QString FieldChoiceCell(
+    const TvContact &v, TFieldChoice choice, int part, const TFormatSettings &settings = RegionalSettings::current());
+// Appends the cells of all the columns of a field choice, as FieldChoiceCell gives them,
+// looking the item up once.
+void AppendFieldChoiceCells(QStringList &line, const TvContact &v, TFieldChoice choice,
+    const TFormatSettings &settings = RegionalSettings::current());
 
 // Which e-mail, telephone or address of a contact fills a column of the table. The
 // window's detail form shows the same item in the box beside the column's check box, so

@@ -5,8 +5,7 @@
 // from it. No widgets: the callers show the failure message and put text on the clipboard
 // themselves.
 //
-// Every file is written to a temporary file beside the target and renamed over it only
-// when complete, so a failed write leaves an existing file as it was and no partial file.
+// The one entry that writes files is Conversion::run (ConversionRequest.h).
 #pragma once
 
 #include "CardimexError.h"
@@ -36,8 +35,9 @@ public:
 };
 
 // How a CSV file's text becomes bytes: UTF-8 with a byte-order mark (what spreadsheet
-// programs look for to read UTF-8), UTF-8 without one, or a legacy 8-bit code page.
-enum class TCsvEncoding : uint8_t { Legacy, Utf8Bom, Utf8 };
+// programs look for to read UTF-8), UTF-8 without one, a legacy 8-bit code page, or
+// UTF-16 (little or big endian) with a byte-order mark. The window offers the first three.
+enum class TCsvEncoding : uint8_t { Legacy, Utf8Bom, Utf8, Utf16Le, Utf16Be };
 
 // Everything about a CSV file but its columns.
 struct TCsvOptions
@@ -69,61 +69,26 @@ TCsvEncoding defaultCsvEncoding();
 // the window lets pending events run from it, the converter draws its progress line.
 using ProgressCallback = std::function<void(qsizetype done, qsizetype total)>;
 
-// The fixed first line of the failure box.
-QString writeFailureText();
-// The failure box's text: the fixed line, then the reason on a second line.
-QString writeFailureMessage(const QString &reason);
-
 // For each column, whether a workbook stores its cells as dates; every other cell is
 // stored as the text it is (no type detection: "007" and "3.0" stay as they are).
 QList<bool> dateColumns(const TTableColumns &columns);
-
-// Whether a cell would be taken for a formula by a spreadsheet program opening the text:
-// it begins with "=", "+", "-", "@", a tab, a carriage return or NUL, and is not made
-// only of digits, spaces and "+-()./" (a telephone number). See CsvField.h.
-bool needsFormulaGuard(QStringView cell);
-// The cell with a leading apostrophe when it needs the guard (CSV injection, CWE-1236):
-// spreadsheet programs show such a cell as text. Workbooks store text as text already.
-QString guardFormula(const QString &cell);
 
 // The table as text: the header line, then one line per contact; each line the cells
 // (formula-guarded unless guardFormulas is off) quoted by the CSV field rule
 // (CsvField.h) and joined with separator. A line with no cells is empty.
 QStringList tableLines(const QList<const TvContact *> &contacts, const TTableColumns &columns, QChar separator,
     const TFormatSettings &settings = RegionalSettings::current(), bool guardFormulas = true);
-// The same table as one text, each line followed by CR LF: what tableLines and linesText
-// give, without a string per line (the large conversions of the command-line converter).
+// The same table as one text, each line followed by CR LF (the last one too), without a
+// string per line: the clipboard's text, and the CSV file's before it is encoded.
 QString tableText(const QList<const TvContact *> &contacts, const TTableColumns &columns, QChar separator,
     const TFormatSettings &settings = RegionalSettings::current(), bool guardFormulas = true);
-// The lines, each followed by CR LF (the last one too): the clipboard text.
-QString linesText(const QStringList &lines);
-// The CSV file's bytes: linesText in the code page (0: the legacy code page in force),
-// no byte-order mark; a character the code page lacks becomes its replacement character.
-QByteArray csvBytes(const QStringList &lines, int codePage = 0);
-// The CSV file's bytes straight from the contacts: csvBytes of tableLines, in one pass.
-QByteArray csvFileBytes(const QList<const TvContact *> &contacts, const TTableColumns &columns, QChar separator,
-    const TFormatSettings &settings = RegionalSettings::current(), int codePage = 0);
 // The CSV file in the options' encoding, counting the contacts whose cells hold a
 // character that a legacy code page lacks (written as its replacement character).
 TCsvFile csvFile(const QList<const TvContact *> &contacts, const TTableColumns &columns, const TCsvOptions &options,
     const TFormatSettings &settings = RegionalSettings::current());
-// Text in the code page (0: the legacy code page in force), as csvBytes encodes it.
+// Text in the code page (0: the legacy code page in force); a character the code page
+// lacks becomes its replacement character.
 QByteArray encodeText(const QString &text, int codePage = 0);
-
-// Writes bytes to fileName through a temporary file beside it. An existing file is
-// replaced only when overwrite is set. Throws EConversionError naming file and reason.
-void writeFile(const QString &fileName, const QByteArray &bytes, bool overwrite);
-// The same with write putting the bytes into the temporary file itself; a CardimexError
-// it throws (a write it found short, say) leaves the target as it was.
-void writeFileWith(const QString &fileName, bool overwrite, const std::function<void(QIODevice &)> &write);
-
-// The CSV output in full: table, text, code page, file.
-void saveCsvFile(const QString &fileName, const QList<const TvContact *> &contacts, const TTableColumns &columns,
-    QChar separator, bool overwrite, const TFormatSettings &settings = RegionalSettings::current(), int codePage = 0);
-// The same in the options' encoding; returns the count of contacts that lost characters
-// (TCsvFile::lossyContacts). The file is written all the same.
-qsizetype saveCsv(const QString &fileName, const QList<const TvContact *> &contacts, const TTableColumns &columns,
-    const TCsvOptions &options, bool overwrite, const TFormatSettings &settings = RegionalSettings::current());
 
 // Fills a new one-sheet workbook: the header in row 1, contact k in row k+1, cell i in
 // column i (empty cells included). The cells of date columns are dates in a date-only
@@ -131,13 +96,6 @@ qsizetype saveCsv(const QString &fileName, const QList<const TvContact *> &conta
 // cell is stored as its text, without the workbook's type detection.
 void fillWorkbook(TXlsFile &workbook, const QList<const TvContact *> &contacts, const TTableColumns &columns,
     const TFormatSettings &settings = RegionalSettings::current(),
-    const ProgressCallback &progress = ProgressCallback());
-// The workbook output in full; the format follows the file name's extension (.xlsx,
-// .xls, anything else XLS), but a .csv or .txt name gets the CSV file's text with TAB
-// between the cells in UTF-8 with a byte-order mark, every value as it was read.
-// Throws EConversionError.
-void saveWorkbook(const QString &fileName, const QList<const TvContact *> &contacts, const TTableColumns &columns,
-    bool overwrite, const TFormatSettings &settings = RegionalSettings::current(),
     const ProgressCallback &progress = ProgressCallback());
 
 } // namespace Conversion

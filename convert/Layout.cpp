@@ -18,6 +18,8 @@
 #include <array>
 
 enum class TTableColumns::Value : uint8_t {
+    // The cardimex layout: column part of field choice group (FieldChoiceCell).
+    FieldChoice,
     // One value per contact.
     Uid,
     FullName,
@@ -707,10 +709,27 @@ QString isoDate(TDateTime value)
     return value == 0 ? QString() : DateTime::toDate(value).toString(Qt::ISODate);
 }
 
-QString cell(const TvContact &v, const Column &column, const std::optional<OutlookSlots> &placed, TLayout layout)
+// The cardimex layout's columns: those of the chosen field choices, in table order.
+std::vector<Column> cardimexColumns(const TFieldChoices &choices)
+{
+    std::vector<Column> columns;
+    for (const TFieldChoiceInfo &info : FieldChoices()) {
+        if (!choices.contains(info.choice))
+            continue;
+        for (int part = 0; part < info.columnCount; ++part)
+            columns.push_back(
+                { QLatin1String(info.headers[size_t(part)]), Value::FieldChoice, int(info.choice), nullptr, part });
+    }
+    return columns;
+}
+
+QString cell(const TvContact &v, const Column &column, const std::optional<OutlookSlots> &placed, TLayout layout,
+    const TFormatSettings &settings)
 {
     const int g = column.group;
     switch (column.value) {
+    case Value::FieldChoice:
+        return FieldChoiceCell(v, TFieldChoice(g), column.part, settings);
     case Value::Uid:
         return v.ID();
     case Value::FullName:
@@ -883,6 +902,7 @@ std::optional<TLayout> LayoutByName(const QString &name)
 
 TTableColumns::TTableColumns(const TFieldChoices &choices)
     : m_choices(choices)
+    , m_columns(cardimexColumns(choices))
 { }
 
 TTableColumns TTableColumns::forContacts(
@@ -892,7 +912,7 @@ TTableColumns TTableColumns::forContacts(
     columns.m_layout = layout;
     switch (layout) {
     case TLayout::Cardimex:
-        break;
+        break; // the constructor's
     case TLayout::Google:
         columns.m_columns = googleColumns(contacts);
         break;
@@ -908,15 +928,11 @@ TTableColumns TTableColumns::forContacts(
 
 int TTableColumns::columnCount() const
 {
-    return m_layout == TLayout::Cardimex ? m_choices.columnCount() : static_cast<int>(m_columns.size());
+    return static_cast<int>(m_columns.size());
 }
 
 void TTableColumns::headerLine(QStringList &line) const
 {
-    if (m_layout == TLayout::Cardimex) {
-        ContactToLine(line, nullptr, m_choices);
-        return;
-    }
     line.clear();
     line.reserve(static_cast<qsizetype>(m_columns.size()));
     for (const Column &column : m_columns)
@@ -925,33 +941,31 @@ void TTableColumns::headerLine(QStringList &line) const
 
 void TTableColumns::contactLine(QStringList &line, const TvContact &v, const TFormatSettings &settings) const
 {
-    if (m_layout == TLayout::Cardimex) {
-        ContactToLine(line, &v, m_choices, settings);
-        return;
-    }
     line.clear();
     line.reserve(static_cast<qsizetype>(m_columns.size()));
     std::optional<OutlookSlots> placed;
     if (m_layout == TLayout::Outlook)
         placed.emplace(v);
-    for (const Column &column : m_columns)
-        line.append(cell(v, column, placed, m_layout));
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        const Column &column = m_columns[i];
+        if (column.value == Value::FieldChoice && column.part == 0) {
+            // The columns of a field choice come together: its item is looked up once.
+            const TFieldChoice choice = TFieldChoice(column.group);
+            AppendFieldChoiceCells(line, v, choice, settings);
+            i += size_t(FieldChoiceInfo(choice).columnCount - 1);
+            continue;
+        }
+        line.append(cell(v, column, placed, m_layout, settings));
+    }
 }
 
 QList<bool> TTableColumns::dateColumns() const
 {
     QList<bool> result;
-    if (m_layout == TLayout::Cardimex) {
-        for (const TFieldChoiceInfo &info : FieldChoices()) {
-            if (m_choices.contains(info.choice)) {
-                for (int i = 0; i < info.columnCount; ++i)
-                    result.append(info.choice == fcBirthdate);
-            }
-        }
-        return result;
-    }
+    result.reserve(static_cast<qsizetype>(m_columns.size()));
     for (const Column &column : m_columns) {
         result.append(column.value == Value::BirthdayIso || column.value == Value::BirthdayOutlook
+            || (column.value == Value::FieldChoice && column.group == fcBirthdate)
             || (column.value == Value::ItemField && column.field->date));
     }
     return result;
@@ -959,32 +973,17 @@ QList<bool> TTableColumns::dateColumns() const
 
 std::optional<TDateTime> TTableColumns::cellDate(const TvContact &v, int column) const
 {
+    if (column < 0 || size_t(column) >= m_columns.size())
+        return std::nullopt;
+    const Column &c = m_columns[size_t(column)];
     TDateTime date = 0;
-    if (m_layout == TLayout::Cardimex) {
-        // The birth date is the only date of the table; the columns before it say where.
-        if (!m_choices.contains(fcBirthdate))
-            return std::nullopt;
-        int at = 0;
-        for (const TFieldChoiceInfo &info : FieldChoices()) {
-            if (info.choice == fcBirthdate)
-                break;
-            if (m_choices.contains(info.choice))
-                at += info.columnCount;
-        }
-        if (column != at)
-            return std::nullopt;
+    if (c.value == Value::BirthdayIso || c.value == Value::BirthdayOutlook
+        || (c.value == Value::FieldChoice && c.group == fcBirthdate))
         date = v.BirthDay();
-    } else {
-        if (column < 0 || size_t(column) >= m_columns.size())
-            return std::nullopt;
-        const Column &c = m_columns[size_t(column)];
-        if (c.value == Value::BirthdayIso || c.value == Value::BirthdayOutlook)
-            date = v.BirthDay();
-        else if (c.value == Value::ItemField && c.field->date)
-            date = c.field->date(v, c.group);
-        else
-            return std::nullopt;
-    }
+    else if (c.value == Value::ItemField && c.field->date)
+        date = c.field->date(v, c.group);
+    else
+        return std::nullopt;
     if (date == 0)
         return std::nullopt;
     return date;

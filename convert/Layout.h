@@ -66,8 +66,8 @@ public:
     };
     Overflow overflow(const QList<const TvContact *> &contacts) const;
 
-    // What a cell of a layout other than cardimex holds; group numbers the item of a
-    // multi-valued field (0 for the first) or, for Outlook, the slot.
+    // What a cell holds; group numbers the item of a multi-valued field (0 for the
+    // first), for Outlook the slot, for the cardimex layout the field choice.
     enum class Value : uint8_t;
     struct Column
     {
@@ -75,12 +75,13 @@ public:
         Value value;
         int group;
         const TItemField *field = nullptr; // Value::ItemField: the field of a repeated item
+        int part = 0; // Value::FieldChoice: the column of the choice (group) it is
     };
 
 private:
     TLayout m_layout = TLayout::Cardimex;
     TFieldChoices m_choices;
-    std::vector<Column> m_columns; // all but cardimex
+    std::vector<Column> m_columns;
 };
 
 // The address as it is written on an envelope: its mailing label when it has one, else

@@ -2,6 +2,8 @@
 // The export table as text: clipboard lines, the CSV file's bytes. See Conversion.h.
 #include "Conversion.h"
 
+#include <QStringEncoder>
+
 #include "CodePage.h"
 #include "CsvField.h"
 #include "vCard.h"
@@ -135,7 +137,7 @@ private:
 void guardCells(QStringList &cells)
 {
     for (QString &cell : cells) {
-        if (Conversion::needsFormulaGuard(cell))
+        if (CsvField::needsFormulaGuard(cell))
             cell.prepend(u'\'');
     }
 }
@@ -194,16 +196,6 @@ TCsvEncoding defaultCsvEncoding()
     return CodePage::systemIsUtf8() ? TCsvEncoding::Utf8Bom : TCsvEncoding::Legacy;
 }
 
-bool needsFormulaGuard(QStringView cell)
-{
-    return CsvField::needsFormulaGuard(cell);
-}
-
-QString guardFormula(const QString &cell)
-{
-    return CsvField::guardFormula(cell);
-}
-
 QStringList tableLines(const QList<const TvContact *> &contacts, const TTableColumns &columns, QChar separator,
     const TFormatSettings &settings, bool guardFormulas)
 {
@@ -235,15 +227,6 @@ QString tableText(const QList<const TvContact *> &contacts, const TTableColumns 
     return utf16Table(contacts, columns, separator, settings, guardFormulas);
 }
 
-QByteArray csvFileBytes(const QList<const TvContact *> &contacts, const TTableColumns &columns, QChar separator,
-    const TFormatSettings &settings, int codePage)
-{
-    TCsvOptions options;
-    options.separator = separator;
-    options.codePage = codePage;
-    return csvFile(contacts, columns, options, settings).bytes;
-}
-
 TCsvFile csvFile(const QList<const TvContact *> &contacts, const TTableColumns &columns, const TCsvOptions &options,
     const TFormatSettings &settings)
 {
@@ -251,6 +234,13 @@ TCsvFile csvFile(const QList<const TvContact *> &contacts, const TTableColumns &
     if (options.encoding != TCsvEncoding::Legacy) {
         const QString text = utf16Table(
             contacts, columns, options.separator, settings, options.guardFormulas, nullptr, 0, options.digitRuns);
+        if (options.encoding == TCsvEncoding::Utf16Le || options.encoding == TCsvEncoding::Utf16Be) {
+            QStringEncoder encoder(
+                options.encoding == TCsvEncoding::Utf16Be ? QStringConverter::Utf16BE : QStringConverter::Utf16LE,
+                QStringConverter::Flag::WriteBom);
+            file.bytes = encoder.encode(text);
+            return file;
+        }
         if (options.encoding == TCsvEncoding::Utf8Bom)
             file.bytes = QByteArrayLiteral("\xEF\xBB\xBF");
         file.bytes += text.toUtf8();
@@ -271,20 +261,6 @@ TCsvFile csvFile(const QList<const TvContact *> &contacts, const TTableColumns &
     return file;
 }
 
-QString linesText(const QStringList &lines)
-{
-    qsizetype size = 0;
-    for (const QString &line : lines)
-        size += line.size() + 2;
-    QString text;
-    text.reserve(size);
-    for (const QString &line : lines) {
-        text.append(line);
-        text.append(QLatin1String("\r\n"));
-    }
-    return text;
-}
-
 QByteArray encodeText(const QString &text, int codePage)
 {
     if (!codePage)
@@ -293,11 +269,6 @@ QByteArray encodeText(const QString &text, int codePage)
     if (encoder.load(codePage))
         return encoder.encode(text);
     return CodePage::fromUnicode(text, codePage);
-}
-
-QByteArray csvBytes(const QStringList &lines, int codePage)
-{
-    return encodeText(linesText(lines), codePage);
 }
 
 } // namespace Conversion

@@ -443,18 +443,13 @@ void TExcelFile::SaveToStream(
         DelimitedText::write(m_model, activeSheet(), out, delimiter, encoding, m_settings);
         break;
     case TFileFormat::Pxl:
-        throw EXlsError(WorkbookMessages::pocketExcelNotSupported(QString()));
+        throw EXlsError(QStringLiteral("the Pocket Excel format (.pxl) is not supported")); // the caller names the file
     }
 }
 
 void TExcelFile::SaveToFile(const QString &fileName)
 {
     SaveToFile(fileName, TFileFormat::Automatic, u'\t', QStringConverter::Utf8);
-}
-
-void TExcelFile::SaveToStream(QIODevice &out, const QString &fileName)
-{
-    saveAs(out, fileName, FormatForFileName(fileName), u'\t', QStringConverter::Utf8);
 }
 
 void TExcelFile::saveAs(QIODevice &out, const QString &fileName, TFileFormat fileFormat, QChar delimiter,

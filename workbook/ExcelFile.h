@@ -78,12 +78,10 @@ public:
     // The general save: into a temporary file beside fileName, renamed over it when complete.
     void SaveToFile(
         const QString &fileName, TFileFormat fileFormat, QChar delimiter, QStringConverter::Encoding encoding);
-    // Writes into an open device (tests, clipboard); no template-flag or file-name handling.
+    // Writes into an open device in the format given (the caller decides it: a name is
+    // no format); no template-flag or file-name handling.
     void SaveToStream(QIODevice &out, TFileFormat fileFormat, QChar delimiter = u'\t',
         QStringConverter::Encoding encoding = QStringConverter::Utf8);
-    // Writes into an open device what SaveToFile(fileName) writes into the file: the format
-    // and the template flag follow the name's extension (for a caller with its own file).
-    void SaveToStream(QIODevice &out, const QString &fileName);
     // The format SaveToFile chooses for a file name.
     static TFileFormat FormatForFileName(const QString &fileName, TFileFormat defaultFormat = TFileFormat::Xls);
 

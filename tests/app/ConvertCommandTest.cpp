@@ -15,11 +15,13 @@
 
 #include "vCard.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -126,13 +128,32 @@ TEST_F(ConvertCommandTest, uncheckedContactsAndFieldsStayOut)
     convert(CsvOutput, target);
     EXPECT_EQ(readFile(target), QByteArray("Full Name;Home Phone;Birth Date\r\n????? ????;;\r\n"));
 
-    m_window->ContactList().setAllChecked(false);
+    // No field ticked: a line per contact, each empty.
     for (const TFieldChoiceInfo &info : FieldChoices())
         m_window->FieldCheckBox(info.choice)->setChecked(false);
     convert(CsvOutput, target);
-    EXPECT_EQ(readFile(target), QByteArray("\r\n"));
+    EXPECT_EQ(readFile(target), QByteArray("\r\n\r\n"));
+
+    // No contact ticked: Convert is off, and the command writes nothing (no table of
+    // headers alone reported as done).
+    auto *button = m_window->findChild<QPushButton *>(u"btSave"_qs);
+    auto *command = m_window->findChild<QAction *>(u"Convert1"_qs);
+    ASSERT_TRUE(button && command);
+    EXPECT_TRUE(button->isEnabled());
+    m_window->ContactList().setAllChecked(false);
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_FALSE(command->isEnabled());
+    const QString never = path(u"never.csv"_qs);
+    ui.shownDialogs.clear();
+    ui.clipboard.clear();
+    convert(CsvOutput, never);
     convert(ClipboardOutput);
-    EXPECT_EQ(ui.clipboard, u"\r\n"_qs);
+    EXPECT_FALSE(QFile::exists(never));
+    EXPECT_TRUE(ui.clipboard.isEmpty());
+    EXPECT_TRUE(ui.shownDialogs.isEmpty());
+    m_window->ContactList().setChecked(1, true);
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_TRUE(command->isEnabled());
 }
 
 TEST_F(ConvertCommandTest, clipboardGetsTheTableWithEveryLetterAndNoDialog)
@@ -145,31 +166,50 @@ TEST_F(ConvertCommandTest, clipboardGetsTheTableWithEveryLetterAndNoDialog)
         "Бойко Олег;;;;;;\r\n"_qs);
 }
 
-TEST_F(ConvertCommandTest, saveDialogProposesTheOpenedNameWithTheOutputsExtension)
+// The proposed name comes from the file that is loaded, not from what the path box holds;
+// it is never a loaded file itself.
+TEST_F(ConvertCommandTest, saveDialogProposesTheLoadedNameWithTheOutputsExtension)
 {
     const QString folder = QStringLiteral(CARDIMEX_FIXTURES_DIR "/convert/");
+    m_window->edFilename->setText(u"/data/typed-but-not-opened.vcf"_qs);
     const struct
     {
-        QString opened;
         int output;
-        QString initialDir;
         QString fileName;
     } cases[] = {
-        { folder + u"two-people-3.0.vcf"_qs, CsvOutput, folder, u"two-people-3.0.csv"_qs },
-        { folder + u"two-people-3.0.vcf"_qs, XlsxOutput, folder, u"two-people-3.0.xlsx"_qs },
-        { u"/data/contacts"_qs, XlsOutput, u"/data/"_qs, u"contacts.xls"_qs },
-        { QString(), CsvOutput, QString(), u".csv"_qs },
+        { CsvOutput, u"two-people-3.0.csv"_qs },
+        { XlsxOutput, u"two-people-3.0.xlsx"_qs },
+        { XlsOutput, u"two-people-3.0.xls"_qs },
+        { VCardOutput, u"two-people-3.0-converted.vcf"_qs },
     };
     for (const auto &c : cases) {
-        m_window->edFilename->setText(c.opened);
         ui.shownDialogs.clear();
         convert(c.output); // no answer: the dialog is cancelled
         ASSERT_EQ(ui.shownDialogs.size(), 1);
-        EXPECT_EQ(ui.shownDialogs.first().InitialDir, c.initialDir) << c.opened.toStdString();
-        EXPECT_EQ(ui.shownDialogs.first().FileName, c.fileName) << c.opened.toStdString();
+        EXPECT_EQ(ui.shownDialogs.first().InitialDir, folder) << c.output;
+        EXPECT_EQ(ui.shownDialogs.first().FileName, c.fileName) << c.output;
     }
     EXPECT_TRUE(ui.messages.isEmpty());
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList());
+}
+
+// Choosing a loaded file as the target asks first, No the default; Yes replaces it.
+TEST_F(ConvertCommandTest, replacingALoadedFileAsksFirstWithNoAsTheDefault)
+{
+    const QString source = path(u"mine.vcf"_qs);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(CARDIMEX_FIXTURES_DIR "/convert/two-people-3.0.vcf"), source));
+    m_window->OpenFiles({ source });
+    const QByteArray before = readFile(source);
+    ui.questions.clear();
+    ui.askAnswers.clear(); // unanswered: the default
+    convert(VCardOutput, source);
+    ASSERT_EQ(ui.questions.size(), 1);
+    EXPECT_TRUE(ui.questions.first().contains(QDir::toNativeSeparators(source))) << ui.questions.first().toStdString();
+    EXPECT_EQ(readFile(source), before);
+    ui.askAnswers = { 0 };
+    convert(VCardOutput, source);
+    EXPECT_NE(readFile(source), before);
+    EXPECT_TRUE(readFile(source).startsWith("BEGIN:VCARD"));
 }
 
 TEST_F(ConvertCommandTest, noOutputChosenDoesNothing)
@@ -262,7 +302,9 @@ TEST_F(ConvertCommandTest, outputChoicesAreStoredAndRestored)
     choose(m_window->cbEncoding, 2); // UTF-8
     m_window->ckFormulaGuard->setChecked(false);
     EXPECT_EQ(m_window->Storage().ReadString(u"layout"_qs), u"all"_qs);
-    EXPECT_EQ(m_window->Storage().ReadString(u"csvencoding"_qs), u"utf-8"_qs);
+    // Each layout keeps its own encoding: the one of every field's columns, not the others'.
+    EXPECT_EQ(m_window->Storage().ReadString(u"csvencoding-all"_qs), u"utf-8"_qs);
+    EXPECT_TRUE(m_window->Storage().ReadString(u"csvencoding"_qs).isEmpty());
     EXPECT_EQ(m_window->Storage().ReadString(u"vcardversion"_qs), u"4.0"_qs);
     EXPECT_EQ(m_window->Storage().ReadString(u"output"_qs), u"vcard"_qs);
     EXPECT_FALSE(m_window->Storage().ReadBoolean(u"formulaguard"_qs, true));

@@ -187,9 +187,20 @@ TEST_F(DesktopWindow, aVCardIsKnownByItsNameOrItsText)
         const char *reason;
     };
     const Case cases[] = {
-        { writeFile(QStringLiteral("a.vcf"), ""), true, "" },
-        { writeFile(QStringLiteral("B.VCF"), ""), true, "" },
-        { writeFile(QStringLiteral("c.vcard"), ""), true, "" },
+        { writeFile(QStringLiteral("a.vcf"), "BEGIN:VCARD\r\nFN:A\r\nEND:VCARD\r\n"), true, "" },
+        { writeFile(QStringLiteral("B.VCF"),
+              "\xEF\xBB\xBF"
+              "begin:vcard\r\nEND:VCARD\r\n"),
+            true, "" },
+        { writeFile(QStringLiteral("c.vcard"), "X-NOTE:x\r\n  BEGIN:VCARD\r\nEND:VCARD\r\n"), true, "" },
+        // A vCard name on something else: refused as any other name would be.
+        { writeFile(QStringLiteral("empty.vcf"), ""), false, "No contact found in" },
+        { writeFile(QStringLiteral("table.vcf"), "Full Name,E-mail\r\nAda,ada@example.org\r\n"), false,
+            "No contact found in" },
+        { writeFile(QStringLiteral("picture.vcf"), QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16)), false,
+            "No contact found in" },
+        { writeFile(QStringLiteral("mention.vcf"), "NOTE:xbegin:vcard is not a card\r\n"), false,
+            "No contact found in" },
         { writeFile(QStringLiteral("saved.txt"), "\xEF\xBB\xBF\r\n begin:vcard\r\nEND:VCARD\r\n"), true, "" },
         { writeFile(QStringLiteral("wide"), utf16), true, "" },
         { writeFile(QStringLiteral("notes.txt"), "hello"), false, "is not a vCard file" },

@@ -365,6 +365,53 @@ TEST_F(DetailEdits, closingWithChangesAsksFirst)
     EXPECT_EQ(ui.questions.size(), 2);
 }
 
+// The mark follows the value: typing a change and typing the old value back is no change.
+TEST_F(DetailEdits, aChangeTypedAndUndoneIsNoChange)
+{
+    select(QStringLiteral("Bob Baker"));
+    const int row = rowOf(QStringLiteral("Bob Baker"));
+    const QModelIndex item = window->lvContacts->model()->index(row, 0);
+    auto *revert = window->findChild<QPushButton *>(QStringLiteral("btRevert"));
+    auto *fullName = window->findChild<QLineEdit *>(QStringLiteral("edFullName"));
+    ASSERT_TRUE(revert && fullName);
+    type(fullName, QStringLiteral("Robert Baker"));
+    EXPECT_TRUE(window->IsEdited(&shown()));
+    EXPECT_TRUE(item.data(Qt::FontRole).value<QFont>().italic());
+    type(fullName, QStringLiteral("Bob Baker"));
+    EXPECT_FALSE(window->IsEdited(&shown()));
+    EXPECT_EQ(window->EditedCount(), 0);
+    EXPECT_FALSE(item.data(Qt::FontRole).value<QFont>().italic());
+    EXPECT_FALSE(revert->isEnabled());
+    window->show();
+    EXPECT_TRUE(window->close()) << "nothing changed, nothing to ask";
+    EXPECT_TRUE(ui.questions.isEmpty());
+}
+
+// Edits a conversion wrote are in that file: closing does not warn of them, until they
+// change again.
+TEST_F(DetailEdits, closingAfterTheEditsWereConvertedDoesNotWarn)
+{
+    select(QStringLiteral("Aisha Allen"));
+    auto *company = window->findChild<QLineEdit *>(QStringLiteral("edCompany"));
+    ASSERT_TRUE(company);
+    type(company, QStringLiteral("Allen Ltd"));
+    EXPECT_EQ(window->UnwrittenEditCount(), 1);
+    EXPECT_EQ(csvCell(QStringLiteral("Company"), QStringLiteral("Aisha Allen")), QStringLiteral("Allen Ltd"));
+    EXPECT_EQ(window->UnwrittenEditCount(), 0);
+    EXPECT_EQ(window->EditedCount(), 1) << "still changed, still revertible";
+
+    type(company, QStringLiteral("Allen plc"));
+    EXPECT_EQ(window->UnwrittenEditCount(), 1) << "a change after the conversion is not in the file";
+    window->show();
+    ui.askAnswers = { 1 };
+    EXPECT_FALSE(window->close());
+    ASSERT_EQ(ui.questions.size(), 1);
+
+    EXPECT_EQ(csvCell(QStringLiteral("Company"), QStringLiteral("Aisha Allen")), QStringLiteral("Allen plc"));
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(ui.questions.size(), 1) << "no second question";
+}
+
 // Each box of the form shows what the table's column beside its check box writes, over
 // cards with typed, untyped, cell, fax and pager items as the reader reads them.
 TEST(ContactDetailRules, eachBoxShowsWhatItsColumnWrites)

@@ -541,6 +541,12 @@ INSTANTIATE_TEST_SUITE_P(Files, ConvertCliFailureTest,
         FailureCase { "folderInput", { Fixtures, u"-o"_qs, u"OUT"_qs }, 1, u"folder"_qs },
         FailureCase { "invalidUtf8Input", { TwoPeople, Fixtures + u"bad-utf8-after-bom.vcf"_qs, u"-o"_qs, u"OUT"_qs },
             1, u"bad-utf8-after-bom.vcf"_qs },
+        // A file with no card (a CSV named .vcf, an empty file) is no address book: an
+        // error, not a table of headers alone.
+        FailureCase { "tableNamedVcf", { Fixtures + u"table-named-vcf.vcf"_qs, u"-o"_qs, u"OUT"_qs }, 1,
+            u"no contact found in \""_qs + Fixtures + u"table-named-vcf.vcf\""_qs },
+        FailureCase { "emptyVcf", { TwoPeople, Fixtures + u"empty.vcf"_qs, u"-o"_qs, u"OUT"_qs }, 1,
+            u"no contact found in \""_qs + Fixtures + u"empty.vcf\""_qs },
         FailureCase { "csvInMissingFolder", { TwoPeople, u"-o"_qs, u"/nonexistent-cardimex-dir/out.csv"_qs }, 1,
             u"/nonexistent-cardimex-dir/out.csv"_qs },
         FailureCase { "xlsxInMissingFolder", { TwoPeople, u"-o"_qs, u"/nonexistent-cardimex-dir/out.xlsx"_qs }, 1,
@@ -606,7 +612,12 @@ TEST_F(ConvertCliTest, writeCutShortLeavesTheExistingOutputAndNoPartialFile)
         writeFile(out, old);
         const RunResult result = run({ TwoPeople, OnePerson, u"-o"_qs, out, u"--overwrite"_qs }, 200);
         EXPECT_EQ(result.exitCode, 1) << name;
-        EXPECT_TRUE(QString::fromLocal8Bit(result.err).contains(out)) << result.err.toStdString();
+        // The file and the sentence once, the cause after them.
+        const QString message = QString::fromLocal8Bit(result.err);
+        EXPECT_TRUE(message.startsWith(u"cardimex-convert: cannot write \""_qs + out + u"\": "_qs))
+            << message.toStdString();
+        EXPECT_EQ(message.count(out), 1) << message.toStdString();
+        EXPECT_EQ(message.count(u"annot "_qs), 1) << message.toStdString();
         EXPECT_EQ(readFile(out), old) << name;
     }
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 5) << "no temporary file left";

@@ -5,6 +5,7 @@
 // write leaves an existing file intact.
 #include "CodePage.h"
 #include "Conversion.h"
+#include "ConversionRequest.h"
 #include "ConvertTestSupport.h"
 #include "TestConfig.h"
 #include "vCard.h"
@@ -77,6 +78,17 @@ protected:
     }
 
     QList<const TvContact *> sortedContacts() const { return Conversion::contactsByDisplayName(m_card, m_settings); }
+    // The CSV of the sorted contacts and the chosen fields, ";" between the cells.
+    TConversionRequest csvRequest(TCsvEncoding encoding, int codePage) const
+    {
+        TConversionRequest request;
+        request.choices = m_choices;
+        request.separator = u';';
+        request.encoding = encoding;
+        request.codePage = codePage;
+        request.contacts = sortedContacts();
+        return request;
+    }
 
     static QByteArray fixture(const char *name)
     {
@@ -170,22 +182,35 @@ TEST(ConvertSortTest, largeListsSortedInHalvesGiveTheOneStableOrder)
     }
 }
 
+// The table's lines joined as the clipboard and the CSV file hold them.
+QString joined(const QStringList &lines)
+{
+    QString text;
+    for (const QString &line : lines)
+        text += line + u"\r\n"_qs;
+    return text;
+}
+
 TEST_F(ConvertTableTest, csvBytesAreTheTableInTheCodePageWithCrLf)
 {
     const QStringList lines = Conversion::tableLines(sortedContacts(), m_choices, u';', m_settings);
-    EXPECT_EQ(Conversion::csvBytes(lines, 1252), fixture("small-1252-semicolon.csv"));
-    EXPECT_EQ(Conversion::tableText(sortedContacts(), m_choices, u';', m_settings), Conversion::linesText(lines));
+    const QString text = Conversion::tableText(sortedContacts(), m_choices, u';', m_settings);
+    EXPECT_EQ(text, joined(lines));
+    TConversionRequest request = csvRequest(TCsvEncoding::Legacy, 1252);
+    EXPECT_EQ(Conversion::run(request, {}, m_settings).bytes, fixture("small-1252-semicolon.csv"));
+    // The file's bytes are the table's text in the code page as the code-page layer writes it.
     for (int codePage : { 1252, 1251, 932 }) {
-        EXPECT_EQ(Conversion::csvFileBytes(sortedContacts(), m_choices, u';', m_settings, codePage),
-            Conversion::csvBytes(lines, codePage))
+        request.codePage = codePage;
+        EXPECT_EQ(Conversion::run(request, {}, m_settings).bytes, CodePage::fromUnicode(text, codePage))
             << "code page " << codePage;
     }
 }
 
 TEST_F(ConvertTableTest, clipboardTextKeepsEveryLetter)
 {
-    const QStringList lines = Conversion::tableLines(sortedContacts(), m_choices, u';', m_settings);
-    EXPECT_EQ(Conversion::linesText(lines),
+    TConversionRequest request = csvRequest(TCsvEncoding::Legacy, 1252);
+    request.format = TOutputFormat::Clipboard;
+    EXPECT_EQ(Conversion::run(request, {}, m_settings).text,
         u"Full Name;Personal Email;Cell Phone;Birth Date;Home Street;Home City;Home PostCode;Home Country\r\n"
         "\"anna \"\"Annie\"\" Smith\";;\"004915112345678\";;;;;\r\n"
         "Zoë Novák;zoe@example.com;+420 601 123 456;17.05.1980;\"Main St; 5\";Köln, €;110 00;Česko\r\n"
@@ -196,26 +221,27 @@ TEST_F(ConvertTableTest, noContactAndNoFieldGiveOneEmptyLine)
 {
     const QStringList lines = Conversion::tableLines({}, TFieldChoices::none(), u',', m_settings);
     EXPECT_EQ(lines, QStringList { QString() });
-    EXPECT_EQ(Conversion::csvBytes(lines, 1252), QByteArray("\r\n"));
-    EXPECT_EQ(Conversion::linesText(lines), u"\r\n"_qs);
     EXPECT_EQ(Conversion::tableText({}, TFieldChoices::none(), u',', m_settings), u"\r\n"_qs);
-    EXPECT_EQ(Conversion::csvFileBytes({}, TFieldChoices::none(), u',', m_settings, 1252), QByteArray("\r\n"));
+    TConversionRequest request = csvRequest(TCsvEncoding::Legacy, 1252);
+    request.contacts.clear();
+    request.choices = TFieldChoices::none();
+    EXPECT_EQ(Conversion::run(request, {}, m_settings).bytes, QByteArray("\r\n"));
 }
 
 TEST_F(ConvertTableTest, noContactGivesTheHeaderAlone)
 {
-    const QStringList lines
-        = Conversion::tableLines({}, TFieldChoices::fromBits(1u << fcHomeAddress), u',', m_settings);
-    EXPECT_EQ(Conversion::linesText(lines), u"Home Street,Home City,Home PostCode,Home Country\r\n"_qs);
+    EXPECT_EQ(Conversion::tableText({}, TFieldChoices::fromBits(1u << fcHomeAddress), u',', m_settings),
+        u"Home Street,Home City,Home PostCode,Home Country\r\n"_qs);
 }
 
 TEST_F(ConvertTableTest, savedCsvFileHoldsTheSameBytes)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString target = dir.filePath(u"out.csv"_qs);
-    Conversion::saveCsvFile(target, sortedContacts(), m_choices, u';', false, m_settings, 1252);
-    QFile file(target);
+    TConversionRequest request = csvRequest(TCsvEncoding::Legacy, 1252);
+    request.target = dir.filePath(u"out.csv"_qs);
+    Conversion::run(request, {}, m_settings);
+    QFile file(request.target);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), fixture("small-1252-semicolon.csv"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList { u"out.csv"_qs });
@@ -232,7 +258,7 @@ TEST(ConvertCsvBytesTest, tableEncodingMatchesTheCodePageLayer)
     const QString line = text + u"\r\n"_qs;
     for (int codePage : { 874, 1250, 1251, 1252, 1253, 1254, 1256, 1257 }) {
         const QByteArray expected = CodePage::fromUnicode(line, codePage);
-        EXPECT_EQ(Conversion::csvBytes({ text }, codePage), expected) << "code page " << codePage;
+        EXPECT_EQ(Conversion::encodeText(line, codePage), expected) << "code page " << codePage;
     }
 }
 
@@ -249,9 +275,9 @@ TEST(ConvertCsvBytesTest, otherCodePagesKeepWhatTheyCanWrite)
         { 1251, u"Ωmega"_qs, QByteArray("?mega\r\n") },
     };
     for (const auto &c : cases)
-        EXPECT_EQ(Conversion::csvBytes({ c.text }, c.codePage), c.expected) << c.codePage;
+        EXPECT_EQ(Conversion::encodeText(c.text + u"\r\n"_qs, c.codePage), c.expected) << c.codePage;
     // Vietnamese letters with a tone mark are a base letter and a combining mark in 1258.
-    const QByteArray vietnamese = Conversion::csvBytes({ u"ấ"_qs }, 1258);
+    const QByteArray vietnamese = Conversion::encodeText(u"ấ\r\n"_qs, 1258);
     EXPECT_EQ(vietnamese.size(), 4);
     EXPECT_FALSE(vietnamese.contains('?'));
 }
@@ -265,14 +291,6 @@ TEST(ConvertDateColumnsTest, marksTheBirthDateOnly)
     EXPECT_EQ(Conversion::dateColumns(TFieldChoices::fromBits((1u << fcWorkAddress) | (1u << fcBirthdate))),
         (QList<bool> { true, false, false, false, false }));
     EXPECT_TRUE(Conversion::dateColumns(TFieldChoices::none()).isEmpty());
-}
-
-TEST(ConvertFailureMessageTest, putsTheReasonOnASecondLine)
-{
-    EXPECT_EQ(Conversion::writeFailureMessage(u"Disk full"_qs),
-        u"Cannot write to this file. Please try another file name or folder\nDisk full"_qs);
-    EXPECT_EQ(Conversion::writeFailureMessage(QString()),
-        u"Cannot write to this file. Please try another file name or folder"_qs);
 }
 
 class ConvertWriteFileTest : public ::testing::Test
@@ -294,47 +312,68 @@ protected:
     }
     QStringList filesInFolder() const { return QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden); }
 
+    TConversionRequest request_()
+    {
+        m_new.SetFullName(u"new"_qs);
+        TConversionRequest request;
+        request.choices = TFieldChoices::fromBits(1u << fcFullName);
+        request.encoding = TCsvEncoding::Utf8;
+        request.contacts = { &m_new };
+        request.target = m_target;
+        return request;
+    }
+
     QTemporaryDir m_dir;
     QString m_target;
+    TvContact m_new;
     const QByteArray m_old = "old content\r\n";
 };
 
+// The file through the conversion entry: a CSV of the one contact "new".
 TEST_F(ConvertWriteFileTest, replacesAnExistingFileOnlyWhenAllowed)
 {
-    EXPECT_THROW(Conversion::writeFile(m_target, "new\r\n", false), EConversionError);
+    TConversionRequest request = request_();
+    EXPECT_THROW(Conversion::run(request), EConversionError);
     EXPECT_EQ(targetBytes(), m_old);
-    Conversion::writeFile(m_target, "new\r\n", true);
-    EXPECT_EQ(targetBytes(), QByteArray("new\r\n"));
+    request.overwrite = true;
+    Conversion::run(request);
+    EXPECT_EQ(targetBytes(), QByteArray("Full Name\r\nnew\r\n"));
     EXPECT_EQ(filesInFolder(), QStringList { u"contacts.csv"_qs });
 }
 
 TEST_F(ConvertWriteFileTest, failedWriteLeavesTheExistingFileAndNoTemporaryFile)
 {
-    const QByteArray big(64 * 1024, 'x');
+    TConversionRequest request = request_();
+    request.overwrite = true;
+    QList<const TvContact *> many(4096, request.contacts.first());
+    request.contacts = many;
     QString message;
     {
         FileSizeLimit limit(4096);
         try {
-            Conversion::writeFile(m_target, big, true);
+            Conversion::run(request);
         } catch (const EConversionError &e) {
             message = e.message();
         }
     }
-    EXPECT_TRUE(message.contains(QDir::toNativeSeparators(m_target))) << message.toStdString();
-    EXPECT_FALSE(message.endsWith(u": "_qs)) << "no reason given: " << message.toStdString();
+    // The cause alone; the window and the converter name the file.
+    EXPECT_FALSE(message.isEmpty());
+    EXPECT_FALSE(message.contains(QDir::toNativeSeparators(m_target))) << message.toStdString();
     EXPECT_EQ(targetBytes(), m_old);
     EXPECT_EQ(filesInFolder(), QStringList { u"contacts.csv"_qs });
 }
 
 TEST_F(ConvertWriteFileTest, failsOnAMissingFolderOrAFolderName)
 {
-    const QString targets[] = { m_dir.filePath(u"no-such-folder/out.csv"_qs), m_dir.path() };
-    for (const QString &target : targets) {
+    TConversionRequest request = request_();
+    request.overwrite = true;
+    for (const QString &target : { m_dir.filePath(u"no-such-folder/out.csv"_qs), m_dir.path() }) {
+        request.target = target;
         try {
-            Conversion::writeFile(target, "x", true);
+            Conversion::run(request);
             ADD_FAILURE() << "no error for " << target.toStdString();
         } catch (const EConversionError &e) {
-            EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(target))) << e.message().toStdString();
+            EXPECT_FALSE(e.message().isEmpty()) << target.toStdString();
         }
     }
     EXPECT_EQ(targetBytes(), m_old);

@@ -468,11 +468,11 @@ TEST(FormulaGuard, marksWhatASpreadsheetWouldRunAndNothingElse)
     };
     for (const auto &c : cases) {
         const QString cell = QString::fromUtf16(c.cell);
-        EXPECT_EQ(Conversion::needsFormulaGuard(cell), c.guarded) << cell.toStdString();
-        EXPECT_EQ(Conversion::guardFormula(cell), c.guarded ? u'\'' + cell : cell) << cell.toStdString();
+        EXPECT_EQ(CsvField::needsFormulaGuard(cell), c.guarded) << cell.toStdString();
+        EXPECT_EQ(CsvField::guardFormula(cell), c.guarded ? u'\'' + cell : cell) << cell.toStdString();
     }
     // A leading NUL (which would end a literal above).
-    EXPECT_TRUE(Conversion::needsFormulaGuard(QString(QChar(u'\0')) + u"=1"_qs));
+    EXPECT_TRUE(CsvField::needsFormulaGuard(QString(QChar(u'\0')) + u"=1"_qs));
 }
 
 TEST_F(LayoutTest, guardAppliesToCsvAndClipboardUnlessTurnedOff)
@@ -484,7 +484,7 @@ TEST_F(LayoutTest, guardAppliesToCsvAndClipboardUnlessTurnedOff)
     EXPECT_EQ(guarded.at(3), u"\"'=HYPERLINK(\"\"http://evil.example\"\",\"\"Click\"\")\""_qs);
     const QStringList raw = Conversion::tableLines(m_contacts, columns, u',', m_settings, false);
     EXPECT_EQ(raw.at(3), u"\"=HYPERLINK(\"\"http://evil.example\"\",\"\"Click\"\")\""_qs);
-    EXPECT_EQ(Conversion::tableText(m_contacts, columns, u',', m_settings), Conversion::linesText(guarded));
+    EXPECT_EQ(Conversion::tableText(m_contacts, columns, u',', m_settings), guarded.join(u"\r\n"_qs) + u"\r\n"_qs);
     TCsvOptions options;
     options.encoding = TCsvEncoding::Utf8;
     EXPECT_TRUE(Conversion::csvFile(m_contacts, columns, options, m_settings).bytes.contains("\"'=HYPERLINK("));
@@ -562,7 +562,8 @@ TEST_F(LayoutTest, legacyCodePageCountsTheContactsThatLoseCharacters)
         options.codePage = c.codePage;
         const TCsvFile file = Conversion::csvFile(m_contacts, TTableColumns(), options, m_settings);
         EXPECT_EQ(file.lossyContacts, c.lossy) << c.codePage;
-        EXPECT_EQ(file.bytes, Conversion::csvFileBytes(m_contacts, TTableColumns(), u',', m_settings, c.codePage));
+        EXPECT_EQ(file.bytes,
+            Conversion::encodeText(Conversion::tableText(m_contacts, TTableColumns(), u',', m_settings), c.codePage));
     }
 }
 

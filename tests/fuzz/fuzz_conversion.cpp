@@ -9,6 +9,7 @@
 #include "CardimexError.h"
 #include "ContactOrder.h"
 #include "Conversion.h"
+#include "ConversionRequest.h"
 #include "vCard.h"
 #include "vCardWriter.h"
 
@@ -48,14 +49,17 @@ CARDIMEX_FUZZ_TARGET(conversion)
     const QDir dir(folder().path());
 
     for (const TLayout layout : Layouts()) {
-        const TTableColumns columns = TTableColumns::forContacts(layout, contacts);
         for (const TCsvEncoding encoding : { TCsvEncoding::Legacy, TCsvEncoding::Utf8 }) {
-            TCsvOptions options;
-            options.encoding = encoding;
-            options.codePage = 1252;
-            const QString csv = dir.filePath(QStringLiteral("out.csv"));
+            TConversionRequest request;
+            request.layout = layout;
+            request.encoding = encoding;
+            request.codePage = 1252;
+            request.contacts = contacts;
+            request.target = dir.filePath(QStringLiteral("out.csv"));
+            request.overwrite = true;
+            const QString &csv = request.target;
             try {
-                Conversion::saveCsv(csv, contacts, columns, options, true, settings);
+                Conversion::run(request, {}, settings);
             } catch (const CardimexError &) {
                 continue; // a clean refusal
             }
@@ -65,24 +69,30 @@ CARDIMEX_FUZZ_TARGET(conversion)
         }
     }
 
-    const TTableColumns columns = TTableColumns::forContacts(TLayout(size % 4), contacts);
     const struct
     {
         const char *name;
+        TOutputFormat format;
         QByteArray signature;
     } workbooks[] = {
-        { "out.xlsx", QByteArray("PK\x03\x04") },
-        { "out.xls", QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") },
-        { "out.txt", QByteArray("\xEF\xBB\xBF") },
+        { "out.xlsx", TOutputFormat::Xlsx, QByteArray("PK\x03\x04") },
+        { "out.xls", TOutputFormat::Xls, QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") },
+        { "out.txt", TOutputFormat::Text, QByteArray("\xEF\xBB\xBF") },
     };
     for (const auto &workbook : workbooks) {
         const QString fileName = dir.filePath(QLatin1String(workbook.name));
         QFile::remove(fileName); // the workbooks refuse an existing file
+        TConversionRequest request;
+        request.format = workbook.format;
+        request.layout = TLayout(size % 4);
+        request.contacts = contacts;
+        request.target = fileName;
         try {
-            Conversion::saveWorkbook(fileName, contacts, columns, true, settings);
+            Conversion::run(request, {}, settings);
         } catch (const CardimexError &e) {
-            FUZZ_CHECK(
-                e.message().contains(fileName), "an error that does not name the file: " + e.message().toStdString());
+            // The cause alone: the caller names the file.
+            FUZZ_CHECK(!e.message().isEmpty() && !e.message().contains(fileName),
+                "an error that is no cause: " + e.message().toStdString());
             continue;
         }
         FUZZ_CHECK(

@@ -324,6 +324,9 @@ def main():
             done = subprocess.run([args.convert, path, "-o", target, "--vcard-version", version],
                                   capture_output=True, text=True, env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
             if done.returncode != 0 or not os.path.exists(target):
+                # A file with no card in it is refused by design: there is nothing to write.
+                if done.returncode == 1 and "no contact found in" in done.stderr:
+                    continue
                 refused_by_us.append((version, path, done.stderr.strip()))
                 continue
             outputs[(path, version)] = target

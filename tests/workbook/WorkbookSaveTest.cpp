@@ -295,6 +295,22 @@ TEST(SaveToFile, pocketExcelIsRefusedClearly)
     EXPECT_FALSE(QFile::exists(path));
 }
 
+// Into a device there is no file to name: the cause alone, never 'Cannot save ""'.
+TEST(SaveToStream, pocketExcelGivesTheCauseAlone)
+{
+    PinnedEnvironment environment;
+    TXlsFile book;
+    book.StartNewFile();
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    try {
+        book.SaveToStream(buffer, TFileFormat::Pxl);
+        FAIL() << "no error";
+    } catch (const EXlsError &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("the Pocket Excel format (.pxl) is not supported"));
+    }
+}
+
 TEST(SaveToFile, templateFlagIsRestoredAfterTheSave)
 {
     PinnedEnvironment environment;

@@ -1,0 +1,255 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The one entry of the conversion core. See ConversionRequest.h.
+#include "ConversionRequest.h"
+
+#include "ExcelFile.h"
+#include "OutputFile.h"
+#include "vCardWriter.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+
+#include <functional>
+#include <new>
+
+namespace {
+
+const struct
+{
+    const char *name;
+    TOutputFormat format;
+} FormatNames[] = {
+    { "csv", TOutputFormat::Csv },
+    { "txt", TOutputFormat::Text },
+    { "xlsx", TOutputFormat::Xlsx },
+    { "xls", TOutputFormat::Xls },
+    { "vcard", TOutputFormat::VCard },
+    { "clipboard", TOutputFormat::Clipboard },
+};
+
+const struct
+{
+    const char *name;
+    TCsvEncoding encoding;
+} EncodingNames[] = {
+    { "legacy", TCsvEncoding::Legacy },
+    { "utf-8-bom", TCsvEncoding::Utf8Bom },
+    { "utf-8", TCsvEncoding::Utf8 },
+    { "utf-16", TCsvEncoding::Utf16Le },
+    { "utf-16be", TCsvEncoding::Utf16Be },
+};
+
+void writeBytes(QIODevice &device, QByteArrayView bytes)
+{
+    if (device.write(bytes.data(), bytes.size()) != bytes.size())
+        throw CardimexError(device.errorString());
+}
+
+// The contacts as one UTF-8 vCard file, every card followed by CR LF, written a
+// megabyte at a time.
+void writeCards(QIODevice &device, const QList<const TvContact *> &contacts, std::optional<TvCardVersion> version)
+{
+    constexpr qsizetype chunkSize = 1 << 20;
+    QByteArray chunk;
+    for (const TvContact *contact : contacts) {
+        chunk += (version ? ContactToString(*contact, *version) : ContactToString(*contact)).toUtf8();
+        chunk += "\r\n";
+        if (chunk.size() >= chunkSize) {
+            writeBytes(device, chunk);
+            chunk.clear();
+        }
+    }
+    writeBytes(device, chunk);
+}
+
+// The cause alone of a writer's failure: the zip and workbook writers name the device
+// they write ("Cannot write to \"a.xlsx\": ..."), which the caller names already.
+QString causeOf(const QString &message, const QString &target)
+{
+    if (target.isEmpty())
+        return message;
+    const QString quoted = u'"' + QDir::toNativeSeparators(target) + u'"';
+    for (const QString &lead : { QStringLiteral("Cannot write to %1: "), QStringLiteral("Cannot write %1: "),
+             QStringLiteral("Cannot write file %1. "), QStringLiteral("Cannot write %1. ") }) {
+        const QString prefix = lead.arg(quoted);
+        if (message.startsWith(prefix)) {
+            QString cause = message.mid(prefix.size());
+            // A sentence's capital goes with the lead: the cause follows a colon.
+            if (cause.size() > 1 && cause.at(0).isUpper() && cause.at(1).isLower())
+                cause[0] = cause.at(0).toLower();
+            if (cause.endsWith(u'.'))
+                cause.chop(1);
+            return cause;
+        }
+    }
+    return message;
+}
+
+} // namespace
+
+namespace Conversion {
+
+QChar layoutSeparator(TLayout layout, const TFormatSettings &settings)
+{
+    if (layout == TLayout::Google || layout == TLayout::Outlook)
+        return u',';
+    return settings.listSeparator.isNull() ? QChar(u',') : settings.listSeparator;
+}
+
+TCsvEncoding layoutEncoding(TLayout layout)
+{
+    switch (layout) {
+    case TLayout::Google:
+        return TCsvEncoding::Utf8;
+    case TLayout::Outlook:
+        return TCsvEncoding::Utf8Bom;
+    case TLayout::Cardimex:
+    case TLayout::All:
+        break;
+    }
+    return defaultCsvEncoding();
+}
+
+TCsvOptions csvOptions(const TConversionRequest &request, const TFormatSettings &settings)
+{
+    TCsvOptions options;
+    if (request.format == TOutputFormat::Text) {
+        // The text of the cells as they are: a workbook's text form would write what its
+        // type detection made of them ("007" as "7", "1e3" as "1.00E+03").
+        options.separator = u'\t';
+        options.encoding = TCsvEncoding::Utf8Bom;
+        options.digitRuns = CsvField::DigitRuns::Bare;
+    } else {
+        options.separator = request.separator.value_or(layoutSeparator(request.layout, settings));
+        options.encoding = request.encoding.value_or(layoutEncoding(request.layout));
+        options.codePage = request.codePage;
+    }
+    options.guardFormulas = request.guardFormulas;
+    return options;
+}
+
+TOutputFormat formatForFileName(const QString &fileName, TOutputFormat chosen)
+{
+    if (chosen != TOutputFormat::Xlsx && chosen != TOutputFormat::Xls)
+        return chosen;
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    if (suffix == u"xlsx" || suffix == u"xlsm" || suffix == u"xltx" || suffix == u"xltm")
+        return TOutputFormat::Xlsx;
+    if (suffix == u"xls" || suffix == u"xlt")
+        return TOutputFormat::Xls;
+    if (suffix == u"csv" || suffix == u"txt" || suffix == u"tsv")
+        return TOutputFormat::Text;
+    return chosen;
+}
+
+QString formatName(TOutputFormat format)
+{
+    for (const auto &entry : FormatNames) {
+        if (entry.format == format)
+            return QLatin1String(entry.name);
+    }
+    return QString();
+}
+
+std::optional<TOutputFormat> formatByName(const QString &name)
+{
+    const QString key = name.trimmed().toLower();
+    for (const auto &entry : FormatNames) {
+        if (key == QLatin1String(entry.name))
+            return entry.format;
+    }
+    return std::nullopt;
+}
+
+QString encodingName(TCsvEncoding encoding)
+{
+    for (const auto &entry : EncodingNames) {
+        if (entry.encoding == encoding)
+            return QLatin1String(entry.name);
+    }
+    return QString();
+}
+
+std::optional<TCsvEncoding> encodingByName(const QString &name)
+{
+    const QString key = name.trimmed().toLower();
+    for (const auto &entry : EncodingNames) {
+        if (key == QLatin1String(entry.name))
+            return entry.encoding;
+    }
+    return std::nullopt;
+}
+
+TConversionResult run(
+    const TConversionRequest &request, const ProgressCallback &progress, const TFormatSettings &settings)
+{
+    TConversionResult result;
+    const QList<const TvContact *> &contacts = request.contacts;
+    const bool table = request.format != TOutputFormat::VCard;
+    const TTableColumns columns
+        = table ? TTableColumns::forContacts(request.layout, contacts, request.choices) : TTableColumns();
+    if (table)
+        result.overflow = columns.overflow(contacts);
+    QByteArray bytes;
+    TXlsFile workbook;
+    std::function<void(QIODevice &)> write;
+    try {
+        switch (request.format) {
+        case TOutputFormat::Clipboard:
+            result.text = tableText(
+                contacts, columns, layoutSeparator(request.layout, settings), settings, request.guardFormulas);
+            if (progress)
+                progress(contacts.size(), contacts.size());
+            return result;
+        case TOutputFormat::Csv:
+        case TOutputFormat::Text: {
+            TCsvFile file = csvFile(contacts, columns, csvOptions(request, settings), settings);
+            result.lossyContacts = file.lossyContacts;
+            bytes = std::move(file.bytes);
+            if (progress)
+                progress(contacts.size(), contacts.size());
+            write = [&bytes](QIODevice &device) { writeBytes(device, bytes); };
+            break;
+        }
+        case TOutputFormat::Xlsx:
+        case TOutputFormat::Xls: {
+            if (request.format == TOutputFormat::Xls && contacts.size() > XlsContactLimit)
+                throw EConversionError(QStringLiteral("an XLS sheet holds at most %1 contacts, not %2")
+                                           .arg(XlsContactLimit)
+                                           .arg(contacts.size()));
+            fillWorkbook(workbook, contacts, columns, settings, progress);
+            const TFileFormat format = request.format == TOutputFormat::Xlsx ? TFileFormat::Xlsx : TFileFormat::Xls;
+            write = [&workbook, format](QIODevice &device) { workbook.SaveToStream(device, format); };
+            break;
+        }
+        case TOutputFormat::VCard:
+            write = [&](QIODevice &device) { writeCards(device, contacts, request.vCardVersion); };
+            if (progress)
+                progress(contacts.size(), contacts.size());
+            break;
+        }
+        if (request.target.isEmpty()) {
+            if (bytes.isEmpty() || !write) {
+                QBuffer buffer(&result.bytes);
+                buffer.open(QIODevice::WriteOnly);
+                write(buffer);
+            } else {
+                result.bytes = std::move(bytes);
+            }
+            return result;
+        }
+        OutputFile::writeAtomically(request.target, request.overwrite, write);
+    } catch (const OutputFile::EOutputFileError &e) {
+        throw EConversionError(e.reason());
+    } catch (const EConversionError &) {
+        throw;
+    } catch (const std::bad_alloc &) {
+        throw EConversionError(QStringLiteral("not enough memory"));
+    } catch (const CardimexError &e) {
+        throw EConversionError(causeOf(e.message(), request.target));
+    }
+    return result;
+}
+
+} // namespace Conversion

@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// One conversion as the window's Convert command and the command-line converter ask for
+// it, and the one entry that carries it out. Every decision about the output is made here,
+// once: the layout's separator and encoding, the list-separator fallback, the format a
+// typed file name asks for, and the names the options are stored and typed by.
+#pragma once
+
+#include "ColumnModel.h"
+#include "Conversion.h"
+#include "Layout.h"
+#include "RegionalSettings.h"
+#include "vCard.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// What a conversion makes: a CSV file, tab-separated text (.txt), a workbook, a vCard
+// file, or the table as text for the clipboard.
+enum class TOutputFormat : uint8_t { Csv, Text, Xlsx, Xls, VCard, Clipboard };
+
+struct TConversionRequest
+{
+    TOutputFormat format = TOutputFormat::Csv;
+    TLayout layout = TLayout::Cardimex;
+    TFieldChoices choices = TFieldChoices::all(); // the cardimex layout's field choices
+    std::optional<QChar> separator; // CSV; else the layout's (Conversion::layoutSeparator)
+    std::optional<TCsvEncoding> encoding; // CSV; else the layout's (Conversion::layoutEncoding)
+    int codePage = 0; // CSV in TCsvEncoding::Legacy: the Windows code page; 0 the one in force
+    bool guardFormulas = true; // CSV, text and clipboard
+    std::optional<TvCardVersion> vCardVersion; // vCard; else each contact's own
+    QList<const TvContact *> contacts;
+    // The file to write through the atomic writer; empty: the bytes (or the clipboard
+    // text) come back in the result.
+    QString target;
+    bool overwrite = false;
+};
+
+struct TConversionResult
+{
+    qsizetype lossyContacts = 0; // CSV in an 8-bit code page: the contacts that lost characters
+    TTableColumns::Overflow overflow; // what the layout's fixed columns could not hold
+    QByteArray bytes; // without a target: the output's bytes
+    QString text; // the clipboard's text
+};
+
+namespace Conversion {
+
+// The most rows an XLS sheet holds after its header row.
+constexpr qsizetype XlsContactLimit = 65535;
+
+// The CSV separator of a layout: a comma for Google and Outlook, which read nothing
+// else, else the regional list separator, or a comma where the settings have none.
+QChar layoutSeparator(TLayout layout, const TFormatSettings &settings = RegionalSettings::current());
+// The CSV encoding of a layout: UTF-8 for Google, UTF-8 with a byte-order mark for
+// Outlook (which needs it to recognise UTF-8), else defaultCsvEncoding().
+TCsvEncoding layoutEncoding(TLayout layout);
+// The CSV options a request makes: what it asks for, else its layout's.
+TCsvOptions csvOptions(
+    const TConversionRequest &request, const TFormatSettings &settings = RegionalSettings::current());
+
+// The format a file name typed for a table output asks for: .xlsx (.xlsm, .xltx, .xltm)
+// an XLSX workbook, .xls (.xlt) an XLS workbook, .csv, .txt and .tsv tab-separated text;
+// any other name the format chosen (chosen itself for a CSV, vCard or clipboard output).
+TOutputFormat formatForFileName(const QString &fileName, TOutputFormat chosen);
+
+// The names of the options, as the settings store them and the converter's options take
+// them: "csv", "txt", "xlsx", "xls", "vcard", "clipboard"; "legacy", "utf-8-bom", "utf-8".
+QString formatName(TOutputFormat format);
+std::optional<TOutputFormat> formatByName(const QString &name);
+QString encodingName(TCsvEncoding encoding);
+std::optional<TCsvEncoding> encodingByName(const QString &name);
+
+// Carries the request out. Throws EConversionError with the cause alone (no file name,
+// no sentence): the caller says which output failed and how.
+TConversionResult run(const TConversionRequest &request, const ProgressCallback &progress = ProgressCallback(),
+    const TFormatSettings &settings = RegionalSettings::current());
+
+} // namespace Conversion
