@@ -40,6 +40,7 @@ ci_runs() {
     case "$1" in
         vcard_roundtrip) echo 6000 ;;
         vcard_reader_parts) echo 2500 ;;
+        vcard_file) echo 6000 ;; # a file written and mapped per input
         conversion) echo 500 ;;
         zip_reader) echo 150000 ;;
         update_package) echo 150000 ;;

@@ -356,6 +356,96 @@ const std::unique_ptr<TvWebsiteCollection> TvContact::s_noWebsites;
 TvContact::TvContact() = default;
 TvContact::~TvContact() = default;
 
+// The categories' text: each category after a ",", with its "\\" and "," escaped by a
+// "\\"; an empty category is a lone ",". Calls f(view, escaped) for each, in order.
+template <typename F> static void forEachCategory(QStringView text, F f)
+{
+    qsizetype start = 1;
+    bool escaped = false;
+    for (qsizetype i = 1; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] == u'\\') {
+            escaped = true;
+            ++i;
+        } else if (i == text.size() || text[i] == u',') {
+            if (!f(text.sliced(start, i - start), escaped))
+                return;
+            start = i + 1;
+            escaped = false;
+        }
+    }
+}
+
+static QString categoryText(QStringView item, bool escaped)
+{
+    if (!escaped)
+        return item.toString();
+    QString result;
+    result.reserve(item.size());
+    for (qsizetype i = 0; i < item.size(); ++i) {
+        if (item[i] == u'\\' && i + 1 < item.size())
+            ++i;
+        result += item[i];
+    }
+    return result;
+}
+
+QStringList TvContact::Categories() const
+{
+    QStringList list;
+    list.reserve(CategoryCount());
+    forEachCategory(texts().Categories, [&](QStringView item, bool escaped) {
+        list.append(categoryText(item, escaped));
+        return true;
+    });
+    return list;
+}
+
+qsizetype TvContact::CategoryCount() const
+{
+    qsizetype count = 0;
+    forEachCategory(texts().Categories, [&](QStringView, bool) {
+        ++count;
+        return true;
+    });
+    return count;
+}
+
+QString TvContact::Category(qsizetype index) const
+{
+    QString found;
+    forEachCategory(texts().Categories, [&](QStringView item, bool escaped) {
+        if (index-- > 0)
+            return true;
+        found = categoryText(item, escaped);
+        return false;
+    });
+    return found;
+}
+
+void TvContact::SetCategories(const QStringList &value)
+{
+    if (!m_texts && value.isEmpty())
+        return;
+    textsRef().Categories.clear();
+    for (const QString &item : value)
+        AddCategory(item);
+}
+
+void TvContact::AddCategory(QStringView value)
+{
+    QString &text = textsRef().Categories;
+    text += u',';
+    if (!value.contains(u'\\') && !value.contains(u',')) {
+        text += value;
+        return;
+    }
+    for (const QChar c : value) {
+        if (c == u'\\' || c == u',')
+            text += u'\\';
+        text += c;
+    }
+}
+
 TvContactTexts &TvContact::makeTexts()
 {
     m_texts = std::make_unique<TvContactTexts>();

@@ -366,7 +366,7 @@ struct TvContactTexts
     QString Profession;
     QString WebsiteURL;
     QString ProdID;
-    QStringList Categories;
+    QString Categories; // each category after a ",", its "\\" and "," escaped with "\\"
     QStringList Note;
     TDateTime BirthDay = 0;
     TDateTime Updated = 0;
@@ -466,10 +466,16 @@ public:
     void SetSortString(QString value) { setRare(&TvContactRare::SortString, std::move(value)); }
     void SetTimeZone(QString value) { setRare(&TvContactRare::TimeZone, std::move(value)); }
 
-    // String lists: CATEGORIES (one per line), NOTE (one line of the note per line).
-    const QStringList &Categories() const { return texts().Categories; }
+    // The categories of every CATEGORIES line, in file order. They are kept in one text,
+    // not one string each (a file of 20 MB of one-letter categories would take 2 GB as a
+    // list): the list is made on each call, CategoryCount and Category read the text.
+    QStringList Categories() const;
+    qsizetype CategoryCount() const;
+    QString Category(qsizetype index) const; // empty past the end
+    void SetCategories(const QStringList &value);
+    void AddCategory(QStringView value);
+    // The lines of the note (NOTE, one line of the note per item).
     const QStringList &Note() const { return texts().Note; }
-    void SetCategories(QStringList value) { setText(&TvContactTexts::Categories, std::move(value)); }
     void SetNote(QStringList value) { setText(&TvContactTexts::Note, std::move(value)); }
 
     // Dates: BDAY (date only) and REV; 0 = not given.

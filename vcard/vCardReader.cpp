@@ -848,16 +848,38 @@ void readRevision(ContactReader &r, const VCardProperty &p)
     }
 }
 
-// Every CATEGORIES line adds its items.
+// Every CATEGORIES line adds its items: split at the unescaped ",", each unescaped and
+// trimmed, the empty ones dropped. An item is added from the value's text itself, with no
+// string of its own unless it holds an escape.
 void readCategories(ContactReader &r, const VCardProperty &p)
 {
-    QStringList categories = SplitStructured(r.plainText(p), u',');
-    for (QString &item : categories)
-        trimControls(item);
-    categories.removeIf([](const QString &item) { return item.isEmpty(); });
-    if (!r.contact->Categories().isEmpty())
-        categories = r.contact->Categories() + categories;
-    r.contact->SetCategories(std::move(categories));
+    const QString value = r.plainText(p);
+    const auto add = [&](QStringView item, bool escaped) {
+        QString unescaped;
+        if (escaped) {
+            unescaped = UnescapeText(item);
+            item = unescaped;
+        }
+        while (!item.isEmpty() && item.front().unicode() <= 32)
+            item = item.sliced(1);
+        while (!item.isEmpty() && item.back().unicode() <= 32)
+            item.chop(1);
+        if (!item.isEmpty())
+            r.contact->AddCategory(item);
+    };
+    qsizetype start = 0;
+    bool escaped = false;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] == u'\\') {
+            escaped = true;
+            ++i; // the escaped character never separates
+        } else if (value[i] == u',') {
+            add(QStringView(value).sliced(start, i - start), escaped);
+            start = i + 1;
+            escaped = false;
+        }
+    }
+    add(QStringView(value).sliced(std::min(start, value.size())), escaped);
 }
 
 // GEO:37.386013;-122.082932 (2.1, 3.0) or GEO:geo:37.386013,-122.082932;u=10 (4.0).
@@ -965,6 +987,18 @@ QByteArray base64Data(QByteArrayView data)
     return result;
 }
 
+// Moves the bytes of text[begin, begin + size) that are no blanks (0..32) to its start;
+// returns how many there are.
+qsizetype withoutBlanksInPlace(QByteArray &text, qsizetype begin, qsizetype size)
+{
+    char *const start = text.data() + begin;
+    char *out = start;
+    for (const char *in = start; in != start + size; ++in)
+        if (static_cast<unsigned char>(*in) > 32)
+            *out++ = *in;
+    return out - start;
+}
+
 // PHOTO;ENCODING=b;TYPE=JPEG:<base64>, PHOTO;VALUE=URI:https://..., and 4.0's
 // PHOTO:data:image/png;base64,<base64> or PHOTO:https://... (a value holding ":" is a
 // URI: base64 has no ":"). Inline data is decoded here, so a large file never holds the
@@ -975,7 +1009,7 @@ void readPhoto(ContactReader &r, const VCardProperty &p)
     for (const VCardParameter &parameter : p.parameters)
         if (!equalsNoCase(parameter.name, "ENCODING"))
             photoTypeFrom(parameter.value, contact);
-    const QByteArray joined = p.valueBytes();
+    QByteArray joined = p.valueBytes();
     const QByteArrayView value = trimmedView(joined);
     const bool dataUri = startsWithNoCase(value, "DATA:");
     // A 4.0 photo with a media type and no encoding is a URI even without a ":" (a
@@ -998,16 +1032,23 @@ void readPhoto(ContactReader &r, const VCardProperty &p)
         photoTypeFrom(data.first(std::max<qsizetype>(comma, 0)), contact);
         data = data.sliced(comma + 1);
     }
-    const QByteArray base64 = base64Data(data);
-    const QByteArray bytes = Base64Decode(QByteArrayView(base64));
+    // The base64 text is the data without its blanks, gathered in place: a photo of 200 MB
+    // is held once as the value's bytes and once decoded, not also as its text.
+    const qsizetype dataBegin = data.data() - joined.constData();
+    const qsizetype base64Size = withoutBlanksInPlace(joined, dataBegin, data.size());
+    QByteArray bytes = Base64Decode(QByteArrayView(joined).sliced(dataBegin, base64Size));
     const TGraphicKind kind = DetectGraphicClass(bytes);
     contact.SetPhoto(nullptr); // makes no block for a photo line that holds nothing
+    if (kind != TGraphicKind::None) {
+        joined = QByteArray();
+        contact.PhotoRef().setData(bytes, kind);
+        return;
+    }
     // Kept as the file has it, a data URI's "data:...," included: data that is not base64
     // may hold any letter, and must be written back as it was read (without the "data:"
     // its text could itself begin with one, and be cut again when read back).
-    contact.SetPhotoStr(kind == TGraphicKind::None ? r.fileText(dataUri ? base64Data(value) : base64) : QString());
-    if (kind != TGraphicKind::None)
-        contact.PhotoRef().setData(bytes, kind);
+    contact.SetPhotoStr(r.fileText(
+        dataUri ? base64Data(trimmedView(p.valueBytes())) : QByteArrayView(joined).sliced(dataBegin, base64Size)));
 }
 
 using PropertyFunction = void (*)(ContactReader &, const VCardProperty &);

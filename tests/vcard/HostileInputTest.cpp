@@ -116,6 +116,28 @@ const qint64 s_photoBytes = scaled(50'000'000);
 const qint64 s_softBreaks = scaled(10'000'000);
 const qint64 s_nested = scaled(1'000'000);
 const qint64 s_languageBytes = scaled(100'000'000);
+const qint64 s_categoryBytes = scaled(20'000'000);
+const qint64 s_foldedBytes = scaled(200'000'000);
+const qint64 s_qpBytes = scaled(100'000'000);
+const qint64 s_smallCards = scaled(1'000'000);
+const qint64 s_hugePhotoBytes = scaled(200'000'000);
+
+// A PHOTO of about `bytes` of base64 in folded lines, after a JPEG's first bytes.
+qint64 writePhoto(const QString &path, qint64 bytes)
+{
+    const QByteArray head = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Photo\r\nPHOTO;ENCODING=b;TYPE=JPEG:\r\n /9j/4AAQ"
+                            "SkZJRgABAQAAAQABAAD\r\n";
+    return writeRepeated(path, head, " " + QByteArray(72, 'A') + "\r\n", bytes / 75, "END:VCARD\r\n");
+}
+
+void checkPhoto(const QString &path, qint64 bytes)
+{
+    TvCard card;
+    ASSERT_EQ(loaded(card, path).vContacts().Count(), 1);
+    const TvContact &c = *card.vContacts()[0];
+    EXPECT_EQ(c.FullName(), QStringLiteral("Photo"));
+    EXPECT_GT(c.Photo().data().size(), bytes / 75 * 72 / 4 * 3);
+}
 
 const Hostile s_cases[] = {
     { "longLineWithoutBreak",
@@ -160,19 +182,72 @@ const Hostile s_cases[] = {
             EXPECT_EQ(card.vContacts()[0]->FullName(), QStringLiteral("Before"));
             EXPECT_EQ(card.vContacts()[1]->FullName(), QStringLiteral("After"));
         } },
-    { "largeBase64Photo",
+    { "largeBase64Photo", [](const QString &path) { return writePhoto(path, s_photoBytes); },
+        [](const QString &path) { checkPhoto(path, s_photoBytes); } },
+    { "hugeBase64Photo", [](const QString &path) { return writePhoto(path, s_hugePhotoBytes); },
+        [](const QString &path) { checkPhoto(path, s_hugePhotoBytes); } },
+    { "categoriesOnOneLine",
         [](const QString &path) {
-            // A JPEG's first bytes, then data: base64 of FF D8 FF E0 ... in folded lines.
-            const QByteArray head = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Photo\r\nPHOTO;ENCODING=b;TYPE=JPEG:\r\n /9j/4AAQ"
-                                    "SkZJRgABAQAAAQABAAD\r\n";
-            return writeRepeated(path, head, " " + QByteArray(72, 'A') + "\r\n", s_photoBytes / 75, "END:VCARD\r\n");
+            return writeRepeated(
+                path, "BEGIN:VCARD\r\nFN:Tags\r\nCATEGORIES:", "a,", s_categoryBytes / 2, "b\r\nEND:VCARD\r\n");
         },
         [](const QString &path) {
             TvCard card;
             ASSERT_EQ(loaded(card, path).vContacts().Count(), 1);
             const TvContact &c = *card.vContacts()[0];
-            EXPECT_EQ(c.FullName(), QStringLiteral("Photo"));
-            EXPECT_GT(c.Photo().data().size(), s_photoBytes / 75 * 72 / 4 * 3);
+            ASSERT_EQ(c.CategoryCount(), s_categoryBytes / 2 + 1);
+            EXPECT_EQ(c.Category(0), QStringLiteral("a"));
+            EXPECT_EQ(c.Category(s_categoryBytes / 2), QStringLiteral("b"));
+        } },
+    { "categoriesOnManyLines",
+        [](const QString &path) {
+            return writeRepeated(
+                path, "BEGIN:VCARD\r\nFN:Tags\r\n", "CATEGORIES:a,b\r\n", s_categoryBytes / 16, "END:VCARD\r\n");
+        },
+        [](const QString &path) {
+            TvCard card;
+            ASSERT_EQ(loaded(card, path).vContacts().Count(), 1);
+            const TvContact &c = *card.vContacts()[0];
+            ASSERT_EQ(c.CategoryCount(), s_categoryBytes / 16 * 2);
+            EXPECT_EQ(c.Category(s_categoryBytes / 16 * 2 - 2), QStringLiteral("a"));
+            EXPECT_EQ(c.Category(s_categoryBytes / 16 * 2 - 1), QStringLiteral("b"));
+        } },
+    { "valueFoldedIntoShortLines",
+        [](const QString &path) {
+            return writeRepeated(path, "BEGIN:VCARD\r\nFN:", "abcdefgh\r\n ", s_foldedBytes / 11, "z\r\nEND:VCARD\r\n");
+        },
+        [](const QString &path) {
+            TvCard card;
+            ASSERT_EQ(loaded(card, path).vContacts().Count(), 1);
+            const QString name = card.vContacts()[0]->FullName();
+            EXPECT_EQ(name.size(), s_foldedBytes / 11 * 8 + 1);
+            EXPECT_TRUE(name.startsWith(QStringLiteral("abcdefghabcdefgh")) && name.endsWith(QStringLiteral("hz")));
+        } },
+    { "quotedPrintableSoftBreakEveryFewBytes",
+        [](const QString &path) {
+            return writeRepeated(path, "BEGIN:VCARD\r\nVERSION:2.1\r\nNOTE;ENCODING=QUOTED-PRINTABLE:", "abc=\r\n",
+                s_qpBytes / 6, "z\r\nEND:VCARD\r\n");
+        },
+        [](const QString &path) {
+            TvCard card;
+            ASSERT_EQ(loaded(card, path).vContacts().Count(), 1);
+            const QStringList note = card.vContacts()[0]->Note();
+            ASSERT_EQ(note.size(), 1);
+            EXPECT_EQ(note.front().size(), s_qpBytes / 6 * 3 + 1);
+            EXPECT_TRUE(
+                note.front().startsWith(QStringLiteral("abcabc")) && note.front().endsWith(QStringLiteral("cz")));
+        } },
+    { "manySmallCards",
+        [](const QString &path) {
+            return writeRepeated(path, {}, "BEGIN:VCARD\r\nFN:Open\r\nTEL:1\r\nEND:VCARD\r\n", s_smallCards);
+        },
+        [](const QString &path) {
+            TvCard card;
+            ASSERT_EQ(loaded(card, path).vContacts().Count(), s_smallCards);
+            const TvContact &last = *card.vContacts()[s_smallCards - 1];
+            EXPECT_EQ(last.FullName(), QStringLiteral("Open"));
+            ASSERT_EQ(last.PhoneNumbers().Count(), 1);
+            EXPECT_EQ(last.PhoneNumbers()[0]->PhoneNumber, QStringLiteral("1"));
         } },
     { "quotedPrintableSoftBreaksNeverEnd",
         [](const QString &path) {

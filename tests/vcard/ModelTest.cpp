@@ -286,3 +286,29 @@ TEST(ModelStorage, readerAndWriterMakeNoBlockForCardsThatHoldNoField)
 }
 
 } // namespace
+
+// The categories are kept in one text: every list comes back as it was set, separators,
+// escapes, blanks and empty items included, and each item reads alone.
+TEST(Model, categoriesComeBackAsSet)
+{
+    const QList<QStringList> lists = {
+        {},
+        { QString() },
+        { QStringLiteral("VIP") },
+        { QStringLiteral("a,b"), QStringLiteral("c\\d"), QStringLiteral("\\,"), QStringLiteral("e\\") },
+        { QString(), QStringLiteral(" x "), QString() },
+        { QStringLiteral("Ünïcödé"), QStringLiteral("日本") },
+    };
+    for (const QStringList &list : lists) {
+        SCOPED_TRACE(list.join(u'|').toStdString());
+        TvContact c;
+        c.SetCategories(list);
+        EXPECT_EQ(c.Categories(), list);
+        ASSERT_EQ(c.CategoryCount(), list.size());
+        for (qsizetype i = 0; i < list.size(); ++i)
+            EXPECT_EQ(c.Category(i), list[i]);
+        EXPECT_TRUE(c.Category(list.size()).isEmpty());
+        c.AddCategory(u"more,");
+        EXPECT_EQ(c.Categories(), list + QStringList { QStringLiteral("more,") });
+    }
+}
