@@ -206,22 +206,28 @@ void VCardLineReader::gatherQuotedPrintable(VCardProperty &property)
 }
 
 // 2.1 base64 data may follow on lines that are not indented; they run until a blank line
-// or a line holding ":" (a property, such as the X-ABUID:123 that some exports put next).
+// or a line holding ":", in itself or in its folds (a property, such as the X-ABUID:123
+// that some exports put next, or one whose long name is folded before its ":").
 void VCardLineReader::gatherBase64(VCardProperty &property)
 {
     QByteArrayView line;
     while (m_pos < m_text.size()) {
         const qsizetype save = m_pos;
-        const qsizetype saveLf = m_nextLf;
+        const qsizetype saveLf = m_nextLf, saveCr = m_nextCr;
         const int saveNumber = m_lineNumber;
         readPhysical(line);
         const QByteArrayView data = trimmedView(line);
         if (data.isEmpty())
             return; // the blank line that ends the data
-        if (data.contains(':')) {
-            m_pos = save, m_nextLf = saveLf, m_lineNumber = saveNumber;
+        // A property may be folded before its ":" (a long name): its folds tell.
+        bool isProperty = data.contains(':');
+        QByteArrayView fold;
+        while (!isProperty && peekStartsFolded() && readPhysical(fold))
+            isProperty = fold.contains(':');
+        m_pos = save, m_nextLf = saveLf, m_nextCr = saveCr, m_lineNumber = saveNumber;
+        if (isProperty)
             return;
-        }
+        readPhysical(line);
         property.valuePieces.append(data);
     }
 }
@@ -409,7 +415,7 @@ void VCardLineReader::gatherAgentCard(VCardProperty &property)
     QByteArrayView line;
     while (m_pos < m_text.size()) {
         const qsizetype save = m_pos;
-        const qsizetype saveLf = m_nextLf;
+        const qsizetype saveLf = m_nextLf, saveCr = m_nextCr;
         const int saveNumber = m_lineNumber;
         readPhysical(line);
         // A folded line goes on with the line before: it is never a BEGIN or END.
@@ -418,13 +424,13 @@ void VCardLineReader::gatherAgentCard(VCardProperty &property)
         QByteArrayView rest;
         if (isMarkerLine(trimmed, "BEGIN:VCARD")) {
             if (!agentBefore) {
-                m_pos = save, m_nextLf = saveLf, m_lineNumber = saveNumber;
+                m_pos = save, m_nextLf = saveLf, m_nextCr = saveCr, m_lineNumber = saveNumber;
                 break;
             }
             ++depth;
         } else if (depth == 0) {
             // "AGENT:" was not followed by a card: an empty value.
-            m_pos = save, m_nextLf = saveLf, m_lineNumber = saveNumber;
+            m_pos = save, m_nextLf = saveLf, m_nextCr = saveCr, m_lineNumber = saveNumber;
             return;
         } else if (isMarkerLine(trimmed, "END:VCARD")) {
             --depth;

@@ -529,3 +529,24 @@ TEST(ReaderFaultsParts, legacyTextInPartsToo)
     ASSERT_EQ(ReadVCardInParts(card, source(text), false, false, s_everyCut), VCardPartsOutcome::Read);
     EXPECT_EQ(describe(card), expected);
 }
+
+// Base64 data may go on in lines that are not indented; what follows it is read as the
+// property it is: one whose ":" stands only in a fold of its long name, or a short one
+// (no CR of the line end is left in its value).
+TEST(ReaderFaultsBase64, thePropertyAfterUnindentedDataIsReadWhole)
+{
+    for (const char *version : { "2.1", "3.0", "4.0" }) {
+        SCOPED_TRACE(version);
+        TvCard card;
+        card.InsertFromBytes(QByteArray("BEGIN:VCARD\r\nVERSION:") + version
+            + "\r\nFN:A\r\nX-DATA;ENCODING=b:QUJD\r\nREVG\r\nX-LONGNAMEPARTONE\r\n PARTTWO:value\r\n"
+              "X-DATA2;ENCODING=b:QUJD\r\nX-ABUID:123\r\nEND:VCARD\r\n");
+        ASSERT_EQ(card.vContacts().Count(), 1);
+        QStringList read;
+        for (const TvProperty *property : card.vContacts()[0]->OtherProperties())
+            read << property->Name() + u':' + property->Value;
+        EXPECT_EQ(read,
+            QStringList({ u"X-DATA:QUJDREVG"_qs, u"X-LONGNAMEPARTONEPARTTWO:value"_qs, u"X-DATA2:QUJD"_qs,
+                u"X-ABUID:123"_qs }));
+    }
+}
