@@ -162,9 +162,9 @@ static void startUpdateCheck(TfmCardimex &window, bool silent, bool atstart)
     params.PackageManaged = TSelfUpdater::IsPackageManaged(TSelfUpdater::RunningProgramPath());
     params.TimeoutMs = addresses.TimeoutMs;
 
-    const auto start = [&](TSelfUpdater::TFinished finished) {
+    const auto start = [&](const TSelfUpdater::TFinished &finished) {
         return TSelfUpdater::CheckForUpdate(params, std::make_shared<TSettingsStore>(window.Storage()),
-            std::make_shared<TWindowUpdateUi>(&window), TSelfUpdater::ProceedFactory(), &window, std::move(finished));
+            std::make_shared<TWindowUpdateUi>(&window), TSelfUpdater::ProceedFactory(), &window, finished);
     };
     if (!noWindowWillShow()) {
         start({});

@@ -314,7 +314,7 @@ void TfmCardimex::rebuildRecentMenu()
     mnRecent->clear();
     const QStringList files = RecentFiles();
     for (int i = 0; i < files.size(); ++i) {
-        const QString file = files.at(i);
+        const QString &file = files.at(i);
         QAction *action = mnRecent->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(QDir::toNativeSeparators(file)));
         action->setData(file);
         // Opened as from the Open dialog: "Clear before load" decides; a file gone since is

@@ -481,6 +481,7 @@ UsageError refusedOption(int code, int unknownCode, const QString &argument)
 Options parseArguments(std::vector<QByteArray> arguments)
 {
     std::vector<char *> argv;
+    argv.reserve(arguments.size() + 1);
     for (QByteArray &argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
@@ -642,7 +643,7 @@ void readInputs(TvCard &card, const QStringList &inputs, Progress &progress)
             throw FileError { QStringLiteral("cannot read %1: not enough memory").arg(quoted(input)) };
         } catch (const CardimexError &e) {
             // The reader's messages name the file; say which one when a message does not.
-            const QString message = e.message();
+            const QString &message = e.message();
             throw FileError { message.contains(info.fileName())
                     ? message
                     : QStringLiteral("cannot read %1: %2").arg(quoted(input), message) };

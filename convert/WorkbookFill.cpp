@@ -201,7 +201,7 @@ void fillWorkbook(TXlsFile &workbook, const QList<const TvContact *> &contacts, 
 {
     // One copy of the settings, taken here: the caller's may be the regional settings in
     // force, which the window's event loop may change while the rows are made.
-    const TFormatSettings ownSettings = settings;
+    const TFormatSettings ownSettings = settings; // NOLINT(performance-unnecessary-copy-initialization)
     workbook.StartNewFile(1, 0, ownSettings);
     // Every cell is the text it was read as but the dates: "+49 30 1234567",
     // "0049301234567", postcodes like "01067", a version "3.0" or a price "1.50" would

@@ -533,7 +533,7 @@ TEST(ContactImport, CorpusRoundTripThroughEveryLayout)
             for (const TvContact *v : contacts) {
                 columns.contactLine(line, *v, settings);
                 expected.push_back(line);
-                addRow(line, qsizetype(table.rows.size() + 1));
+                addRow(line, qsizetype(table.rows.size()) + 1);
             }
             table.columnCount = columns.columnCount();
             TImportOptions options;

@@ -188,7 +188,8 @@ TEST(FillWorkbook, textStaysTextAndDatesFollowTheSettingsPassedNotTheOnesInForce
         { "comma passed, point in force", point, comma, "16.05.2004" },
         { "point passed, comma in force", comma, point, "05/16/2004" },
     };
-    const TFormatSettings saved = RegionalSettings::current();
+    // A copy: set() below changes what current() refers to.
+    const TFormatSettings saved = RegionalSettings::current(); // NOLINT(performance-unnecessary-copy-initialization)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         RegionalSettings::set(c.inForce);

@@ -159,6 +159,7 @@ TEST(PhoneFormatTest, formattingFromSeveralThreads)
     std::vector<std::vector<QString>> results(threadCount);
     std::vector<char> steady(threadCount, 1); // every round gave the first round's texts
     std::vector<std::thread> threads;
+    threads.reserve(size_t(threadCount));
     for (int t = 0; t < threadCount; ++t) {
         threads.emplace_back([&results, &steady, t] {
             for (int round = 0; round < 50; ++round) {

@@ -115,7 +115,7 @@ TEST_P(ReaderLargeText, markedUtf8WithABadByteFailsNamingItsLineAndAddsNothing)
             read(card, "\xEF\xBB\xBF" + c.text);
             ADD_FAILURE() << c.where << ": no error for a UTF-8 marked file that is not UTF-8";
         } catch (const EvCardError &error) {
-            const QString message = error.message();
+            const QString &message = error.message();
             EXPECT_TRUE(message.contains(QStringLiteral("UTF-8"))) << c.where << ": " << message.toStdString();
             EXPECT_TRUE(message.contains(QStringLiteral("line %1 ").arg(c.line)))
                 << c.where << ": " << message.toStdString();

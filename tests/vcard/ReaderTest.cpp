@@ -683,7 +683,7 @@ TEST(ReaderFiles, textThatIsNotUtf8AfterAUtf8MarkNamesTheLine)
             card.InsertFromBytes("\xEF\xBB\xBF" + c.text);
             ADD_FAILURE() << c.what << ": no error";
         } catch (const EvCardError &error) {
-            const QString message = error.message();
+            const QString &message = error.message();
             EXPECT_TRUE(message.contains(QStringLiteral("line %1 ").arg(c.line)))
                 << c.what << ": " << message.toStdString();
             EXPECT_TRUE(message.contains(QStringLiteral("the vCard data"))) << c.what << ": " << message.toStdString();

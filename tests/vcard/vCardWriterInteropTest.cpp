@@ -37,7 +37,7 @@ class Interop : public ::testing::TestWithParam<InteropCase>
 QStringList strings(const QJsonValue &value)
 {
     QStringList list;
-    for (const QJsonValue &item : value.toArray())
+    for (const auto &item : value.toArray())
         list.append(item.toString());
     return list;
 }
