@@ -29,8 +29,8 @@ const QString BashCompletionMain = QStringLiteral("/usr/share/bash-completion/ba
 const char *const BashDriver = R"(
 source "$1" || exit 3
 source "$2" || exit 3
-spec=$(complete -p cardimex-convert) || exit 4
-function=${spec##*-F }
+registered=$(complete -p cardimex-convert) || exit 4
+function=${registered##*-F }
 function=${function%% *}
 line=$3
 read -ra COMP_WORDS <<<"$line"
