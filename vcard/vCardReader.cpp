@@ -1038,7 +1038,9 @@ void readPhoto(ContactReader &r, const VCardProperty &p)
     const qsizetype base64Size = withoutBlanksInPlace(joined, dataBegin, data.size());
     QByteArray bytes = Base64Decode(QByteArrayView(joined).sliced(dataBegin, base64Size));
     const TGraphicKind kind = DetectGraphicClass(bytes);
+    // A later PHOTO line replaces the one before, its picture and its kept text alike.
     contact.SetPhoto(nullptr); // makes no block for a photo line that holds nothing
+    contact.SetPhotoStr(QString());
     if (kind != TGraphicKind::None) {
         joined = QByteArray();
         contact.PhotoRef().setData(bytes, kind);

@@ -550,3 +550,19 @@ TEST(ReaderFaultsBase64, thePropertyAfterUnindentedDataIsReadWhole)
                 u"X-ABUID:123"_qs }));
     }
 }
+
+// A second PHOTO line replaces the first: a picture after kept photo text leaves no text
+// behind, which the writer would not write beside the picture.
+TEST(ReaderFaultsPhoto, aLaterPhotoReplacesTheKeptTextOfTheOneBefore)
+{
+    const QByteArray png
+        = "iVBORw0KGgoAAAANSUhEUgAAAAQAAAADCAIAAAA7ljmRAAAAEElEQVR4nGM4IScHRww4OQD1xwwxB+utmQAAAABJRU5ErkJggg==";
+    TvCard card;
+    card.InsertFromBytes("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:A\r\nPHOTO;ENCODING=b;TYPE=GIF:bm90IGFuIGltYWdl\r\n"
+                         "PHOTO;ENCODING=b;TYPE=PNG:"
+        + png + "\r\nEND:VCARD\r\n");
+    ASSERT_EQ(card.vContacts().Count(), 1);
+    const TvContact &contact = *card.vContacts()[0];
+    EXPECT_TRUE(contact.PhotoStr().isEmpty()) << contact.PhotoStr().toStdString();
+    EXPECT_FALSE(contact.Photo().isEmpty());
+}
