@@ -561,6 +561,23 @@ public:
     const TvEventCollection &Events() const { return orEmpty(more().Events); }
     const TvRelatedCollection &Related() const { return orEmpty(more().Related); }
     const TvPropertyCollection &OtherProperties() const { return orEmpty(more().OtherProperties); }
+    // Calls visit(TvItem &) for every item that can stand in a group (item1.EMAIL): the
+    // e-mails, telephones, addresses, URLs, IM, events and related people, in that order.
+    // The one list of them, for the reader and the writer of groups and labels.
+    template <class Visit> void ForEachGroupedItem(Visit visit) const
+    {
+        const auto each = [&visit](const auto &collection) {
+            for (TvItem *item : collection)
+                visit(*item);
+        };
+        each(Emails());
+        each(PhoneNumbers());
+        each(Addresses());
+        each(Websites());
+        each(Impps());
+        each(Events());
+        each(Related());
+    }
     TvWebsiteCollection &WebsitesRef() { return made(itemsRef().Websites); }
     TvImppCollection &ImppsRef() { return made(moreRef().Impps); }
     TvEventCollection &EventsRef() { return made(moreRef().Events); }

@@ -606,18 +606,10 @@ constexpr QByteArrayView s_imNames[] = { "X-AIM", "X-ICQ", "X-JABBER", "X-MSN", 
 TvItem *itemInGroup(TvContact &contact, const QString &group)
 {
     TvItem *found = nullptr;
-    const auto look = [&](const auto &collection) {
-        for (TvItem *item : collection)
-            if (!found && item->Group() == group && item->Label().isEmpty())
-                found = item;
-    };
-    look(contact.Emails());
-    look(contact.PhoneNumbers());
-    look(contact.Addresses());
-    look(contact.Websites());
-    look(contact.Impps());
-    look(contact.Events());
-    look(contact.Related());
+    contact.ForEachGroupedItem([&](TvItem &item) {
+        if (!found && item.Group() == group && item.Label().isEmpty())
+            found = &item;
+    });
     return found;
 }
 

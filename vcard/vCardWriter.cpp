@@ -476,17 +476,7 @@ static int firstFreeGroup(const TvContact &contact)
         if (group.startsWith(QLatin1String("item"), Qt::CaseInsensitive))
             last = std::max(last, group.sliced(4).toInt());
     };
-    const auto look = [&take](const auto &collection) {
-        for (const TvItem *item : collection)
-            take(item->Group());
-    };
-    look(contact.Emails());
-    look(contact.PhoneNumbers());
-    look(contact.Addresses());
-    look(contact.Websites());
-    look(contact.Impps());
-    look(contact.Events());
-    look(contact.Related());
+    contact.ForEachGroupedItem([&take](const TvItem &item) { take(item.Group()); });
     for (const TvProperty *property : contact.OtherProperties())
         take(property->Group());
     return last + 1;
