@@ -127,6 +127,17 @@ void TContactFilter::appendRow(QByteArray &out, const QString &displayName, cons
             else
                 out.append('\n');
         }
+        for (const TvAddress *address : contact->Addresses()) {
+            for (const QString *part : { &address->POBox, &address->Number, &address->Street, &address->City,
+                     &address->Region, &address->PostCode, &address->Country })
+                append(*part);
+        }
+        for (const QStringList &note : contact->Notes()) {
+            for (const QString &line : note)
+                append(line);
+        }
+        for (qsizetype i = 0, count = contact->CategoryCount(); i < count; ++i)
+            append(contact->Category(i));
     }
 }
 

@@ -38,6 +38,11 @@ public:
     // The note's text with %1 for the web site ("Photo on the web (%1), not downloaded").
     void setWebNoteFormat(const QString &format);
 
+    // The placeholder's letters for a contact: the first letters of the given and the
+    // family name in the order the name is written ("ZN" for Zoë Novák, "박서" for 박서연),
+    // else of the first and the last word of the display name.
+    static QString initialsOf(const TvContact &contact);
+
     // How many times any photo view decoded a photo (tests: nothing decodes during a load).
     static int decodeCount();
 

@@ -6,6 +6,7 @@
 
 #include "AppSettings.h"
 #include "CardimexError.h"
+#include "ClipboardData.h"
 #include "CodePage.h"
 #include "Conversion.h"
 #include "ConversionRequest.h"
@@ -398,7 +399,8 @@ void TfmCardimex::SaveToClipBoard()
     const std::optional<TConversionResult> result = runConversion(TOutputFormat::Clipboard, QString());
     if (!result)
         return;
-    if (!UiServices::current().SetClipboardText(result->text))
+    const TConversionRequest request = conversionRequest(*this, ContactList(), TOutputFormat::Clipboard, QString());
+    if (!UiServices::current().SetClipboardData(ClipboardData::make(request, result->text)))
         ShowAppMessage(Msg(TProgramMessages::ClipboardRefused), QString(), mkError);
     else
         ShowConvertResult(ContactList().checkedCount(), QString());

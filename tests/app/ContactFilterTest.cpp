@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Which contacts a filter text finds: letter case and accents ignored, letters without a
 // decomposition spelled plainly, e-mail parts, companies, telephone numbers by their
-// digits however they are typed, every word required, nothing found.
+// digits however they are typed, addresses, notes and categories, every word required,
+// nothing found.
 #include "ContactFilter.h"
 #include "TestConfig.h"
 #include "vCard.h"
@@ -107,6 +108,57 @@ TEST_F(ContactFilterTest, aChangedRowIsFoundByItsNewTextsOnly)
     EXPECT_EQ(found(u"bjork"_qs), QStringList { u"Björk Guðmundsdóttir"_qs });
     m_filter.clear();
     EXPECT_EQ(m_filter.match(u"zyxel"_qs), std::vector<int>());
+}
+
+// Beyond names and numbers: every part of every address, every note's lines, the
+// categories, by the same rule (case and accents ignored both ways).
+TEST(ContactFilterPlaces, findsByAddressNoteAndCategory)
+{
+    TvCard card;
+    card.LoadFromFile(QDir(QStringLiteral(CARDIMEX_FIXTURES_DIR "/app")).filePath(u"filter-places.vcf"_qs));
+    ASSERT_EQ(card.vContacts().Count(), 3);
+    TContactFilter filter;
+    QStringList names;
+    for (const TvContact *contact : card.vContacts()) {
+        filter.add(contact->FullName(), contact);
+        names.append(contact->FullName());
+    }
+    const QString agnieszka = u"Agnieszka Nowak"_qs, tom = u"Tom Baker"_qs, chloe = u"Chloé Martin"_qs;
+    struct Case
+    {
+        const char *label;
+        QString query;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        { "city with its accent", u"kraków"_qs, { agnieszka, tom } },
+        { "city typed plain", u"krakow"_qs, { agnieszka, tom } },
+        { "city in capitals", u"KRAKÓW"_qs, { agnieszka, tom } },
+        { "street", u"florianska"_qs, { agnieszka } },
+        { "street with sharp s", u"hafenstrasse"_qs, { chloe } },
+        { "extended address", u"flat 4"_qs, { agnieszka } },
+        { "post office box", u"po box 77"_qs, { tom } },
+        { "postcode", u"31-019"_qs, { agnieszka } },
+        { "postcode digits", u"75002"_qs, { chloe } },
+        { "region", u"malopolska"_qs, { agnieszka } },
+        { "region with accent", u"ile-de-france"_qs, { chloe } },
+        { "country", u"deutschland"_qs, { chloe } },
+        { "the second address", u"hamburg"_qs, { chloe } },
+        { "note, second line", u"angstrom"_qs, { tom } },
+        { "note, first line", u"zurich fair"_qs, { tom } },
+        { "the second note", u"cafe owner"_qs, { chloe } },
+        { "category", u"vip"_qs, { chloe } },
+        { "category of two words", u"climbing club"_qs, { agnieszka } },
+        { "a place and a name", u"paris martin"_qs, { chloe } },
+        { "a place of another contact", u"paris nowak"_qs, {} },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        QStringList found;
+        for (int row : filter.match(c.query))
+            found.append(names.at(row));
+        EXPECT_EQ(found, c.expected) << c.query.toStdString();
+    }
 }
 
 TEST(ContactFilterFold, foldsCaseAccentsAndCompatibilityForms)
