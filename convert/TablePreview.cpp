@@ -45,9 +45,9 @@ bool guardsFormulas(const TConversionRequest &request)
     return request.guardFormulas;
 }
 
-TExportPreview preview(const TConversionRequest &request, qsizetype rowLimit, const TFormatSettings &settings)
+TOutputPreview preview(const TConversionRequest &request, qsizetype rowLimit, const TFormatSettings &settings)
 {
-    TExportPreview result;
+    TOutputPreview result;
     QList<const TvContact *> first;
     for (const TvContact *contact : request.contacts) {
         if (!contact)

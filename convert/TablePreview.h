@@ -24,7 +24,7 @@ QList<QStringList> tableCells(const QList<const TvContact *> &contacts, const TT
 // which no spreadsheet program evaluates.
 bool guardsFormulas(const TConversionRequest &request);
 
-struct TExportPreview
+struct TOutputPreview
 {
     bool isTable = true; // false for a vCard output: text holds the first cards
     QList<QStringList> rows; // the header row first, then the first contacts' rows
@@ -35,7 +35,7 @@ struct TExportPreview
 
 // What the request will write, for its first rowLimit contacts: the columns are those of
 // the whole output (a layout that numbers repeated items counts them over all contacts).
-TExportPreview preview(const TConversionRequest &request, qsizetype rowLimit,
+TOutputPreview preview(const TConversionRequest &request, qsizetype rowLimit,
     const TFormatSettings &settings = RegionalSettings::current());
 
 } // namespace Conversion

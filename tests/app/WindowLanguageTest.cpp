@@ -285,15 +285,16 @@ TEST_F(WindowLanguage, aboutBoxFollowsTheChoiceWhileOpen)
     TfmAbout about(QStringLiteral("Cardimex"), QStringLiteral("2.1"), QString(), QString(), 2014);
     const auto german = [](quint16 key) { return shippedText(QStringLiteral("de"), QStringLiteral("TfmAbout"), key); };
 
-    EXPECT_NE(german(12001), QStringLiteral("About"));
-    EXPECT_EQ(about.windowTitle(), german(12001));
+    EXPECT_NE(german(12001), QStringLiteral("About %1"));
+    EXPECT_EQ(about.windowTitle(), QString(german(12001)).replace(QStringLiteral("%1"), QStringLiteral("Cardimex")));
+    EXPECT_EQ(about.laDescription->text(), german(12005));
     EXPECT_EQ(about.laVersion->text(), QString(german(12002)).replace(QStringLiteral("%1"), QStringLiteral("2.1")));
     EXPECT_EQ(about.OKButton->text(), german(12003));
     EXPECT_EQ(about.laLicense->text(), german(12004));
     EXPECT_TRUE(about.laLicense->text().contains(QStringLiteral("GNU General Public License")));
 
     languageAction(QStringLiteral("English"))->trigger();
-    EXPECT_EQ(about.windowTitle(), QStringLiteral("About"));
+    EXPECT_EQ(about.windowTitle(), QStringLiteral("About Cardimex"));
     EXPECT_EQ(about.laVersion->text(), QStringLiteral("Version 2.1"));
     EXPECT_EQ(about.OKButton->text(), QStringLiteral("OK"));
     EXPECT_EQ(

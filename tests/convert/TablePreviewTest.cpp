@@ -58,7 +58,7 @@ TEST_F(TablePreviewTest, theCellsAreTheCsvFilesFirstRowsInEveryLayout)
         m_request.layout = layout;
         const std::vector<QStringList> csv = csvRows(m_request);
         ASSERT_EQ(csv.size(), 4u) << "the header and three contacts";
-        const Conversion::TExportPreview preview = Conversion::preview(m_request, 2, m_settings);
+        const Conversion::TOutputPreview preview = Conversion::preview(m_request, 2, m_settings);
         EXPECT_TRUE(preview.isTable);
         EXPECT_EQ(preview.contactCount, 3);
         EXPECT_EQ(preview.shownCount, 2);
@@ -79,7 +79,7 @@ TEST_F(TablePreviewTest, theColumnsAreThoseOfTheWholeOutput)
     // Only the second contact shown, but the first one's three e-mails number the groups.
     m_request.layout = TLayout::All;
     m_request.contacts = { m_request.contacts.at(1), m_request.contacts.at(0) };
-    const Conversion::TExportPreview preview = Conversion::preview(m_request, 1, m_settings);
+    const Conversion::TOutputPreview preview = Conversion::preview(m_request, 1, m_settings);
     ASSERT_EQ(preview.rows.size(), 2);
     EXPECT_EQ(preview.rows.front(), csvRows(m_request).front());
     EXPECT_EQ(preview.rows.at(1).size(), preview.rows.front().size());
@@ -108,7 +108,7 @@ TEST_F(TablePreviewTest, theFormulaGuardIsThatOfTheOutput)
         SCOPED_TRACE(Conversion::formatName(c.format).toStdString() + (c.guardAsked ? " guarded" : " unguarded"));
         m_request.format = c.format;
         m_request.guardFormulas = c.guardAsked;
-        const Conversion::TExportPreview preview = Conversion::preview(m_request, 10, m_settings);
+        const Conversion::TOutputPreview preview = Conversion::preview(m_request, 10, m_settings);
         ASSERT_EQ(preview.rows.size(), 4);
         EXPECT_EQ(preview.rows.at(3), QStringList { c.cell });
     }
@@ -118,7 +118,7 @@ TEST_F(TablePreviewTest, aVCardOutputShowsItsFirstCardsAsWritten)
 {
     m_request.format = TOutputFormat::VCard;
     m_request.vCardVersion = vv40;
-    const Conversion::TExportPreview preview = Conversion::preview(m_request, 2, m_settings);
+    const Conversion::TOutputPreview preview = Conversion::preview(m_request, 2, m_settings);
     EXPECT_FALSE(preview.isTable);
     EXPECT_TRUE(preview.rows.isEmpty());
     EXPECT_EQ(preview.text.count(u"BEGIN:VCARD"_qs), 2);
