@@ -8,6 +8,8 @@
 #include "vCard.h"
 
 #include <QDir>
+
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -185,6 +187,36 @@ TEST(ContactFilterFold, foldsCaseAccentsAndCompatibilityForms)
     };
     for (const Case &c : cases)
         EXPECT_EQ(TContactFilter::fold(c.text), c.folded) << c.text.toStdString();
+}
+
+// Folding a text piece by piece (ASCII, the table of the alphabets, the other runs) gives
+// what folding it whole gives: every character of the table, between ASCII letters, after
+// a base letter as a combining mark would be, and beside a CJK ideograph.
+TEST(ContactFilterFold, foldingByPiecesEqualsFoldingTheWholeText)
+{
+    const auto wholeFold = [](const QString &text) {
+        static const std::pair<char32_t, const char *> plain[] = { { U'ø', "o" }, { U'æ', "ae" }, { U'œ', "oe" },
+            { U'ß', "ss" }, { U'ł', "l" }, { U'đ', "d" }, { U'ð', "d" }, { U'þ', "th" }, { U'ı', "i" } };
+        QString folded;
+        for (char32_t c : text.normalized(QString::NormalizationForm_KD).toCaseFolded().toUcs4()) {
+            const QChar::Category category = QChar::category(c);
+            if (category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining
+                || category == QChar::Mark_Enclosing)
+                continue;
+            const auto *found
+                = std::find_if(std::begin(plain), std::end(plain), [c](const auto &entry) { return entry.first == c; });
+            folded += found == std::end(plain) ? QString::fromUcs4(&c, 1) : QString::fromLatin1(found->second);
+        }
+        return folded;
+    };
+    for (char16_t c = 0x80; c < 0x3500; ++c) {
+        if (QChar::isSurrogate(c))
+            continue;
+        const QString one(QChar { c });
+        for (const QString &text : { u"Ab"_qs + one + u"Cd"_qs, u"e"_qs + one, one + u"\u0301\u5C71"_qs }) {
+            ASSERT_EQ(TContactFilter::fold(text), wholeFold(text)) << "U+" << std::hex << int(c);
+        }
+    }
 }
 
 } // namespace
