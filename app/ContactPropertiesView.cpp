@@ -484,6 +484,9 @@ void TContactPropertiesView::fill()
             item->setFont(0, bold);
             item->setFlags(Qt::ItemIsEnabled);
         } else {
+            // The label beside the first line of a value of several lines.
+            item->setTextAlignment(0, Qt::AlignLeft | Qt::AlignTop);
+            item->setTextAlignment(1, Qt::AlignLeft | Qt::AlignTop);
             item->setToolTip(1, row.value);
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         }
@@ -494,6 +497,7 @@ void TContactPropertiesView::fill()
         if (m_rows.at(i).heading)
             items.at(i)->setFirstColumnSpanned(true);
     }
+    m_tree->setCurrentItem(nullptr); // no heading looks chosen
     m_pages->setCurrentWidget(m_contact ? static_cast<QWidget *>(m_tree) : m_empty);
 }
 

@@ -89,6 +89,7 @@ TExportPreview::TExportPreview(QWidget *parent)
     setObjectName(QStringLiteral("vwExportPreview"));
     m_caption = new QLabel(this);
     m_caption->setObjectName(QStringLiteral("laPreviewCaption"));
+    m_caption->setContentsMargins(4, 2, 4, 4);
     m_empty = new QLabel(this);
     m_empty->setObjectName(QStringLiteral("laNothingToPreview"));
     m_empty->setAlignment(Qt::AlignCenter);
