@@ -164,6 +164,13 @@ TEST_F(ConvertCommandTest, clipboardGetsTheTableWithEveryLetterAndNoDialog)
         u"Full Name;Home Phone;Birth Date;Home Street;Home City;Home PostCode;Home Country\r\n"
         "Zoë Novák;\"0049301234567\";17.05.1980;Main St, 5;Dresden;01067;Germany\r\n"
         "Бойко Олег;;;;;;\r\n"_qs);
+    // Beside the text, the same cells for spreadsheet programs to paste into cells.
+    ASSERT_NE(ui.clipboardData, nullptr);
+    EXPECT_TRUE(ui.clipboardData->html().contains(
+        u"<tr><td>Zoë Novák</td><td>0049301234567</td><td>17.05.1980</td><td>Main St, 5</td>"_qs))
+        << ui.clipboardData->html().toStdString();
+    EXPECT_TRUE(QString::fromUtf8(ui.clipboardData->data(u"text/tab-separated-values"_qs))
+                    .startsWith(u"Full Name\tHome Phone\tBirth Date\tHome Street\t"_qs));
 }
 
 // The proposed name comes from the file that is loaded, not from what the path box holds;
