@@ -3,13 +3,17 @@
 
 #include "ColumnModel.h"
 #include "DateTime.h"
+#include "UiServices.h"
 #include "translator.h"
 #include "vCard.h"
 
+#include <QAction>
 #include <QHeaderView>
 #include <QLabel>
 #include <QStackedLayout>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -17,6 +21,7 @@ enum : quint16 {
     PropertyColumn = 13001,
     ValueColumn,
     NoContact,
+    CopyCommand,
     // Groups.
     NameGroup = 13011,
     OrganizationGroup,
@@ -359,6 +364,7 @@ const TTextTable &TContactPropertiesView::BuiltInTexts()
         { PropertyColumn, "Property", "column heading of the whole-contact view" },
         { ValueColumn, "Value", "column heading of the whole-contact view" },
         { NoContact, "No contact selected", "the whole-contact view without a contact" },
+        { CopyCommand, "&Copy", "context menu of the whole-contact view; & marks the Alt key letter" },
         { NameGroup, "Name", "group heading" },
         { OrganizationGroup, "Organization", "group heading" },
         { ContactGroup, "Contact Information", "group heading: telephones, e-mail, IM, websites" },
@@ -452,6 +458,13 @@ TContactPropertiesView::TContactPropertiesView(QWidget *parent)
     m_tree->setTextElideMode(Qt::ElideRight); // long values from their start
     m_tree->header()->setStretchLastSection(true);
     m_tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    m_copy = new QAction(this);
+    m_copy->setObjectName(QStringLiteral("acCopyProperties"));
+    m_copy->setShortcut(QKeySequence::Copy);
+    m_copy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(m_copy, &QAction::triggered, this, [this] { copySelection(); });
+    m_tree->addAction(m_copy);
+    m_tree->setContextMenuPolicy(Qt::ActionsContextMenu);
     m_pages = new QStackedLayout(this);
     m_pages->setContentsMargins(0, 0, 0, 0);
     m_pages->addWidget(m_empty);
@@ -501,8 +514,33 @@ void TContactPropertiesView::fill()
     m_pages->setCurrentWidget(m_contact ? static_cast<QWidget *>(m_tree) : m_empty);
 }
 
+QString TContactPropertiesView::selectedText() const
+{
+    QList<int> chosen;
+    for (const QTreeWidgetItem *item : m_tree->selectedItems()) {
+        const int row = m_tree->indexOfTopLevelItem(const_cast<QTreeWidgetItem *>(item));
+        if (row >= 0 && row < m_rows.size() && !m_rows.at(row).heading)
+            chosen.append(row);
+    }
+    std::sort(chosen.begin(), chosen.end());
+    if (chosen.size() == 1)
+        return m_rows.at(chosen.constFirst()).value;
+    QStringList lines;
+    for (int row : chosen)
+        lines.append(m_rows.at(row).label + u'\t' + m_rows.at(row).value);
+    return lines.join(u'\n');
+}
+
+void TContactPropertiesView::copySelection()
+{
+    const QString text = selectedText();
+    if (!text.isEmpty())
+        UiServices::current().SetClipboardText(text);
+}
+
 void TContactPropertiesView::PostTranslate()
 {
+    m_copy->setText(m_texts.text(CopyCommand));
     m_tree->setHeaderLabels({ m_texts.text(PropertyColumn), m_texts.text(ValueColumn) });
     m_empty->setText(m_texts.text(NoContact));
     fill();

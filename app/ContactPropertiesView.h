@@ -7,7 +7,8 @@
 // its types and label, and each property the program has no field for, as read.
 //
 // Long values show from their start (the rest in the tooltip); a value of several lines
-// (a note, an address) shows all of them.
+// (a note, an address) shows all of them. Copy (Ctrl+C, or the context menu) puts the
+// selected value on the clipboard, or the selected lines as "label<tab>value".
 #pragma once
 
 #include "ITranslatable.h"
@@ -18,6 +19,7 @@
 #include <QString>
 #include <QWidget>
 
+class QAction;
 class QLabel;
 class QStackedLayout;
 class QTreeWidget;
@@ -47,6 +49,9 @@ public:
     // The lines shown, in order (for tests and for copying).
     const QList<Row> &rows() const { return m_rows; }
     QTreeWidget *tree() const { return m_tree; }
+    // What Copy puts on the clipboard: the value of the one property selected, else each
+    // selected property as its label, a tab and its value, one a line; headings are left out.
+    QString selectedText() const;
 
     // The lines for a contact with the given texts: the headings of the groups that hold
     // something, each followed by its properties. Empty properties are left out.
@@ -63,6 +68,7 @@ public:
 
 private:
     void fill();
+    void copySelection();
 
     TTextTable m_texts = BuiltInTexts();
     QList<Row> m_rows;
@@ -70,4 +76,5 @@ private:
     QStackedLayout *m_pages = nullptr;
     QLabel *m_empty = nullptr;
     QTreeWidget *m_tree = nullptr;
+    QAction *m_copy = nullptr;
 };

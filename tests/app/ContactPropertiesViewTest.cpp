@@ -4,9 +4,11 @@
 // related people, notes, categories, the card's facts and the properties kept as read),
 // each labelled, in its group; the empty state; a language change relabels the rows.
 #include "ContactPropertiesView.h"
+#include "FakeUiServices.h"
 #include "TestConfig.h"
 #include "vCard.h"
 
+#include <QAction>
 #include <QHeaderView>
 #include <QLabel>
 #include <QTreeWidget>
@@ -187,6 +189,41 @@ TEST_F(ContactPropertiesViewTest, theViewListsTheRowsAndSaysWhenNoContactIsSelec
     EXPECT_TRUE(view.rows().isEmpty());
     EXPECT_EQ(tree->topLevelItemCount(), 0);
     EXPECT_TRUE(empty->isVisibleTo(&view));
+}
+
+TEST_F(ContactPropertiesViewTest, copyPutsTheSelectedValueOrTheSelectedLinesOnTheClipboard)
+{
+    FakeUiServices ui;
+    TContactPropertiesView view;
+    view.showContact(&contact());
+    QTreeWidget *tree = view.tree();
+    const auto rowOf = [&](const QString &label) {
+        for (int i = 0; i < view.rows().size(); ++i) {
+            if (view.rows().at(i).label == label)
+                return i;
+        }
+        ADD_FAILURE() << label.toStdString();
+        return 0;
+    };
+    auto *copy = view.findChild<QAction *>(u"acCopyProperties"_qs);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->shortcut(), QKeySequence(QKeySequence::Copy));
+    EXPECT_EQ(copy->text(), u"&Copy"_qs);
+    EXPECT_TRUE(tree->actions().contains(copy)) << "in the context menu";
+
+    copy->trigger();
+    EXPECT_TRUE(ui.clipboard.isEmpty()) << "nothing selected, nothing copied";
+
+    tree->topLevelItem(rowOf(u"Email (home)"_qs))->setSelected(true);
+    copy->trigger();
+    EXPECT_EQ(ui.clipboard, u"zoe.novakova@home.example"_qs) << "one value alone";
+
+    tree->topLevelItem(rowOf(u"Name"_qs))->setSelected(true); // a heading: left out
+    tree->topLevelItem(rowOf(u"Given name"_qs))->setSelected(true);
+    tree->topLevelItem(rowOf(u"Address label (work)"_qs))->setSelected(true);
+    copy->trigger();
+    EXPECT_EQ(ui.clipboard,
+        u"Given name\tZoë\nEmail (home)\tzoe.novakova@home.example\nAddress label (work)\tAcme Park 1\n602 00 Brno"_qs);
 }
 
 } // namespace
