@@ -277,6 +277,7 @@ QWidget *TfmCardimex::buildRightPanel()
     // moves up when the window is too low for that (the photo shrinking last); the Convert
     // button keeps its distance to the bottom.
     imPhoto = new TPhotoView;
+    imPhoto->setObjectName(QStringLiteral("imPhoto"));
     imPhoto->setPreferredHeight(outputGroupTop - layout->spacing());
     layout->addWidget(imPhoto);
     rgOutput = new TRadioGroup(m_texts->text(MainText::Output),
