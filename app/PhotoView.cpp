@@ -2,7 +2,6 @@
 #include "PhotoView.h"
 
 #include "ColumnModel.h"
-#include "mainform_texts.h"
 #include "vCard.h"
 #include "vCardBase64.h"
 
@@ -50,7 +49,6 @@ QString initialsOf(const TvContact &contact)
 
 TPhotoView::TPhotoView(QWidget *parent)
     : QWidget(parent)
-    , m_noteFormat(MainFormBuiltInTexts().builtIn(MainText::PhotoOnTheWeb))
 {
     setObjectName(QStringLiteral("imPhoto"));
     // Smaller than its size hint when the window is too low for the panel.

@@ -138,6 +138,26 @@ protected:
     QByteArray m_savedCodePage;
 };
 
+// The form is built from the field choices' table: each choice's boxes, in the order of
+// its columns, show what the export writes in those columns.
+TEST_F(DetailEdits, eachChoicesBoxesShowTheCellsOfItsColumns)
+{
+    select(QStringLiteral("Aisha Allen"));
+    for (const TFieldChoiceInfo &info : FieldChoices()) {
+        SCOPED_TRACE(info.checkBoxName);
+        for (const TFieldChoiceInfo &other : FieldChoices())
+            fieldCheck(*window, other.choice)->setChecked(other.choice == info.choice);
+        QStringList cells;
+        window->ContactToLine(cells, &shown());
+        ASSERT_EQ(cells.size(), info.columnCount);
+        for (int part = 0; part < info.columnCount; ++part) {
+            const QLineEdit *box = named<QLineEdit>(*window, info.boxNames.at(size_t(part)));
+            EXPECT_FALSE(box->text().isEmpty()) << info.boxNames.at(size_t(part));
+            EXPECT_EQ(box->text(), cells.at(part)) << info.boxNames.at(size_t(part));
+        }
+    }
+}
+
 TEST_F(DetailEdits, eachBoxChangesItsFieldAndEveryOutputCarriesIt)
 {
     struct Case
