@@ -67,7 +67,10 @@ public:
             m_busy->Finish();
     }
     int ShowUpdate(const TUpdateOffer &offer) override { return TfmSelfUpdate::ShowUpdate(offer, m_window); }
-    void ShowResult(const QString &text) override { ShowAppMessage(text, QString(), mkInformation); }
+    void ShowResult(int result) override
+    {
+        ShowAppMessage(TfmSelfUpdate::ResultText(result), QString(), mkInformation);
+    }
     void OpenURL(const QString &url) override { ::OpenURL(url); }
 
 private:
