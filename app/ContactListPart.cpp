@@ -79,7 +79,14 @@ void sortByName(std::vector<TContactListModel::Item> &items)
     items = std::move(sorted);
 }
 
-// The Edit menu's commands: object name, caption and shortcut.
+// When an Edit menu command can do something.
+enum TEditCommandUse {
+    ecAlways,
+    ecWithContacts, // some contacts are listed
+    ecWithFilter, // a filter shows some of them: else the command would repeat Check All
+};
+
+// The Edit menu's commands: object name, caption, shortcut and when they are enabled.
 struct TEditCommand
 {
     const char *name;
@@ -87,6 +94,26 @@ struct TEditCommand
     QKeyCombination keys; // the shortcut, unless a standard one is given
     QKeySequence::StandardKey standardKey;
     void (TContactListPart::*run)();
+    TEditCommandUse use;
+};
+
+const TEditCommand editCommands[] = {
+    // Ctrl+A checks all only where it selects nothing else: a text box with the focus
+    // takes it as its own select-all (the focused editor overrides window shortcuts).
+    // Space, which toggles the current contact, is the list's own key: as a window
+    // shortcut it would stop pressing buttons and check boxes.
+    { "CheckAll1", MainText::CheckAll, Qt::CTRL | Qt::Key_A, QKeySequence::UnknownKey, &TContactListPart::checkAll,
+        ecWithContacts },
+    { "UncheckAll1", MainText::UncheckAll, Qt::CTRL | Qt::SHIFT | Qt::Key_A, QKeySequence::UnknownKey,
+        &TContactListPart::uncheckAll, ecWithContacts },
+    { "InvertChecks1", MainText::InvertChecks, Qt::CTRL | Qt::Key_I, QKeySequence::UnknownKey,
+        &TContactListPart::invertChecks, ecWithContacts },
+    { nullptr, 0, {}, QKeySequence::UnknownKey, nullptr, ecAlways },
+    { "CheckShown1", MainText::CheckShown, {}, QKeySequence::UnknownKey, &TContactListPart::checkShown, ecWithFilter },
+    { "UncheckShown1", MainText::UncheckShown, {}, QKeySequence::UnknownKey, &TContactListPart::uncheckShown,
+        ecWithFilter },
+    { nullptr, 0, {}, QKeySequence::UnknownKey, nullptr, ecAlways },
+    { "Filter1", MainText::FilterContacts, {}, QKeySequence::Find, nullptr, ecAlways },
 };
 
 } // namespace
@@ -132,36 +159,17 @@ TContactListPart::TContactListPart(const TTextTable &texts, QWidget *parent)
     retranslate();
 }
 
-namespace {
-
-const TEditCommand editCommands[] = {
-    // Ctrl+A checks all only where it selects nothing else: a text box with the focus
-    // takes it as its own select-all (the focused editor overrides window shortcuts).
-    // Space, which toggles the current contact, is the list's own key: as a window
-    // shortcut it would stop pressing buttons and check boxes.
-    { "CheckAll1", MainText::CheckAll, Qt::CTRL | Qt::Key_A, QKeySequence::UnknownKey, &TContactListPart::checkAll },
-    { "UncheckAll1", MainText::UncheckAll, Qt::CTRL | Qt::SHIFT | Qt::Key_A, QKeySequence::UnknownKey,
-        &TContactListPart::uncheckAll },
-    { "InvertChecks1", MainText::InvertChecks, Qt::CTRL | Qt::Key_I, QKeySequence::UnknownKey,
-        &TContactListPart::invertChecks },
-    { nullptr, 0, {}, QKeySequence::UnknownKey, nullptr },
-    { "CheckShown1", MainText::CheckShown, {}, QKeySequence::UnknownKey, &TContactListPart::checkShown },
-    { "UncheckShown1", MainText::UncheckShown, {}, QKeySequence::UnknownKey, &TContactListPart::uncheckShown },
-    { nullptr, 0, {}, QKeySequence::UnknownKey, nullptr },
-    { "Filter1", MainText::FilterContacts, {}, QKeySequence::Find, nullptr },
-};
-
-} // namespace
-
 void TContactListPart::buildEditMenu()
 {
     m_editMenu->setObjectName(QStringLiteral("Edit1"));
     for (const TEditCommand &command : editCommands) {
         if (!command.name) {
             m_view->addAction(m_editMenu->addSeparator());
+            m_editActions.push_back(nullptr);
             continue;
         }
         QAction *action = m_editMenu->addAction(QString());
+        m_editActions.push_back(action);
         action->setObjectName(QLatin1String(command.name));
         action->setShortcut(command.standardKey != QKeySequence::UnknownKey ? QKeySequence(command.standardKey)
                                                                             : QKeySequence(command.keys));
@@ -180,9 +188,9 @@ void TContactListPart::retranslate()
     m_filter->setPlaceholderText(m_texts.text(MainText::FilterPlaceholder));
     m_filter->setToolTip(m_texts.text(MainText::FilterTip));
     m_editMenu->setTitle(m_texts.text(MainText::Edit));
-    for (const TEditCommand &command : editCommands) {
-        if (command.name)
-            m_editMenu->findChild<QAction *>(QLatin1String(command.name))->setText(m_texts.text(command.caption));
+    for (size_t i = 0; i < std::size(editCommands); ++i) {
+        if (QAction *action = m_editActions.at(i))
+            action->setText(m_texts.text(editCommands[i].caption));
     }
     showCounts();
 }
@@ -308,12 +316,12 @@ void TContactListPart::showCounts()
 {
     m_counts->setText(countsText());
     const bool any = m_list->count() > 0;
-    for (const char *name : { "CheckAll1", "UncheckAll1", "InvertChecks1" })
-        m_editMenu->findChild<QAction *>(QLatin1String(name))->setEnabled(any);
-    // Without a filter the shown contacts are all of them: the commands would repeat
-    // Check All and Uncheck All.
-    for (const char *name : { "CheckShown1", "UncheckShown1" })
-        m_editMenu->findChild<QAction *>(QLatin1String(name))->setEnabled(m_shown->isFiltered());
+    for (size_t i = 0; i < std::size(editCommands); ++i) {
+        if (QAction *action = m_editActions.at(i)) {
+            const TEditCommandUse use = editCommands[i].use;
+            action->setEnabled(use == ecWithContacts ? any : use == ecWithFilter ? m_shown->isFiltered() : true);
+        }
+    }
 }
 
 bool TContactListPart::confirmConvertCount() const

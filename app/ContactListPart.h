@@ -8,6 +8,9 @@
 #include <QList>
 #include <QWidget>
 
+#include <vector>
+
+class QAction;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -79,4 +82,5 @@ private:
     QListView *m_view;
     QLabel *m_counts;
     QMenu *m_editMenu;
+    std::vector<QAction *> m_editActions; // the Edit menu's commands, none for a separator
 };

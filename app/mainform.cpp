@@ -175,20 +175,22 @@ QWidget *TfmCardimex::buildRightPanel()
 
 void TfmCardimex::buildMenu()
 {
-    auto command = [this](QMenu *menu, const char *name, void (TfmCardimex::*handler)()) {
+    auto command = [this](QMenu *menu, const char *name, quint16 caption, void (TfmCardimex::*handler)()) {
         QAction *action = menu->addAction(QString());
         action->setObjectName(QLatin1String(name));
         connect(
             action, &QAction::triggered, this, [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
+        m_commands.push_back({ action, caption });
+        return action;
     };
     m_fileMenu->setObjectName(QStringLiteral("File1"));
     menuBar()->addMenu(m_fileMenu);
-    command(m_fileMenu, "Open1", &TfmCardimex::btBrowseClick);
+    command(m_fileMenu, "Open1", MainText::Open, &TfmCardimex::btBrowseClick);
     m_recentMenu->setObjectName(QStringLiteral("Recent1"));
     m_fileMenu->addMenu(m_recentMenu);
     m_fileMenu->addAction(m_convert->convertAction());
     m_fileMenu->addSeparator();
-    command(m_fileMenu, "Exit1", &TfmCardimex::Exit1Click);
+    command(m_fileMenu, "Exit1", MainText::Exit, &TfmCardimex::Exit1Click);
 
     QMenu *edit = m_contacts->editMenu();
     menuBar()->addMenu(edit);
@@ -203,10 +205,11 @@ void TfmCardimex::buildMenu()
     }
     m_helpMenu->setObjectName(QStringLiteral("Help1"));
     menuBar()->addMenu(m_helpMenu);
-    command(m_helpMenu, "OnlineGuide1", &TfmCardimex::OnlineGuide1Click);
-    command(m_helpMenu, "CheckForUpdates1", &TfmCardimex::CheckForUpdates1Click);
+    m_guideCommand = command(m_helpMenu, "OnlineGuide1", MainText::OnlineGuide, &TfmCardimex::OnlineGuide1Click);
+    m_updateCommand
+        = command(m_helpMenu, "CheckForUpdates1", MainText::CheckForUpdates, &TfmCardimex::CheckForUpdates1Click);
     m_helpMenu->addSeparator();
-    command(m_helpMenu, "About1", &TfmCardimex::About1Click);
+    command(m_helpMenu, "About1", MainText::About, &TfmCardimex::About1Click);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -365,8 +368,8 @@ void TfmCardimex::ShowWebCommands()
 {
     // No address, no command: a build without them shows none that would do nothing.
     const TWebAddresses addresses = m_startup->webAddresses();
-    findChild<QAction *>(QStringLiteral("OnlineGuide1"))->setVisible(!addresses.GuideURL.isEmpty());
-    findChild<QAction *>(QStringLiteral("CheckForUpdates1"))->setVisible(!addresses.SiteURL.isEmpty());
+    m_guideCommand->setVisible(!addresses.GuideURL.isEmpty());
+    m_updateCommand->setVisible(!addresses.SiteURL.isEmpty());
 }
 
 void TfmCardimex::OnlineGuide1Click()

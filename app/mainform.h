@@ -21,7 +21,10 @@
 #include <QStringList>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
+class QAction;
 class QMenu;
 class QTabWidget;
 class TAppSettings;
@@ -226,6 +229,9 @@ private:
     QMenu *m_recentMenu;
     QMenu *m_languageMenu;
     QMenu *m_helpMenu;
+    std::vector<std::pair<QAction *, quint16>> m_commands; // the File and Help commands and their captions
+    QAction *m_guideCommand = nullptr; // Online Guide: shown only with an address to go to
+    QAction *m_updateCommand = nullptr; // Check for Updates: likewise
     bool FirstTime = false;
     bool m_placementRestored = false;
 };

@@ -21,8 +21,6 @@
 #include <QMenuBar>
 #include <QTabWidget>
 
-#include <utility>
-
 const TTextTable &MainFormBuiltInTexts()
 {
     using namespace MainText;
@@ -129,11 +127,8 @@ void TfmCardimex::retranslate()
     m_recentMenu->setTitle(t.text(OpenRecent));
     m_languageMenu->setTitle(t.text(Language));
     m_helpMenu->setTitle(t.text(Help));
-    const std::pair<QMenu *, std::pair<const char *, quint16>> commands[] = { { m_fileMenu, { "Open1", Open } },
-        { m_fileMenu, { "Exit1", Exit } }, { m_helpMenu, { "OnlineGuide1", OnlineGuide } },
-        { m_helpMenu, { "CheckForUpdates1", CheckForUpdates } }, { m_helpMenu, { "About1", About } } };
-    for (const auto &[menu, command] : commands)
-        menu->findChild<QAction *>(QLatin1String(command.first))->setText(t.text(command.second));
+    for (const auto &[action, caption] : m_commands)
+        action->setText(t.text(caption));
     m_pages->setTabText(m_pages->indexOf(m_contactsPage), t.text(ContactsPage));
     m_pages->setTabText(m_pages->indexOf(m_source), t.text(SourcePage));
     m_photo->setWebNoteFormat(t.text(PhotoOnTheWeb));
