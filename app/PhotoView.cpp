@@ -2,7 +2,6 @@
 #include "PhotoView.h"
 
 #include "ColumnModel.h"
-#include "mainform_texts.h"
 #include "vCard.h"
 #include "vCardBase64.h"
 
@@ -95,7 +94,6 @@ QString TPhotoView::initialsOf(const TvContact &contact)
 
 TPhotoView::TPhotoView(QWidget *parent)
     : QWidget(parent)
-    , m_noteFormat(MainFormBuiltInTexts().builtIn(MainText::PhotoOnTheWeb))
 {
     setObjectName(QStringLiteral("imPhoto"));
     // Smaller than its size hint when the window is too low for the panel.
