@@ -203,12 +203,15 @@ const std::vector<HeaderWords> &headerWords()
             plain(F::Website), Any },
         { "Personal Website", typed(F::Website, ftHome), Ya },
         { "Business Website", typed(F::Website, ftWork), Ya },
+        { "Personal Web Page", typed(F::Website, ftHome), Any },
+        { "Business Web Page", typed(F::Website, ftWork), Any },
         { "Notes|Note|Comments|Comment|Remarks|Notizen|Notiz|Bemerkung|Bemerkungen|Anmerkungen|Kommentar|Remarques|"
           "Notas|Nota|Note|Notatki|Uwagi|Anotações|Заметки|Примечание|Примечания",
             plain(F::Notes), Any },
-        { "Categories|Category|Labels|Group Membership|Groups|Group|Kategorien|Kategorie|Gruppe|Gruppen|"
+        { "Categories|Category|Labels|Groups|Group|Kategorien|Kategorie|Gruppe|Gruppen|"
           "Catégories|Categorías|Categorie|Categorias|Kategorie|Категории",
             plain(F::Categories), Any },
+        { "Group Membership", plain(F::Categories), Go },
         { "Time Zone", plain(F::TimeZone), Al },
         { "Latitude", plain(F::Latitude), Al },
         { "Longitude", plain(F::Longitude), Al },
@@ -317,6 +320,7 @@ const std::vector<HeaderWords> &headerWords()
         // Our own table's and the mail programs' typed address columns.
         { "Home PostCode|Home ZipCode|Home ZIP|Home Post Code", typed(F::AddressPostCode, ftHome), Cx | Tb | Ya },
         { "Work PostCode|Work ZipCode|Work ZIP|Work Post Code", typed(F::AddressPostCode, ftWork), Cx | Tb | Ya },
+        { "Home Town", typed(F::AddressCity, ftHome), Ya },
         { "Home County", typed(F::AddressRegion, ftHome), Tb },
         { "Work County", typed(F::AddressRegion, ftWork), Tb },
         { "Work Street", typed(F::AddressStreet, ftWork), Cx },
@@ -335,6 +339,15 @@ const std::vector<HeaderWords> &headerWords()
         { "Website - Value", plain(F::WebsiteValue), Go },
         { "Custom Field - Label|Custom Field - Type", plain(F::CustomLabel), Go },
         { "Custom Field - Value", plain(F::CustomValue), Go },
+        // Gmail's first table: a section per kind of contact details ("Section 1 - Email").
+        { "Section - Email", typed(F::Email, ftOther), Go },
+        { "Section - Phone", phone(ftOther), Go },
+        { "Section - Mobile", phone(ftOther, { ptCell }), Go },
+        { "Section - Pager", phone(ftOther, { ptPager }), Go },
+        { "Section - Fax", phone(ftOther, { ptFax }), Go },
+        { "Section - Company", plain(F::Company), Go },
+        { "Section - Title", plain(F::JobTitle), Go },
+        { "Section - Address", plain(F::AddressFormatted), Go },
         // --- Words that only tell the source (their columns are not imported)
         { "Phonetic First Name|Phonetic Middle Name|Phonetic Last Name|Yomi Name|Given Name Yomi|"
           "Family Name Yomi|Additional Name Yomi",
@@ -342,8 +355,11 @@ const std::vector<HeaderWords> &headerWords()
         { "Connected On", plain(F::NotImported), Li },
         { "Screen Name|Custom 1|Custom 2|Custom 3|Custom 4", plain(F::NotImported), Tb },
         { "Distribution Lists|Messenger ID", plain(F::NotImported), Ya },
-        { "Initials|Keywords|Mileage|Sensitivity|Priority|Private|Billing Information|Directory Server|Location|"
-          "Internet Free Busy|Gender|Hobby|Spouse|Children|Anniversary|Ort|Privat|Initialen|Stichwörter|Jahrestag|"
+        // Google's older table has these of Outlook's too.
+        { "Initials|Mileage|Sensitivity|Priority|Billing Information|Directory Server|Location|Gender|Hobby",
+            plain(F::NotImported), Ol | Go },
+        { "Short Name|Maiden Name|Subject", plain(F::NotImported), Go },
+        { "Keywords|Private|Internet Free Busy|Spouse|Children|Anniversary|Ort|Privat|Initialen|Stichwörter|Jahrestag|"
           "Geschlecht|Kinder|Partner|Reisekilometer|Vertraulichkeit|Priorität|Verzeichnisserver|"
           "Internet Frei/Gebucht",
             plain(F::NotImported), Ol },
@@ -466,7 +482,7 @@ TInputLayout detectLayout(const QStringList &header)
 }
 
 // The columns a layout writes, in order, for a table without a header row.
-QStringList positionalHeader(TInputLayout layout)
+QStringList positionalHeader(TInputLayout layout, qsizetype columnCount)
 {
     QStringList header;
     switch (layout) {
@@ -484,6 +500,10 @@ QStringList positionalHeader(TInputLayout layout)
             "Job Title,Department,Organization,Web Page 1,Web Page 2,Birth Year,Birth Month,Birth Day,Custom 1,"
             "Custom 2,Custom 3,Custom 4,Notes")
                      .split(u',');
+        // Older versions wrote no Screen Name: 36 columns, and the empty one after the
+        // separator that ends each row.
+        if (columnCount <= header.size())
+            header.removeAt(6);
         break;
     case TInputLayout::LinkedIn:
         header = QStringLiteral("First Name,Last Name,URL,Email Address,Company,Position,Connected On").split(u',');
@@ -661,6 +681,12 @@ std::optional<QDate> parseDate(const QString &raw, TInputLayout layout, const TF
     return std::nullopt;
 }
 
+bool isZeroDate(const QString &text)
+{
+    static const QRegularExpression zeros(QStringLiteral("^0+([./-]0+)+$"));
+    return zeros.match(text).hasMatch();
+}
+
 struct EmailItem
 {
     QString address, display;
@@ -734,7 +760,8 @@ public:
         for (qsizetype i = 0; i < count; ++i) {
             const TImportColumn &c = m_mapping.column(i);
             const QString value = row.cell(i).trimmed().toString();
-            if (c.field == F::NotImported || value.isEmpty())
+            // Outlook writes "no date" as a date of zeros: "0/0/00", "0.0.00".
+            if (c.field == F::NotImported || value.isEmpty() || (c.field == F::Birthday && isZeroDate(value)))
                 continue;
             any = true;
             m_column = i;
@@ -782,7 +809,7 @@ public:
                 single(&TvContact::Profession, &TvContact::SetProfession, value);
                 break;
             case F::Website:
-                single(&TvContact::WebsiteURL, &TvContact::SetWebsiteURL, value);
+                addUrl(value, c.typed ? c.type : ftOther);
                 break;
             case F::TimeZone:
                 single(&TvContact::TimeZone, &TvContact::SetTimeZone, value);
@@ -1059,8 +1086,9 @@ private:
             parts = value.split(u';');
         for (QString part : parts) {
             part = part.trimmed();
-            // Google's own groups: every contact is in "My Contacts".
-            if (part == u"* myContacts")
+            // Google's own groups: every contact is in "My Contacts" (so named in the
+            // older table).
+            if (part == u"* myContacts" || part == u"* My Contacts")
                 continue;
             if (part.startsWith(QLatin1String("* ")))
                 part = part.mid(2);
@@ -1182,18 +1210,30 @@ private:
         QString label = w.label;
         if (label.startsWith(QLatin1String("* ")))
             label = label.mid(2);
-        if (pages.contains(NormalizeHeader(label)) && m_v->WebsiteURL().isEmpty()) {
-            m_v->SetWebsiteURL(w.value);
-            return;
-        }
-        if (label.isEmpty()) {
-            warn(QStringLiteral("the website %1 is not kept (the contact has one already)").arg(w.value));
+        if (pages.contains(NormalizeHeader(label))) {
+            // Home and work are the URL's type; a blog, a profile, ... its label.
+            const Label kind = parseLabel(label);
+            TvWebsite *website = addUrl(w.value, kind.type.value_or(ftOther));
+            if (website && !kind.type && !label.isEmpty())
+                website->SetLabel(label);
             return;
         }
         // A website labelled with a service is a profile there.
         TvSocialItem *item = m_v->SocialProfileRef().Add();
         item->Service = label;
         item->URI = w.value;
+    }
+
+    // Every URL is kept, in the order read; the same one twice once.
+    TvWebsite *addUrl(const QString &url, TvFieldType type)
+    {
+        for (const TvWebsite *w : m_v->Websites()) {
+            if (w->URL == url)
+                return nullptr;
+        }
+        TvWebsite *website = m_v->AddWebsite(url);
+        website->WebsiteType = type;
+        return website;
     }
 
     void addCustom(const PairItem &x, QStringList &notes)
@@ -1287,7 +1327,7 @@ TImportMapping TImportMapping::fromHeader(
     TImportMapping mapping;
     mapping.m_headers = header;
     if (header.isEmpty() && layout)
-        mapping.m_headers = positionalHeader(*layout);
+        mapping.m_headers = positionalHeader(*layout, columnCount);
     while (mapping.m_headers.size() < columnCount)
         mapping.m_headers.append(QString());
     mapping.m_layout = layout ? *layout : detectLayout(mapping.m_headers);
