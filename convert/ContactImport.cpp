@@ -1449,9 +1449,67 @@ TImportOutcome importContacts(
     return outcome;
 }
 
+namespace {
+
+// How many of a row's cells are header words.
+int headerWordCount(const TTableRow &row)
+{
+    int count = 0;
+    for (qsizetype i = 0; i < row.size(); ++i) {
+        int number = 0;
+        if (lookUp(row.cell(i).toString(), &number))
+            ++count;
+    }
+    return count;
+}
+
+// A note above the header row (LinkedIn's Connections.csv opens with "Notes:" and a
+// sentence about missing e-mail addresses): when a row of the first few names columns
+// and the first row does not, the rows above it are dropped and the user is told.
+void skipTextAboveHeader(TTable &table, const TImportOptions &options, std::vector<TTableWarning> &warnings)
+{
+    if (options.table.header == TTableHeader::Absent || table.rows.size() < 2)
+        return;
+    const int first = headerWordCount(table.rows.front());
+    if (first >= 2)
+        return;
+    const size_t limit = std::min<size_t>(table.rows.size(), 10);
+    size_t k = 1;
+    while (k < limit && headerWordCount(table.rows[k]) < 3)
+        ++k;
+    if (k == limit)
+        return;
+    const qsizetype headerLine = table.rows[k].line;
+    const qsizetype width = table.rows[k].size();
+    warnings.push_back(TTableWarning { 1,
+        QStringLiteral("%1, lines 1-%2: the text above the header row is not read as contacts")
+            .arg(table.sourceName)
+            .arg(headerLine - 1) });
+    table.rows.erase(table.rows.begin(), table.rows.begin() + qsizetype(k));
+    table.hasHeader = true;
+    // The reader compared each row's width with the note's: those warnings are void for
+    // the rows as wide as the header.
+    std::vector<TTableWarning> kept;
+    for (const TTableWarning &w : table.warnings) {
+        if (w.line < headerLine)
+            continue;
+        const auto row
+            = std::find_if(table.rows.begin(), table.rows.end(), [&](const TTableRow &r) { return r.line == w.line; });
+        if (row != table.rows.end() && row->size() == width
+            && w.message.contains(QLatin1String("where the first row has")))
+            continue;
+        kept.push_back(w);
+    }
+    table.warnings = std::move(kept);
+}
+
+} // namespace
+
 TImportResult importTable(TTable table, const TImportOptions &options, TvCard &card)
 {
     TImportResult result;
+    std::vector<TTableWarning> aboveHeader;
+    skipTextAboveHeader(table, options, aboveHeader);
     const TTableRow *header = table.header();
     result.mapping
         = TImportMapping::fromHeader(header ? header->cells() : QStringList(), table.columnCount, options.layout);
@@ -1472,7 +1530,8 @@ TImportResult importTable(TTable table, const TImportOptions &options, TvCard &c
     TImportOutcome outcome = importContacts(table, result.mapping, card, options.settings);
     result.lines = std::move(outcome.lines);
     result.leftOut = std::move(outcome.leftOut);
-    result.warnings = table.warnings;
+    result.warnings = std::move(aboveHeader);
+    result.warnings.insert(result.warnings.end(), table.warnings.begin(), table.warnings.end());
     result.warnings.insert(result.warnings.end(), outcome.warnings.begin(), outcome.warnings.end());
     result.table = std::move(table);
     return result;

@@ -446,6 +446,47 @@ TEST(ContactImport, TableWithoutHeaderTakesTheLayoutsColumns)
     EXPECT_EQ(empty.vContacts().Count(), 0);
 }
 
+// LinkedIn's Connections.csv opens with a note before its header (the shape it writes,
+// with made-up people): the note is no contact, and the user is told it was left out.
+TEST(ContactImport, TextAboveTheHeaderIsNoContact)
+{
+    const QString csv = QStringLiteral(
+        "Notes:\n"
+        "\"When exporting your connection data, you may notice that some of the email addresses are missing.\"\n"
+        "\n"
+        "First Name,Last Name,URL,Email Address,Company,Position,Connected On\n"
+        "Ada,Demo,https://www.linkedin.com/in/ada-demo,,\"Stripe, Inc.\",Software Engineer,01 Jan 2026\n"
+        "Bo,Chen,https://www.linkedin.com/in/bo-chen,bo@example.com,Initech,CTO,15 Feb 2025\n");
+    TImportOptions options;
+    TvCard card;
+    const TImportResult result = importTable(tableOf(csv), options, card);
+    ASSERT_EQ(card.vContacts().Count(), 2);
+    EXPECT_EQ(result.lines, (std::vector<qsizetype> { 5, 6 }));
+    const TvContact &ada = *card.vContacts().at(0);
+    EXPECT_EQ(ada.FirstName(), QStringLiteral("Ada"));
+    EXPECT_EQ(ada.LastName(), QStringLiteral("Demo"));
+    EXPECT_EQ(ada.Company(), QStringLiteral("Stripe, Inc."));
+    EXPECT_EQ(ada.JobTitle(), QStringLiteral("Software Engineer"));
+    EXPECT_EQ(ada.WebsiteURL(), QStringLiteral("https://www.linkedin.com/in/ada-demo"));
+    EXPECT_TRUE(ada.Emails().isEmpty());
+    EXPECT_TRUE(ada.Note().isEmpty());
+    EXPECT_EQ(card.vContacts().at(1)->Emails().at(0)->EmailAddress, QStringLiteral("bo@example.com"));
+    EXPECT_EQ(result.leftOut, QStringList { "Connected On" });
+    // One warning, for the note; the rows are as wide as the header.
+    ASSERT_EQ(result.warnings.size(), 1u);
+    EXPECT_EQ(result.warnings[0].message,
+        QStringLiteral("list.csv, lines 1-3: the text above the header row is not read as contacts"));
+
+    // A first row that names columns stays the header, whatever rows below hold.
+    TvCard plain;
+    const TImportResult kept = importTable(
+        tableOf(QStringLiteral("Name,Phone\nJo,555 0100\nFirst Name,Last Name,Email Address\n")), options, plain);
+    ASSERT_EQ(plain.vContacts().Count(), 2);
+    EXPECT_EQ(plain.vContacts().at(0)->FullName(), QStringLiteral("Jo"));
+    EXPECT_EQ(plain.vContacts().at(1)->FullName(), QStringLiteral("First Name"));
+    EXPECT_EQ(kept.lines, (std::vector<qsizetype> { 2, 3 }));
+}
+
 void dropEmptyItems(TvContact &v)
 {
     for (int i = v.Emails().Count() - 1; i >= 0; --i) {
