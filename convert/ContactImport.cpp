@@ -339,6 +339,8 @@ const std::vector<HeaderWords> &headerWords()
         { "Website - Value", plain(F::WebsiteValue), Go },
         { "Custom Field - Label|Custom Field - Type", plain(F::CustomLabel), Go },
         { "Custom Field - Value", plain(F::CustomValue), Go },
+        { "Relation - Label|Relation - Type", plain(F::RelationLabel), Go },
+        { "Relation - Value", plain(F::RelationValue), Go },
         // Gmail's first table: a section per kind of contact details ("Section 1 - Email").
         { "Section - Email", typed(F::Email, ftOther), Go },
         { "Section - Phone", phone(ftOther), Go },
@@ -752,7 +754,7 @@ public:
         std::map<int, EmailItem> emails;
         std::map<int, PhoneItem> phones;
         std::map<int, AddressItem> addresses;
-        std::map<int, PairItem> socials, websites, customs;
+        std::map<int, PairItem> socials, websites, customs, relations;
         QStringList notes, categories, lateNotes;
         QString year, month, day;
         bool any = false;
@@ -999,6 +1001,12 @@ public:
             case F::CustomValue:
                 customs[group].value = value;
                 break;
+            case F::RelationLabel:
+                relations[group].label = value;
+                break;
+            case F::RelationValue:
+                relations[group].value = value;
+                break;
             }
         }
         if (!any)
@@ -1030,6 +1038,8 @@ public:
             addWebsite(entry.second);
         for (const auto &entry : customs)
             addCustom(entry.second, lateNotes);
+        for (const auto &entry : relations)
+            addRelated(entry.second);
         notes << lateNotes;
         if (!notes.isEmpty())
             v.SetNote(notes);
@@ -1222,6 +1232,22 @@ private:
         TvSocialItem *item = m_v->SocialProfileRef().Add();
         item->Service = label;
         item->URI = w.value;
+    }
+
+    // A related person by name: RELATED;TYPE=spouse;VALUE=text (a name, not a URI); the
+    // label in lower case is the relation ("Spouse", "Mother", "Referred by").
+    void addRelated(const PairItem &r)
+    {
+        if (r.value.isEmpty())
+            return;
+        TvRelated *related = m_v->RelatedRef().Add();
+        related->Property = QStringLiteral("RELATED");
+        related->Value = r.value;
+        QString label = r.label.trimmed();
+        if (label.startsWith(QLatin1String("* ")))
+            label = label.mid(2);
+        related->RelationType = label.toLower();
+        related->SetParameters({ TvParameter { QStringLiteral("VALUE"), QStringLiteral("text") } });
     }
 
     // Every URL is kept, in the order read; the same one twice once.

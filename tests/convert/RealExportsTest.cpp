@@ -87,9 +87,10 @@ TEL;TYPE=FAX;TYPE=WORK:workfax
 EMAIL;TYPE=INTERNET;TYPE=PREF;TYPE=HOME:home@aaa.pl
 EMAIL;TYPE=INTERNET;TYPE=WORK:work@email.pl
 EMAIL;TYPE=INTERNET:unknown@email.com
-EMAIL;TYPE=INTERNET:other@email.com)" },
+EMAIL;TYPE=INTERNET:other@email.com
+X-RELATED;TYPE=spouse;VALUE=text:spouse)" },
         },
-        { QStringLiteral("Relation 1 - Type"), QStringLiteral("Relation 1 - Value") }, {} },
+        {}, {} },
     { "tine-google_contacts.csv", "Google (older)", 0, std::nullopt, TInputLayout::Google,
         {
             { 2, R"(N:family;Ando;;;
