@@ -1489,9 +1489,21 @@ int headerWordCount(const TTableRow &row)
     return count;
 }
 
+// A header row: three header words at least, and they are most of its cells (a row of
+// data may hold a word or two such as "Home" or "Mobile").
+bool looksLikeHeader(const TTableRow &row)
+{
+    qsizetype filled = 0;
+    for (qsizetype i = 0; i < row.size(); ++i)
+        filled += row.cell(i).trimmed().isEmpty() ? 0 : 1;
+    const int words = headerWordCount(row);
+    return words >= 3 && 2 * words >= filled;
+}
+
 // A note above the header row (LinkedIn's Connections.csv opens with "Notes:" and a
-// sentence about missing e-mail addresses): when a row of the first few names columns
-// and the first row does not, the rows above it are dropped and the user is told.
+// sentence about missing e-mail addresses): when one of the first ten rows looks like a
+// header and the first row names no two columns, the rows above it are dropped and the
+// user is told.
 void skipTextAboveHeader(TTable &table, const TImportOptions &options, std::vector<TTableWarning> &warnings)
 {
     if (options.table.header == TTableHeader::Absent || table.rows.size() < 2)
@@ -1501,7 +1513,7 @@ void skipTextAboveHeader(TTable &table, const TImportOptions &options, std::vect
         return;
     const size_t limit = std::min<size_t>(table.rows.size(), 10);
     size_t k = 1;
-    while (k < limit && headerWordCount(table.rows[k]) < 3)
+    while (k < limit && !looksLikeHeader(table.rows[k]))
         ++k;
     if (k == limit)
         return;
