@@ -34,6 +34,9 @@ struct ExpectedFile
     std::vector<ExpectedCard> cards;
     QStringList leftOut;
     QStringList warnings; // a part of each message, in order
+    // A list without a header row: the user says so and names the columns (--map).
+    TTableHeader header = TTableHeader::Detect;
+    const char *map = "";
 };
 
 // The unfolded lines of each card of a .vcf text, BEGIN, VERSION and END left out.
@@ -333,6 +336,13 @@ EMAIL;TYPE=INTERNET:firman@php.net)" },
             { 5, "N:Cornelius;Weiss;;;\nFN:Weiss Cornelius\nEMAIL;TYPE=INTERNET:c.weiss@metaways.de" },
         },
         {}, {} },
+    { "gawk-addresses.csv", "hand-made, no header", 0, std::nullopt, TInputLayout::Generic,
+        {
+            { 1,
+                "N:Robbins;Arnold;;;\nFN:Arnold Robbins\nADR:;;1234 A Pretty Street\\, "
+                "NE;MyTown;MyState;12345-6789;USA" },
+        },
+        {}, {}, TTableHeader::Absent, "1=last-name,2=first-name,3=street,4=city,5=region,6=postcode,7=country" },
 };
 
 void PrintTo(const ExpectedFile &f, std::ostream *os)
@@ -352,6 +362,8 @@ TEST_P(RealExports, EveryContactAndEveryLineOfItsCard)
     options.settings = TFormatSettings {}; // MM/dd/yyyy: no birthday depends on the locale
     options.table.codePage = f.codePage;
     options.layout = f.layout;
+    options.table.header = f.header;
+    options.userMapping = QString::fromUtf8(f.map);
     TvCard card;
     const TImportResult result = importFile(
         QStringLiteral(CARDIMEX_FIXTURES_DIR "/address-lists/") + QString::fromUtf8(f.file), options, card);
