@@ -1203,10 +1203,14 @@ private:
             warn(QStringLiteral("the label of an address is not kept"));
         if (a.formatted.isEmpty())
             return;
+        // An address written only as text (a list's "Address" column, Gmail's section
+        // address) is its street: a phone shows an address's parts, not its label.
+        const QString formatted = QString(a.formatted).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        if (!a.hasParts() && m_mapping.layout() != TInputLayout::All)
+            address->Street = formatted;
         // The envelope form is kept unless it is what the parts give anyway (Google
         // writes both); our all table keeps the label as given.
-        if (m_mapping.layout() == TInputLayout::All || !a.hasParts()
-            || FormattedAddress(*address) != QString(a.formatted).replace(QLatin1String("\r\n"), QLatin1String("\n")))
+        if (m_mapping.layout() == TInputLayout::All || FormattedAddress(*address) != formatted)
             address->MailingLabel = splitLines(a.formatted);
     }
 

@@ -285,7 +285,9 @@ TEST(ContactImport, HandMadeGermanList)
     EXPECT_EQ(j.Company(), QStringLiteral("Müller GmbH"));
     EXPECT_EQ(DateTime::toDate(j.BirthDay()), QDate(1980, 4, 23));
     ASSERT_EQ(j.Addresses().Count(), 1);
-    EXPECT_EQ(j.Addresses().at(0)->MailingLabel, (QStringList { "Hauptstr. 1", "10115 Berlin" }));
+    // An address written as text is its street (a phone shows an address's parts).
+    EXPECT_EQ(j.Addresses().at(0)->Street, QStringLiteral("Hauptstr. 1\n10115 Berlin"));
+    EXPECT_TRUE(j.Addresses().at(0)->MailingLabel.isEmpty());
     EXPECT_EQ(j.Note(), QStringList { "Kunde seit 2019" });
     // A birthday that is no date stays in the note, and the user is told.
     const TvContact &a = in.at(1);

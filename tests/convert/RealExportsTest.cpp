@@ -125,8 +125,7 @@ TEL;TYPE=HOME:021224351809)" },
 FN:John Doe
 ORG:Example\, Corp.
 TITLE:Mr
-ADR:;;;;;;
-LABEL:Foo Street
+ADR:;;Foo Street;;;;
 TEL:9999999
 TEL;TYPE=CELL:9999999
 TEL;TYPE=PAGER:9999999
@@ -137,8 +136,7 @@ EMAIL;TYPE=INTERNET:john.doe@example.com)" },
 FN:Jeniffer Doe
 ORG:Example\, Corp.
 TITLE:Mrs
-ADR:;;;;;;
-LABEL:Foo Street
+ADR:;;Foo Street;;;;
 TEL:9999999
 TEL;TYPE=CELL:9999999
 TEL;TYPE=PAGER:9999999
