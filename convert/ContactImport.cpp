@@ -358,13 +358,22 @@ const std::vector<HeaderWords> &headerWords()
         { "Screen Name|Custom 1|Custom 2|Custom 3|Custom 4", plain(F::NotImported), Tb },
         { "Distribution Lists|Messenger ID", plain(F::NotImported), Ya },
         // Google's older table has these of Outlook's too.
-        { "Initials|Mileage|Sensitivity|Priority|Billing Information|Directory Server|Location|Gender|Hobby",
+        { "Initials|Mileage|Sensitivity|Priority|Billing Information|Directory Server|Location|Hobby",
             plain(F::NotImported), Ol | Go },
+        { "Gender", plain(F::Gender), Ol | Go },
         { "Short Name|Maiden Name|Subject", plain(F::NotImported), Go },
-        { "Keywords|Private|Internet Free Busy|Spouse|Children|Anniversary|Ort|Privat|Initialen|Stichwörter|Jahrestag|"
-          "Geschlecht|Kinder|Partner|Reisekilometer|Vertraulichkeit|Priorität|Verzeichnisserver|"
-          "Internet Frei/Gebucht",
+        { "Keywords|Private|Internet Free Busy|Ort|Privat|Initialen|Stichwörter|Reisekilometer|Vertraulichkeit|"
+          "Priorität|Verzeichnisserver|Internet Frei/Gebucht",
             plain(F::NotImported), Ol },
+        // Outlook's people and dates beside the birthday, in English and German.
+        { "Geschlecht", plain(F::Gender), Ol },
+        { "Anniversary", plain(F::Anniversary), Any },
+        { "Jahrestag", plain(F::Anniversary), Ol },
+        { "Spouse|Partner", plain(F::Spouse), Ol },
+        { "Children|Kinder", plain(F::Children), Ol },
+        { "Manager's Name|Name des/r Vorgesetzten", plain(F::Manager), Ol },
+        { "Assistant's Name|Assistent(in)", plain(F::Assistant), Ol },
+        { "Referred By|Empfohlen von", plain(F::ReferredBy), Ol },
     };
     return words;
 }
@@ -1007,6 +1016,31 @@ public:
             case F::RelationValue:
                 relations[group].value = value;
                 break;
+            case F::Spouse:
+            case F::Children:
+            case F::Manager:
+            case F::Assistant:
+            case F::ReferredBy: {
+                static const char *const kinds[] = { "spouse", "child", "manager", "assistant", "referred by" };
+                PairItem &r = relations[100000 + int(i)];
+                r.label = QLatin1String(kinds[int(c.field) - int(F::Spouse)]);
+                r.value = value;
+                break;
+            }
+            case F::Gender:
+                setGender(value);
+                break;
+            case F::Anniversary:
+                if (isZeroDate(value))
+                    break;
+                if (const std::optional<QDate> d = parseDate(value, m_mapping.layout(), m_settings)) {
+                    TvEvent *event = v.EventsRef().Add();
+                    event->Property = QStringLiteral("ANNIVERSARY");
+                    event->Date = TvPartialDate(d->toString(Qt::ISODate));
+                } else {
+                    keepInNote(lateNotes, value, "not a date");
+                }
+                break;
             }
         }
         if (!any)
@@ -1236,6 +1270,25 @@ private:
         TvSocialItem *item = m_v->SocialProfileRef().Add();
         item->Service = label;
         item->URI = w.value;
+    }
+
+    // Outlook's gender in its words ("Male", "Weiblich"); "Unspecified" says nothing, and
+    // any other word is the gender's identity text (GENDER:;word).
+    void setGender(const QString &value)
+    {
+        const QString key = NormalizeHeader(value);
+        static const QStringList males { QStringLiteral("male"), QStringLiteral("m"), QStringLiteral("mannlich") };
+        static const QStringList females { QStringLiteral("female"), QStringLiteral("f"), QStringLiteral("weiblich") };
+        static const QStringList none { QStringLiteral("unspecified"), QStringLiteral("keineangabe") };
+        if (none.contains(key))
+            return;
+        const QString gender = males.contains(key) ? QStringLiteral("M")
+            : females.contains(key)                ? QStringLiteral("F")
+                                                   : u';' + value;
+        if (m_v->Gender().isEmpty())
+            m_v->SetGender(gender);
+        else if (m_v->Gender() != gender)
+            notKept(value, "the contact has one already");
     }
 
     // A related person by name: RELATED;TYPE=spouse;VALUE=text (a name, not a URI); the

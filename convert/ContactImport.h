@@ -105,6 +105,14 @@ enum class TImportField : uint8_t {
     CustomValue,
     RelationLabel, // Google's related people: "Spouse", "Child", ...
     RelationValue,
+    // Outlook's: a name per column
+    Spouse,
+    Children,
+    Manager,
+    Assistant,
+    ReferredBy,
+    Gender, // "Male", "Female"; "Unspecified" is none
+    Anniversary,
 };
 
 // One column's place in the contact: the field, the type the header gives (a "Work Phone"

@@ -7,6 +7,7 @@
 #include "Layout.h"
 #include "MissingPiece.h"
 #include "TestConfig.h"
+#include "vCardWriter.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -203,10 +204,10 @@ TEST(ContactImport, GermanOutlookHeaderAsWritten)
             continue;
         imported << header[i];
     }
-    const QStringList notImported { "Abrechnungsinformation", "Assistent(in)", "Benutzer 1", "Benutzer 2", "Benutzer 3",
-        "Benutzer 4", "Büro", "Empfohlen von", "Geschlecht", "Hobby", "Initialen", "Internet Frei/Gebucht", "Jahrestag",
-        "Kinder", "Konto", "Name des/r Vorgesetzten", "Organisationsnr.", "Ort", "Partner", "Priorität", "Privat",
-        "Reisekilometer", "Sozialversicherungsnr.", "Sprache", "Stichwörter", "Vertraulichkeit", "Verzeichnisserver" };
+    const QStringList notImported { "Abrechnungsinformation", "Benutzer 1", "Benutzer 2", "Benutzer 3", "Benutzer 4",
+        "Büro", "Hobby", "Initialen", "Internet Frei/Gebucht", "Konto", "Organisationsnr.", "Ort", "Priorität",
+        "Privat", "Reisekilometer", "Sozialversicherungsnr.", "Sprache", "Stichwörter", "Vertraulichkeit",
+        "Verzeichnisserver" };
     for (const QString &h : header)
         EXPECT_NE(imported.contains(h), notImported.contains(h)) << h.toStdString();
     const qsizetype weiteresLand = header.indexOf(QStringLiteral("Weiteres/e Land/Region"));
@@ -415,6 +416,62 @@ TEST(ContactImport, OutlookSlotsAndDisplayName)
     EXPECT_TRUE(in.result.leftOut.isEmpty()) << in.result.leftOut.join(u',').toStdString();
     for (const TTableWarning &w : in.result.warnings)
         ADD_FAILURE() << w.message.toStdString();
+}
+
+// Outlook's columns of related people, gender and anniversary, in English and German;
+// its "no date" and "Unspecified" say nothing.
+TEST(ContactImport, OutlookPeopleGenderAndAnniversary)
+{
+    Imported en;
+    import(en,
+        QStringLiteral("First Name,Last Name,Spouse,Children,Manager's Name,Assistant's Name,Referred By,Gender,"
+                       "Anniversary,Birthday\n"
+                       "Ada,King,William King,\"Byron, Annabella\",Charles Babbage,Mary Somerville,Augustus De Morgan,"
+                       "Female,7/8/1835,0/0/00\n"
+                       "Bob,Roe,,,,,,Unspecified,0/0/00,\n"));
+    ASSERT_EQ(en.count(), 2);
+    const TvContact &ada = en.at(0);
+    const std::pair<const char *, const char *> people[]
+        = { { "spouse", "William King" }, { "child", "Byron, Annabella" }, { "manager", "Charles Babbage" },
+              { "assistant", "Mary Somerville" }, { "referred by", "Augustus De Morgan" } };
+    ASSERT_EQ(ada.Related().Count(), 5);
+    for (int r = 0; r < 5; ++r) {
+        EXPECT_EQ(ada.Related().at(r)->Property, QStringLiteral("RELATED"));
+        EXPECT_EQ(ada.Related().at(r)->RelationType, QLatin1String(people[r].first));
+        EXPECT_EQ(ada.Related().at(r)->Value, QLatin1String(people[r].second));
+    }
+    EXPECT_EQ(ada.Gender(), QStringLiteral("F"));
+    ASSERT_EQ(ada.Events().Count(), 1);
+    EXPECT_EQ(ada.Events().at(0)->Property, QStringLiteral("ANNIVERSARY"));
+    EXPECT_EQ(ada.Events().at(0)->Date.Text(), QStringLiteral("1835-07-08"));
+    EXPECT_EQ(ada.BirthDay(), 0);
+    const TvContact &bob = en.at(1);
+    EXPECT_TRUE(bob.Gender().isEmpty());
+    EXPECT_TRUE(bob.Events().isEmpty());
+    EXPECT_TRUE(bob.Note().isEmpty());
+    EXPECT_TRUE(en.result.leftOut.isEmpty()) << en.result.leftOut.join(u',').toStdString();
+    EXPECT_TRUE(en.result.warnings.empty());
+    // As written in vCard 3.0, where these properties are extensions.
+    const QString card = ContactToString(ada, vv30);
+    EXPECT_TRUE(card.contains(QLatin1String("X-RELATED;TYPE=spouse;VALUE=text:William King\r\n")))
+        << card.toStdString();
+    EXPECT_TRUE(card.contains(QLatin1String("X-GENDER:F\r\n"))) << card.toStdString();
+    EXPECT_TRUE(card.contains(QLatin1String("X-ANNIVERSARY:1835-07-08\r\n"))) << card.toStdString();
+
+    Imported de;
+    import(de,
+        QString::fromUtf8("Vorname,Nachname,Partner,Geschlecht,Jahrestag\n"
+                          "Jörg,Müller,Anna Müller,Männlich,23.04.2010\n"
+                          "Eva,Roth,,Keine Angabe,0.0.00\n"));
+    ASSERT_EQ(de.count(), 2);
+    EXPECT_EQ(de.at(0).Gender(), QStringLiteral("M"));
+    ASSERT_EQ(de.at(0).Related().Count(), 1);
+    EXPECT_EQ(de.at(0).Related().at(0)->Value, QStringLiteral("Anna Müller"));
+    ASSERT_EQ(de.at(0).Events().Count(), 1);
+    EXPECT_EQ(de.at(0).Events().at(0)->Date.Text(), QStringLiteral("2010-04-23"));
+    EXPECT_TRUE(de.at(1).Gender().isEmpty());
+    EXPECT_TRUE(de.at(1).Events().isEmpty());
+    EXPECT_TRUE(de.result.warnings.empty());
 }
 
 TEST(ContactImport, TableWithoutHeaderTakesTheLayoutsColumns)

@@ -214,8 +214,8 @@ TEL;TYPE=HOME:040 6432131545
 TEL;TYPE=CELL:0176 164321545
 EMAIL;TYPE=INTERNET:c.weiss@unittest.de)" },
         },
-        { QStringLiteral("Geschlecht"), QStringLiteral("Initialen"), QStringLiteral("Jahrestag"),
-            QStringLiteral("Priorität"), QStringLiteral("Privat"), QStringLiteral("Vertraulichkeit") },
+        { QStringLiteral("Initialen"), QStringLiteral("Priorität"), QStringLiteral("Privat"),
+            QStringLiteral("Vertraulichkeit") },
         { QStringLiteral("line 2: the row has 89 fields where the first row has 92"),
             QStringLiteral("line 4: the row has 89 fields where the first row has 92") } },
     // --- Thunderbird
