@@ -203,12 +203,15 @@ const std::vector<HeaderWords> &headerWords()
             plain(F::Website), Any },
         { "Personal Website", typed(F::Website, ftHome), Ya },
         { "Business Website", typed(F::Website, ftWork), Ya },
+        { "Personal Web Page", typed(F::Website, ftHome), Any },
+        { "Business Web Page", typed(F::Website, ftWork), Any },
         { "Notes|Note|Comments|Comment|Remarks|Notizen|Notiz|Bemerkung|Bemerkungen|Anmerkungen|Kommentar|Remarques|"
           "Notas|Nota|Note|Notatki|Uwagi|Anotações|Заметки|Примечание|Примечания",
             plain(F::Notes), Any },
-        { "Categories|Category|Labels|Group Membership|Groups|Group|Kategorien|Kategorie|Gruppe|Gruppen|"
+        { "Categories|Category|Labels|Groups|Group|Kategorien|Kategorie|Gruppe|Gruppen|"
           "Catégories|Categorías|Categorie|Categorias|Kategorie|Категории",
             plain(F::Categories), Any },
+        { "Group Membership", plain(F::Categories), Go },
         { "Time Zone", plain(F::TimeZone), Al },
         { "Latitude", plain(F::Latitude), Al },
         { "Longitude", plain(F::Longitude), Al },
@@ -317,6 +320,7 @@ const std::vector<HeaderWords> &headerWords()
         // Our own table's and the mail programs' typed address columns.
         { "Home PostCode|Home ZipCode|Home ZIP|Home Post Code", typed(F::AddressPostCode, ftHome), Cx | Tb | Ya },
         { "Work PostCode|Work ZipCode|Work ZIP|Work Post Code", typed(F::AddressPostCode, ftWork), Cx | Tb | Ya },
+        { "Home Town", typed(F::AddressCity, ftHome), Ya },
         { "Home County", typed(F::AddressRegion, ftHome), Tb },
         { "Work County", typed(F::AddressRegion, ftWork), Tb },
         { "Work Street", typed(F::AddressStreet, ftWork), Cx },
@@ -335,6 +339,17 @@ const std::vector<HeaderWords> &headerWords()
         { "Website - Value", plain(F::WebsiteValue), Go },
         { "Custom Field - Label|Custom Field - Type", plain(F::CustomLabel), Go },
         { "Custom Field - Value", plain(F::CustomValue), Go },
+        { "Relation - Label|Relation - Type", plain(F::RelationLabel), Go },
+        { "Relation - Value", plain(F::RelationValue), Go },
+        // Gmail's first table: a section per kind of contact details ("Section 1 - Email").
+        { "Section - Email", typed(F::Email, ftOther), Go },
+        { "Section - Phone", phone(ftOther), Go },
+        { "Section - Mobile", phone(ftOther, { ptCell }), Go },
+        { "Section - Pager", phone(ftOther, { ptPager }), Go },
+        { "Section - Fax", phone(ftOther, { ptFax }), Go },
+        { "Section - Company", plain(F::Company), Go },
+        { "Section - Title", plain(F::JobTitle), Go },
+        { "Section - Address", plain(F::AddressFormatted), Go },
         // --- Words that only tell the source (their columns are not imported)
         { "Phonetic First Name|Phonetic Middle Name|Phonetic Last Name|Yomi Name|Given Name Yomi|"
           "Family Name Yomi|Additional Name Yomi",
@@ -342,11 +357,23 @@ const std::vector<HeaderWords> &headerWords()
         { "Connected On", plain(F::NotImported), Li },
         { "Screen Name|Custom 1|Custom 2|Custom 3|Custom 4", plain(F::NotImported), Tb },
         { "Distribution Lists|Messenger ID", plain(F::NotImported), Ya },
-        { "Initials|Keywords|Mileage|Sensitivity|Priority|Private|Billing Information|Directory Server|Location|"
-          "Internet Free Busy|Gender|Hobby|Spouse|Children|Anniversary|Ort|Privat|Initialen|Stichwörter|Jahrestag|"
-          "Geschlecht|Kinder|Partner|Reisekilometer|Vertraulichkeit|Priorität|Verzeichnisserver|"
-          "Internet Frei/Gebucht",
+        // Google's older table has these of Outlook's too.
+        { "Initials|Mileage|Sensitivity|Priority|Billing Information|Directory Server|Location|Hobby",
+            plain(F::NotImported), Ol | Go },
+        { "Gender", plain(F::Gender), Ol | Go },
+        { "Short Name|Maiden Name|Subject", plain(F::NotImported), Go },
+        { "Keywords|Private|Internet Free Busy|Ort|Privat|Initialen|Stichwörter|Reisekilometer|Vertraulichkeit|"
+          "Priorität|Verzeichnisserver|Internet Frei/Gebucht",
             plain(F::NotImported), Ol },
+        // Outlook's people and dates beside the birthday, in English and German.
+        { "Geschlecht", plain(F::Gender), Ol },
+        { "Anniversary", plain(F::Anniversary), Any },
+        { "Jahrestag", plain(F::Anniversary), Ol },
+        { "Spouse|Partner", plain(F::Spouse), Ol },
+        { "Children|Kinder", plain(F::Children), Ol },
+        { "Manager's Name|Name des/r Vorgesetzten", plain(F::Manager), Ol },
+        { "Assistant's Name|Assistent(in)", plain(F::Assistant), Ol },
+        { "Referred By|Empfohlen von", plain(F::ReferredBy), Ol },
     };
     return words;
 }
@@ -466,7 +493,7 @@ TInputLayout detectLayout(const QStringList &header)
 }
 
 // The columns a layout writes, in order, for a table without a header row.
-QStringList positionalHeader(TInputLayout layout)
+QStringList positionalHeader(TInputLayout layout, qsizetype columnCount)
 {
     QStringList header;
     switch (layout) {
@@ -484,6 +511,10 @@ QStringList positionalHeader(TInputLayout layout)
             "Job Title,Department,Organization,Web Page 1,Web Page 2,Birth Year,Birth Month,Birth Day,Custom 1,"
             "Custom 2,Custom 3,Custom 4,Notes")
                      .split(u',');
+        // Older versions wrote no Screen Name: 36 columns, and the empty one after the
+        // separator that ends each row.
+        if (columnCount <= header.size())
+            header.removeAt(6);
         break;
     case TInputLayout::LinkedIn:
         header = QStringLiteral("First Name,Last Name,URL,Email Address,Company,Position,Connected On").split(u',');
@@ -661,6 +692,12 @@ std::optional<QDate> parseDate(const QString &raw, TInputLayout layout, const TF
     return std::nullopt;
 }
 
+bool isZeroDate(const QString &text)
+{
+    static const QRegularExpression zeros(QStringLiteral("^0+([./-]0+)+$"));
+    return zeros.match(text).hasMatch();
+}
+
 struct EmailItem
 {
     QString address, display;
@@ -726,7 +763,7 @@ public:
         std::map<int, EmailItem> emails;
         std::map<int, PhoneItem> phones;
         std::map<int, AddressItem> addresses;
-        std::map<int, PairItem> socials, websites, customs;
+        std::map<int, PairItem> socials, websites, customs, relations;
         QStringList notes, categories, lateNotes;
         QString year, month, day;
         bool any = false;
@@ -734,7 +771,8 @@ public:
         for (qsizetype i = 0; i < count; ++i) {
             const TImportColumn &c = m_mapping.column(i);
             const QString value = row.cell(i).trimmed().toString();
-            if (c.field == F::NotImported || value.isEmpty())
+            // Outlook writes "no date" as a date of zeros: "0/0/00", "0.0.00".
+            if (c.field == F::NotImported || value.isEmpty() || (c.field == F::Birthday && isZeroDate(value)))
                 continue;
             any = true;
             m_column = i;
@@ -782,7 +820,7 @@ public:
                 single(&TvContact::Profession, &TvContact::SetProfession, value);
                 break;
             case F::Website:
-                single(&TvContact::WebsiteURL, &TvContact::SetWebsiteURL, value);
+                addUrl(value, c.typed ? c.type : ftOther);
                 break;
             case F::TimeZone:
                 single(&TvContact::TimeZone, &TvContact::SetTimeZone, value);
@@ -972,6 +1010,37 @@ public:
             case F::CustomValue:
                 customs[group].value = value;
                 break;
+            case F::RelationLabel:
+                relations[group].label = value;
+                break;
+            case F::RelationValue:
+                relations[group].value = value;
+                break;
+            case F::Spouse:
+            case F::Children:
+            case F::Manager:
+            case F::Assistant:
+            case F::ReferredBy: {
+                static const char *const kinds[] = { "spouse", "child", "manager", "assistant", "referred by" };
+                PairItem &r = relations[100000 + int(i)];
+                r.label = QLatin1String(kinds[int(c.field) - int(F::Spouse)]);
+                r.value = value;
+                break;
+            }
+            case F::Gender:
+                setGender(value);
+                break;
+            case F::Anniversary:
+                if (isZeroDate(value))
+                    break;
+                if (const std::optional<QDate> d = parseDate(value, m_mapping.layout(), m_settings)) {
+                    TvEvent *event = v.EventsRef().Add();
+                    event->Property = QStringLiteral("ANNIVERSARY");
+                    event->Date = TvPartialDate(d->toString(Qt::ISODate));
+                } else {
+                    keepInNote(lateNotes, value, "not a date");
+                }
+                break;
             }
         }
         if (!any)
@@ -1003,6 +1072,8 @@ public:
             addWebsite(entry.second);
         for (const auto &entry : customs)
             addCustom(entry.second, lateNotes);
+        for (const auto &entry : relations)
+            addRelated(entry.second);
         notes << lateNotes;
         if (!notes.isEmpty())
             v.SetNote(notes);
@@ -1059,8 +1130,9 @@ private:
             parts = value.split(u';');
         for (QString part : parts) {
             part = part.trimmed();
-            // Google's own groups: every contact is in "My Contacts".
-            if (part == u"* myContacts")
+            // Google's own groups: every contact is in "My Contacts" (so named in the
+            // older table).
+            if (part == u"* myContacts" || part == u"* My Contacts")
                 continue;
             if (part.startsWith(QLatin1String("* ")))
                 part = part.mid(2);
@@ -1165,10 +1237,14 @@ private:
             warn(QStringLiteral("the label of an address is not kept"));
         if (a.formatted.isEmpty())
             return;
+        // An address written only as text (a list's "Address" column, Gmail's section
+        // address) is its street: a phone shows an address's parts, not its label.
+        const QString formatted = QString(a.formatted).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        if (!a.hasParts() && m_mapping.layout() != TInputLayout::All)
+            address->Street = formatted;
         // The envelope form is kept unless it is what the parts give anyway (Google
         // writes both); our all table keeps the label as given.
-        if (m_mapping.layout() == TInputLayout::All || !a.hasParts()
-            || FormattedAddress(*address) != QString(a.formatted).replace(QLatin1String("\r\n"), QLatin1String("\n")))
+        if (m_mapping.layout() == TInputLayout::All || FormattedAddress(*address) != formatted)
             address->MailingLabel = splitLines(a.formatted);
     }
 
@@ -1182,18 +1258,65 @@ private:
         QString label = w.label;
         if (label.startsWith(QLatin1String("* ")))
             label = label.mid(2);
-        if (pages.contains(NormalizeHeader(label)) && m_v->WebsiteURL().isEmpty()) {
-            m_v->SetWebsiteURL(w.value);
-            return;
-        }
-        if (label.isEmpty()) {
-            warn(QStringLiteral("the website %1 is not kept (the contact has one already)").arg(w.value));
+        if (pages.contains(NormalizeHeader(label))) {
+            // Home and work are the URL's type; a blog, a profile, ... its label.
+            const Label kind = parseLabel(label);
+            TvWebsite *website = addUrl(w.value, kind.type.value_or(ftOther));
+            if (website && !kind.type && !label.isEmpty())
+                website->SetLabel(label);
             return;
         }
         // A website labelled with a service is a profile there.
         TvSocialItem *item = m_v->SocialProfileRef().Add();
         item->Service = label;
         item->URI = w.value;
+    }
+
+    // Outlook's gender in its words ("Male", "Weiblich"); "Unspecified" says nothing, and
+    // any other word is the gender's identity text (GENDER:;word).
+    void setGender(const QString &value)
+    {
+        const QString key = NormalizeHeader(value);
+        static const QStringList males { QStringLiteral("male"), QStringLiteral("m"), QStringLiteral("mannlich") };
+        static const QStringList females { QStringLiteral("female"), QStringLiteral("f"), QStringLiteral("weiblich") };
+        static const QStringList none { QStringLiteral("unspecified"), QStringLiteral("keineangabe") };
+        if (none.contains(key))
+            return;
+        const QString gender = males.contains(key) ? QStringLiteral("M")
+            : females.contains(key)                ? QStringLiteral("F")
+                                                   : u';' + value;
+        if (m_v->Gender().isEmpty())
+            m_v->SetGender(gender);
+        else if (m_v->Gender() != gender)
+            notKept(value, "the contact has one already");
+    }
+
+    // A related person by name: RELATED;TYPE=spouse;VALUE=text (a name, not a URI); the
+    // label in lower case is the relation ("Spouse", "Mother", "Referred by").
+    void addRelated(const PairItem &r)
+    {
+        if (r.value.isEmpty())
+            return;
+        TvRelated *related = m_v->RelatedRef().Add();
+        related->Property = QStringLiteral("RELATED");
+        related->Value = r.value;
+        QString label = r.label.trimmed();
+        if (label.startsWith(QLatin1String("* ")))
+            label = label.mid(2);
+        related->RelationType = label.toLower();
+        related->SetParameters({ TvParameter { QStringLiteral("VALUE"), QStringLiteral("text") } });
+    }
+
+    // Every URL is kept, in the order read; the same one twice once.
+    TvWebsite *addUrl(const QString &url, TvFieldType type)
+    {
+        for (const TvWebsite *w : m_v->Websites()) {
+            if (w->URL == url)
+                return nullptr;
+        }
+        TvWebsite *website = m_v->AddWebsite(url);
+        website->WebsiteType = type;
+        return website;
     }
 
     void addCustom(const PairItem &x, QStringList &notes)
@@ -1287,7 +1410,7 @@ TImportMapping TImportMapping::fromHeader(
     TImportMapping mapping;
     mapping.m_headers = header;
     if (header.isEmpty() && layout)
-        mapping.m_headers = positionalHeader(*layout);
+        mapping.m_headers = positionalHeader(*layout, columnCount);
     while (mapping.m_headers.size() < columnCount)
         mapping.m_headers.append(QString());
     mapping.m_layout = layout ? *layout : detectLayout(mapping.m_headers);
@@ -1409,9 +1532,79 @@ TImportOutcome importContacts(
     return outcome;
 }
 
+namespace {
+
+// How many of a row's cells are header words.
+int headerWordCount(const TTableRow &row)
+{
+    int count = 0;
+    for (qsizetype i = 0; i < row.size(); ++i) {
+        int number = 0;
+        if (lookUp(row.cell(i).toString(), &number))
+            ++count;
+    }
+    return count;
+}
+
+// A header row: three header words at least, and they are most of its cells (a row of
+// data may hold a word or two such as "Home" or "Mobile").
+bool looksLikeHeader(const TTableRow &row)
+{
+    qsizetype filled = 0;
+    for (qsizetype i = 0; i < row.size(); ++i)
+        filled += row.cell(i).trimmed().isEmpty() ? 0 : 1;
+    const int words = headerWordCount(row);
+    return words >= 3 && 2 * words >= filled;
+}
+
+// A note above the header row (LinkedIn's Connections.csv opens with "Notes:" and a
+// sentence about missing e-mail addresses): when one of the first ten rows looks like a
+// header and the first row names no two columns, the rows above it are dropped and the
+// user is told.
+void skipTextAboveHeader(TTable &table, const TImportOptions &options, std::vector<TTableWarning> &warnings)
+{
+    if (options.table.header == TTableHeader::Absent || table.rows.size() < 2)
+        return;
+    const int first = headerWordCount(table.rows.front());
+    if (first >= 2)
+        return;
+    const size_t limit = std::min<size_t>(table.rows.size(), 10);
+    size_t k = 1;
+    while (k < limit && !looksLikeHeader(table.rows[k]))
+        ++k;
+    if (k == limit)
+        return;
+    const qsizetype headerLine = table.rows[k].line;
+    const qsizetype width = table.rows[k].size();
+    warnings.push_back(TTableWarning { 1,
+        QStringLiteral("%1, lines 1-%2: the text above the header row is not read as contacts")
+            .arg(table.sourceName)
+            .arg(headerLine - 1) });
+    table.rows.erase(table.rows.begin(), table.rows.begin() + qsizetype(k));
+    table.hasHeader = true;
+    // The reader compared each row's width with the note's: those warnings are void for
+    // the rows as wide as the header.
+    std::vector<TTableWarning> kept;
+    for (const TTableWarning &w : table.warnings) {
+        if (w.line < headerLine)
+            continue;
+        const auto row
+            = std::find_if(table.rows.begin(), table.rows.end(), [&](const TTableRow &r) { return r.line == w.line; });
+        if (row != table.rows.end() && row->size() == width
+            && w.message.contains(QLatin1String("where the first row has")))
+            continue;
+        kept.push_back(w);
+    }
+    table.warnings = std::move(kept);
+}
+
+} // namespace
+
 TImportResult importTable(TTable table, const TImportOptions &options, TvCard &card)
 {
     TImportResult result;
+    std::vector<TTableWarning> aboveHeader;
+    skipTextAboveHeader(table, options, aboveHeader);
     const TTableRow *header = table.header();
     result.mapping
         = TImportMapping::fromHeader(header ? header->cells() : QStringList(), table.columnCount, options.layout);
@@ -1432,7 +1625,8 @@ TImportResult importTable(TTable table, const TImportOptions &options, TvCard &c
     TImportOutcome outcome = importContacts(table, result.mapping, card, options.settings);
     result.lines = std::move(outcome.lines);
     result.leftOut = std::move(outcome.leftOut);
-    result.warnings = table.warnings;
+    result.warnings = std::move(aboveHeader);
+    result.warnings.insert(result.warnings.end(), table.warnings.begin(), table.warnings.end());
     result.warnings.insert(result.warnings.end(), outcome.warnings.begin(), outcome.warnings.end());
     result.table = std::move(table);
     return result;

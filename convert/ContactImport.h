@@ -103,6 +103,16 @@ enum class TImportField : uint8_t {
     WebsiteValue,
     CustomLabel, // Google's custom fields
     CustomValue,
+    RelationLabel, // Google's related people: "Spouse", "Child", ...
+    RelationValue,
+    // Outlook's: a name per column
+    Spouse,
+    Children,
+    Manager,
+    Assistant,
+    ReferredBy,
+    Gender, // "Male", "Female"; "Unspecified" is none
+    Anniversary,
 };
 
 // One column's place in the contact: the field, the type the header gives (a "Work Phone"
@@ -166,7 +176,7 @@ struct TImportOutcome
     // The headers (or "Column N") of the columns left out that hold a value.
     QStringList leftOut;
     // Values of imported columns that could not be kept (a birthday that is no date is
-    // kept in the note; a second website finds no field): each names the line.
+    // kept in the note; a second company finds no field): each names the line.
     std::vector<TTableWarning> warnings;
 };
 
