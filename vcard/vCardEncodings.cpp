@@ -368,7 +368,17 @@ TDateTime vCardStrToDateTime(const QString &text)
     const QDate date = validDate(year, month, day, text);
     if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
         throw EConvertError(QStringLiteral("'%1' is not a valid time").arg(text));
-    return DateTime::fromDateAndTime(date, QTime(hour, minute, second));
+    // A fraction of the second (2016-11-19T17:44:22.057Z), to the millisecond.
+    int ms = 0;
+    const qsizetype fraction = extended ? 19 : 15;
+    if (fraction < text.size() && (text[fraction] == u'.' || text[fraction] == u',')) {
+        int scale = 100;
+        for (qsizetype i = fraction + 1; i < text.size() && text[i].isDigit() && text[i].unicode() < 0x80; ++i) {
+            ms += (text[i].unicode() - u'0') * scale;
+            scale /= 10;
+        }
+    }
+    return DateTime::fromDateAndTime(date, QTime(hour, minute, second, ms));
 }
 
 QString ZeroPad(int n, int width)
@@ -385,8 +395,11 @@ QString DateTimeTovCardStr(TDateTime value)
     const QDate date = dateTime.date();
     const QTime time = dateTime.time();
     // The year in four digits as BDAY's, so that a year before 1000 reads back.
+    // Milliseconds only when there are any: a revision read with them keeps them.
+    const QString fraction = time.msec() == 0 ? QString() : u'.' + ZeroPad(time.msec(), 3);
     return ZeroPad(date.year(), 4) + u'-' + ZeroPad(date.month(), 2) + u'-' + ZeroPad(date.day(), 2) + u'T'
-        + ZeroPad(time.hour(), 2) + u':' + ZeroPad(time.minute(), 2) + u':' + ZeroPad(time.second(), 2) + u'Z';
+        + ZeroPad(time.hour(), 2) + u':' + ZeroPad(time.minute(), 2) + u':' + ZeroPad(time.second(), 2) + fraction
+        + u'Z';
 }
 
 QString DateTovCardStr(TDateTime value)
@@ -417,6 +430,42 @@ double vCardStrToFloat(QStringView text)
 QString FloatTovCardStr(double value)
 {
     return QString::number(value, 'g', 15);
+}
+
+// ---------------------------------------------------------------------------------------
+// Media types of binary values
+
+namespace {
+struct MediaWord
+{
+    QLatin1String word;
+    QLatin1String mediaType;
+};
+const MediaWord s_mediaWords[] = {
+    { QLatin1String("JPEG"), QLatin1String("image/jpeg") },
+    { QLatin1String("JPG"), QLatin1String("image/jpeg") },
+    { QLatin1String("PNG"), QLatin1String("image/png") },
+    { QLatin1String("GIF"), QLatin1String("image/gif") },
+    { QLatin1String("BMP"), QLatin1String("image/bmp") },
+    { QLatin1String("TIFF"), QLatin1String("image/tiff") },
+    { QLatin1String("X509"), QLatin1String("application/x509") },
+    { QLatin1String("PGP"), QLatin1String("application/pgp-keys") },
+    { QLatin1String("WAVE"), QLatin1String("audio/wav") },
+    { QLatin1String("WAV"), QLatin1String("audio/wav") },
+    { QLatin1String("MP3"), QLatin1String("audio/mp3") },
+    { QLatin1String("MPEG"), QLatin1String("audio/mpeg") },
+    { QLatin1String("AAC"), QLatin1String("audio/aac") },
+    { QLatin1String("OGG"), QLatin1String("audio/ogg") },
+    { QLatin1String("MIDI"), QLatin1String("audio/midi") },
+};
+} // namespace
+
+QString MediaTypeOfWord(QStringView word)
+{
+    for (const MediaWord &m : s_mediaWords)
+        if (word.compare(m.word, Qt::CaseInsensitive) == 0)
+            return m.mediaType;
+    return QString();
 }
 
 // ---------------------------------------------------------------------------------------

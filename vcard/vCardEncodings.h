@@ -88,7 +88,8 @@ TDateTime vCardStrToBirthDay(const QString &text);
 TDateTime vCardStrToDateTime(const QString &text);
 // The decimal text of n with "0" put in front until it is at least width long.
 QString ZeroPad(int n, int width);
-// "2014-11-19T04:45:29Z": the stored value as is, milliseconds dropped.
+// "2014-11-19T04:45:29Z": the stored value as is; milliseconds, when there are any, as
+// "2014-11-19T04:45:29.057Z".
 QString DateTimeTovCardStr(TDateTime value);
 // A birthday in the basic form "19800517".
 QString DateTovCardStr(TDateTime value);
@@ -97,6 +98,13 @@ QString DateTovCardStr(TDateTime value);
 double vCardStrToFloat(QStringView text);
 // Up to 15 significant digits, "." as the point, whatever the user's locale.
 QString FloatTovCardStr(double value);
+
+// ---------------------------------------------------------------------------------------
+// Media types of binary values
+
+// The media type a 2.1 or 3.0 type word names for a binary value (PNG gives image/png,
+// X509 application/x509, as ez-vcard has it); empty when it names none.
+QString MediaTypeOfWord(QStringView word);
 
 // ---------------------------------------------------------------------------------------
 // Pictures
