@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -430,6 +431,39 @@ double vCardStrToFloat(QStringView text)
 QString FloatTovCardStr(double value)
 {
     return QString::number(value, 'g', 15);
+}
+
+// ---------------------------------------------------------------------------------------
+// Property names by version
+
+bool vCardVersionLacks(TvCardVersion version, QStringView name)
+{
+    // The names of RFC 6350 and its extensions (RFC 6474, 6715), which 3.0 lacks too.
+    static const QLatin1String newer[] = { QLatin1String("BIRTHPLACE"), QLatin1String("DEATHPLACE"),
+        QLatin1String("DEATHDATE"), QLatin1String("EXPERTISE"), QLatin1String("HOBBY"), QLatin1String("INTEREST"),
+        QLatin1String("ORG-DIRECTORY") };
+    // What RFC 2426 (and RFC 2739, RFC 4770) add to 2.1.
+    static const QLatin1String since30[]
+        = { QLatin1String("NICKNAME"), QLatin1String("CATEGORIES"), QLatin1String("IMPP"), QLatin1String("SORT-STRING"),
+              QLatin1String("CLASS"), QLatin1String("SOURCE"), QLatin1String("NAME"), QLatin1String("PROFILE"),
+              QLatin1String("FBURL"), QLatin1String("CALURI"), QLatin1String("CAPURI") };
+    // What RFC 6350 dropped.
+    static const QLatin1String before40[] = { QLatin1String("LABEL"), QLatin1String("CLASS"), QLatin1String("AGENT"),
+        QLatin1String("MAILER"), QLatin1String("PROFILE"), QLatin1String("NAME"), QLatin1String("SORT-STRING") };
+    const auto among = [name](const auto &names) {
+        return std::any_of(std::begin(names), std::end(names),
+            [name](QLatin1String n) { return name.compare(n, Qt::CaseInsensitive) == 0; });
+    };
+    switch (version) {
+    case vv21:
+        return among(newer) || among(since30);
+    case vv30:
+        return among(newer);
+    case vv40:
+        return among(before40);
+    default:
+        return false;
+    }
 }
 
 // ---------------------------------------------------------------------------------------

@@ -16,6 +16,8 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <cstdint>
+
 // A value that does not convert (a date that does not exist, a number that is not one).
 class EConvertError : public EvCardError
 {
@@ -98,6 +100,15 @@ QString DateTovCardStr(TDateTime value);
 double vCardStrToFloat(QStringView text);
 // Up to 15 significant digits, "." as the point, whatever the user's locale.
 QString FloatTovCardStr(double value);
+
+// ---------------------------------------------------------------------------------------
+// Property names by version
+
+// Whether a vCard version has no property of this name (2.1 has no NICKNAME, CATEGORIES
+// or IMPP, 3.0 no BIRTHPLACE, 4.0 no LABEL or CLASS): the writer gives it as "X-" and the
+// name there, and the reader of a card of that version takes "X-NAME" back as NAME.
+enum TvCardVersion : uint8_t; // vCard.h
+bool vCardVersionLacks(TvCardVersion version, QStringView name);
 
 // ---------------------------------------------------------------------------------------
 // Media types of binary values

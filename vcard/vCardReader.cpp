@@ -552,14 +552,25 @@ void tagItem(ContactReader &r, const VCardProperty &p, TvItem &item, const QByte
 constexpr QByteArrayView s_newerNames[]
     = { "KIND", "GENDER", "ANNIVERSARY", "RELATED", "LANG", "MEMBER", "CLIENTPIDMAP", "XML", "CALADRURI" };
 
+// Whether the name is "X-" and a name the card's version lacks, which the writer gives so
+// (X-NICKNAME in 2.1, X-LABEL in 4.0).
+bool isLackedName(ContactReader &r, QByteArrayView name)
+{
+    return startsWithNoCase(name, "X-") && name.size() > 2
+        && vCardVersionLacks(r.contact->vCardVersion(), QString::fromLatin1(name.sliced(2)));
+}
+
 // A property's name without the "X-" that the writer put before a 4.0 name (X-KIND gives
-// KIND, X-lang gives lang, as written); any other name as read.
+// KIND, X-lang gives lang, as written) or a name the card's version lacks; any other name
+// as read.
 QString canonicalName(ContactReader &r, QByteArrayView name)
 {
     if (startsWithNoCase(name, "X-")) {
         for (QByteArrayView newer : s_newerNames)
             if (equalsNoCase(name.sliced(2), newer))
                 return r.shared(name.sliced(2));
+        if (isLackedName(r, name))
+            return r.shared(name.sliced(2));
     }
     return r.shared(name);
 }
@@ -737,12 +748,12 @@ void readOther(ContactReader &r, const VCardProperty &p)
         appendParameter(parameters, name, r.fileText(parameter.value));
     }
     // 4.0 carries inline data as a data: URI: kept as base64 data, its media type as a
-    // TYPE unless a type word already names it (KEY;TYPE=X509:data:application/x-x509-...),
+    // TYPE unless a type word already names it (KEY;TYPE=X509:data:application/x509...),
     // so that each version writes it in its own form.
     QByteArray dataUri;
     bool fromDataUri = false;
     if (!property->Base64 && r.contact->vCardVersion() == vv40
-        && (p.nameIs("KEY") || p.nameIs("SOUND") || p.nameIs("LOGO") || p.nameIs("PHOTO"))) {
+        && startsWithNoCase(trimmedView(p.valueBytes()), "DATA:")) {
         dataUri = base64Data(p.valueBytes());
         const qsizetype comma = dataUri.indexOf(',');
         const QByteArrayView meta = comma < 0 ? QByteArrayView() : QByteArrayView(dataUri).first(comma);
@@ -1334,6 +1345,17 @@ void ContactReader::dispatch(const VCardProperty &p)
         if (p.nameIs(row.name)) {
             row.read(*this, p);
             return;
+        }
+    }
+    // X-NICKNAME in 2.1 and the like: the version's form of a property it lacks.
+    if (isLackedName(*this, p.name)) {
+        VCardProperty named = p;
+        named.name = p.name.sliced(2);
+        for (const PropertyRow &row : s_properties) {
+            if (named.nameIs(row.name)) {
+                row.read(*this, named);
+                return;
+            }
         }
     }
     readFurther(*this, p);

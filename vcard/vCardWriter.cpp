@@ -404,12 +404,13 @@ static const char *const s_newerNames[]
 
 static QString versionName(const QString &name, const CardBuilder &card)
 {
-    if (card.is40())
-        return name;
-    for (const char *newer : s_newerNames)
-        if (name.compare(QLatin1String(newer), Qt::CaseInsensitive) == 0)
-            return QStringLiteral("X-") + name;
-    return name;
+    if (!card.is40()) {
+        for (const char *newer : s_newerNames)
+            if (name.compare(QLatin1String(newer), Qt::CaseInsensitive) == 0)
+                return QStringLiteral("X-") + name;
+    }
+    // Any other name the version lacks (2.1 NICKNAME, 4.0 LABEL), which its reader takes back.
+    return vCardVersionLacks(card.params(), name) ? QStringLiteral("X-") + name : name;
 }
 
 // A kept parameter value: as read when it is such a list; otherwise a double quote made
@@ -452,7 +453,7 @@ static QString keptParameters(const TvParameters &parameters, const CardBuilder 
 // A one-value property's name with the parameters kept from its line (FN;LANGUAGE=de).
 static QString fieldHead(const TvContact &contact, const QString &name, const CardBuilder &card)
 {
-    return name + keptParameters(contact.FieldParameters(name), card);
+    return versionName(name, card) + keptParameters(contact.FieldParameters(name), card);
 }
 
 // An item's header: its group before the name, its kept parameters after the others.
@@ -540,8 +541,8 @@ static void writeWebsite(CardBuilder &card, const TvWebsite &website)
 static void writeImpp(CardBuilder &card, const TvImpp &impp)
 {
     const QString group = card.groupFor(impp);
-    const QString head
-        = impp.Property + GetTypeParam(impp.ImppType, card.params()) + GetPrefParam(impp.Preferred, card.params());
+    const QString head = versionName(impp.Property, card) + GetTypeParam(impp.ImppType, card.params())
+        + GetPrefParam(impp.Preferred, card.params());
     const bool uri = impp.Property.compare(QLatin1String("IMPP"), Qt::CaseInsensitive) == 0;
     card.text(itemHead(group, impp, head, card), impp.Address, uri ? Escaping::Uri : Escaping::Text);
     writeItemLabel(card, group, impp);
@@ -622,16 +623,16 @@ static QString takeMediaType(TvParameters &parameters)
     return mediaType.toLower();
 }
 
-// A kept property as read; base64 data with the version's ENCODING word, a 4.0 KEY, LOGO,
-// SOUND or PHOTO as a data: URI of the media type its parameters name.
+// A kept property as read; base64 data with the version's ENCODING word, in 4.0 (which has
+// no ENCODING) as a data: URI of the media type its parameters name.
 static void writeOtherProperty(CardBuilder &card, const TvProperty &property)
 {
     const QString group = property.Group();
     QString head = group.isEmpty() ? QString() : group + u'.';
-    if (property.Base64 && card.is40() && isBinaryByDefault(property.Name())) {
+    if (property.Base64 && card.is40()) {
         TvParameters parameters = property.Parameters();
         const QString mediaType = takeMediaType(parameters);
-        head += property.Name() + keptParameters(parameters, card);
+        head += versionName(property.Name(), card) + keptParameters(parameters, card);
         card.line(head, QStringLiteral("data:") + mediaType + QStringLiteral(";base64,") + property.Value);
         return;
     }
@@ -673,7 +674,7 @@ static bool isPhoto(const TvProperty &property)
 static void writeFurtherProperties(CardBuilder &card, const TvContact &contact)
 {
     for (const QString &nickName : contact.NickNames().mid(1))
-        card.text(QStringLiteral("NICKNAME"), nickName, Escaping::TextList);
+        card.text(versionName(QStringLiteral("NICKNAME"), card), nickName, Escaping::TextList);
     for (const QStringList &units : contact.Organizations().mid(1))
         writeOrganization(card, units);
     for (const QString &title : contact.JobTitles().mid(1))

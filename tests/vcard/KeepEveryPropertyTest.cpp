@@ -6,6 +6,7 @@
 #include "ContactDump.h"
 #include "TestConfig.h"
 #include "vCard.h"
+#include "vCardEncodings.h"
 #include "vCardLineReader.h"
 #include "vCardWriter.h"
 
@@ -354,6 +355,17 @@ const KeptCase s_keptCases[] = {
             EXPECT_EQ(c.NameAsWritten(), u"Doe\\,Jr;John;Richter,James;;"_qs);
         },
         { u"N:Doe\\,Jr;John;Richter,James;;"_qs }, { u"N:Doe\\,Jr;John;Richter,James;;"_qs } },
+    // A property the version lacks is "X-" and its name there: read back as the property.
+    { "namesAVersionLacks", "2.1", "X-NICKNAME:JD\r\nX-CATEGORIES:Golf\r\nX-CLASS:PUBLIC\r\nLABEL:orphan\r\n",
+        [](const TvContact &c) {
+            EXPECT_EQ(c.NickName(), u"JD"_qs);
+            EXPECT_EQ(c.Categories(), QStringList { u"Golf"_qs });
+            ASSERT_EQ(c.OtherProperties().Count(), 2);
+            EXPECT_EQ(c.OtherProperties()[0]->Name(), u"CLASS"_qs);
+            EXPECT_EQ(c.OtherProperties()[1]->Name(), u"LABEL"_qs);
+        },
+        { u"NICKNAME:JD"_qs, u"CATEGORIES:Golf"_qs, u"CLASS:PUBLIC"_qs, u"LABEL:orphan"_qs },
+        { u"NICKNAME:JD"_qs, u"X-CLASS:PUBLIC"_qs, u"X-LABEL:orphan"_qs } },
     // An item of both types keeps both (the model's field type is the home one).
     { "homeAndWorkOnOneItem", "3.0",
         "EMAIL;TYPE=home,work:jane@example.com\r\nTEL;TYPE=WORK;TYPE=HOME:1\r\nADR;TYPE=\"Both work and home\":;;1 "
@@ -484,13 +496,21 @@ std::set<QByteArray> propertyNames(const QByteArray &text)
     std::set<QByteArray> names;
     VCardLineReader lines(text);
     VCardProperty property;
+    TvCardVersion version = vv30;
     while (lines.next(property)) {
         QByteArray name = property.name.toByteArray().toUpper();
+        if (name == "VERSION") {
+            const QByteArray value = property.valueBytes();
+            version = value.contains("2.1") ? vv21 : value.contains("4.0") ? vv40 : vv30;
+        }
         if (trimmedView(property.valueBytes()).isEmpty() || name == "PRODID")
             continue;
         for (const char *newer : { "KIND", "GENDER", "ANNIVERSARY", "RELATED", "LANG" })
             if (name == QByteArray("X-") + newer)
                 name = newer;
+        // A name the version lacks is written "X-" and the name (X-NICKNAME in 2.1).
+        if (name.startsWith("X-") && vCardVersionLacks(version, QString::fromLatin1(name.sliced(2))))
+            name = name.sliced(2);
         names.insert(name == "TIMEZONE" ? QByteArray("TZ") : name);
     }
     return names;
