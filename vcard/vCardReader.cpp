@@ -183,17 +183,14 @@ CodePage::Decoder *ContactReader::charsetDecoder(QByteArrayView charset)
 // value takes the same ways: split as bytes, short texts shared.
 QByteArrayView ContactReader::utf8Value(const VCardProperty &p)
 {
-    if (m_utf8 && !p.quotedPrintable && p.valuePieces.size() == 1)
-        return p.valuePieces.front();
+    if (m_utf8 && !p.quotedPrintable && p.moreCount == 0)
+        return p.firstPiece;
     m_joined.resize(0);
-    if (m_utf8 && !p.quotedPrintable) {
-        for (QByteArrayView piece : p.valuePieces)
-            m_joined += piece;
-    } else if (CodePage::Decoder *decoder = valueDecoder(p)) {
+    CodePage::Decoder *decoder = m_utf8 && !p.quotedPrintable ? nullptr : valueDecoder(p);
+    if (decoder)
         decoder->appendUtf8(p.valueBytes(), m_joined);
-    } else {
-        m_joined += p.valueBytes();
-    }
+    else
+        p.appendValueBytes(m_joined); // the pieces joined in place, decoded if need be
     return QByteArrayView(m_joined.constData(), m_joined.size());
 }
 
@@ -1092,7 +1089,8 @@ bool isCardMarker(const VCardProperty &p, QByteArrayView upperName)
     if (!p.quotedPrintable) {
         // The pieces with their spaces skipped, compared as they go: no copy.
         QByteArrayView rest = "VCARD";
-        for (QByteArrayView piece : p.valuePieces) {
+        VCardValuePieces pieces(p);
+        for (QByteArrayView piece; pieces.next(piece);) {
             for (char c : piece) {
                 if (c == ' ')
                     continue;
