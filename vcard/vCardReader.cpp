@@ -110,6 +110,7 @@ public:
 
     // Value helpers for the property functions.
     QString shared(QByteArrayView utf8);
+    QByteArray sharedPhoto(const QByteArray &bytes) { return m_photos.get(bytes); }
     QString sharedText(const VCardProperty &p);
     QByteArrayView utf8Value(const VCardProperty &p);
     QString text(const VCardProperty &p);
@@ -138,6 +139,7 @@ private:
     std::vector<std::pair<QByteArray, CodePage::Decoder>> m_charsets; // by CHARSET, upper case
     CodePage::Decoder m_extraCharset; // one past the sets kept: a file's own CHARSET names
     SharedTexts m_shared;
+    SharedBytes m_photos;
     QByteArray m_joined; // a value's UTF-8 when it is not one piece of the text (utf8Value)
     qsizetype m_lastProperty = -1; // offset of the last property read
     std::vector<TvContact *> m_outerCards; // the cards around the open one, innermost last
@@ -1032,7 +1034,7 @@ void readPhoto(ContactReader &r, const VCardProperty &p)
     contact.SetPhotoStr(QString());
     if (kind != TGraphicKind::None) {
         joined = QByteArray();
-        contact.PhotoRef().setData(bytes, kind);
+        contact.PhotoRef().setData(r.sharedPhoto(bytes), kind); // one block for a photo that repeats
         return;
     }
     // Kept as the file has it, a data URI's "data:...," included: data that is not base64
