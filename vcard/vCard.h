@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <type_traits>
@@ -352,24 +353,55 @@ struct TvContactRare
     TPicture Photo;
 };
 
-// The texts, lists and dates that most contacts hold.
-struct TvContactTexts
+// The texts, lists and dates that most contacts hold. Each text a contact gives has a
+// slot, in the order of the fields; a field not given costs none (a file's contacts give
+// about half of them).
+class TvContactTexts
 {
-    QString ID;
-    QString FirstName;
-    QString LastName;
-    QString MiddleName;
-    QString NickName;
-    QString Company;
-    QString Department; // ORG, second component (the organisational unit)
-    QString JobTitle;
-    QString Profession;
-    QString WebsiteURL;
-    QString ProdID;
-    QString Categories; // each category after a ",", its "\\" and "," escaped with "\\"
+public:
+    enum Field : uint8_t {
+        ID,
+        FirstName,
+        LastName,
+        MiddleName,
+        NickName,
+        Company,
+        Department, // ORG, second component (the organisational unit)
+        JobTitle,
+        Profession,
+        WebsiteURL,
+        ProdID,
+        Categories, // each category after a ",", its "\\" and "," escaped with "\\"
+        FieldCount
+    };
+
+    TvContactTexts() = default;
+    TvContactTexts(const TvContactTexts &other) { *this = other; }
+    TvContactTexts &operator=(const TvContactTexts &other);
+    ~TvContactTexts() { clearSlots(); }
+
+    // The field's text; empty when not given.
+    const QString &text(Field field) const { return has(field) ? m_slots[slotOf(field)] : s_none; }
+    // The field's text to change in place, its slot made if need be (which may move the
+    // other fields' texts: a reference to one is good until the next call).
+    QString &textRef(Field field);
+    // Sets the field; an empty text frees its slot.
+    void setText(Field field, QString value);
+
     QStringList Note;
     TDateTime BirthDay = 0;
     TDateTime Updated = 0;
+
+private:
+    bool has(Field field) const { return m_present & (1u << field); }
+    int slotOf(Field field) const { return std::popcount(unsigned(m_present & ((1u << field) - 1))); }
+    int slotCount() const { return std::popcount(unsigned(m_present)); }
+    void clearSlots();
+
+    static const QString s_none;
+    QString *m_slots = nullptr; // slotCount() texts, room for m_capacity
+    uint16_t m_present = 0; // bit n: field n has a slot
+    uint8_t m_capacity = 0;
 };
 
 // The second and later values of the fields the contact shows one of.
@@ -428,41 +460,41 @@ public:
     void Assign(const TPersistent *source) override;
 
     // Text fields (empty = not given).
-    const QString &ID() const { return texts().ID; } // UID
-    const QString &FirstName() const { return texts().FirstName; } // N, given name
-    const QString &LastName() const { return texts().LastName; } // N, family name
-    const QString &MiddleName() const { return texts().MiddleName; } // N, additional names
+    const QString &ID() const { return texts().text(TvContactTexts::ID); } // UID
+    const QString &FirstName() const { return texts().text(TvContactTexts::FirstName); } // N, given name
+    const QString &LastName() const { return texts().text(TvContactTexts::LastName); } // N, family name
+    const QString &MiddleName() const { return texts().text(TvContactTexts::MiddleName); } // N, additional names
     const QString &NamePrefix() const { return rare().NamePrefix; } // N, honorific prefixes
     const QString &NameSuffix() const { return rare().NameSuffix; } // N, honorific suffixes
     const QString &FullName() const { return m_fullName; } // FN
-    const QString &NickName() const { return texts().NickName; } // NICKNAME
-    const QString &Company() const { return texts().Company; } // ORG, first component
-    const QString &Department() const { return texts().Department; } // ORG, second component
-    const QString &JobTitle() const { return texts().JobTitle; } // TITLE
-    const QString &Profession() const { return texts().Profession; } // ROLE
-    const QString &WebsiteURL() const { return texts().WebsiteURL; } // URL
+    const QString &NickName() const { return texts().text(TvContactTexts::NickName); } // NICKNAME
+    const QString &Company() const { return texts().text(TvContactTexts::Company); } // ORG, first component
+    const QString &Department() const { return texts().text(TvContactTexts::Department); } // ORG, second component
+    const QString &JobTitle() const { return texts().text(TvContactTexts::JobTitle); } // TITLE
+    const QString &Profession() const { return texts().text(TvContactTexts::Profession); } // ROLE
+    const QString &WebsiteURL() const { return texts().text(TvContactTexts::WebsiteURL); } // URL
     const QString &Source() const { return rare().Source; } // SOURCE
     const QString &PhotoURL() const { return rare().PhotoURL; } // PHOTO given as a URI
-    const QString &ProdID() const { return texts().ProdID; } // PRODID of the card read
+    const QString &ProdID() const { return texts().text(TvContactTexts::ProdID); } // PRODID of the card read
     const QString &SortString() const { return rare().SortString; } // SORT-STRING
     const QString &TimeZone() const { return rare().TimeZone; } // TZ / TIMEZONE
 
-    void SetID(QString value) { setText(&TvContactTexts::ID, std::move(value)); }
-    void SetFirstName(QString value) { setText(&TvContactTexts::FirstName, std::move(value)); }
-    void SetLastName(QString value) { setText(&TvContactTexts::LastName, std::move(value)); }
-    void SetMiddleName(QString value) { setText(&TvContactTexts::MiddleName, std::move(value)); }
+    void SetID(QString value) { setText(TvContactTexts::ID, std::move(value)); }
+    void SetFirstName(QString value) { setText(TvContactTexts::FirstName, std::move(value)); }
+    void SetLastName(QString value) { setText(TvContactTexts::LastName, std::move(value)); }
+    void SetMiddleName(QString value) { setText(TvContactTexts::MiddleName, std::move(value)); }
     void SetNamePrefix(QString value) { setRare(&TvContactRare::NamePrefix, std::move(value)); }
     void SetNameSuffix(QString value) { setRare(&TvContactRare::NameSuffix, std::move(value)); }
     void SetFullName(QString value) { m_fullName = std::move(value); }
-    void SetNickName(QString value) { setText(&TvContactTexts::NickName, std::move(value)); }
-    void SetCompany(QString value) { setText(&TvContactTexts::Company, std::move(value)); }
-    void SetDepartment(QString value) { setText(&TvContactTexts::Department, std::move(value)); }
-    void SetJobTitle(QString value) { setText(&TvContactTexts::JobTitle, std::move(value)); }
-    void SetProfession(QString value) { setText(&TvContactTexts::Profession, std::move(value)); }
+    void SetNickName(QString value) { setText(TvContactTexts::NickName, std::move(value)); }
+    void SetCompany(QString value) { setText(TvContactTexts::Company, std::move(value)); }
+    void SetDepartment(QString value) { setText(TvContactTexts::Department, std::move(value)); }
+    void SetJobTitle(QString value) { setText(TvContactTexts::JobTitle, std::move(value)); }
+    void SetProfession(QString value) { setText(TvContactTexts::Profession, std::move(value)); }
     void SetWebsiteURL(QString value); // the first of Websites too, when there are any
     void SetSource(QString value) { setRare(&TvContactRare::Source, std::move(value)); }
     void SetPhotoURL(QString value) { setRare(&TvContactRare::PhotoURL, std::move(value)); }
-    void SetProdID(QString value) { setText(&TvContactTexts::ProdID, std::move(value)); }
+    void SetProdID(QString value) { setText(TvContactTexts::ProdID, std::move(value)); }
     void SetSortString(QString value) { setRare(&TvContactRare::SortString, std::move(value)); }
     void SetTimeZone(QString value) { setRare(&TvContactRare::TimeZone, std::move(value)); }
 
@@ -636,6 +668,12 @@ private:
             return value == 0;
         else
             return value.isEmpty();
+    }
+    void setText(TvContactTexts::Field field, QString value)
+    {
+        if (!m_texts && value.isEmpty())
+            return;
+        textsRef().setText(field, std::move(value));
     }
     template <typename T> void setText(T TvContactTexts::*field, T value)
     {
