@@ -423,7 +423,7 @@ const TvContactItems TvContact::s_noItems { nullptr };
 const TvContactRare TvContact::s_noRare { nullptr };
 const TvContactMore TvContact::s_noMore {};
 const TvContactRepeats TvContact::s_noRepeats {};
-const std::unique_ptr<TvWebsiteCollection> TvContact::s_noWebsites;
+const TvContactFurther TvContact::s_noFurther { nullptr };
 
 TvContact::TvContact() = default;
 TvContact::~TvContact() = default;
@@ -530,16 +530,23 @@ TvContactItems &TvContact::makeItems()
     return *m_items;
 }
 
-TvContactRare &TvContact::makeRare()
+TvContactFurther &TvContact::makeFurther()
 {
     TvContactItems &block = itemsRef();
+    block.further = std::make_unique<TvContactFurther>(this);
+    return *block.further;
+}
+
+TvContactRare &TvContact::makeRare()
+{
+    TvContactFurther &block = furtherRef();
     block.rare = std::make_unique<TvContactRare>(this);
     return *block.rare;
 }
 
 TvContactMore &TvContact::makeMore()
 {
-    TvContactItems &block = itemsRef();
+    TvContactFurther &block = furtherRef();
     block.more = std::make_unique<TvContactMore>();
     return *block.more;
 }
@@ -743,7 +750,7 @@ void TvContact::Assign(const TPersistent *source)
         textsRef() = *other->m_texts;
     }
     assignItems(other->m_items.get());
-    assignMore(other->m_items ? other->m_items->more.get() : nullptr);
+    assignMore(other->further().more.get());
 }
 
 // Copies a collection of the further blocks: none stays none.
@@ -770,9 +777,21 @@ void TvContact::assignItems(const TvContactItems *from)
         return;
     }
     TvContactItems &to = itemsRef();
-    assignCollection(to.Websites, from->Websites, this);
     to.Emails.Assign(from->Emails);
     to.PhoneNumbers.Assign(from->PhoneNumbers);
+    assignFurther(from->further.get());
+}
+
+void TvContact::assignFurther(const TvContactFurther *from)
+{
+    if (!from) {
+        QString photoStr = PhotoStr();
+        m_items->further.reset();
+        SetPhotoStr(std::move(photoStr));
+        return;
+    }
+    TvContactFurther &to = furtherRef();
+    assignCollection(to.Websites, from->Websites, this);
     to.Addresses.Assign(from->Addresses);
     if (!from->rare) {
         QString photoStr = PhotoStr();
@@ -797,8 +816,8 @@ void TvContact::assignItems(const TvContactItems *from)
 void TvContact::assignMore(const TvContactMore *from)
 {
     if (!from) {
-        if (m_items)
-            m_items->more.reset();
+        if (hasMoreFields())
+            m_items->further->more.reset();
         return;
     }
     TvContactMore &to = moreRef();
@@ -818,7 +837,7 @@ void TvContact::SetPhoto(const TPicture *value)
 {
     if (!value) {
         if (hasRareFields())
-            m_items->rare->Photo.clear();
+            m_items->further->rare->Photo.clear();
         return;
     }
     PhotoRef().Assign(value);

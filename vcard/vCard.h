@@ -326,13 +326,12 @@ using TvPropertyCollection = TOwningCollection<TvProperty, TvContact>;
 // A contact read from a file often holds a name and little else, and hostile files hold
 // a million empty ones: the object keeps only the full name and the small enumerations,
 // the other fields live in blocks made on their first write: the texts, lists and dates
-// in one, the e-mails, telephones and addresses in another, and the rarely given fields
-// (photo, position, social profiles, name prefix and suffix, time zone...) in a third,
-// and what a card gives beyond those (repeated values, IM, events, relations, the
-// properties kept as read) in a fourth, both hung off the item block. Getters of a contact without a block return
-// shared empty values; setters given an empty value make no block. Each block's size fills its heap allocation exactly,
-// so that a contact with every field given costs no more than one object holding them all (bench_contact_memory shows
-// both figures).
+// in one (a slot for each text given), the e-mails and telephones in another, and behind
+// that one the addresses and URLs, the rarely given fields (photo, position, social
+// profiles, name prefix and suffix, time zone...) and what a card gives beyond those
+// (repeated values, IM, events, relations, the properties kept as read). Getters of a
+// contact without a block return shared empty values; setters given an empty value make
+// no block (bench_contact_memory shows what a contact costs).
 
 // The rarely given fields.
 struct TvContactRare
@@ -430,23 +429,32 @@ struct TvContactMore
     std::unique_ptr<TvPropertyCollection> OtherProperties;
 };
 
-// The item collections, and the rare fields and the further ones behind them.
+// What a card gives beyond e-mails and telephones: its addresses, every URL (the first
+// one's is WebsiteURL), and the rare fields and the further ones behind them.
+struct TvContactFurther
+{
+    explicit TvContactFurther(TvContact *owner)
+        : Addresses(owner)
+    { }
+
+    TvAddressCollection Addresses;
+    std::unique_ptr<TvContactRare> rare;
+    std::unique_ptr<TvContactMore> more;
+    std::unique_ptr<TvWebsiteCollection> Websites;
+};
+
+// The e-mails and telephones, and the rest behind them: a card that gives a name, a
+// number and an address costs two small blocks, one that gives a number one.
 struct TvContactItems
 {
     explicit TvContactItems(TvContact *owner)
         : Emails(owner)
         , PhoneNumbers(owner)
-        , Addresses(owner)
     { }
 
     TvEmailCollection Emails;
     TvPhoneCollection PhoneNumbers;
-    TvAddressCollection Addresses;
-    std::unique_ptr<TvContactRare> rare;
-    std::unique_ptr<TvContactMore> more;
-    // Every URL (the first one's is WebsiteURL); here rather than in the further block as
-    // many cards give one, and the block's heap allocation has room for the pointer.
-    std::unique_ptr<TvWebsiteCollection> Websites;
+    std::unique_ptr<TvContactFurther> further;
 };
 
 class TvContact : public TPersistent
@@ -528,13 +536,13 @@ public:
     // return the contact's own object.
     const TvEmailCollection &Emails() const { return items().Emails; }
     const TvPhoneCollection &PhoneNumbers() const { return items().PhoneNumbers; }
-    const TvAddressCollection &Addresses() const { return items().Addresses; }
+    const TvAddressCollection &Addresses() const { return further().Addresses; }
     const TvSocialProfile &SocialProfile() const { return rare().SocialProfile; }
     const TvGeoLocation &GeoLocation() const { return rare().GeoLocation; }
     const TPicture &Photo() const { return rare().Photo; }
     TvEmailCollection &EmailsRef() { return itemsRef().Emails; }
     TvPhoneCollection &PhoneNumbersRef() { return itemsRef().PhoneNumbers; }
-    TvAddressCollection &AddressesRef() { return itemsRef().Addresses; }
+    TvAddressCollection &AddressesRef() { return furtherRef().Addresses; }
     TvSocialProfile &SocialProfileRef() { return rareRef().SocialProfile; }
     TvGeoLocation &GeoLocationRef() { return rareRef().GeoLocation; }
     TPicture &PhotoRef() { return rareRef().Photo; }
@@ -588,7 +596,7 @@ public:
 
     // URLs (every one, the first giving WebsiteURL), instant messaging, dated events,
     // related people, and the properties kept as read.
-    const TvWebsiteCollection &Websites() const { return orEmpty(m_items ? m_items->Websites : s_noWebsites); }
+    const TvWebsiteCollection &Websites() const { return orEmpty(further().Websites); }
     const TvImppCollection &Impps() const { return orEmpty(more().Impps); }
     const TvEventCollection &Events() const { return orEmpty(more().Events); }
     const TvRelatedCollection &Related() const { return orEmpty(more().Related); }
@@ -610,7 +618,7 @@ public:
         each(Events());
         each(Related());
     }
-    TvWebsiteCollection &WebsitesRef() { return made(itemsRef().Websites); }
+    TvWebsiteCollection &WebsitesRef() { return made(furtherRef().Websites); }
     TvImppCollection &ImppsRef() { return made(moreRef().Impps); }
     TvEventCollection &EventsRef() { return made(moreRef().Events); }
     TvRelatedCollection &RelatedRef() { return made(moreRef().Related); }
@@ -621,28 +629,31 @@ public:
     // Whether the contact holds any field block, and the rare and the further fields' ones
     // (for the memory figures and their tests).
     bool hasFields() const { return m_texts || m_items; }
-    bool hasRareFields() const { return m_items && m_items->rare; }
-    bool hasMoreFields() const { return m_items && m_items->more; }
+    bool hasRareFields() const { return further().rare != nullptr; }
+    bool hasMoreFields() const { return further().more != nullptr; }
 
 private:
     static const TvContactTexts s_noTexts;
     static const TvContactItems s_noItems;
+    static const TvContactFurther s_noFurther;
     static const TvContactRare s_noRare;
     static const TvContactMore s_noMore;
     static const TvContactRepeats s_noRepeats;
-    static const std::unique_ptr<TvWebsiteCollection> s_noWebsites;
 
     const TvContactTexts &texts() const { return m_texts ? *m_texts : s_noTexts; }
     const TvContactItems &items() const { return m_items ? *m_items : s_noItems; }
-    const TvContactRare &rare() const { return m_items && m_items->rare ? *m_items->rare : s_noRare; }
+    const TvContactFurther &further() const { return m_items && m_items->further ? *m_items->further : s_noFurther; }
+    TvContactFurther &furtherRef() { return m_items && m_items->further ? *m_items->further : makeFurther(); }
+    const TvContactRare &rare() const { return further().rare ? *further().rare : s_noRare; }
     // A block is made in vCard.cpp, on the first write: the inline setters stay small.
     TvContactTexts &textsRef() { return m_texts ? *m_texts : makeTexts(); }
     TvContactItems &itemsRef() { return m_items ? *m_items : makeItems(); }
-    TvContactRare &rareRef() { return m_items && m_items->rare ? *m_items->rare : makeRare(); }
-    const TvContactMore &more() const { return m_items && m_items->more ? *m_items->more : s_noMore; }
-    TvContactMore &moreRef() { return m_items && m_items->more ? *m_items->more : makeMore(); }
+    TvContactRare &rareRef() { return hasRareFields() ? *m_items->further->rare : makeRare(); }
+    const TvContactMore &more() const { return further().more ? *further().more : s_noMore; }
+    TvContactMore &moreRef() { return hasMoreFields() ? *m_items->further->more : makeMore(); }
     TvContactTexts &makeTexts();
     TvContactItems &makeItems();
+    TvContactFurther &makeFurther();
     TvContactRare &makeRare();
     TvContactMore &makeMore();
     const TvContactRepeats &repeats() const { return more().repeats ? *more().repeats : s_noRepeats; }
@@ -688,6 +699,7 @@ private:
         rareRef().*field = std::move(value);
     }
     void assignItems(const TvContactItems *from);
+    void assignFurther(const TvContactFurther *from);
     void assignMore(const TvContactMore *from);
 
     QString m_fullName; // kept in the object: a card holding only a name makes no block

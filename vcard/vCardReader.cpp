@@ -769,7 +769,7 @@ void readName(ContactReader &r, const VCardProperty &p)
 
 void readFullName(ContactReader &r, const VCardProperty &p)
 {
-    r.contact->SetFullName(r.text(p));
+    r.contact->SetFullName(r.sharedText(p)); // a short name shared: a million cards of "Open"
 }
 // NICKNAME, TITLE and ROLE lines after the first are kept beside it.
 void readNickName(ContactReader &r, const VCardProperty &p)
@@ -914,7 +914,7 @@ void readEmail(ContactReader &r, const VCardProperty &p)
 void readPhone(ContactReader &r, const VCardProperty &p)
 {
     TvPhone *phone = r.contact->PhoneNumbersRef().Add();
-    phone->PhoneNumber = withoutScheme(r.text(p), QLatin1String("tel:"));
+    phone->PhoneNumber = withoutScheme(r.sharedText(p), QLatin1String("tel:"));
     phone->Preferred = p.parametersContain("PREF");
     phone->PhoneType = phoneTypes(p);
     phone->FieldType = fieldType(p);
