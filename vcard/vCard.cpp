@@ -384,8 +384,9 @@ QString &TvContactTexts::textRef(Field field)
         return m_slots[slot];
     const int count = slotCount();
     if (count == m_capacity) {
-        // Two slots more at a time: a card's texts come one by one.
-        const int capacity = std::min<int>(count + 2, FieldCount);
+        // Two slots more at a time (a card's texts come one by one), an odd number of them:
+        // three, five, seven... fill their heap blocks exactly.
+        const int capacity = std::min<int>(std::max(count + 2, 3), FieldCount);
         auto *fresh = static_cast<QString *>(::operator new(sizeof(QString) * size_t(capacity)));
         std::uninitialized_move_n(m_slots, slot, fresh);
         new (fresh + slot) QString();

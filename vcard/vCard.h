@@ -172,8 +172,8 @@ public:
     QString Region;
     QString PostCode;
     QString Country;
-    TvFieldType AddressType = ftHome;
     QStringList MailingLabel;
+    TvFieldType AddressType = ftHome; // beside Preferred: the two share one word
     bool Preferred = false;
 };
 

@@ -112,6 +112,7 @@ public:
     QString shared(QByteArrayView utf8);
     QByteArray sharedPhoto(const QByteArray &bytes) { return m_photos.get(bytes); }
     QString sharedText(const VCardProperty &p);
+    QString sharedShortText(const VCardProperty &p);
     QByteArrayView utf8Value(const VCardProperty &p);
     QString text(const VCardProperty &p);
     QStringList lines(const VCardProperty &p);
@@ -241,6 +242,18 @@ QString ContactReader::sharedText(const VCardProperty &p)
     if (plain.contains('\\'))
         return text(p);
     return shared(trimmedView(plain));
+}
+
+// A text value (as text()) shared only when it is a few bytes long: values that are
+// mostly unique (names, numbers) are not looked up, those of a list of cards that all say
+// "Open" or "1" are held once.
+QString ContactReader::sharedShortText(const VCardProperty &p)
+{
+    static constexpr qsizetype s_shortLength = 8;
+    const QByteArrayView plain = trimmedView(utf8Value(p));
+    if (plain.size() > s_shortLength || plain.contains('\\'))
+        return text(p);
+    return shared(plain);
 }
 
 // A structured value split at its unescaped ";", each part unescaped, into the first
@@ -769,7 +782,7 @@ void readName(ContactReader &r, const VCardProperty &p)
 
 void readFullName(ContactReader &r, const VCardProperty &p)
 {
-    r.contact->SetFullName(r.sharedText(p)); // a short name shared: a million cards of "Open"
+    r.contact->SetFullName(r.sharedShortText(p));
 }
 // NICKNAME, TITLE and ROLE lines after the first are kept beside it.
 void readNickName(ContactReader &r, const VCardProperty &p)
@@ -914,7 +927,7 @@ void readEmail(ContactReader &r, const VCardProperty &p)
 void readPhone(ContactReader &r, const VCardProperty &p)
 {
     TvPhone *phone = r.contact->PhoneNumbersRef().Add();
-    phone->PhoneNumber = withoutScheme(r.sharedText(p), QLatin1String("tel:"));
+    phone->PhoneNumber = withoutScheme(r.sharedShortText(p), QLatin1String("tel:"));
     phone->Preferred = p.parametersContain("PREF");
     phone->PhoneType = phoneTypes(p);
     phone->FieldType = fieldType(p);
