@@ -41,7 +41,7 @@ public:
             return m_store;
         }
         if (count + 1 > capacity())
-            grow(count + 1);
+            grow(count + 1, false);
         Item **items = block()->items();
         std::memmove(items + index + 1, items + index, size_t(count - index) * sizeof(Item *));
         items[index] = item.release();
@@ -107,7 +107,7 @@ public:
             m_store = std::exchange(other.m_store, nullptr);
             return;
         }
-        grow(count + more);
+        reserve(count + more);
         std::memcpy(block()->items() + count, other.data(), size_t(more) * sizeof(Item *));
         block()->size += quint32(more);
         if (other.isBlock())
@@ -117,10 +117,11 @@ public:
 
     Owner *GetOwner() const { return FOwner; }
 
+    // Room for count items in all (exactly that many, as std::vector::reserve).
     void reserve(int count)
     {
         if (count > capacity())
-            grow(count);
+            grow(count, true);
     }
 
     // Range-for over the items (as Item*).
@@ -166,12 +167,12 @@ private:
         if (index < 0 || index >= Count())
             throw std::out_of_range("TOwningCollection: index out of range");
     }
-    // Room for at least count items, in a block (the first holds four: what the heap
-    // gives for the smallest block anyway).
-    void grow(int count)
+    // Room for count items, in a block: exactly that many, or (one more item) twice the
+    // room there was, four at least (what the heap gives for the smallest block anyway).
+    void grow(int count, bool exactly)
     {
         const int used = Count();
-        const auto wanted = static_cast<quint32>(std::max({ count, 4, isBlock() ? 2 * capacity() : 0 }));
+        const auto wanted = static_cast<quint32>(exactly ? std::max(count, 2) : std::max({ count, 4, 2 * capacity() }));
         auto *fresh = static_cast<Block *>(::operator new(sizeof(Block) + wanted * sizeof(Item *)));
         fresh->size = quint32(used);
         fresh->capacity = wanted;
