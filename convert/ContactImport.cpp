@@ -178,6 +178,10 @@ const std::vector<HeaderWords> &headerWords()
         { "Nickname|Nick|Spitzname|Rufname|Surnom|Apodo|Soprannome|Apelido|Pseudonim|Псевдоним|Прозвище",
             plain(F::Nickname), Any },
         { "Sort String", plain(F::SortString), Al },
+        { "Gender", plain(F::Gender), Al },
+        { "Phonetic First Name|Given Name Yomi", plain(F::PhoneticFirstName), Go },
+        { "Phonetic Middle Name|Additional Name Yomi", plain(F::PhoneticMiddleName), Go },
+        { "Phonetic Last Name|Family Name Yomi", plain(F::PhoneticLastName), Go },
         // --- Organisation
         { "Company|Organization|Organisation|Organization Name|Firma|Unternehmen|Société|Entreprise|Empresa|"
           "Compañía|Organización|Società|Azienda|Организация|Компания",
@@ -335,10 +339,34 @@ const std::vector<HeaderWords> &headerWords()
         { "Website - Value", plain(F::WebsiteValue), Go },
         { "Custom Field - Label|Custom Field - Type", plain(F::CustomLabel), Go },
         { "Custom Field - Value", plain(F::CustomValue), Go },
+        // --- The all layout's further groups, and Google's IM, events and relations
+        { "Email Custom Label", plain(F::EmailCustomLabel), Al },
+        { "Phone Custom Label", plain(F::PhoneCustomLabel), Al },
+        { "Address Custom Label", plain(F::AddressCustomLabel), Al },
+        { "Website Type", plain(F::WebsiteType), Al },
+        { "Website Preferred", plain(F::WebsitePreferred), Al },
+        { "Website Custom Label", plain(F::WebsiteCustomLabel), Al },
+        { "IM Property", plain(F::ImProperty), Al },
+        { "IM Address", plain(F::ImAddress), Al },
+        { "IM Type", plain(F::ImType), Al },
+        { "IM Preferred", plain(F::ImPreferred), Al },
+        { "IM Custom Label", plain(F::ImCustomLabel), Al },
+        { "IM - Label|IM - Type", plain(F::ImLabel), Go },
+        { "IM - Service", plain(F::ImService), Go },
+        { "IM - Value", plain(F::ImValue), Go },
+        { "Event Property", plain(F::EventProperty), Al },
+        { "Event Date", plain(F::EventDate), Al },
+        { "Event Custom Label", plain(F::EventCustomLabel), Al },
+        { "Event - Label|Event - Type", plain(F::EventLabel), Go },
+        { "Event - Value", plain(F::EventValue), Go },
+        { "Related Property", plain(F::RelatedProperty), Al },
+        { "Related Value", plain(F::RelatedValue), Al },
+        { "Related Type", plain(F::RelatedType), Al },
+        { "Related Custom Label", plain(F::RelatedCustomLabel), Al },
+        { "Relation - Label|Relation - Type", plain(F::RelationLabel), Go },
+        { "Relation - Value", plain(F::RelationValue), Go },
         // --- Words that only tell the source (their columns are not imported)
-        { "Phonetic First Name|Phonetic Middle Name|Phonetic Last Name|Yomi Name|Given Name Yomi|"
-          "Family Name Yomi|Additional Name Yomi",
-            plain(F::NotImported), Go },
+        { "Yomi Name", plain(F::NotImported), Go },
         { "Connected On", plain(F::NotImported), Li },
         { "Screen Name|Custom 1|Custom 2|Custom 3|Custom 4", plain(F::NotImported), Tb },
         { "Distribution Lists|Messenger ID", plain(F::NotImported), Ya },
@@ -437,6 +465,27 @@ const std::vector<Candidate> *lookUp(const QString &header, int *number)
         return nullptr;
     *number = std::min(m.captured().toInt(), 10000);
     return &it.value();
+}
+
+// The name and number of a column that holds a property kept as read: "X-ABUID",
+// "X-ABUID 2" in any table, and in the all layout's also a property of the newer
+// versions or the vendors written in capitals ("KIND", "FBURL"). Nothing else.
+std::optional<std::pair<QString, int>> keptProperty(const QString &header, TInputLayout layout)
+{
+    // A name as a card may write it (kcontacts writes "X-messaging/skype-All"), then perhaps
+    // the number of a repeated one.
+    static const QRegularExpression shape(QStringLiteral("^([A-Za-z][^\\s:;=,\"]*?)(?: ([0-9]{1,5}))?$"));
+    const QRegularExpressionMatch m = shape.match(header.trimmed());
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QString name = m.captured(1);
+    const bool vendor = name.startsWith(QLatin1String("X-"), Qt::CaseInsensitive) && name.size() > 2;
+    static const QRegularExpression capitalsOnly(QStringLiteral("^[A-Z][A-Z0-9-]*$"));
+    const bool capitals = layout == TInputLayout::All && capitalsOnly.match(name).hasMatch() && name != u"UID";
+    if (!vendor && !capitals)
+        return std::nullopt;
+    const int number = m.captured(2).isEmpty() ? 1 : m.captured(2).toInt();
+    return std::pair<QString, int> { name, number };
 }
 
 // The source whose own words the header holds most of; at least three are needed.
@@ -663,7 +712,7 @@ std::optional<QDate> parseDate(const QString &raw, TInputLayout layout, const TF
 
 struct EmailItem
 {
-    QString address, display;
+    QString address, display, customLabel;
     Label label;
     bool typed = false;
     TvFieldType type = ftOther;
@@ -672,7 +721,7 @@ struct EmailItem
 
 struct PhoneItem
 {
-    QString number, kindsText;
+    QString number, kindsText, customLabel;
     Label label;
     bool hasLabel = false;
     bool typed = false;
@@ -683,7 +732,7 @@ struct PhoneItem
 
 struct AddressItem
 {
-    QString poBox, extended, street, street3, city, region, postCode, country, formatted;
+    QString poBox, extended, street, street3, city, region, postCode, country, formatted, customLabel;
     Label label;
     bool typed = false;
     TvFieldType type = ftOther;
@@ -699,6 +748,31 @@ struct PairItem
 {
     QString label, value, extra;
 };
+
+// An item of the all layout's further groups (websites, IM, events, related people) or
+// of Google's: the fields each fills, by name.
+struct GroupItem
+{
+    QString value, property, type, customLabel, label, service;
+    bool typed = false;
+    TvFieldType fieldType = ftOther;
+    bool preferred = false;
+};
+
+// The type a card gives an item, from the all layout's "Home", "Work" (nothing: none).
+TvFieldType givenType(const QString &text)
+{
+    const QString key = NormalizeHeader(text);
+    return key == u"home" ? ftHome : key == u"work" ? ftWork : ftOther;
+}
+
+// A date value of a table: a whole date, one without a year (--MM-DD), or text.
+TvPartialDate partialDate(const QString &text)
+{
+    const TvPartialDate date(text);
+    const bool isDate = date.Year() > 0 || date.Month() > 0 || date.Day() > 0;
+    return isDate ? date : TvPartialDate(text, true);
+}
 
 QStringList splitLines(const QString &text)
 {
@@ -729,6 +803,12 @@ public:
         std::map<int, PairItem> socials, websites, customs;
         QStringList notes, categories, lateNotes;
         QString year, month, day;
+        std::map<int, QString> laterNicknames, laterTitles, laterRoles;
+        std::map<int, std::pair<QString, QStringList>> organizations; // after the first: name, units
+        QStringList firstUnits; // the first organisation's units after its first
+        std::map<int, QStringList> laterNotes;
+        std::map<int, GroupItem> pages, ims, events, related;
+        QList<std::pair<QString, QString>> kept;
         bool any = false;
         const qsizetype count = std::min(row.size(), m_mapping.columnCount());
         for (qsizetype i = 0; i < count; ++i) {
@@ -764,25 +844,138 @@ public:
                 single(&TvContact::NameSuffix, &TvContact::SetNameSuffix, value);
                 break;
             case F::Nickname:
-                single(&TvContact::NickName, &TvContact::SetNickName, value);
+                if (c.group > 1)
+                    laterNicknames[c.group] = value;
+                else
+                    single(&TvContact::NickName, &TvContact::SetNickName, value);
                 break;
             case F::SortString:
                 single(&TvContact::SortString, &TvContact::SetSortString, value);
                 break;
             case F::Company:
-                single(&TvContact::Company, &TvContact::SetCompany, value);
+                if (c.group > 1)
+                    organizations[c.group].first = value;
+                else
+                    single(&TvContact::Company, &TvContact::SetCompany, value);
                 break;
-            case F::Department:
-                single(&TvContact::Department, &TvContact::SetDepartment, value);
+            case F::Department: {
+                // The all layout writes an organisation's units one per line.
+                const QStringList units
+                    = m_mapping.layout() == TInputLayout::All ? splitLines(value) : QStringList { value };
+                if (c.group > 1) {
+                    organizations[c.group].second = units;
+                } else {
+                    single(&TvContact::Department, &TvContact::SetDepartment, units.value(0).trimmed());
+                    firstUnits << units.mid(1);
+                }
                 break;
+            }
             case F::JobTitle:
-                single(&TvContact::JobTitle, &TvContact::SetJobTitle, value);
+                if (c.group > 1)
+                    laterTitles[c.group] = value;
+                else
+                    single(&TvContact::JobTitle, &TvContact::SetJobTitle, value);
                 break;
             case F::Profession:
-                single(&TvContact::Profession, &TvContact::SetProfession, value);
+                if (c.group > 1)
+                    laterRoles[c.group] = value;
+                else
+                    single(&TvContact::Profession, &TvContact::SetProfession, value);
                 break;
-            case F::Website:
-                single(&TvContact::WebsiteURL, &TvContact::SetWebsiteURL, value);
+            case F::Website: {
+                GroupItem &w = pages[group];
+                w.value = value;
+                if (c.typed) {
+                    w.typed = true;
+                    w.fieldType = c.type;
+                }
+                break;
+            }
+            case F::WebsiteType:
+                pages[group].type = value;
+                break;
+            case F::WebsitePreferred:
+                pages[group].preferred = isYes(value);
+                break;
+            case F::WebsiteCustomLabel:
+                pages[group].customLabel = value;
+                break;
+            case F::Gender:
+                single(&TvContact::Gender, &TvContact::SetGender, value);
+                break;
+            case F::PhoneticFirstName:
+            case F::PhoneticMiddleName:
+            case F::PhoneticLastName: {
+                static const char *const names[]
+                    = { "X-PHONETIC-FIRST-NAME", "X-PHONETIC-MIDDLE-NAME", "X-PHONETIC-LAST-NAME" };
+                kept.append({ QLatin1String(names[int(c.field) - int(F::PhoneticFirstName)]), value });
+                break;
+            }
+            case F::KeptProperty: {
+                const auto name = keptProperty(m_mapping.headers().value(i), m_mapping.layout());
+                if (name)
+                    kept.append({ name->first, value });
+                break;
+            }
+            case F::EmailCustomLabel:
+                emails[group].customLabel = value;
+                break;
+            case F::PhoneCustomLabel:
+                phones[group].customLabel = value;
+                break;
+            case F::AddressCustomLabel:
+                addresses[group].customLabel = value;
+                break;
+            case F::ImProperty:
+                ims[group].property = value;
+                break;
+            case F::ImAddress:
+            case F::ImValue:
+                ims[group].value = value;
+                break;
+            case F::ImType:
+                ims[group].type = value;
+                break;
+            case F::ImPreferred:
+                ims[group].preferred = isYes(value);
+                break;
+            case F::ImCustomLabel:
+                ims[group].customLabel = value;
+                break;
+            case F::ImLabel:
+                ims[group].label = value;
+                break;
+            case F::ImService:
+                ims[group].service = value;
+                break;
+            case F::EventProperty:
+                events[group].property = value;
+                break;
+            case F::EventDate:
+            case F::EventValue:
+                events[group].value = value;
+                break;
+            case F::EventCustomLabel:
+                events[group].customLabel = value;
+                break;
+            case F::EventLabel:
+                events[group].label = value;
+                break;
+            case F::RelatedProperty:
+                related[group].property = value;
+                break;
+            case F::RelatedValue:
+            case F::RelationValue:
+                related[group].value = value;
+                break;
+            case F::RelatedType:
+                related[group].type = value;
+                break;
+            case F::RelatedCustomLabel:
+                related[group].customLabel = value;
+                break;
+            case F::RelationLabel:
+                related[group].label = value;
                 break;
             case F::TimeZone:
                 single(&TvContact::TimeZone, &TvContact::SetTimeZone, value);
@@ -799,13 +992,22 @@ public:
             case F::ProductId:
                 single(&TvContact::ProdID, &TvContact::SetProdID, value);
                 break;
-            case F::Birthday:
-                if (const std::optional<QDate> d = parseDate(value, m_mapping.layout(), m_settings);
-                    d && v.BirthDay() == 0)
+            case F::Birthday: {
+                const std::optional<QDate> d = parseDate(value, m_mapping.layout(), m_settings);
+                static const QRegularExpression noYear(QStringLiteral("^--\\d\\d-?\\d\\d$"));
+                // The all layout writes a birthday with a time or as text as it is, and it and
+                // Google one without a year as --MM-DD.
+                const bool asWritten = !v.BirthDate().isEmpty() ? false
+                    : m_mapping.layout() == TInputLayout::All   ? !d || value.contains(u'T')
+                                                                : !d && noYear.match(value).hasMatch();
+                if (asWritten)
+                    v.SetBirthDate(partialDate(value));
+                else if (d && v.BirthDay() == 0)
                     v.SetBirthDay(DateTime::fromDate(*d));
                 else
                     keepInNote(lateNotes, value, d ? "a second birthday" : "not a date");
                 break;
+            }
             case F::BirthYear:
                 year = value;
                 break;
@@ -816,7 +1018,10 @@ public:
                 day = value;
                 break;
             case F::Notes:
-                notes << splitLines(value);
+                if (c.group > 1)
+                    laterNotes[c.group] = splitLines(value);
+                else
+                    notes << splitLines(value);
                 break;
             case F::Categories:
                 categories << splitCategories(value);
@@ -999,13 +1204,44 @@ public:
             item->User = s.extra;
             item->URI = s.value;
         }
+        for (const auto &entry : pages)
+            addPage(entry.second);
         for (const auto &entry : websites)
             addWebsite(entry.second);
+        for (const auto &entry : laterNicknames)
+            v.AddNickName(entry.second);
+        for (const auto &entry : laterTitles)
+            v.AddJobTitle(entry.second);
+        for (const auto &entry : laterRoles)
+            v.AddProfession(entry.second);
+        m_firstUnits = firstUnits;
+        m_organizations.clear();
+        for (const auto &entry : organizations)
+            m_organizations.append(QStringList { entry.second.first } + entry.second.second);
         for (const auto &entry : customs)
             addCustom(entry.second, lateNotes);
+        addOrganizations();
+        for (const auto &entry : ims)
+            addIm(entry.second);
+        for (const auto &entry : events)
+            addEvent(entry.second);
+        for (const auto &entry : related)
+            addRelated(entry.second);
+        for (const auto &[name, value] : kept) {
+            TvProperty *property = v.OtherPropertiesRef().Add();
+            property->Header = name;
+            property->Value = value;
+        }
         notes << lateNotes;
+        QList<QStringList> allNotes;
         if (!notes.isEmpty())
-            v.SetNote(notes);
+            allNotes.append(notes);
+        for (const auto &entry : laterNotes)
+            allNotes.append(entry.second);
+        if (allNotes.size() == 1)
+            v.SetNote(allNotes.front());
+        else if (!allNotes.isEmpty())
+            v.SetNotes(allNotes);
         if (!categories.isEmpty())
             v.SetCategories(categories);
         return true;
@@ -1083,6 +1319,7 @@ private:
             email->EmailAddress = address.trimmed();
             email->EmailType = e.label.type.value_or(e.typed ? e.type : ftOther);
             email->Preferred = e.preferred || e.label.preferred;
+            email->SetLabel(e.customLabel);
         }
         if (!e.label.known)
             warn(QStringLiteral("the label of %1 is not kept").arg(e.address));
@@ -1117,6 +1354,7 @@ private:
         phone->FieldType = p.typed ? p.type : ftOther;
         phone->PhoneType = p.kinds;
         phone->Preferred = p.preferred || p.label.preferred;
+        phone->SetLabel(p.customLabel);
         if (p.hasLabel) {
             if (p.label.type)
                 phone->FieldType = *p.label.type;
@@ -1161,6 +1399,7 @@ private:
         address->Country = a.country;
         address->AddressType = a.label.type.value_or(a.typed ? a.type : ftOther);
         address->Preferred = a.preferred || a.label.preferred;
+        address->SetLabel(a.customLabel);
         if (!a.label.known)
             warn(QStringLiteral("the label of an address is not kept"));
         if (a.formatted.isEmpty())
@@ -1180,14 +1419,18 @@ private:
             QStringLiteral("work"), QStringLiteral("other"), QStringLiteral("blog"), QStringLiteral("profile"),
             QStringLiteral("ftp") };
         QString label = w.label;
-        if (label.startsWith(QLatin1String("* ")))
+        const bool preferred = label.startsWith(QLatin1String("* "));
+        if (preferred)
             label = label.mid(2);
-        if (pages.contains(NormalizeHeader(label)) && m_v->WebsiteURL().isEmpty()) {
-            m_v->SetWebsiteURL(w.value);
-            return;
-        }
-        if (label.isEmpty()) {
-            warn(QStringLiteral("the website %1 is not kept (the contact has one already)").arg(w.value));
+        const QString key = NormalizeHeader(label);
+        if (pages.contains(key)) {
+            // A web page: its home or work type, any other word as its label.
+            TvWebsite *website = m_v->AddWebsite(w.value);
+            website->Preferred = preferred;
+            if (key == u"home" || key == u"work")
+                website->WebsiteType = key == u"home" ? ftHome : ftWork;
+            else
+                website->SetLabel(label);
             return;
         }
         // A website labelled with a service is a profile there.
@@ -1196,14 +1439,136 @@ private:
         item->URI = w.value;
     }
 
+    // A website of the all layout's or a plain "Website" column.
+    void addPage(const GroupItem &w)
+    {
+        if (w.value.isEmpty())
+            return;
+        TvWebsite *website = m_v->AddWebsite(w.value);
+        website->WebsiteType = w.typed ? w.fieldType : givenType(w.type);
+        website->Preferred = w.preferred;
+        website->SetLabel(w.customLabel);
+    }
+
+    // The first organisation's further units and the further organisations, once the
+    // first is known (its columns, or Google's custom fields).
+    void addOrganizations()
+    {
+        if (m_firstUnits.isEmpty() && m_organizations.isEmpty())
+            return;
+        QList<QStringList> organizations = m_v->Organizations();
+        if (organizations.isEmpty())
+            organizations.append(QStringList { QString() });
+        if (!m_firstUnits.isEmpty()) {
+            if (organizations[0].size() < 2)
+                organizations[0].append(QString());
+            organizations[0] << m_firstUnits;
+        }
+        organizations << m_organizations;
+        m_v->SetOrganizations(organizations);
+    }
+
+    void addIm(const GroupItem &x)
+    {
+        if (x.value.isEmpty())
+            return;
+        TvImpp *im = m_v->ImppsRef().Add();
+        if (!x.property.isEmpty()) {
+            // The all layout's: the property and its value as the card wrote them.
+            im->Property = x.property;
+            im->Address = x.value;
+            im->ImppType = givenType(x.type);
+            im->Preferred = x.preferred;
+            im->SetLabel(x.customLabel);
+            return;
+        }
+        // Google's: a service and a handle.
+        im->Property = QStringLiteral("IMPP");
+        im->Address = ImppAddress(x.service, x.value);
+        const Label label = parseLabel(x.label);
+        im->Preferred = label.preferred;
+        if (label.type && label.kinds.isEmpty() && NormalizeHeader(x.label) != u"other")
+            im->ImppType = *label.type;
+        else if (!x.label.isEmpty())
+            im->SetLabel(x.label.startsWith(QLatin1String("* ")) ? x.label.mid(2) : x.label);
+    }
+
+    void addEvent(const GroupItem &x)
+    {
+        if (x.value.isEmpty())
+            return;
+        TvEvent *event = m_v->EventsRef().Add();
+        event->Date = partialDate(x.value);
+        if (!x.property.isEmpty()) {
+            event->Property = x.property;
+            event->SetLabel(x.customLabel);
+            return;
+        }
+        // Google's: its label names the event; an anniversary is the card's own.
+        const QString key = NormalizeHeader(x.label);
+        if (key == u"anniversary") {
+            event->Property = QStringLiteral("ANNIVERSARY");
+        } else {
+            event->Property = QStringLiteral("X-ABDATE");
+            if (key != u"other")
+                event->SetLabel(x.label);
+        }
+    }
+
+    void addRelated(const GroupItem &x)
+    {
+        if (x.value.isEmpty())
+            return;
+        TvRelated *r = m_v->RelatedRef().Add();
+        r->Value = x.value;
+        if (!x.property.isEmpty()) {
+            r->Property = x.property;
+            r->RelationType = x.type;
+            r->SetLabel(x.customLabel);
+            return;
+        }
+        // Google's: a label that RELATED has a type for is that type, any other a label.
+        static const QStringList types { QStringLiteral("contact"), QStringLiteral("acquaintance"),
+            QStringLiteral("friend"), QStringLiteral("met"), QStringLiteral("co-worker"), QStringLiteral("colleague"),
+            QStringLiteral("co-resident"), QStringLiteral("neighbor"), QStringLiteral("child"),
+            QStringLiteral("parent"), QStringLiteral("sibling"), QStringLiteral("spouse"), QStringLiteral("kin"),
+            QStringLiteral("muse"), QStringLiteral("crush"), QStringLiteral("date"), QStringLiteral("sweetheart"),
+            QStringLiteral("me"), QStringLiteral("agent"), QStringLiteral("emergency") };
+        const QString type = x.label.trimmed().toLower();
+        if (types.contains(type)) {
+            r->Property = QStringLiteral("RELATED");
+            r->RelationType = type;
+        } else {
+            r->Property = QStringLiteral("X-ABRELATEDNAMES");
+            r->SetLabel(x.label);
+        }
+    }
+
     void addCustom(const PairItem &x, QStringList &notes)
     {
         if (x.value.isEmpty())
             return;
         const QString key = NormalizeHeader(x.label);
-        if (key == u"role" && m_v->Profession().isEmpty())
-            m_v->SetProfession(x.value);
-        else if (key == u"sortstring" && m_v->SortString().isEmpty())
+        if (key == u"role")
+            m_v->AddProfession(x.value);
+        else if (key == u"nickname")
+            m_v->AddNickName(x.value);
+        else if (key == u"jobtitle")
+            m_v->AddJobTitle(x.value);
+        else if (key == u"department")
+            m_firstUnits << x.value;
+        else if (key == u"organization")
+            m_organizations << splitLines(x.value);
+        else if (key == u"gender" && m_v->Gender().isEmpty())
+            m_v->SetGender(x.value);
+        else if (key == u"birthday" && m_v->BirthDate().isEmpty())
+            m_v->SetBirthDate(TvPartialDate(x.value, true));
+        else if (const auto kept = keptProperty(x.label, TInputLayout::All); kept && kept->second == 1) {
+            // A property the card kept as read, under its name.
+            TvProperty *property = m_v->OtherPropertiesRef().Add();
+            property->Header = kept->first;
+            property->Value = x.value;
+        } else if (key == u"sortstring" && m_v->SortString().isEmpty())
             m_v->SetSortString(x.value);
         else if (key == u"timezone" && m_v->TimeZone().isEmpty())
             m_v->SetTimeZone(x.value);
@@ -1228,6 +1593,8 @@ private:
         }
     }
 
+    QStringList m_firstUnits; // the first organisation's units after its first
+    QList<QStringList> m_organizations; // the organisations after the first
     const TTable &m_table;
     const TImportMapping &m_mapping;
     const TFormatSettings &m_settings;
@@ -1293,6 +1660,12 @@ TImportMapping TImportMapping::fromHeader(
     mapping.m_layout = layout ? *layout : detectLayout(mapping.m_headers);
     mapping.m_columns.resize(size_t(std::max<qsizetype>(columnCount, 0)));
     for (qsizetype i = 0; i < columnCount; ++i) {
+        if (const auto kept = keptProperty(mapping.m_headers.at(i), mapping.m_layout)) {
+            TImportColumn column = plain(F::KeptProperty);
+            column.group = kept->second;
+            mapping.m_columns[size_t(i)] = column;
+            continue;
+        }
         int number = 0;
         const std::vector<Candidate> *list = lookUp(mapping.m_headers.at(i), &number);
         if (!list)

@@ -76,15 +76,21 @@ public:
         int group;
         const TItemField *field = nullptr; // Value::ItemField: the field of a repeated item
         int part = 0; // Value::FieldChoice: the column of the choice (group) it is
+        QString name = {}; // Value::KeptProperty: the property's name in upper case
     };
 
 private:
     TLayout m_layout = TLayout::Cardimex;
     TFieldChoices m_choices;
     std::vector<Column> m_columns;
+    bool m_hasKept = false; // a column shows kept properties
 };
 
 // The address as it is written on an envelope: its mailing label when it has one, else
 // the street lines, the city line and the country, each on a line of its own (the
 // "Formatted" column of the google layout).
 QString FormattedAddress(const TvAddress &address);
+// The IMPP value of an IM service and handle as the google layout writes them ("Skype"
+// and "jane" -> "skype:jane"); a service Google does not name is the URI scheme itself,
+// and no service leaves the handle as it is.
+QString ImppAddress(const QString &service, const QString &handle);

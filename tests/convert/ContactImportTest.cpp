@@ -326,7 +326,6 @@ TEST(ContactImport, BirthdaysInTheirWrittenForms)
         { "3/4/1980", TInputLayout::Outlook, true, QDate(1980, 3, 4) },
         { "03.04.1980", {}, true, QDate(1980, 4, 3) },
         { "3-4-1980", {}, true, QDate() },
-        { "--04-23", {}, false, QDate() },
         { "1980-02-30", {}, false, QDate() },
         { "soon", {}, false, QDate() },
     };
@@ -345,6 +344,31 @@ TEST(ContactImport, BirthdaysInTheirWrittenForms)
             EXPECT_EQ(in.at(0).BirthDay(), 0) << c.text;
             EXPECT_EQ(in.at(0).Note(), QStringList { QStringLiteral("Birthday: ") + QLatin1String(c.text) }) << c.text;
         }
+    }
+    // A birthday without a year (Google writes --MM-DD) and, in the all layout, one with a
+    // time or as text are kept as written, not in the note.
+    const struct
+    {
+        const char *text;
+        std::optional<TInputLayout> layout;
+        bool isText;
+    } asWritten[] = {
+        { "--04-23", {}, false },
+        { "--04-23", TInputLayout::Google, false },
+        { "--0423", TInputLayout::All, false },
+        { "1980-04-23T10:30:00Z", TInputLayout::All, false },
+        { "circa 1800", TInputLayout::All, true },
+    };
+    for (const auto &c : asWritten) {
+        TImportOptions options;
+        options.layout = c.layout;
+        options.settings = TFormatSettings {};
+        Imported in;
+        import(in, QStringLiteral("Full Name,Birthday\nX,") + QLatin1String(c.text) + u'\n', options);
+        ASSERT_EQ(in.count(), 1) << c.text;
+        EXPECT_EQ(in.at(0).BirthDate().Text(), QLatin1String(c.text)) << c.text;
+        EXPECT_EQ(in.at(0).BirthDate().IsText(), c.isText) << c.text;
+        EXPECT_EQ(in.at(0).Note(), QStringList()) << c.text;
     }
 }
 
@@ -456,6 +480,16 @@ void dropEmptyItems(TvContact &v)
         if (v.PhoneNumbers().at(i)->PhoneNumber.trimmed().isEmpty())
             v.PhoneNumbersRef().Delete(i);
     }
+    const auto drop = [](auto &items, auto isEmpty) {
+        for (int i = items.Count() - 1; i >= 0; --i) {
+            if (isEmpty(*items.at(i)))
+                items.Delete(i);
+        }
+    };
+    drop(v.WebsitesRef(), [](const TvWebsite &w) { return w.URL.trimmed().isEmpty(); });
+    drop(v.ImppsRef(), [](const TvImpp &x) { return x.Address.trimmed().isEmpty(); });
+    drop(v.EventsRef(), [](const TvEvent &x) { return x.Date.Text().trimmed().isEmpty(); });
+    drop(v.RelatedRef(), [](const TvRelated &x) { return x.Value.trimmed().isEmpty(); });
     for (int i = v.Addresses().Count() - 1; i >= 0; --i) {
         const TvAddress *a = v.Addresses().at(i);
         if ((a->POBox + a->Number + a->Street + a->City + a->Region + a->PostCode + a->Country
@@ -617,11 +651,11 @@ TEST(ContactImport, ExportsOfOtherProgramsFieldByField)
             {
                 { 2, "Noor", "", "Hassan", "Nono", "Blue Harbor", "Designer", QDate(1992, 11, 5), { "Vegetarian" },
                     { { "noor@example.test", ftHome } }, { { "+60 12 555 0105", ftOther, { ptCell } } } },
-                { 3, "Ravi", "K", "Menon", "", "", "", QDate(), { "Multi line", "note", "Birthday: --07-09" },
+                { 3, "Ravi", "K", "Menon", "", "", "", QDate(), { "Multi line", "note" },
                     { { "ravi@example.test", ftWork }, { "ravi2@example.test", ftWork } },
                     { { "+91 98 5550 0106", ftWork, {} }, { "+91 98 5550 0107", ftHome, {} } } },
             },
-            {}, { "line 3: \"Birthday\" \"--07-09\" is kept in the note" } },
+            {}, {} },
         { "myfolks-outlook.csv",
             {
                 { 2, "Ingrid", "", "Larsen", "Inge", "Fjord AS", "Pilot", QDate(1980, 3, 14),

@@ -126,8 +126,8 @@ TEST_F(LayoutTest, googlePutsEveryValueInItsNumberedColumn)
             { u"Custom Field 1 - Label"_qs, u"Role"_qs },
             { u"Custom Field 1 - Value"_qs, u"Engineer"_qs },
         }));
-    // The birthday without a year carries no date in the contact model: no cell.
-    EXPECT_EQ(row(TLayout::Google, 1).value(u"Birthday"_qs), QString());
+    // A birthday without a year as Google writes one.
+    EXPECT_EQ(row(TLayout::Google, 1).value(u"Birthday"_qs), u"--05-17"_qs);
     EXPECT_EQ(row(TLayout::Google, 1).value(u"Address 1 - City"_qs), u"北京"_qs);
 }
 
