@@ -614,7 +614,9 @@ QString lineLabel(const TTable &table, qsizetype line)
 // A label's type: "Home", "* Work" (Google marks the preferred item with "* ").
 struct Label
 {
+    QString text; // as written, without Google's "* "
     bool known = true; // the text names a type (or there is nothing to keep)
+    bool own = false; // the text is more than the type's name: the item's own label
     bool preferred = false;
     std::optional<TvFieldType> type;
     TvPhoneTypes kinds;
@@ -628,10 +630,19 @@ Label parseLabel(QString text)
         label.preferred = true;
         text = text.mid(2);
     }
+    label.text = text;
+    // The words Google writes for the types; any other text is the item's own label, also
+    // when it names a type ("homeFax", "@work").
+    static const QStringList typeWords { QStringLiteral("Home"), QStringLiteral("Work"), QStringLiteral("Other"),
+        QStringLiteral("Mobile"), QStringLiteral("Pager"), QStringLiteral("Home Fax"), QStringLiteral("Work Fax"),
+        QStringLiteral("Other Fax"), QStringLiteral("Main") };
+    label.own = !text.isEmpty() && !typeWords.contains(text);
     const QString key = NormalizeHeader(text);
     label.known = true;
-    if (key.isEmpty() || key == u"smtp" || key == u"ex" || key == u"internet")
+    if (key.isEmpty() || key == u"smtp" || key == u"ex" || key == u"internet") {
+        label.own = false; // Outlook's address types say nothing of the contact
         return label;
+    }
     static const QStringList homes { QStringLiteral("home"), QStringLiteral("personal"), QStringLiteral("private"),
         QStringLiteral("privat"), QStringLiteral("homefax") };
     static const QStringList works { QStringLiteral("work"), QStringLiteral("business"), QStringLiteral("office"),
@@ -1319,10 +1330,9 @@ private:
             email->EmailAddress = address.trimmed();
             email->EmailType = e.label.type.value_or(e.typed ? e.type : ftOther);
             email->Preferred = e.preferred || e.label.preferred;
-            email->SetLabel(e.customLabel);
+            // A label that names no type is the item's own (Google's custom labels).
+            email->SetLabel(e.label.own ? e.label.text : e.customLabel);
         }
-        if (!e.label.known)
-            warn(QStringLiteral("the label of %1 is not kept").arg(e.address));
         // Outlook's display name: "Name (address)", or the address itself.
         if (!e.display.isEmpty() && e.display != e.address) {
             const QString suffix = QStringLiteral(" (") + e.address + u')';
@@ -1354,7 +1364,7 @@ private:
         phone->FieldType = p.typed ? p.type : ftOther;
         phone->PhoneType = p.kinds;
         phone->Preferred = p.preferred || p.label.preferred;
-        phone->SetLabel(p.customLabel);
+        phone->SetLabel(p.hasLabel && p.label.own ? p.label.text : p.customLabel);
         if (p.hasLabel) {
             if (p.label.type)
                 phone->FieldType = *p.label.type;
@@ -1362,8 +1372,6 @@ private:
                 if (p.label.kinds.contains(TvPhoneType(k)))
                     phone->PhoneType.include(TvPhoneType(k));
             }
-            if (!p.label.known && first)
-                warn(QStringLiteral("the label of %1 is not kept").arg(p.number));
         }
         if (!p.kindsText.isEmpty()) {
             static const char *const names[] = { "text", "voice", "fax", "cell", "video", "pager", "textphone" };
@@ -1399,9 +1407,7 @@ private:
         address->Country = a.country;
         address->AddressType = a.label.type.value_or(a.typed ? a.type : ftOther);
         address->Preferred = a.preferred || a.label.preferred;
-        address->SetLabel(a.customLabel);
-        if (!a.label.known)
-            warn(QStringLiteral("the label of an address is not kept"));
+        address->SetLabel(a.label.own ? a.label.text : a.customLabel);
         if (a.formatted.isEmpty())
             return;
         // The envelope form is kept unless it is what the parts give anyway (Google

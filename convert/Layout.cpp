@@ -466,6 +466,13 @@ QString plainLabel(const QString &label)
     return label;
 }
 
+// An item's label in Google's table: the card's own (item1.X-ABLabel), else the one its
+// type gives.
+QString ownLabel(const TvItem &item, const QString &byType)
+{
+    return item.Label().isEmpty() ? byType : plainLabel(item.Label());
+}
+
 QString capitalized(const QString &word)
 {
     return word.isEmpty() ? word : word.left(1).toUpper() + word.mid(1);
@@ -1210,7 +1217,7 @@ QString cell(const TvContact &v, const Column &column, const std::optional<Outlo
         const TvEmail *e = item(v.Emails(), g);
         if (!e)
             return QString();
-        return layout == TLayout::Google ? googleLabel(locationName(e->EmailType), e->Preferred)
+        return layout == TLayout::Google ? googleLabel(ownLabel(*e, locationName(e->EmailType)), e->Preferred)
                                          : locationName(e->EmailType);
     }
     case Value::EmailAddress: {
@@ -1219,7 +1226,7 @@ QString cell(const TvContact &v, const Column &column, const std::optional<Outlo
     }
     case Value::PhoneLabel: {
         const TvPhone *p = item(v.PhoneNumbers(), g);
-        return p ? googleLabel(googlePhoneLabel(*p), p->Preferred) : QString();
+        return p ? googleLabel(ownLabel(*p, googlePhoneLabel(*p)), p->Preferred) : QString();
     }
     case Value::PhoneNumber: {
         const TvPhone *p = item(v.PhoneNumbers(), g);
@@ -1228,7 +1235,7 @@ QString cell(const TvContact &v, const Column &column, const std::optional<Outlo
     case Value::AddressLabel: {
         const TvAddress *a = item(v.Addresses(), g);
         if (a && layout == TLayout::Google)
-            return googleLabel(locationName(a->AddressType), a->Preferred);
+            return googleLabel(ownLabel(*a, locationName(a->AddressType)), a->Preferred);
         return addressPart(a, column.value);
     }
     case Value::AddressFormatted:

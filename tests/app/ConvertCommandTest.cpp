@@ -410,8 +410,9 @@ TEST_F(ConvertCommandTest, layoutAndFormulaGuardShapeTheCsvAndTheClipboard)
     EXPECT_TRUE(ui.clipboard.contains(u",\"'=HYPERLINK("_qs));
 }
 
-// The Outlook columns cannot hold a nickname: the file is written and one message counts
-// what was left out of it; Google's columns hold everything of this file, and say nothing.
+// The Outlook columns cannot hold a nickname or a birthday without a year: the file is
+// written and one message counts what was left out of it; Google's columns hold
+// everything of this file, and say nothing.
 TEST_F(ConvertCommandTest, outlookColumnsSayWhatTheyLeftOut)
 {
     m_window->OpenVCFFile(QStringLiteral(CARDIMEX_FIXTURES_DIR "/convert/several-items.vcf"));
@@ -423,7 +424,7 @@ TEST_F(ConvertCommandTest, outlookColumnsSayWhatTheyLeftOut)
         convert(output, target);
         EXPECT_TRUE(QFile::exists(target));
         EXPECT_EQ(ui.messages,
-            QStringList { QStringLiteral("1 value has no column in the Outlook columns and was left out of \"%1\"; "
+            QStringList { QStringLiteral("2 values have no column in the Outlook columns and were left out of \"%1\"; "
                                          "\"%2\" keeps every value.")
                               .arg(QFileInfo(target).fileName(), m_window->cbLayout->itemText(3)) });
     }

@@ -518,14 +518,139 @@ QStringList outlookPhones(const QStringList &header, QStringList &line)
     return numbers;
 }
 
-// A vCard converted to each of our layouts and read back gives the same cells: the same
-// contacts for every field the layout holds.
+// The contacts converted to each of our layouts and read back give the same cells: the
+// same contacts for every field the layout holds.
+void roundTripThroughEveryLayout(const QString &path, const QList<const TvContact *> &contacts)
+{
+    const TFormatSettings settings; // MM/dd/yyyy
+    for (TLayout layout : Layouts()) {
+        const TTableColumns columns = TTableColumns::forContacts(layout, contacts);
+        TTable table;
+        table.sourceName = path;
+        table.hasHeader = true;
+        QStringList line;
+        columns.headerLine(line);
+        auto addRow = [&table](const QStringList &cells, qsizetype number) {
+            TTableRow row;
+            row.line = number;
+            for (const QString &cell : cells)
+                row.append(cell);
+            row.finish();
+            table.columnCount = std::max(table.columnCount, row.size());
+            table.rows.push_back(std::move(row));
+        };
+        addRow(line, 1);
+        const QStringList header = line;
+        std::vector<QStringList> expected;
+        for (const TvContact *v : contacts) {
+            columns.contactLine(line, *v, settings);
+            expected.push_back(line);
+            addRow(line, qsizetype(table.rows.size()) + 1);
+        }
+        table.columnCount = columns.columnCount();
+        TImportOptions options;
+        options.layout = InputLayoutByName(LayoutName(layout));
+        options.settings = settings;
+        TvCard back;
+        TImportResult result;
+        try {
+            result = importTable(table, options, back);
+        } catch (const EImportError &e) {
+            ADD_FAILURE() << path.toStdString() << " " << LayoutName(layout).toStdString() << ": "
+                          << e.message().toStdString();
+            continue;
+        }
+        // Rows that hold no value of a contact come back as no contact.
+        size_t b = 0;
+        for (size_t i = 0; i < expected.size(); ++i) {
+            bool blank = true;
+            for (const QString &cell : expected[i])
+                blank = blank && cell.trimmed().isEmpty();
+            if (blank)
+                continue;
+            ASSERT_LT(b, size_t(back.vContacts().Count())) << path.toStdString();
+            columns.contactLine(line, *back.vContacts().at(int(b)), settings);
+            if (layout == TLayout::Outlook) {
+                QStringList want = expected[i];
+                EXPECT_EQ(outlookPhones(header, line), outlookPhones(header, want)) << path.toStdString();
+                expected[i] = want;
+            }
+            for (qsizetype c = 0; c < line.size(); ++c) {
+                if (line[c].trimmed() != expected[i][c].trimmed())
+                    ADD_FAILURE() << path.toStdString() << " " << LayoutName(layout).toStdString() << " contact " << i
+                                  << " column " << header[c].toStdString() << ": \"" << expected[i][c].toStdString()
+                                  << "\" came back as \"" << line[c].toStdString() << "\"";
+            }
+            ++b;
+        }
+        EXPECT_EQ(b, size_t(back.vContacts().Count())) << path.toStdString();
+        EXPECT_TRUE(result.leftOut.isEmpty()) << path.toStdString() << " " << LayoutName(layout).toStdString() << ": "
+                                              << result.leftOut.join(u',').toStdString();
+    }
+}
+
+// One contact of each kind the model holds beyond the classic fields (IM, events,
+// related people, repeated values, custom labels, kept properties) comes back whole.
+TEST(ContactImport, EveryKindRoundTripsThroughEveryLayout)
+{
+    const QString path = QStringLiteral(CARDIMEX_FIXTURES_DIR "/convert/every-kind.vcf");
+    TvCard card;
+    card.LoadFromFile(path);
+    QList<const TvContact *> contacts;
+    for (const TvContact *v : card.vContacts())
+        contacts << v;
+    ASSERT_EQ(contacts.size(), 2);
+    roundTripThroughEveryLayout(path, contacts);
+    // What came back is the card's own, not only the same cells.
+    const TTableColumns all = TTableColumns::forContacts(TLayout::All, contacts);
+    TTable table;
+    table.sourceName = path;
+    table.hasHeader = true;
+    QStringList line;
+    for (int r = 0; r <= 1; ++r) {
+        if (r == 0)
+            all.headerLine(line);
+        else
+            all.contactLine(line, *contacts[0], TFormatSettings());
+        TTableRow row;
+        row.line = r + 1;
+        for (const QString &cell : line)
+            row.append(cell);
+        row.finish();
+        table.rows.push_back(std::move(row));
+    }
+    table.columnCount = all.columnCount();
+    TImportOptions options;
+    options.layout = TInputLayout::All;
+    TvCard back;
+    importTable(table, options, back);
+    ASSERT_EQ(back.vContacts().Count(), 1);
+    const TvContact &v = *back.vContacts().at(0);
+    EXPECT_EQ(v.NickNames(), (QStringList { u"Chi"_qs, u"Doc"_qs }));
+    EXPECT_EQ(v.Organizations(),
+        (QList<QStringList> { { u"Unity Labs"_qs, u"Research"_qs, u"Materials"_qs, u"Polymers"_qs },
+            { u"Lagos University"_qs, u"Physics"_qs } }));
+    EXPECT_EQ(v.BirthDate().Text(), u"--05-01"_qs);
+    ASSERT_EQ(v.Impps().Count(), 2);
+    EXPECT_EQ(v.Impps().at(0)->Address, u"xmpp:chidi@unity.example"_qs);
+    EXPECT_EQ(v.Impps().at(0)->ImppType, ftWork);
+    ASSERT_EQ(v.Related().Count(), 2);
+    EXPECT_EQ(v.Related().at(1)->Label(), u"_$!<Sister>!$_"_qs);
+    ASSERT_EQ(v.Emails().Count(), 2);
+    EXPECT_EQ(v.Emails().at(1)->Label(), u"Lab"_qs);
+    QStringList kept;
+    for (const TvProperty *p : v.OtherProperties())
+        kept << p->Name() + u'=' + p->Value;
+    EXPECT_EQ(kept,
+        (QStringList { u"KIND=individual"_qs, u"LANG=en"_qs, u"X-PHONETIC-FIRST-NAME=Chee-dee"_qs,
+            u"X-FAVOURITE-COLOUR=green"_qs, u"X-FAVOURITE-COLOUR=blue"_qs }));
+}
+
 TEST(ContactImport, CorpusRoundTripThroughEveryLayout)
 {
     const QString corpus = QStringLiteral(CARDIMEX_SHARED_DIR "/corpus/vcards");
     if (!QDir(corpus).exists())
         CARDIMEX_SKIP_MISSING("no " << corpus.toStdString() << " (../shared/corpus)");
-    const TFormatSettings settings; // MM/dd/yyyy
     int files = 0;
     QDirIterator it(corpus, { QStringLiteral("*.vcf") }, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -545,71 +670,7 @@ TEST(ContactImport, CorpusRoundTripThroughEveryLayout)
         if (contacts.isEmpty())
             continue;
         ++files;
-        for (TLayout layout : Layouts()) {
-            const TTableColumns columns = TTableColumns::forContacts(layout, contacts);
-            TTable table;
-            table.sourceName = path;
-            table.hasHeader = true;
-            QStringList line;
-            columns.headerLine(line);
-            auto addRow = [&table](const QStringList &cells, qsizetype number) {
-                TTableRow row;
-                row.line = number;
-                for (const QString &cell : cells)
-                    row.append(cell);
-                row.finish();
-                table.columnCount = std::max(table.columnCount, row.size());
-                table.rows.push_back(std::move(row));
-            };
-            addRow(line, 1);
-            const QStringList header = line;
-            std::vector<QStringList> expected;
-            for (const TvContact *v : contacts) {
-                columns.contactLine(line, *v, settings);
-                expected.push_back(line);
-                addRow(line, qsizetype(table.rows.size()) + 1);
-            }
-            table.columnCount = columns.columnCount();
-            TImportOptions options;
-            options.layout = InputLayoutByName(LayoutName(layout));
-            options.settings = settings;
-            TvCard back;
-            TImportResult result;
-            try {
-                result = importTable(table, options, back);
-            } catch (const EImportError &e) {
-                ADD_FAILURE() << path.toStdString() << " " << LayoutName(layout).toStdString() << ": "
-                              << e.message().toStdString();
-                continue;
-            }
-            // Rows that hold no value of a contact come back as no contact.
-            size_t b = 0;
-            for (size_t i = 0; i < expected.size(); ++i) {
-                bool blank = true;
-                for (const QString &cell : expected[i])
-                    blank = blank && cell.trimmed().isEmpty();
-                if (blank)
-                    continue;
-                ASSERT_LT(b, size_t(back.vContacts().Count())) << path.toStdString();
-                columns.contactLine(line, *back.vContacts().at(int(b)), settings);
-                if (layout == TLayout::Outlook) {
-                    QStringList want = expected[i];
-                    EXPECT_EQ(outlookPhones(header, line), outlookPhones(header, want)) << path.toStdString();
-                    expected[i] = want;
-                }
-                for (qsizetype c = 0; c < line.size(); ++c) {
-                    if (line[c].trimmed() != expected[i][c].trimmed())
-                        ADD_FAILURE() << path.toStdString() << " " << LayoutName(layout).toStdString() << " contact "
-                                      << i << " column " << header[c].toStdString() << ": \""
-                                      << expected[i][c].toStdString() << "\" came back as \"" << line[c].toStdString()
-                                      << "\"";
-                }
-                ++b;
-            }
-            EXPECT_EQ(b, size_t(back.vContacts().Count())) << path.toStdString();
-            EXPECT_TRUE(result.leftOut.isEmpty()) << path.toStdString() << " " << LayoutName(layout).toStdString()
-                                                  << ": " << result.leftOut.join(u',').toStdString();
-        }
+        roundTripThroughEveryLayout(path, contacts);
     }
     EXPECT_GT(files, 0);
 }
