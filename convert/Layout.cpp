@@ -3,10 +3,11 @@
 //
 // The Google header set is the one Google Contacts writes when it exports "Google CSV"
 // (names, "Organization ...", numbered "E-mail N - Label/Value", "Phone N - ...",
-// "Address N - ..." and "Website N - ..." groups); it was taken from Google's current
-// export, no public page lists it in full. The Outlook header set and order are those of
-// Outlook's CSV export, as listed field by field in "Outlook Contact Fields"
-// (https://www.spstechnical.com/outlook_contacts_schema.htm).
+// "Address N - ...", then "Relation N - ...", "Website N - ...", "Event N - ...",
+// "IM N - Label/Service/Value" and "Custom Field N - ..." groups, each only as the data
+// needs); it was taken from Google's current export, no public page lists it in full.
+// The Outlook header set and order are those of Outlook's CSV export, as listed field by
+// field in "Outlook Contact Fields" (https://www.spstechnical.com/outlook_contacts_schema.htm).
 #include "Layout.h"
 
 #include "vCard.h"
@@ -86,13 +87,68 @@ enum class TTableColumns::Value : uint8_t {
     Empty, // a column the contact model has nothing for
 };
 
+// The contact a row is made of, and the values that several cells of the row read, each
+// made on its first read (the list of notes, or Google's custom fields, would otherwise
+// be made again for every cell).
+class TLayoutRow
+{
+public:
+    explicit TLayoutRow(const TvContact &contact)
+        : v(contact)
+        , repeats(contact.hasMoreFields())
+    { }
+
+    const TvContact &v;
+    // Whether the contact may repeat a field or hold the newer kinds (IM, events...): the
+    // block they live in exists. Most contacts have none, and their rows need no lists.
+    const bool repeats;
+    const QList<QStringList> &notes() const
+    {
+        return made(m_notes, [this] { return v.Notes(); });
+    }
+    const QList<QStringList> &organizations() const
+    {
+        return made(m_organizations, [this] { return v.Organizations(); });
+    }
+    const QStringList &nickNames() const
+    {
+        return made(m_nickNames, [this] { return v.NickNames(); });
+    }
+    const QStringList &jobTitles() const
+    {
+        return made(m_jobTitles, [this] { return v.JobTitles(); });
+    }
+    const QStringList &professions() const
+    {
+        return made(m_professions, [this] { return v.Professions(); });
+    }
+    // What Google has no column of its own for, as label and value.
+    const QList<std::pair<QString, QString>> &googleCustomFields() const;
+    // The properties kept as read that the table shows, by upper-case name, each name's
+    // values in file order.
+    const QHash<QString, QStringList> &kept() const;
+
+private:
+    template <typename T, typename Make> static const T &made(std::optional<T> &value, Make make)
+    {
+        if (!value)
+            value = make();
+        return *value;
+    }
+
+    mutable std::optional<QList<QStringList>> m_notes, m_organizations;
+    mutable std::optional<QStringList> m_nickNames, m_jobTitles, m_professions;
+    mutable std::optional<QList<std::pair<QString, QString>>> m_googleCustomFields;
+    mutable std::optional<QHash<QString, QStringList>> m_kept;
+};
+
 // One field of a repeated item: its column's name after the item's number, its text, and
 // for a date its day count (the column is then a date column).
 struct TItemField
 {
     const char *name;
-    QString (*text)(const TvContact &v, qsizetype index);
-    TDateTime (*date)(const TvContact &v, qsizetype index) = nullptr;
+    QString (*text)(const TLayoutRow &row, qsizetype index);
+    TDateTime (*date)(const TLayoutRow &row, qsizetype index) = nullptr;
     bool optional = false; // a column only when one of the contacts has a value for it
 };
 
@@ -213,7 +269,7 @@ public:
 struct ItemFamily
 {
     const char *name;
-    qsizetype (*count)(const TvContact &v);
+    qsizetype (*count)(const TLayoutRow &row);
     std::vector<TItemField> fields;
     int firstNumber = 1; // the number of the first group's columns
 };
@@ -262,15 +318,15 @@ QString phoneKinds(const TvPhoneTypes &kinds)
 }
 
 // The text of one field of the index-th e-mail, telephone, address or social profile.
-template <auto Items, auto Field> QString itemText(const TvContact &v, qsizetype index)
+template <auto Items, auto Field> QString itemText(const TLayoutRow &row, qsizetype index)
 {
-    const auto *it = item((v.*Items)(), index);
+    const auto *it = item((row.v.*Items)(), index);
     return it ? Field(*it) : QString();
 }
 
-template <auto Items> qsizetype itemCount(const TvContact &v)
+template <auto Items> qsizetype itemCount(const TLayoutRow &row)
 {
-    return (v.*Items)().Count();
+    return (row.v.*Items)().Count();
 }
 
 // The contact's URLs: its Websites, or the one WebsiteURL a contact made in code holds.
@@ -284,8 +340,9 @@ const TvWebsite *website(const TvContact &v, qsizetype index)
     return item(v.Websites(), index);
 }
 
-QString websiteText(const TvContact &v, qsizetype index)
+QString websiteText(const TLayoutRow &row, qsizetype index)
 {
+    const TvContact &v = row.v;
     if (const TvWebsite *w = website(v, index))
         return w->URL;
     return index == 0 ? v.WebsiteURL() : QString();
@@ -297,9 +354,11 @@ QString givenType(TvFieldType type)
     return type == ftOther ? QString() : locationName(type);
 }
 
-QString noteText(const TvContact &v, qsizetype index)
+QString noteText(const TLayoutRow &row, qsizetype index)
 {
-    return v.Notes().value(index).join(u'\n');
+    if (!row.repeats)
+        return index == 0 ? row.v.Note().join(u'\n') : QString();
+    return row.notes().value(index).join(u'\n');
 }
 
 // A date as the table shows it: a whole date as yyyy-MM-dd, one without a year as
@@ -325,19 +384,19 @@ TDateTime wholeDate(const TvPartialDate &date)
 
 // The values of a field a card may repeat, after the first (the first has a column of
 // its own: "Nickname", then "Nickname 2", ...).
-template <QStringList (TvContact::*Values)() const> qsizetype laterCount(const TvContact &v)
+template <const QStringList &(TLayoutRow::*Values)() const> qsizetype laterCount(const TLayoutRow &row)
 {
-    return std::max<qsizetype>((v.*Values)().size() - 1, 0);
+    return row.repeats ? std::max<qsizetype>((row.*Values)().size() - 1, 0) : 0;
 }
 
-template <QStringList (TvContact::*Values)() const> QString laterText(const TvContact &v, qsizetype index)
+template <const QStringList &(TLayoutRow::*Values)() const> QString laterText(const TLayoutRow &row, qsizetype index)
 {
-    return (v.*Values)().value(index + 1);
+    return (row.*Values)().value(index + 1);
 }
 
-qsizetype laterOrganizationCount(const TvContact &v)
+qsizetype laterOrganizationCount(const TLayoutRow &row)
 {
-    return std::max<qsizetype>(v.Organizations().size() - 1, 0);
+    return row.repeats ? std::max<qsizetype>(row.organizations().size() - 1, 0) : 0;
 }
 
 // An organisation's units, one per line (the Department column).
@@ -359,8 +418,8 @@ const std::vector<ItemFamily> &allFamilies()
     // The custom label of an item (item1.X-ABLabel), when one of the contacts has one.
     const auto label = [](auto items) { return TItemField { "Custom Label", items, nullptr, true }; };
     static const std::vector<ItemFamily> families = {
-        { "Category", [](const TvContact &v) { return v.CategoryCount(); },
-            { { "", [](const TvContact &v, qsizetype i) { return v.Category(i); } } } },
+        { "Category", [](const TLayoutRow &row) { return row.v.CategoryCount(); },
+            { { "", [](const TLayoutRow &row, qsizetype i) { return row.v.Category(i); } } } },
         { "Email", itemCount<&TvContact::Emails>,
             {
                 { "Address", itemText<&TvContact::Emails, [](const E &e) { return e.EmailAddress; }> },
@@ -396,7 +455,7 @@ const std::vector<ItemFamily> &allFamilies()
                 { "User", itemText<&TvContact::SocialProfile, [](const S &x) { return x.User; }> },
                 { "URL", itemText<&TvContact::SocialProfile, [](const S &x) { return x.URI; }> },
             } },
-        { "Website", websiteCount,
+        { "Website", [](const TLayoutRow &row) { return websiteCount(row.v); },
             {
                 { "", websiteText },
                 { "Type", itemText<&TvContact::Websites, [](const W &w) { return givenType(w.WebsiteType); }>, nullptr,
@@ -405,7 +464,9 @@ const std::vector<ItemFamily> &allFamilies()
                     nullptr, true },
                 label(itemText<&TvContact::Websites, [](const W &w) { return w.Label(); }>),
             } },
-        { "Note", [](const TvContact &v) { return v.Notes().size(); }, { { "", noteText } } },
+        { "Note",
+            [](const TLayoutRow &row) { return row.repeats ? row.notes().size() : (row.v.Note().isEmpty() ? 0 : 1); },
+            { { "", noteText } } },
         { "IM", itemCount<&TvContact::Impps>,
             {
                 { "Property", itemText<&TvContact::Impps, [](const I &x) { return x.Property; }> },
@@ -420,8 +481,8 @@ const std::vector<ItemFamily> &allFamilies()
             {
                 { "Property", itemText<&TvContact::Events, [](const D &x) { return x.Property; }> },
                 { "Date", itemText<&TvContact::Events, [](const D &x) { return tableDate(x.Date); }>,
-                    [](const TvContact &v, qsizetype i) {
-                        const TvEvent *e = item(v.Events(), i);
+                    [](const TLayoutRow &row, qsizetype i) {
+                        const TvEvent *e = item(row.v.Events(), i);
                         return e ? wholeDate(e->Date) : TDateTime(0);
                     } },
                 label(itemText<&TvContact::Events, [](const D &x) { return x.Label(); }>),
@@ -443,15 +504,18 @@ const std::vector<ItemFamily> &allFamilies()
 const std::vector<ItemFamily> &laterValueFamilies()
 {
     static const std::vector<ItemFamily> families = {
-        { "Nickname", laterCount<&TvContact::NickNames>, { { "", laterText<&TvContact::NickNames> } }, 2 },
+        { "Nickname", laterCount<&TLayoutRow::nickNames>, { { "", laterText<&TLayoutRow::nickNames> } }, 2 },
         { "Company", laterOrganizationCount,
-            { { "", [](const TvContact &v, qsizetype i) { return v.Organizations().value(i + 1).value(0); } } }, 2 },
+            { { "", [](const TLayoutRow &row, qsizetype i) { return row.organizations().value(i + 1).value(0); } } },
+            2 },
         { "Department", laterOrganizationCount,
             { { "",
-                [](const TvContact &v, qsizetype i) { return organizationUnits(v.Organizations().value(i + 1)); } } },
+                [](const TLayoutRow &row, qsizetype i) {
+                    return organizationUnits(row.organizations().value(i + 1));
+                } } },
             2 },
-        { "Job Title", laterCount<&TvContact::JobTitles>, { { "", laterText<&TvContact::JobTitles> } }, 2 },
-        { "Profession", laterCount<&TvContact::Professions>, { { "", laterText<&TvContact::Professions> } }, 2 },
+        { "Job Title", laterCount<&TLayoutRow::jobTitles>, { { "", laterText<&TLayoutRow::jobTitles> } }, 2 },
+        { "Profession", laterCount<&TLayoutRow::professions>, { { "", laterText<&TLayoutRow::professions> } }, 2 },
     };
     return families;
 }
@@ -480,9 +544,9 @@ QString capitalized(const QString &word)
 
 // Google's websites: the contact's web pages, then its social profiles (Google keeps a
 // profile as a website labelled with its service).
-qsizetype googleWebsiteCount(const TvContact &v)
+qsizetype googleWebsiteCount(const TLayoutRow &row)
 {
-    return websiteCount(v) + v.SocialProfile().Count();
+    return websiteCount(row.v) + row.v.SocialProfile().Count();
 }
 
 const TvSocialItem *googleProfile(const TvContact &v, qsizetype index)
@@ -490,8 +554,9 @@ const TvSocialItem *googleProfile(const TvContact &v, qsizetype index)
     return item(v.SocialProfile(), index - websiteCount(v));
 }
 
-QString googleWebsiteLabel(const TvContact &v, qsizetype index)
+QString googleWebsiteLabel(const TLayoutRow &row, qsizetype index)
 {
+    const TvContact &v = row.v;
     if (index < websiteCount(v)) {
         // The card's own label, else its home or work type; none is made up.
         const TvWebsite *w = website(v, index);
@@ -503,10 +568,11 @@ QString googleWebsiteLabel(const TvContact &v, qsizetype index)
     return profile ? profile->Service : QString();
 }
 
-QString googleWebsiteValue(const TvContact &v, qsizetype index)
+QString googleWebsiteValue(const TLayoutRow &row, qsizetype index)
 {
+    const TvContact &v = row.v;
     if (index < websiteCount(v))
-        return websiteText(v, index);
+        return websiteText(row, index);
     const TvSocialItem *profile = googleProfile(v, index);
     if (!profile)
         return QString();
@@ -614,15 +680,15 @@ bool isGooglePhonetic(const QString &name)
 // What Google has no column of its own for, as its custom fields (label and value): the
 // fields of the model it lacks, the values a card repeats where Google holds one, and the
 // properties kept as read, under their names.
-QList<std::pair<QString, QString>> googleCustomFields(const TvContact &v)
+QList<std::pair<QString, QString>> googleCustomFields(const TLayoutRow &row)
 {
+    const TvContact &v = row.v;
     QList<std::pair<QString, QString>> fields;
     auto add = [&fields](const QString &label, const QString &value) {
         if (!value.isEmpty())
             fields.append({ label, value });
     };
-    const QStringList roles = v.Professions();
-    for (const QString &role : roles)
+    for (const QString &role : row.professions())
         add(QStringLiteral("Role"), role);
     add(QStringLiteral("Sort String"), v.SortString());
     add(QStringLiteral("Time Zone"), v.TimeZone());
@@ -636,15 +702,15 @@ QList<std::pair<QString, QString>> googleCustomFields(const TvContact &v)
     const TvPartialDate birthday = v.BirthDate();
     if (!googleHoldsBirthday(birthday))
         add(QStringLiteral("Birthday"), birthday.Text());
-    const QStringList nicknames = v.NickNames();
+    const QStringList &nicknames = row.nickNames();
     for (qsizetype i = 1; i < nicknames.size(); ++i)
         add(QStringLiteral("Nickname"), nicknames[i]);
-    const QStringList titles = v.JobTitles();
+    const QStringList &titles = row.jobTitles();
     for (qsizetype i = 1; i < titles.size(); ++i)
         add(QStringLiteral("Job Title"), titles[i]);
     // Google's department is one line: an organisation's further units, and the further
     // organisations (name and units one per line), are custom fields.
-    const QList<QStringList> organizations = v.Organizations();
+    const QList<QStringList> &organizations = row.organizations();
     for (qsizetype i = 0; i < organizations.size(); ++i) {
         if (i == 0) {
             for (qsizetype u = 2; u < organizations[0].size(); ++u)
@@ -686,8 +752,8 @@ const std::vector<ItemFamily> &googleFamilies()
             {
                 { "Label", itemText<&TvContact::Events, googleEventLabel> },
                 { "Value", itemText<&TvContact::Events, [](const D &e) { return googleDate(e.Date); }>,
-                    [](const TvContact &v, qsizetype i) {
-                        const TvEvent *e = item(v.Events(), i);
+                    [](const TLayoutRow &row, qsizetype i) {
+                        const TvEvent *e = item(row.v.Events(), i);
                         return e ? wholeDate(e->Date) : TDateTime(0);
                     } },
             } },
@@ -697,10 +763,11 @@ const std::vector<ItemFamily> &googleFamilies()
                 { "Service", itemText<&TvContact::Impps, [](const I &im) { return googleIm(im).first; }> },
                 { "Value", itemText<&TvContact::Impps, [](const I &im) { return googleIm(im).second; }> },
             } },
-        { "Custom Field", [](const TvContact &v) { return googleCustomFields(v).size(); },
+        { "Custom Field", [](const TLayoutRow &row) { return row.googleCustomFields().size(); },
             {
-                { "Label", [](const TvContact &v, qsizetype i) { return googleCustomFields(v).value(i).first; } },
-                { "Value", [](const TvContact &v, qsizetype i) { return googleCustomFields(v).value(i).second; } },
+                { "Label", [](const TLayoutRow &row, qsizetype i) { return row.googleCustomFields().value(i).first; } },
+                { "Value",
+                    [](const TLayoutRow &row, qsizetype i) { return row.googleCustomFields().value(i).second; } },
             } },
     };
     return families;
@@ -732,7 +799,7 @@ qsizetype mostItems(const ItemFamily &family, const QList<const TvContact *> &co
     qsizetype most = 0;
     for (const TvContact *v : contacts) {
         if (v)
-            most = std::max(most, family.count(*v));
+            most = std::max(most, family.count(TLayoutRow(*v)));
     }
     return most;
 }
@@ -745,9 +812,10 @@ bool anyValue(const ItemFamily &family, const TItemField &field, const QList<con
     for (const TvContact *v : contacts) {
         if (!v)
             continue;
-        const qsizetype count = family.count(*v);
+        const TLayoutRow row(*v);
+        const qsizetype count = family.count(row);
         for (qsizetype i = 0; i < count; ++i) {
-            if (!field.text(*v, i).isEmpty())
+            if (!field.text(row, i).isEmpty())
                 return true;
         }
     }
@@ -1117,19 +1185,10 @@ std::vector<Column> cardimexColumns(const TFieldChoices &choices)
     return columns;
 }
 
-// A contact's kept properties by upper-case name, each name's values in file order.
-using KeptValues = QHash<QString, QStringList>;
-
-KeptValues keptValues(const TvContact &v)
+QString cell(const TLayoutRow &row, const Column &column, const std::optional<OutlookSlots> &placed, TLayout layout,
+    const TFormatSettings &settings)
 {
-    KeptValues kept;
-    forEachKeptText(v, [&kept](const TvProperty &p) { kept[p.Name().toUpper()].append(p.Value); });
-    return kept;
-}
-
-QString cell(const TvContact &v, const Column &column, const std::optional<OutlookSlots> &placed,
-    const KeptValues &kept, TLayout layout, const TFormatSettings &settings)
-{
+    const TvContact &v = row.v;
     const int g = column.group;
     switch (column.value) {
     case Value::FieldChoice:
@@ -1171,9 +1230,9 @@ QString cell(const TvContact &v, const Column &column, const std::optional<Outlo
     case Value::Phonetic:
         return googlePhonetic(v, g);
     case Value::Units:
-        return organizationUnits(v.Organizations().value(0));
+        return row.repeats ? organizationUnits(row.organizations().value(0)) : v.Department();
     case Value::KeptProperty:
-        return kept.value(column.name).value(g);
+        return row.kept().value(column.name).value(g);
     case Value::BirthdayOutlook: {
         // Outlook writes and reads month/day/year without leading zeros.
         if (v.BirthDay() == 0)
@@ -1185,8 +1244,10 @@ QString cell(const TvContact &v, const Column &column, const std::optional<Outlo
         return v.WebsiteURL();
     case Value::Notes: {
         // Every note, a blank line between two.
+        if (!row.repeats)
+            return v.Note().join(u'\n');
         QStringList notes;
-        for (const QStringList &note : v.Notes())
+        for (const QStringList &note : row.notes())
             notes << note.join(u'\n');
         return notes.join(QLatin1String("\n\n"));
     }
@@ -1274,7 +1335,7 @@ QString cell(const TvContact &v, const Column &column, const std::optional<Outlo
     case Value::OutlookPOBox:
         return outlookAddressPart(placed->addresses[size_t(g)], column.value);
     case Value::ItemField:
-        return column.field->text(v, g);
+        return column.field->text(row, g);
     case Value::Empty:
         break;
     }
@@ -1299,31 +1360,51 @@ qsizetype outlookOverflow(const TvContact &v, const OutlookSlots &placed)
         if (address && !address->MailingLabel.isEmpty())
             ++values; // Outlook has no column for the label as written on an envelope
     }
-    values += v.NickNames().size();
-    values += std::max<qsizetype>(v.JobTitles().size() - 1, 0);
-    values += std::max<qsizetype>(v.Professions().size() - 1, 0);
-    values += std::max<qsizetype>(websiteCount(v) - 1, 0);
-    const QList<QStringList> organizations = v.Organizations();
-    values += std::max<qsizetype>(organizations.size() - 1, 0);
-    if (!organizations.isEmpty())
-        values += std::max<qsizetype>(organizations[0].size() - 2, 0); // units after Department
-    const auto given = [](const auto &items, auto text) {
-        qsizetype count = 0;
-        for (const auto *x : items)
-            count += text(*x).isEmpty() ? 0 : 1;
-        return count;
-    };
-    values += given(v.Impps(), [](const TvImpp &x) { return x.Address; });
-    values += given(v.Events(), [](const TvEvent &x) { return x.Date.Text(); });
-    values += given(v.Related(), [](const TvRelated &x) { return x.Value; });
-    values += given(v.OtherProperties(), [](const TvProperty &x) { return x.Value; });
-    if (v.BirthDay() == 0 && !v.BirthDate().isEmpty())
-        ++values; // no year, or text
+    values += v.Websites().isEmpty() ? 0 : v.Websites().Count() - 1;
+    if (!v.hasMoreFields()) {
+        // A contact without the further block repeats nothing and has none of the newer
+        // kinds: its nickname is all there is to count.
+        values += v.NickName().isEmpty() ? 0 : 1;
+    } else {
+        values += v.NickNames().size();
+        values += std::max<qsizetype>(v.JobTitles().size() - 1, 0);
+        values += std::max<qsizetype>(v.Professions().size() - 1, 0);
+        const QList<QStringList> organizations = v.Organizations();
+        values += std::max<qsizetype>(organizations.size() - 1, 0);
+        if (!organizations.isEmpty())
+            values += std::max<qsizetype>(organizations[0].size() - 2, 0); // units after Department
+        const auto given = [](const auto &items, auto text) {
+            qsizetype count = 0;
+            for (const auto *x : items)
+                count += text(*x).isEmpty() ? 0 : 1;
+            return count;
+        };
+        values += given(v.Impps(), [](const TvImpp &x) { return x.Address; });
+        values += given(v.Events(), [](const TvEvent &x) { return x.Date.Text(); });
+        values += given(v.Related(), [](const TvRelated &x) { return x.Value; });
+        values += given(v.OtherProperties(), [](const TvProperty &x) { return x.Value; });
+        if (v.BirthDay() == 0 && !v.BirthDate().isEmpty())
+            ++values; // no year, or text
+    }
     v.ForEachGroupedItem([&values](const TvItem &item) { values += item.Label().isEmpty() ? 0 : 1; });
     return values;
 }
 
 } // namespace
+
+const QList<std::pair<QString, QString>> &TLayoutRow::googleCustomFields() const
+{
+    return made(m_googleCustomFields, [this] { return ::googleCustomFields(*this); });
+}
+
+const QHash<QString, QStringList> &TLayoutRow::kept() const
+{
+    return made(m_kept, [this] {
+        QHash<QString, QStringList> byName;
+        forEachKeptText(v, [&byName](const TvProperty &p) { byName[p.Name().toUpper()].append(p.Value); });
+        return byName;
+    });
+}
 
 const QList<TLayout> &Layouts()
 {
@@ -1368,8 +1449,7 @@ TTableColumns TTableColumns::forContacts(
         columns.m_columns = allColumns(contacts);
         break;
     }
-    columns.m_hasKept = std::any_of(columns.m_columns.begin(), columns.m_columns.end(),
-        [](const Column &c) { return c.value == Value::KeptProperty; });
+
     return columns;
 }
 
@@ -1393,7 +1473,7 @@ void TTableColumns::contactLine(QStringList &line, const TvContact &v, const TFo
     std::optional<OutlookSlots> placed;
     if (m_layout == TLayout::Outlook)
         placed.emplace(v);
-    const KeptValues kept = m_hasKept ? keptValues(v) : KeptValues();
+    const TLayoutRow row(v);
     for (size_t i = 0; i < m_columns.size(); ++i) {
         const Column &column = m_columns[i];
         if (column.value == Value::FieldChoice && column.part == 0) {
@@ -1403,7 +1483,7 @@ void TTableColumns::contactLine(QStringList &line, const TvContact &v, const TFo
             i += size_t(FieldChoiceInfo(choice).columnCount - 1);
             continue;
         }
-        line.append(cell(v, column, placed, kept, m_layout, settings));
+        line.append(cell(row, column, placed, m_layout, settings));
     }
 }
 
@@ -1432,7 +1512,7 @@ std::optional<TDateTime> TTableColumns::cellDate(const TvContact &v, int column)
     else if (c.value == Value::BirthdayAll || c.value == Value::BirthdayGoogle)
         date = wholeDate(v.BirthDate());
     else if (c.value == Value::ItemField && c.field->date)
-        date = c.field->date(v, c.group);
+        date = c.field->date(TLayoutRow(v), c.group);
     else
         return std::nullopt;
     if (date == 0)

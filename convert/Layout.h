@@ -2,8 +2,10 @@
 // Table layouts: named column sets over the contact model, each with its header names and
 // the rule that makes each cell. "cardimex" is the 22-column table of ColumnModel.h,
 // narrowed by the field choices; "google" and "outlook" are the CSV files those programs
-// import; "all" holds every field of the contact model. Multi-valued fields (e-mails,
-// telephones, addresses) go in numbered column groups, as many as the contacts need.
+// import; "all" holds every value of the contact model. Multi-valued fields (e-mails,
+// telephones, addresses, URLs, notes, IM, events, related people) go in numbered column
+// groups, as many as the contacts need; the all layout has a column for each name of a
+// property kept as read, and numbered ones for a name a card repeats.
 // Every output that writes a table (CSV, clipboard, workbooks) takes a TTableColumns, so
 // there is one row builder whatever the layout.
 #pragma once
@@ -83,7 +85,6 @@ private:
     TLayout m_layout = TLayout::Cardimex;
     TFieldChoices m_choices;
     std::vector<Column> m_columns;
-    bool m_hasKept = false; // a column shows kept properties
 };
 
 // The address as it is written on an envelope: its mailing label when it has one, else
