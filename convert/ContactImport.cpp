@@ -371,10 +371,15 @@ const std::vector<HeaderWords> &headerWords()
         { "Screen Name|Custom 1|Custom 2|Custom 3|Custom 4", plain(F::NotImported), Tb },
         { "Distribution Lists|Messenger ID", plain(F::NotImported), Ya },
         { "Initials|Keywords|Mileage|Sensitivity|Priority|Private|Billing Information|Directory Server|Location|"
-          "Internet Free Busy|Gender|Hobby|Spouse|Children|Anniversary|Ort|Privat|Initialen|Stichwörter|Jahrestag|"
-          "Geschlecht|Kinder|Partner|Reisekilometer|Vertraulichkeit|Priorität|Verzeichnisserver|"
-          "Internet Frei/Gebucht",
+          "Internet Free Busy|Hobby|Children|Ort|Privat|Initialen|Stichwörter|Kinder|Reisekilometer|"
+          "Vertraulichkeit|Priorität|Verzeichnisserver|Internet Frei/Gebucht",
             plain(F::NotImported), Ol },
+        // Outlook's columns for an anniversary, the gender and three related people.
+        { "Anniversary|Jahrestag", plain(F::Anniversary), Ol },
+        { "Gender|Geschlecht", plain(F::Gender), Ol },
+        { "Spouse|Partner", plain(F::Spouse), Ol },
+        { "Manager's Name|Name des/r Vorgesetzten", plain(F::ManagerName), Ol },
+        { "Assistant's Name|Assistent(in)", plain(F::AssistantName), Ol },
     };
     return words;
 }
@@ -777,6 +782,18 @@ TvFieldType givenType(const QString &text)
     return key == u"home" ? ftHome : key == u"work" ? ftWork : ftOther;
 }
 
+// Outlook's gender as GENDER's sex: "Male" M, "Female" F; "Unspecified" (what Outlook
+// writes for a contact without one) nothing.
+QString outlookGender(const QString &text)
+{
+    const QString key = NormalizeHeader(text);
+    if (key == u"male" || key == u"mannlich" || key == u"m")
+        return QStringLiteral("M");
+    if (key == u"female" || key == u"weiblich" || key == u"f")
+        return QStringLiteral("F");
+    return QString();
+}
+
 // A date value of a table: a whole date, one without a year (--MM-DD), or text.
 TvPartialDate partialDate(const QString &text)
 {
@@ -912,8 +929,37 @@ public:
                 pages[group].customLabel = value;
                 break;
             case F::Gender:
-                single(&TvContact::Gender, &TvContact::SetGender, value);
+                if (m_mapping.layout() != TInputLayout::Outlook)
+                    single(&TvContact::Gender, &TvContact::SetGender, value);
+                else if (const QString sex = outlookGender(value); !sex.isEmpty())
+                    single(&TvContact::Gender, &TvContact::SetGender, sex);
                 break;
+            case F::Anniversary:
+                if (const std::optional<QDate> d = parseDate(value, m_mapping.layout(), m_settings)) {
+                    TvEvent *event = v.EventsRef().Add();
+                    event->Property = QStringLiteral("ANNIVERSARY");
+                    event->Date = TvPartialDate(d->toString(Qt::ISODate));
+                } else {
+                    keepInNote(lateNotes, value, "not a date");
+                }
+                break;
+            case F::Spouse:
+            case F::ManagerName:
+            case F::AssistantName: {
+                // A spouse is RELATED's own type; a manager and an assistant are Apple's
+                // related names with its labels for them.
+                TvRelated *r = v.RelatedRef().Add();
+                r->Value = value;
+                if (c.field == F::Spouse) {
+                    r->Property = QStringLiteral("RELATED");
+                    r->RelationType = QStringLiteral("spouse");
+                } else {
+                    r->Property = QStringLiteral("X-ABRELATEDNAMES");
+                    r->SetLabel(c.field == F::ManagerName ? QStringLiteral("_$!<Manager>!$_")
+                                                          : QStringLiteral("_$!<Assistant>!$_"));
+                }
+                break;
+            }
             case F::PhoneticFirstName:
             case F::PhoneticMiddleName:
             case F::PhoneticLastName: {

@@ -134,6 +134,10 @@ enum class TImportField : uint8_t {
     RelationLabel, // Google's
     RelationValue,
     KeptProperty, // a property kept as read, named by the column's header ("X-ABUID 2")
+    Anniversary, // Outlook's: an ANNIVERSARY event
+    Spouse, // Outlook's related people
+    ManagerName,
+    AssistantName,
 };
 
 // One column's place in the contact: the field, the type the header gives (a "Work Phone"

@@ -82,6 +82,9 @@ enum class TTableColumns::Value : uint8_t {
     OutlookPostalCode,
     OutlookCountry,
     OutlookPOBox,
+    OutlookAnniversary, // m/d/yyyy, as its birthday
+    OutlookPerson, // group: the person's slot (spouse, manager, assistant)
+    OutlookGender,
     ItemField, // a field of a repeated item (column.field, group: the item)
     KeptProperty, // a property kept as read (column.name, group: which of that name)
     Empty, // a column the contact model has nothing for
@@ -191,13 +194,54 @@ constexpr int OutlookEmailSlots = 3;
 // Where each telephone and address of one contact goes. A telephone takes the first free
 // slot of its kind, so that a second home number lands in "Home Phone 2" and a third in
 // "Other Phone"; what finds no slot is counted for the caller's warning.
+TDateTime wholeDate(const TvPartialDate &date);
+
+// How a related person is related: RELATED's type, else the label ("_$!<Manager>!$_"
+// is Apple's), in lower case.
+QString relationKind(const TvRelated &r)
+{
+    QString kind = r.RelationType.isEmpty() ? r.Label() : r.RelationType;
+    if (kind.startsWith(QLatin1String("_$!<")) && kind.endsWith(QLatin1String(">!$_")))
+        kind = kind.mid(4, kind.size() - 8);
+    return kind.toLower();
+}
+
+// The people Outlook has a column for: spouse, manager, assistant.
+enum OutlookPersonSlot : uint8_t { osSpouse, osManager, osAssistant, osCount };
+
 struct OutlookSlots
 {
     std::array<const TvPhone *, psCount> phones {};
     std::array<const TvAddress *, asCount> addresses {};
+    std::array<const TvRelated *, osCount> people {};
+    const TvEvent *anniversary = nullptr; // the first anniversary with a whole date
+    QString gender; // "Male", "Female", or empty when GENDER says more or else
 
     explicit OutlookSlots(const TvContact &v)
     {
+        if (v.hasMoreFields()) {
+            static const char *const kinds[] = { "spouse", "manager", "assistant" };
+            for (const TvRelated *r : v.Related()) {
+                const QString kind = relationKind(*r);
+                for (int slot = 0; slot < osCount; ++slot) {
+                    if (!people[size_t(slot)] && !r->Value.isEmpty() && kind == QLatin1String(kinds[slot])) {
+                        people[size_t(slot)] = r;
+                        break;
+                    }
+                }
+            }
+            for (const TvEvent *e : v.Events()) {
+                if (e->Property.contains(QLatin1String("ANNIVERSARY"), Qt::CaseInsensitive) && e->Label().isEmpty()
+                    && wholeDate(e->Date) != 0) {
+                    anniversary = e;
+                    break;
+                }
+            }
+            const QString sex = v.Gender().section(u';', 0, 0).trimmed().toUpper();
+            const QString identity = v.Gender().section(u';', 1).trimmed();
+            if (identity.isEmpty() && (sex == u"M" || sex == u"F"))
+                gender = sex == u"M" ? QStringLiteral("Male") : QStringLiteral("Female");
+        }
         for (const TvPhone *phone : v.PhoneNumbers())
             place(phone);
         for (const TvAddress *address : v.Addresses()) {
@@ -950,8 +994,10 @@ std::vector<Column> outlookColumns()
     add(c, "Radio Phone", Value::OutlookPhone, psRadio);
     add(c, "TTY/TDD Phone", Value::OutlookPhone, psTty);
     add(c, "Telex", Value::OutlookPhone, psTelex);
-    for (const char *header : { "Account", "Anniversary", "Assistant's Name", "Billing Information" })
-        add(c, header, Value::Empty);
+    add(c, "Account", Value::Empty);
+    add(c, "Anniversary", Value::OutlookAnniversary);
+    add(c, "Assistant's Name", Value::OutlookPerson, osAssistant);
+    add(c, "Billing Information", Value::Empty);
     add(c, "Birthday", Value::BirthdayOutlook);
     add(c, "Business Address PO Box", Value::OutlookPOBox, asBusiness);
     add(c, "Categories", Value::CategoriesOutlook);
@@ -963,12 +1009,14 @@ std::vector<Column> outlookColumns()
         add(c, e + QStringLiteral(" Type"), Value::OutlookEmailType, slot);
         add(c, e + QStringLiteral(" Display Name"), Value::OutlookEmailDisplayName, slot);
     }
-    for (const char *header : { "Gender", "Government ID Number", "Hobby" })
+    add(c, "Gender", Value::OutlookGender);
+    for (const char *header : { "Government ID Number", "Hobby" })
         add(c, header, Value::Empty);
     add(c, "Home Address PO Box", Value::OutlookPOBox, asHome);
-    for (const char *header :
-        { "Initials", "Internet Free Busy", "Keywords", "Language", "Location", "Manager's Name", "Mileage" })
+    for (const char *header : { "Initials", "Internet Free Busy", "Keywords", "Language", "Location" })
         add(c, header, Value::Empty);
+    add(c, "Manager's Name", Value::OutlookPerson, osManager);
+    add(c, "Mileage", Value::Empty);
     add(c, "Notes", Value::Notes);
     add(c, "Office Location", Value::Empty);
     add(c, "Organizational ID Number", Value::Empty);
@@ -978,7 +1026,7 @@ std::vector<Column> outlookColumns()
     add(c, "Profession", Value::Profession);
     add(c, "Referred By", Value::Empty);
     add(c, "Sensitivity", Value::Empty);
-    add(c, "Spouse", Value::Empty);
+    add(c, "Spouse", Value::OutlookPerson, osSpouse);
     for (const char *header : { "User 1", "User 2", "User 3", "User 4" })
         add(c, header, Value::Empty);
     add(c, "Web Page", Value::Website);
@@ -1151,6 +1199,15 @@ QString outlookAddressPart(const TvAddress *a, Value value)
     }
 }
 
+// A date as Outlook writes and reads it: month/day/year without leading zeros.
+QString outlookDate(TDateTime date)
+{
+    if (date == 0)
+        return QString();
+    const QDate d = DateTime::toDate(date);
+    return QStringLiteral("%1/%2/%3").arg(d.month()).arg(d.day()).arg(d.year());
+}
+
 QString versionText(TvCardVersion version)
 {
     switch (version) {
@@ -1233,13 +1290,16 @@ QString cell(const TLayoutRow &row, const Column &column, const std::optional<Ou
         return row.repeats ? organizationUnits(row.organizations().value(0)) : v.Department();
     case Value::KeptProperty:
         return row.kept().value(column.name).value(g);
-    case Value::BirthdayOutlook: {
-        // Outlook writes and reads month/day/year without leading zeros.
-        if (v.BirthDay() == 0)
-            return QString();
-        const QDate d = DateTime::toDate(v.BirthDay());
-        return QStringLiteral("%1/%2/%3").arg(d.month()).arg(d.day()).arg(d.year());
+    case Value::BirthdayOutlook:
+        return outlookDate(v.BirthDay());
+    case Value::OutlookAnniversary:
+        return placed->anniversary ? outlookDate(wholeDate(placed->anniversary->Date)) : QString();
+    case Value::OutlookPerson: {
+        const TvRelated *r = placed->people[size_t(g)];
+        return r ? r->Value : QString();
     }
+    case Value::OutlookGender:
+        return placed->gender;
     case Value::Website:
         return v.WebsiteURL();
     case Value::Notes: {
@@ -1352,8 +1412,9 @@ qsizetype outlookOverflow(const TvContact &v, const OutlookSlots &placed)
 {
     qsizetype values = placed.unplaced + std::max(0, v.Emails().Count() - OutlookEmailSlots);
     values += v.SocialProfile().Count();
-    for (const QString *text : { &v.SortString(), &v.TimeZone(), &v.PhotoURL(), &v.Source(), &v.Gender() })
+    for (const QString *text : { &v.SortString(), &v.TimeZone(), &v.PhotoURL(), &v.Source() })
         values += text->isEmpty() ? 0 : 1;
+    values += v.Gender().isEmpty() || !placed.gender.isEmpty() ? 0 : 1;
     const TvGeoLocation &geo = v.GeoLocation();
     values += geo.Latitude != 0 || geo.Longitude != 0 ? 1 : 0;
     for (const TvAddress *address : placed.addresses) {
@@ -1380,13 +1441,19 @@ qsizetype outlookOverflow(const TvContact &v, const OutlookSlots &placed)
             return count;
         };
         values += given(v.Impps(), [](const TvImpp &x) { return x.Address; });
-        values += given(v.Events(), [](const TvEvent &x) { return x.Date.Text(); });
-        values += given(v.Related(), [](const TvRelated &x) { return x.Value; });
+        values += given(v.Events(), [](const TvEvent &x) { return x.Date.Text(); }) - (placed.anniversary ? 1 : 0);
+        values += given(v.Related(), [](const TvRelated &x) {
+            return x.Value;
+        }) - std::count_if(placed.people.begin(), placed.people.end(), [](const TvRelated *r) { return r != nullptr; });
         values += given(v.OtherProperties(), [](const TvProperty &x) { return x.Value; });
         if (v.BirthDay() == 0 && !v.BirthDate().isEmpty())
             ++values; // no year, or text
     }
-    v.ForEachGroupedItem([&values](const TvItem &item) { values += item.Label().isEmpty() ? 0 : 1; });
+    // The custom labels, but those of the people in Outlook's columns: the column says it.
+    v.ForEachGroupedItem([&values, &placed](const TvItem &item) {
+        const bool inColumn = std::find(placed.people.begin(), placed.people.end(), &item) != placed.people.end();
+        values += item.Label().isEmpty() || inColumn ? 0 : 1;
+    });
     return values;
 }
 
@@ -1494,6 +1561,7 @@ QList<bool> TTableColumns::dateColumns() const
     for (const Column &column : m_columns) {
         result.append(column.value == Value::BirthdayIso || column.value == Value::BirthdayOutlook
             || column.value == Value::BirthdayAll || column.value == Value::BirthdayGoogle
+            || column.value == Value::OutlookAnniversary
             || (column.value == Value::FieldChoice && column.group == fcBirthdate)
             || (column.value == Value::ItemField && column.field->date));
     }
@@ -1511,7 +1579,10 @@ std::optional<TDateTime> TTableColumns::cellDate(const TvContact &v, int column)
         date = v.BirthDay();
     else if (c.value == Value::BirthdayAll || c.value == Value::BirthdayGoogle)
         date = wholeDate(v.BirthDate());
-    else if (c.value == Value::ItemField && c.field->date)
+    else if (c.value == Value::OutlookAnniversary) {
+        const OutlookSlots placed(v);
+        date = placed.anniversary ? wholeDate(placed.anniversary->Date) : 0;
+    } else if (c.value == Value::ItemField && c.field->date)
         date = c.field->date(TLayoutRow(v), c.group);
     else
         return std::nullopt;

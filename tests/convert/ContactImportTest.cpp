@@ -203,10 +203,11 @@ TEST(ContactImport, GermanOutlookHeaderAsWritten)
             continue;
         imported << header[i];
     }
-    const QStringList notImported { "Abrechnungsinformation", "Assistent(in)", "Benutzer 1", "Benutzer 2", "Benutzer 3",
-        "Benutzer 4", "Büro", "Empfohlen von", "Geschlecht", "Hobby", "Initialen", "Internet Frei/Gebucht", "Jahrestag",
-        "Kinder", "Konto", "Name des/r Vorgesetzten", "Organisationsnr.", "Ort", "Partner", "Priorität", "Privat",
-        "Reisekilometer", "Sozialversicherungsnr.", "Sprache", "Stichwörter", "Vertraulichkeit", "Verzeichnisserver" };
+    // The gender, the anniversary, the partner, the manager and the assistant are imported.
+    const QStringList notImported { "Abrechnungsinformation", "Benutzer 1", "Benutzer 2", "Benutzer 3", "Benutzer 4",
+        "Büro", "Empfohlen von", "Hobby", "Initialen", "Internet Frei/Gebucht", "Kinder", "Konto", "Organisationsnr.",
+        "Ort", "Priorität", "Privat", "Reisekilometer", "Sozialversicherungsnr.", "Sprache", "Stichwörter",
+        "Vertraulichkeit", "Verzeichnisserver" };
     for (const QString &h : header)
         EXPECT_NE(imported.contains(h), notImported.contains(h)) << h.toStdString();
     const qsizetype weiteresLand = header.indexOf(QStringLiteral("Weiteres/e Land/Region"));
@@ -214,6 +215,45 @@ TEST(ContactImport, GermanOutlookHeaderAsWritten)
     EXPECT_EQ(mapping.column(weiteresLand).type, ftOther);
     EXPECT_EQ(mapping.column(header.indexOf(QStringLiteral("Telefon (privat 2)"))).type, ftHome);
     EXPECT_EQ(mapping.column(header.indexOf(QStringLiteral("Anrede"))).field, F::NamePrefix);
+}
+
+// Outlook's columns for the gender, an anniversary and three related people fill the
+// model's; "Unspecified", which Outlook writes for every contact without a gender, is none.
+TEST(ContactImport, OutlookGenderAnniversaryAndPeople)
+{
+    TImportOptions options;
+    options.layout = TInputLayout::Outlook;
+    options.settings = TFormatSettings {};
+    Imported in;
+    import(in,
+        QStringLiteral("First Name,Gender,Anniversary,Spouse,Manager's Name,Assistant's Name\n"
+                       "Ann,Female,6/23/2001,Bob,Carl,Dana\n"
+                       "Ben,Unspecified,,,,\n"),
+        options);
+    ASSERT_EQ(in.count(), 2);
+    const TvContact &ann = in.at(0);
+    EXPECT_EQ(ann.Gender(), u"F"_qs);
+    ASSERT_EQ(ann.Events().Count(), 1);
+    EXPECT_EQ(ann.Events().at(0)->Property, u"ANNIVERSARY"_qs);
+    EXPECT_EQ(ann.Events().at(0)->Date.Text(), u"2001-06-23"_qs);
+    ASSERT_EQ(ann.Related().Count(), 3);
+    EXPECT_EQ(ann.Related().at(0)->RelationType, u"spouse"_qs);
+    EXPECT_EQ(ann.Related().at(0)->Value, u"Bob"_qs);
+    EXPECT_EQ(ann.Related().at(1)->Label(), u"_$!<Manager>!$_"_qs);
+    EXPECT_EQ(ann.Related().at(2)->Value, u"Dana"_qs);
+    EXPECT_EQ(in.at(1).Gender(), QString());
+    EXPECT_TRUE(in.result.leftOut.isEmpty()) << in.result.leftOut.join(u',').toStdString();
+    // And written back where they came from.
+    QList<const TvContact *> contacts { &ann };
+    const TTableColumns outlook = TTableColumns::forContacts(TLayout::Outlook, contacts);
+    QStringList header, cells;
+    outlook.headerLine(header);
+    outlook.contactLine(cells, ann, TFormatSettings {});
+    for (const auto &[column, value] :
+        { std::pair { "Gender", u"Female" }, std::pair { "Anniversary", u"6/23/2001" }, std::pair { "Spouse", u"Bob" },
+            std::pair { "Manager's Name", u"Carl" }, std::pair { "Assistant's Name", u"Dana" } })
+        EXPECT_EQ(cells.value(header.indexOf(QLatin1String(column))), QString::fromUtf16(value)) << column;
+    EXPECT_EQ(outlook.overflow(contacts).values, 0);
 }
 
 TEST(ContactImport, TheSourceDecidesWordsOfTwoMeanings)

@@ -372,14 +372,20 @@ TEST_F(EveryKindTest, outlookCountsWhatItHasNoColumnFor)
 {
     const TTableColumns outlook = TTableColumns::forContacts(TLayout::Outlook, m_contacts);
     // Chidi: the mailing label; two nicknames; the second title, role, URL and
-    // organisation; two units after the department; two IM addresses, two events, two
-    // related people; five kept properties (KIND, LANG, X-PHONETIC-FIRST-NAME and two
-    // X-FAVOURITE-COLOUR); the birthday without a year; four custom labels; the gender.
-    // Lina: a related person, an event, an IM address, X-ABUID, the birthday without a
-    // year.
+    // organisation; two units after the department; two IM addresses, the graduation, the
+    // sister; five kept properties (KIND, LANG, X-PHONETIC-FIRST-NAME and two
+    // X-FAVOURITE-COLOUR); the birthday without a year; four custom labels; the gender
+    // "M;he", which is more than Outlook's "Male". Lina: an IM address, X-ABUID, the
+    // birthday without a year. The spouses and anniversaries have Outlook's columns.
     const TTableColumns::Overflow overflow = outlook.overflow(m_contacts);
-    EXPECT_EQ(overflow.values, 26 + 5);
+    EXPECT_EQ(overflow.values, 24 + 3);
     EXPECT_EQ(overflow.contacts, 2);
+    const std::vector<Row> cells = rows(TLayout::Outlook);
+    EXPECT_EQ(cells[0].value(u"Spouse"_qs), u"Ada Okafor"_qs);
+    EXPECT_EQ(cells[0].value(u"Anniversary"_qs), u"6/12/2010"_qs);
+    EXPECT_EQ(cells[0].value(u"Gender"_qs), QString());
+    EXPECT_EQ(cells[1].value(u"Spouse"_qs), u"Per Berg"_qs);
+    EXPECT_EQ(cells[1].value(u"Anniversary"_qs), u"6/23/2001"_qs);
     EXPECT_EQ(TTableColumns::forContacts(TLayout::Google, m_contacts).overflow(m_contacts).values, 0);
     EXPECT_EQ(TTableColumns::forContacts(TLayout::All, m_contacts).overflow(m_contacts).values, 0);
 }
@@ -588,10 +594,11 @@ TEST_F(LayoutTest, workbookDatesAreTheBirthdayColumnsAlone) // and the events' (
         ASSERT_EQ(dates.size(), header.size());
         for (qsizetype i = 0; i < header.size(); ++i) {
             SCOPED_TRACE(LayoutName(layout).toStdString() + ": " + header.at(i).toStdString());
-            EXPECT_EQ(dates.at(i), header.at(i) == u"Birthday"_qs);
+            const bool birthday = header.at(i) == u"Birthday"_qs;
+            EXPECT_EQ(dates.at(i), birthday || header.at(i) == u"Anniversary"_qs); // Outlook's
             // The date itself: the first contact's birthday, the second has none with a year.
             const std::optional<TDateTime> date = columns.cellDate(contact(0), int(i));
-            EXPECT_EQ(date.has_value(), dates.at(i));
+            EXPECT_EQ(date.has_value(), birthday);
             if (date) {
                 EXPECT_EQ(DateTime::toDate(*date), QDate(1980, 5, 17));
             }
