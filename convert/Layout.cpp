@@ -535,7 +535,7 @@ const std::vector<ItemFamily> &allFamilies()
             {
                 { "Property", itemText<&TvContact::Related, [](const R &x) { return x.Property; }> },
                 { "Value", itemText<&TvContact::Related, [](const R &x) { return x.Value; }> },
-                { "Type", itemText<&TvContact::Related, [](const R &x) { return x.RelationType; }> },
+                { "Type", itemText<&TvContact::Related, [](const R &x) { return x.RelationType; }>, nullptr, true },
                 label(itemText<&TvContact::Related, [](const R &x) { return x.Label(); }>),
             } },
     };
