@@ -207,12 +207,15 @@ const std::vector<HeaderWords> &headerWords()
             plain(F::Website), Any },
         { "Personal Website", typed(F::Website, ftHome), Ya },
         { "Business Website", typed(F::Website, ftWork), Ya },
+        { "Personal Web Page", typed(F::Website, ftHome), Any },
+        { "Business Web Page", typed(F::Website, ftWork), Any },
         { "Notes|Note|Comments|Comment|Remarks|Notizen|Notiz|Bemerkung|Bemerkungen|Anmerkungen|Kommentar|Remarques|"
           "Notas|Nota|Note|Notatki|Uwagi|Anotações|Заметки|Примечание|Примечания",
             plain(F::Notes), Any },
-        { "Categories|Category|Labels|Group Membership|Groups|Group|Kategorien|Kategorie|Gruppe|Gruppen|"
+        { "Categories|Category|Labels|Groups|Group|Kategorien|Kategorie|Gruppe|Gruppen|"
           "Catégories|Categorías|Categorie|Categorias|Kategorie|Категории",
             plain(F::Categories), Any },
+        { "Group Membership", plain(F::Categories), Go },
         { "Time Zone", plain(F::TimeZone), Al },
         { "Latitude", plain(F::Latitude), Al },
         { "Longitude", plain(F::Longitude), Al },
@@ -321,6 +324,7 @@ const std::vector<HeaderWords> &headerWords()
         // Our own table's and the mail programs' typed address columns.
         { "Home PostCode|Home ZipCode|Home ZIP|Home Post Code", typed(F::AddressPostCode, ftHome), Cx | Tb | Ya },
         { "Work PostCode|Work ZipCode|Work ZIP|Work Post Code", typed(F::AddressPostCode, ftWork), Cx | Tb | Ya },
+        { "Home Town", typed(F::AddressCity, ftHome), Ya },
         { "Home County", typed(F::AddressRegion, ftHome), Tb },
         { "Work County", typed(F::AddressRegion, ftWork), Tb },
         { "Work Street", typed(F::AddressStreet, ftWork), Cx },
@@ -365,21 +369,37 @@ const std::vector<HeaderWords> &headerWords()
         { "Related Custom Label", plain(F::RelatedCustomLabel), Al },
         { "Relation - Label|Relation - Type", plain(F::RelationLabel), Go },
         { "Relation - Value", plain(F::RelationValue), Go },
+        // Gmail's first table: a section per kind of contact details ("Section 1 - Email").
+        { "Section - Email", typed(F::Email, ftOther), Go },
+        { "Section - Phone", phone(ftOther), Go },
+        { "Section - Mobile", phone(ftOther, { ptCell }), Go },
+        { "Section - Pager", phone(ftOther, { ptPager }), Go },
+        { "Section - Fax", phone(ftOther, { ptFax }), Go },
+        { "Section - Company", plain(F::Company), Go },
+        { "Section - Title", plain(F::JobTitle), Go },
+        { "Section - Address", plain(F::AddressFormatted), Go },
         // --- Words that only tell the source (their columns are not imported)
         { "Yomi Name", plain(F::NotImported), Go },
         { "Connected On", plain(F::NotImported), Li },
         { "Screen Name|Custom 1|Custom 2|Custom 3|Custom 4", plain(F::NotImported), Tb },
         { "Distribution Lists|Messenger ID", plain(F::NotImported), Ya },
-        { "Initials|Keywords|Mileage|Sensitivity|Priority|Private|Billing Information|Directory Server|Location|"
-          "Internet Free Busy|Hobby|Children|Ort|Privat|Initialen|Stichwörter|Kinder|Reisekilometer|"
-          "Vertraulichkeit|Priorität|Verzeichnisserver|Internet Frei/Gebucht",
+        // Google's older table has these of Outlook's too.
+        { "Initials|Mileage|Sensitivity|Priority|Billing Information|Directory Server|Location|Hobby",
+            plain(F::NotImported), Ol | Go },
+        { "Gender", plain(F::Gender), Ol | Go },
+        { "Short Name|Maiden Name|Subject", plain(F::NotImported), Go },
+        { "Keywords|Private|Internet Free Busy|Ort|Privat|Initialen|Stichwörter|Reisekilometer|Vertraulichkeit|"
+          "Priorität|Verzeichnisserver|Internet Frei/Gebucht",
             plain(F::NotImported), Ol },
-        // Outlook's columns for an anniversary, the gender and three related people.
-        { "Anniversary|Jahrestag", plain(F::Anniversary), Ol },
-        { "Gender|Geschlecht", plain(F::Gender), Ol },
+        // Outlook's people and dates beside the birthday, in English and German.
+        { "Geschlecht", plain(F::Gender), Ol },
+        { "Anniversary", plain(F::Anniversary), Any },
+        { "Jahrestag", plain(F::Anniversary), Ol },
         { "Spouse|Partner", plain(F::Spouse), Ol },
-        { "Manager's Name|Name des/r Vorgesetzten", plain(F::ManagerName), Ol },
-        { "Assistant's Name|Assistent(in)", plain(F::AssistantName), Ol },
+        { "Children|Kinder", plain(F::Children), Ol },
+        { "Manager's Name|Name des/r Vorgesetzten", plain(F::Manager), Ol },
+        { "Assistant's Name|Assistent(in)", plain(F::Assistant), Ol },
+        { "Referred By|Empfohlen von", plain(F::ReferredBy), Ol },
     };
     return words;
 }
@@ -520,7 +540,7 @@ TInputLayout detectLayout(const QStringList &header)
 }
 
 // The columns a layout writes, in order, for a table without a header row.
-QStringList positionalHeader(TInputLayout layout)
+QStringList positionalHeader(TInputLayout layout, qsizetype columnCount)
 {
     QStringList header;
     switch (layout) {
@@ -538,6 +558,10 @@ QStringList positionalHeader(TInputLayout layout)
             "Job Title,Department,Organization,Web Page 1,Web Page 2,Birth Year,Birth Month,Birth Day,Custom 1,"
             "Custom 2,Custom 3,Custom 4,Notes")
                      .split(u',');
+        // Older versions wrote no Screen Name: 36 columns, and the empty one after the
+        // separator that ends each row.
+        if (columnCount <= header.size())
+            header.removeAt(6);
         break;
     case TInputLayout::LinkedIn:
         header = QStringLiteral("First Name,Last Name,URL,Email Address,Company,Position,Connected On").split(u',');
@@ -726,6 +750,12 @@ std::optional<QDate> parseDate(const QString &raw, TInputLayout layout, const TF
     return std::nullopt;
 }
 
+bool isZeroDate(const QString &text)
+{
+    static const QRegularExpression zeros(QStringLiteral("^0+([./-]0+)+$"));
+    return zeros.match(text).hasMatch();
+}
+
 struct EmailItem
 {
     QString address, display, customLabel;
@@ -782,18 +812,6 @@ TvFieldType givenType(const QString &text)
     return key == u"home" ? ftHome : key == u"work" ? ftWork : ftOther;
 }
 
-// Outlook's gender as GENDER's sex: "Male" M, "Female" F; "Unspecified" (what Outlook
-// writes for a contact without one) nothing.
-QString outlookGender(const QString &text)
-{
-    const QString key = NormalizeHeader(text);
-    if (key == u"male" || key == u"mannlich" || key == u"m")
-        return QStringLiteral("M");
-    if (key == u"female" || key == u"weiblich" || key == u"f")
-        return QStringLiteral("F");
-    return QString();
-}
-
 // A date value of a table: a whole date, one without a year (--MM-DD), or text.
 TvPartialDate partialDate(const QString &text)
 {
@@ -828,7 +846,7 @@ public:
         std::map<int, EmailItem> emails;
         std::map<int, PhoneItem> phones;
         std::map<int, AddressItem> addresses;
-        std::map<int, PairItem> socials, websites, customs;
+        std::map<int, PairItem> socials, websites, customs, relations;
         QStringList notes, categories, lateNotes;
         QString year, month, day;
         std::map<int, QString> laterNicknames, laterTitles, laterRoles;
@@ -842,7 +860,8 @@ public:
         for (qsizetype i = 0; i < count; ++i) {
             const TImportColumn &c = m_mapping.column(i);
             const QString value = row.cell(i).trimmed().toString();
-            if (c.field == F::NotImported || value.isEmpty())
+            // Outlook writes "no date" as a date of zeros: "0/0/00", "0.0.00".
+            if (c.field == F::NotImported || value.isEmpty() || (c.field == F::Birthday && isZeroDate(value)))
                 continue;
             any = true;
             m_column = i;
@@ -928,38 +947,6 @@ public:
             case F::WebsiteCustomLabel:
                 pages[group].customLabel = value;
                 break;
-            case F::Gender:
-                if (m_mapping.layout() != TInputLayout::Outlook)
-                    single(&TvContact::Gender, &TvContact::SetGender, value);
-                else if (const QString sex = outlookGender(value); !sex.isEmpty())
-                    single(&TvContact::Gender, &TvContact::SetGender, sex);
-                break;
-            case F::Anniversary:
-                if (const std::optional<QDate> d = parseDate(value, m_mapping.layout(), m_settings)) {
-                    TvEvent *event = v.EventsRef().Add();
-                    event->Property = QStringLiteral("ANNIVERSARY");
-                    event->Date = TvPartialDate(d->toString(Qt::ISODate));
-                } else {
-                    keepInNote(lateNotes, value, "not a date");
-                }
-                break;
-            case F::Spouse:
-            case F::ManagerName:
-            case F::AssistantName: {
-                // A spouse is RELATED's own type; a manager and an assistant are Apple's
-                // related names with its labels for them.
-                TvRelated *r = v.RelatedRef().Add();
-                r->Value = value;
-                if (c.field == F::Spouse) {
-                    r->Property = QStringLiteral("RELATED");
-                    r->RelationType = QStringLiteral("spouse");
-                } else {
-                    r->Property = QStringLiteral("X-ABRELATEDNAMES");
-                    r->SetLabel(c.field == F::ManagerName ? QStringLiteral("_$!<Manager>!$_")
-                                                          : QStringLiteral("_$!<Assistant>!$_"));
-                }
-                break;
-            }
             case F::PhoneticFirstName:
             case F::PhoneticMiddleName:
             case F::PhoneticLastName: {
@@ -1022,7 +1009,6 @@ public:
                 related[group].property = value;
                 break;
             case F::RelatedValue:
-            case F::RelationValue:
                 related[group].value = value;
                 break;
             case F::RelatedType:
@@ -1030,9 +1016,6 @@ public:
                 break;
             case F::RelatedCustomLabel:
                 related[group].customLabel = value;
-                break;
-            case F::RelationLabel:
-                related[group].label = value;
                 break;
             case F::TimeZone:
                 single(&TvContact::TimeZone, &TvContact::SetTimeZone, value);
@@ -1234,6 +1217,42 @@ public:
             case F::CustomValue:
                 customs[group].value = value;
                 break;
+            case F::RelationLabel:
+                relations[group].label = value;
+                break;
+            case F::RelationValue:
+                relations[group].value = value;
+                break;
+            case F::Spouse:
+            case F::Children:
+            case F::Manager:
+            case F::Assistant:
+            case F::ReferredBy: {
+                // As Google writes them: their relation type in lower case, no label.
+                static const char *const kinds[] = { "Spouse", "Child", "Manager", "Assistant", "Referred by" };
+                PairItem &r = relations[100000 + int(i)];
+                r.label = QLatin1String(kinds[int(c.field) - int(F::Spouse)]);
+                r.value = value;
+                break;
+            }
+            case F::Gender:
+                // The all layout writes GENDER as the card does ("M;he"); the others a word.
+                if (m_mapping.layout() == TInputLayout::All)
+                    single(&TvContact::Gender, &TvContact::SetGender, value);
+                else
+                    setGender(value);
+                break;
+            case F::Anniversary:
+                if (isZeroDate(value))
+                    break;
+                if (const std::optional<QDate> d = parseDate(value, m_mapping.layout(), m_settings)) {
+                    TvEvent *event = v.EventsRef().Add();
+                    event->Property = QStringLiteral("ANNIVERSARY");
+                    event->Date = TvPartialDate(d->toString(Qt::ISODate));
+                } else {
+                    keepInNote(lateNotes, value, "not a date");
+                }
+                break;
             }
         }
         if (!any)
@@ -1283,6 +1302,8 @@ public:
         for (const auto &entry : events)
             addEvent(entry.second);
         for (const auto &entry : related)
+            addRelated(entry.second);
+        for (const auto &entry : relations)
             addRelated(entry.second);
         for (const auto &[name, value] : kept) {
             TvProperty *property = v.OtherPropertiesRef().Add();
@@ -1352,8 +1373,9 @@ private:
             parts = value.split(u';');
         for (QString part : parts) {
             part = part.trimmed();
-            // Google's own groups: every contact is in "My Contacts".
-            if (part == u"* myContacts")
+            // Google's own groups: every contact is in "My Contacts" (so named in the
+            // older table).
+            if (part == u"* myContacts" || part == u"* My Contacts")
                 continue;
             if (part.startsWith(QLatin1String("* ")))
                 part = part.mid(2);
@@ -1456,10 +1478,14 @@ private:
         address->SetLabel(a.label.own ? a.label.text : a.customLabel);
         if (a.formatted.isEmpty())
             return;
+        // An address written only as text (a list's "Address" column, Gmail's section
+        // address) is its street: a phone shows an address's parts, not its label.
+        const QString formatted = QString(a.formatted).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        if (!a.hasParts() && m_mapping.layout() != TInputLayout::All)
+            address->Street = formatted;
         // The envelope form is kept unless it is what the parts give anyway (Google
         // writes both); our all table keeps the label as given.
-        if (m_mapping.layout() == TInputLayout::All || !a.hasParts()
-            || FormattedAddress(*address) != QString(a.formatted).replace(QLatin1String("\r\n"), QLatin1String("\n")))
+        if (m_mapping.layout() == TInputLayout::All || FormattedAddress(*address) != formatted)
             address->MailingLabel = splitLines(a.formatted);
     }
 
@@ -1476,12 +1502,12 @@ private:
             label = label.mid(2);
         const QString key = NormalizeHeader(label);
         if (pages.contains(key)) {
-            // A web page: its home or work type, any other word as its label.
-            TvWebsite *website = m_v->AddWebsite(w.value);
-            website->Preferred = preferred;
-            if (key == u"home" || key == u"work")
-                website->WebsiteType = key == u"home" ? ftHome : ftWork;
-            else
+            // A web page: home and work are the URL's type; a blog, a profile, "Other" ...
+            // its label, as written.
+            TvWebsite *website = addUrl(w.value, key == u"home" ? ftHome : key == u"work" ? ftWork : ftOther);
+            if (website)
+                website->Preferred = preferred;
+            if (website && key != u"home" && key != u"work" && !label.isEmpty())
                 website->SetLabel(label);
             return;
         }
@@ -1496,8 +1522,12 @@ private:
     {
         if (w.value.isEmpty())
             return;
-        TvWebsite *website = m_v->AddWebsite(w.value);
-        website->WebsiteType = w.typed ? w.fieldType : givenType(w.type);
+        // The all layout's URLs are the card's, each one; a list's the same one twice once.
+        const TvFieldType type = w.typed ? w.fieldType : givenType(w.type);
+        TvWebsite *website = m_mapping.layout() == TInputLayout::All ? m_v->AddWebsite(w.value) : addUrl(w.value, type);
+        if (!website)
+            return;
+        website->WebsiteType = type;
         website->Preferred = w.preferred;
         website->SetLabel(w.customLabel);
     }
@@ -1567,33 +1597,67 @@ private:
         }
     }
 
+    // A related person of the all layout's: its property, type and label as the card
+    // wrote them.
     void addRelated(const GroupItem &x)
     {
         if (x.value.isEmpty())
             return;
         TvRelated *r = m_v->RelatedRef().Add();
         r->Value = x.value;
-        if (!x.property.isEmpty()) {
-            r->Property = x.property;
-            r->RelationType = x.type;
-            r->SetLabel(x.customLabel);
+        r->Property = x.property.isEmpty() ? QStringLiteral("RELATED") : x.property;
+        r->RelationType = x.type;
+        r->SetLabel(x.customLabel);
+    }
+
+    // Outlook's gender in its words ("Male", "Weiblich"); "Unspecified" says nothing, and
+    // any other word is the gender's identity text (GENDER:;word).
+    void setGender(const QString &value)
+    {
+        const QString key = NormalizeHeader(value);
+        static const QStringList males { QStringLiteral("male"), QStringLiteral("m"), QStringLiteral("mannlich") };
+        static const QStringList females { QStringLiteral("female"), QStringLiteral("f"), QStringLiteral("weiblich") };
+        static const QStringList none { QStringLiteral("unspecified"), QStringLiteral("keineangabe") };
+        if (none.contains(key))
             return;
+        const QString gender = males.contains(key) ? QStringLiteral("M")
+            : females.contains(key)                ? QStringLiteral("F")
+                                                   : u';' + value;
+        if (m_v->Gender().isEmpty())
+            m_v->SetGender(gender);
+        else if (m_v->Gender() != gender)
+            notKept(value, "the contact has one already");
+    }
+
+    // A related person by name: RELATED;TYPE=spouse;VALUE=text (a name, not a URI); the
+    // label in lower case is the relation ("Spouse", "Mother", "Referred by").
+    void addRelated(const PairItem &r)
+    {
+        if (r.value.isEmpty())
+            return;
+        TvRelated *related = m_v->RelatedRef().Add();
+        related->Property = QStringLiteral("RELATED");
+        related->Value = r.value;
+        QString label = r.label.trimmed();
+        if (label.startsWith(QLatin1String("* ")))
+            label = label.mid(2);
+        related->RelationType = label.toLower();
+        related->SetParameters({ TvParameter { QStringLiteral("VALUE"), QStringLiteral("text") } });
+        // A label in other letters than Google's own ("Spouse") is kept as written too.
+        if (!label.isEmpty() && label != label.left(1).toUpper() + label.mid(1).toLower())
+            related->SetLabel(label);
+    }
+
+    // Every URL is kept, in the order read; the same one twice with the same type once.
+    TvWebsite *addUrl(const QString &url, TvFieldType type)
+    {
+        for (const TvWebsite *w : m_v->Websites()) {
+            if (w->URL == url && w->WebsiteType == type)
+                return nullptr;
         }
-        // Google's: a label that RELATED has a type for is that type, any other a label.
-        static const QStringList types { QStringLiteral("contact"), QStringLiteral("acquaintance"),
-            QStringLiteral("friend"), QStringLiteral("met"), QStringLiteral("co-worker"), QStringLiteral("colleague"),
-            QStringLiteral("co-resident"), QStringLiteral("neighbor"), QStringLiteral("child"),
-            QStringLiteral("parent"), QStringLiteral("sibling"), QStringLiteral("spouse"), QStringLiteral("kin"),
-            QStringLiteral("muse"), QStringLiteral("crush"), QStringLiteral("date"), QStringLiteral("sweetheart"),
-            QStringLiteral("me"), QStringLiteral("agent"), QStringLiteral("emergency") };
-        const QString type = x.label.trimmed().toLower();
-        if (types.contains(type)) {
-            r->Property = QStringLiteral("RELATED");
-            r->RelationType = type;
-        } else {
-            r->Property = QStringLiteral("X-ABRELATEDNAMES");
-            r->SetLabel(x.label);
-        }
+        TvWebsite *website = m_v->AddWebsite(url);
+        website->WebsiteType = type;
+        return website;
     }
 
     void addCustom(const PairItem &x, QStringList &notes)
@@ -1706,7 +1770,7 @@ TImportMapping TImportMapping::fromHeader(
     TImportMapping mapping;
     mapping.m_headers = header;
     if (header.isEmpty() && layout)
-        mapping.m_headers = positionalHeader(*layout);
+        mapping.m_headers = positionalHeader(*layout, columnCount);
     while (mapping.m_headers.size() < columnCount)
         mapping.m_headers.append(QString());
     mapping.m_layout = layout ? *layout : detectLayout(mapping.m_headers);
@@ -1834,9 +1898,79 @@ TImportOutcome importContacts(
     return outcome;
 }
 
+namespace {
+
+// How many of a row's cells are header words.
+int headerWordCount(const TTableRow &row)
+{
+    int count = 0;
+    for (qsizetype i = 0; i < row.size(); ++i) {
+        int number = 0;
+        if (lookUp(row.cell(i).toString(), &number))
+            ++count;
+    }
+    return count;
+}
+
+// A header row: three header words at least, and they are most of its cells (a row of
+// data may hold a word or two such as "Home" or "Mobile").
+bool looksLikeHeader(const TTableRow &row)
+{
+    qsizetype filled = 0;
+    for (qsizetype i = 0; i < row.size(); ++i)
+        filled += row.cell(i).trimmed().isEmpty() ? 0 : 1;
+    const int words = headerWordCount(row);
+    return words >= 3 && 2 * words >= filled;
+}
+
+// A note above the header row (LinkedIn's Connections.csv opens with "Notes:" and a
+// sentence about missing e-mail addresses): when one of the first ten rows looks like a
+// header and the first row names no two columns, the rows above it are dropped and the
+// user is told.
+void skipTextAboveHeader(TTable &table, const TImportOptions &options, std::vector<TTableWarning> &warnings)
+{
+    if (options.table.header == TTableHeader::Absent || table.rows.size() < 2)
+        return;
+    const int first = headerWordCount(table.rows.front());
+    if (first >= 2)
+        return;
+    const size_t limit = std::min<size_t>(table.rows.size(), 10);
+    size_t k = 1;
+    while (k < limit && !looksLikeHeader(table.rows[k]))
+        ++k;
+    if (k == limit)
+        return;
+    const qsizetype headerLine = table.rows[k].line;
+    const qsizetype width = table.rows[k].size();
+    warnings.push_back(TTableWarning { 1,
+        QStringLiteral("%1, lines 1-%2: the text above the header row is not read as contacts")
+            .arg(table.sourceName)
+            .arg(headerLine - 1) });
+    table.rows.erase(table.rows.begin(), table.rows.begin() + qsizetype(k));
+    table.hasHeader = true;
+    // The reader compared each row's width with the note's: those warnings are void for
+    // the rows as wide as the header.
+    std::vector<TTableWarning> kept;
+    for (const TTableWarning &w : table.warnings) {
+        if (w.line < headerLine)
+            continue;
+        const auto row
+            = std::find_if(table.rows.begin(), table.rows.end(), [&](const TTableRow &r) { return r.line == w.line; });
+        if (row != table.rows.end() && row->size() == width
+            && w.message.contains(QLatin1String("where the first row has")))
+            continue;
+        kept.push_back(w);
+    }
+    table.warnings = std::move(kept);
+}
+
+} // namespace
+
 TImportResult importTable(TTable table, const TImportOptions &options, TvCard &card)
 {
     TImportResult result;
+    std::vector<TTableWarning> aboveHeader;
+    skipTextAboveHeader(table, options, aboveHeader);
     const TTableRow *header = table.header();
     result.mapping
         = TImportMapping::fromHeader(header ? header->cells() : QStringList(), table.columnCount, options.layout);
@@ -1857,7 +1991,8 @@ TImportResult importTable(TTable table, const TImportOptions &options, TvCard &c
     TImportOutcome outcome = importContacts(table, result.mapping, card, options.settings);
     result.lines = std::move(outcome.lines);
     result.leftOut = std::move(outcome.leftOut);
-    result.warnings = table.warnings;
+    result.warnings = std::move(aboveHeader);
+    result.warnings.insert(result.warnings.end(), table.warnings.begin(), table.warnings.end());
     result.warnings.insert(result.warnings.end(), outcome.warnings.begin(), outcome.warnings.end());
     result.table = std::move(table);
     return result;

@@ -7,6 +7,7 @@
 #include "Layout.h"
 #include "MissingPiece.h"
 #include "TestConfig.h"
+#include "vCardWriter.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -203,11 +204,10 @@ TEST(ContactImport, GermanOutlookHeaderAsWritten)
             continue;
         imported << header[i];
     }
-    // The gender, the anniversary, the partner, the manager and the assistant are imported.
     const QStringList notImported { "Abrechnungsinformation", "Benutzer 1", "Benutzer 2", "Benutzer 3", "Benutzer 4",
-        "Büro", "Empfohlen von", "Hobby", "Initialen", "Internet Frei/Gebucht", "Kinder", "Konto", "Organisationsnr.",
-        "Ort", "Priorität", "Privat", "Reisekilometer", "Sozialversicherungsnr.", "Sprache", "Stichwörter",
-        "Vertraulichkeit", "Verzeichnisserver" };
+        "Büro", "Hobby", "Initialen", "Internet Frei/Gebucht", "Konto", "Organisationsnr.", "Ort", "Priorität",
+        "Privat", "Reisekilometer", "Sozialversicherungsnr.", "Sprache", "Stichwörter", "Vertraulichkeit",
+        "Verzeichnisserver" };
     for (const QString &h : header)
         EXPECT_NE(imported.contains(h), notImported.contains(h)) << h.toStdString();
     const qsizetype weiteresLand = header.indexOf(QStringLiteral("Weiteres/e Land/Region"));
@@ -239,7 +239,7 @@ TEST(ContactImport, OutlookGenderAnniversaryAndPeople)
     ASSERT_EQ(ann.Related().Count(), 3);
     EXPECT_EQ(ann.Related().at(0)->RelationType, u"spouse"_qs);
     EXPECT_EQ(ann.Related().at(0)->Value, u"Bob"_qs);
-    EXPECT_EQ(ann.Related().at(1)->Label(), u"_$!<Manager>!$_"_qs);
+    EXPECT_EQ(ann.Related().at(1)->RelationType, u"manager"_qs);
     EXPECT_EQ(ann.Related().at(2)->Value, u"Dana"_qs);
     EXPECT_EQ(in.at(1).Gender(), QString());
     EXPECT_TRUE(in.result.leftOut.isEmpty()) << in.result.leftOut.join(u',').toStdString();
@@ -325,7 +325,9 @@ TEST(ContactImport, HandMadeGermanList)
     EXPECT_EQ(j.Company(), QStringLiteral("Müller GmbH"));
     EXPECT_EQ(DateTime::toDate(j.BirthDay()), QDate(1980, 4, 23));
     ASSERT_EQ(j.Addresses().Count(), 1);
-    EXPECT_EQ(j.Addresses().at(0)->MailingLabel, (QStringList { "Hauptstr. 1", "10115 Berlin" }));
+    // An address written as text is its street (a phone shows an address's parts).
+    EXPECT_EQ(j.Addresses().at(0)->Street, QStringLiteral("Hauptstr. 1\n10115 Berlin"));
+    EXPECT_TRUE(j.Addresses().at(0)->MailingLabel.isEmpty());
     EXPECT_EQ(j.Note(), QStringList { "Kunde seit 2019" });
     // A birthday that is no date stays in the note, and the user is told.
     const TvContact &a = in.at(1);
@@ -479,6 +481,62 @@ TEST(ContactImport, OutlookSlotsAndDisplayName)
         ADD_FAILURE() << w.message.toStdString();
 }
 
+// Outlook's columns of related people, gender and anniversary, in English and German;
+// its "no date" and "Unspecified" say nothing.
+TEST(ContactImport, OutlookPeopleGenderAndAnniversary)
+{
+    Imported en;
+    import(en,
+        QStringLiteral("First Name,Last Name,Spouse,Children,Manager's Name,Assistant's Name,Referred By,Gender,"
+                       "Anniversary,Birthday\n"
+                       "Ada,King,William King,\"Byron, Annabella\",Charles Babbage,Mary Somerville,Augustus De Morgan,"
+                       "Female,7/8/1835,0/0/00\n"
+                       "Bob,Roe,,,,,,Unspecified,0/0/00,\n"));
+    ASSERT_EQ(en.count(), 2);
+    const TvContact &ada = en.at(0);
+    const std::pair<const char *, const char *> people[]
+        = { { "spouse", "William King" }, { "child", "Byron, Annabella" }, { "manager", "Charles Babbage" },
+              { "assistant", "Mary Somerville" }, { "referred by", "Augustus De Morgan" } };
+    ASSERT_EQ(ada.Related().Count(), 5);
+    for (int r = 0; r < 5; ++r) {
+        EXPECT_EQ(ada.Related().at(r)->Property, QStringLiteral("RELATED"));
+        EXPECT_EQ(ada.Related().at(r)->RelationType, QLatin1String(people[r].first));
+        EXPECT_EQ(ada.Related().at(r)->Value, QLatin1String(people[r].second));
+    }
+    EXPECT_EQ(ada.Gender(), QStringLiteral("F"));
+    ASSERT_EQ(ada.Events().Count(), 1);
+    EXPECT_EQ(ada.Events().at(0)->Property, QStringLiteral("ANNIVERSARY"));
+    EXPECT_EQ(ada.Events().at(0)->Date.Text(), QStringLiteral("1835-07-08"));
+    EXPECT_EQ(ada.BirthDay(), 0);
+    const TvContact &bob = en.at(1);
+    EXPECT_TRUE(bob.Gender().isEmpty());
+    EXPECT_TRUE(bob.Events().isEmpty());
+    EXPECT_TRUE(bob.Note().isEmpty());
+    EXPECT_TRUE(en.result.leftOut.isEmpty()) << en.result.leftOut.join(u',').toStdString();
+    EXPECT_TRUE(en.result.warnings.empty());
+    // As written in vCard 3.0, where these properties are extensions.
+    const QString card = ContactToString(ada, vv30);
+    EXPECT_TRUE(card.contains(QLatin1String("X-RELATED;TYPE=spouse;VALUE=text:William King\r\n")))
+        << card.toStdString();
+    EXPECT_TRUE(card.contains(QLatin1String("X-GENDER:F\r\n"))) << card.toStdString();
+    EXPECT_TRUE(card.contains(QLatin1String("X-ANNIVERSARY:1835-07-08\r\n"))) << card.toStdString();
+
+    Imported de;
+    import(de,
+        QString::fromUtf8("Vorname,Nachname,Partner,Geschlecht,Jahrestag\n"
+                          "Jörg,Müller,Anna Müller,Männlich,23.04.2010\n"
+                          "Eva,Roth,,Keine Angabe,0.0.00\n"));
+    ASSERT_EQ(de.count(), 2);
+    EXPECT_EQ(de.at(0).Gender(), QStringLiteral("M"));
+    ASSERT_EQ(de.at(0).Related().Count(), 1);
+    EXPECT_EQ(de.at(0).Related().at(0)->Value, QStringLiteral("Anna Müller"));
+    ASSERT_EQ(de.at(0).Events().Count(), 1);
+    EXPECT_EQ(de.at(0).Events().at(0)->Date.Text(), QStringLiteral("2010-04-23"));
+    EXPECT_TRUE(de.at(1).Gender().isEmpty());
+    EXPECT_TRUE(de.at(1).Events().isEmpty());
+    EXPECT_TRUE(de.result.warnings.empty());
+}
+
 TEST(ContactImport, TableWithoutHeaderTakesTheLayoutsColumns)
 {
     TImportOptions options;
@@ -508,6 +566,47 @@ TEST(ContactImport, TableWithoutHeaderTakesTheLayoutsColumns)
         EXPECT_TRUE(e.message().startsWith(QLatin1String("list.csv: no column is recognised")));
     }
     EXPECT_EQ(empty.vContacts().Count(), 0);
+}
+
+// LinkedIn's Connections.csv opens with a note before its header (the shape it writes,
+// with made-up people): the note is no contact, and the user is told it was left out.
+TEST(ContactImport, TextAboveTheHeaderIsNoContact)
+{
+    const QString csv = QStringLiteral(
+        "Notes:\n"
+        "\"When exporting your connection data, you may notice that some of the email addresses are missing.\"\n"
+        "\n"
+        "First Name,Last Name,URL,Email Address,Company,Position,Connected On\n"
+        "Ada,Demo,https://www.linkedin.com/in/ada-demo,,\"Stripe, Inc.\",Software Engineer,01 Jan 2026\n"
+        "Bo,Chen,https://www.linkedin.com/in/bo-chen,bo@example.com,Initech,CTO,15 Feb 2025\n");
+    TImportOptions options;
+    TvCard card;
+    const TImportResult result = importTable(tableOf(csv), options, card);
+    ASSERT_EQ(card.vContacts().Count(), 2);
+    EXPECT_EQ(result.lines, (std::vector<qsizetype> { 5, 6 }));
+    const TvContact &ada = *card.vContacts().at(0);
+    EXPECT_EQ(ada.FirstName(), QStringLiteral("Ada"));
+    EXPECT_EQ(ada.LastName(), QStringLiteral("Demo"));
+    EXPECT_EQ(ada.Company(), QStringLiteral("Stripe, Inc."));
+    EXPECT_EQ(ada.JobTitle(), QStringLiteral("Software Engineer"));
+    EXPECT_EQ(ada.WebsiteURL(), QStringLiteral("https://www.linkedin.com/in/ada-demo"));
+    EXPECT_TRUE(ada.Emails().isEmpty());
+    EXPECT_TRUE(ada.Note().isEmpty());
+    EXPECT_EQ(card.vContacts().at(1)->Emails().at(0)->EmailAddress, QStringLiteral("bo@example.com"));
+    EXPECT_EQ(result.leftOut, QStringList { "Connected On" });
+    // One warning, for the note; the rows are as wide as the header.
+    ASSERT_EQ(result.warnings.size(), 1u);
+    EXPECT_EQ(result.warnings[0].message,
+        QStringLiteral("list.csv, lines 1-3: the text above the header row is not read as contacts"));
+
+    // A first row that names columns stays the header, whatever rows below hold.
+    TvCard plain;
+    const TImportResult kept = importTable(
+        tableOf(QStringLiteral("Name,Phone\nJo,555 0100\nFirst Name,Last Name,Email Address\n")), options, plain);
+    ASSERT_EQ(plain.vContacts().Count(), 2);
+    EXPECT_EQ(plain.vContacts().at(0)->FullName(), QStringLiteral("Jo"));
+    EXPECT_EQ(plain.vContacts().at(1)->FullName(), QStringLiteral("First Name"));
+    EXPECT_EQ(kept.lines, (std::vector<qsizetype> { 2, 3 }));
 }
 
 void dropEmptyItems(TvContact &v)
