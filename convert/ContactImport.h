@@ -111,8 +111,36 @@ enum class TImportField : uint8_t {
     Manager,
     Assistant,
     ReferredBy,
-    Gender, // "Male", "Female"; "Unspecified" is none
+    Gender, // "Male", "Female"; "Unspecified" is none (the all layout's: as written)
     Anniversary,
+    // The further fields of the all layout (and Google's groups for them).
+    PhoneticFirstName, // kept as X-PHONETIC-FIRST-NAME
+    PhoneticMiddleName,
+    PhoneticLastName,
+    EmailCustomLabel, // an item's own label (X-ABLabel)
+    PhoneCustomLabel,
+    AddressCustomLabel,
+    WebsiteType,
+    WebsitePreferred,
+    WebsiteCustomLabel,
+    ImProperty, // "IMPP", "X-SKYPE"
+    ImAddress, // the value as the card writes it
+    ImType,
+    ImPreferred,
+    ImCustomLabel,
+    ImLabel, // Google's: the label, the service and the handle
+    ImService,
+    ImValue,
+    EventProperty, // "ANNIVERSARY", "X-ABDATE"
+    EventDate,
+    EventCustomLabel,
+    EventLabel, // Google's
+    EventValue,
+    RelatedProperty, // "RELATED", "X-ABRELATEDNAMES"
+    RelatedValue,
+    RelatedType,
+    RelatedCustomLabel,
+    KeptProperty, // a property kept as read, named by the column's header ("X-ABUID 2")
 };
 
 // One column's place in the contact: the field, the type the header gives (a "Work Phone"

@@ -217,6 +217,45 @@ TEST(ContactImport, GermanOutlookHeaderAsWritten)
     EXPECT_EQ(mapping.column(header.indexOf(QStringLiteral("Anrede"))).field, F::NamePrefix);
 }
 
+// Outlook's columns for the gender, an anniversary and three related people fill the
+// model's; "Unspecified", which Outlook writes for every contact without a gender, is none.
+TEST(ContactImport, OutlookGenderAnniversaryAndPeople)
+{
+    TImportOptions options;
+    options.layout = TInputLayout::Outlook;
+    options.settings = TFormatSettings {};
+    Imported in;
+    import(in,
+        QStringLiteral("First Name,Gender,Anniversary,Spouse,Manager's Name,Assistant's Name\n"
+                       "Ann,Female,6/23/2001,Bob,Carl,Dana\n"
+                       "Ben,Unspecified,,,,\n"),
+        options);
+    ASSERT_EQ(in.count(), 2);
+    const TvContact &ann = in.at(0);
+    EXPECT_EQ(ann.Gender(), u"F"_qs);
+    ASSERT_EQ(ann.Events().Count(), 1);
+    EXPECT_EQ(ann.Events().at(0)->Property, u"ANNIVERSARY"_qs);
+    EXPECT_EQ(ann.Events().at(0)->Date.Text(), u"2001-06-23"_qs);
+    ASSERT_EQ(ann.Related().Count(), 3);
+    EXPECT_EQ(ann.Related().at(0)->RelationType, u"spouse"_qs);
+    EXPECT_EQ(ann.Related().at(0)->Value, u"Bob"_qs);
+    EXPECT_EQ(ann.Related().at(1)->RelationType, u"manager"_qs);
+    EXPECT_EQ(ann.Related().at(2)->Value, u"Dana"_qs);
+    EXPECT_EQ(in.at(1).Gender(), QString());
+    EXPECT_TRUE(in.result.leftOut.isEmpty()) << in.result.leftOut.join(u',').toStdString();
+    // And written back where they came from.
+    QList<const TvContact *> contacts { &ann };
+    const TTableColumns outlook = TTableColumns::forContacts(TLayout::Outlook, contacts);
+    QStringList header, cells;
+    outlook.headerLine(header);
+    outlook.contactLine(cells, ann, TFormatSettings {});
+    for (const auto &[column, value] :
+        { std::pair { "Gender", u"Female" }, std::pair { "Anniversary", u"6/23/2001" }, std::pair { "Spouse", u"Bob" },
+            std::pair { "Manager's Name", u"Carl" }, std::pair { "Assistant's Name", u"Dana" } })
+        EXPECT_EQ(cells.value(header.indexOf(QLatin1String(column))), QString::fromUtf16(value)) << column;
+    EXPECT_EQ(outlook.overflow(contacts).values, 0);
+}
+
 TEST(ContactImport, TheSourceDecidesWordsOfTwoMeanings)
 {
     // Outlook's "Title" is the name prefix; a list's "Title" is a job title.
@@ -329,7 +368,6 @@ TEST(ContactImport, BirthdaysInTheirWrittenForms)
         { "3/4/1980", TInputLayout::Outlook, true, QDate(1980, 3, 4) },
         { "03.04.1980", {}, true, QDate(1980, 4, 3) },
         { "3-4-1980", {}, true, QDate() },
-        { "--04-23", {}, false, QDate() },
         { "1980-02-30", {}, false, QDate() },
         { "soon", {}, false, QDate() },
     };
@@ -348,6 +386,31 @@ TEST(ContactImport, BirthdaysInTheirWrittenForms)
             EXPECT_EQ(in.at(0).BirthDay(), 0) << c.text;
             EXPECT_EQ(in.at(0).Note(), QStringList { QStringLiteral("Birthday: ") + QLatin1String(c.text) }) << c.text;
         }
+    }
+    // A birthday without a year (Google writes --MM-DD) and, in the all layout, one with a
+    // time or as text are kept as written, not in the note.
+    const struct
+    {
+        const char *text;
+        std::optional<TInputLayout> layout;
+        bool isText;
+    } asWritten[] = {
+        { "--04-23", {}, false },
+        { "--04-23", TInputLayout::Google, false },
+        { "--0423", TInputLayout::All, false },
+        { "1980-04-23T10:30:00Z", TInputLayout::All, false },
+        { "circa 1800", TInputLayout::All, true },
+    };
+    for (const auto &c : asWritten) {
+        TImportOptions options;
+        options.layout = c.layout;
+        options.settings = TFormatSettings {};
+        Imported in;
+        import(in, QStringLiteral("Full Name,Birthday\nX,") + QLatin1String(c.text) + u'\n', options);
+        ASSERT_EQ(in.count(), 1) << c.text;
+        EXPECT_EQ(in.at(0).BirthDate().Text(), QLatin1String(c.text)) << c.text;
+        EXPECT_EQ(in.at(0).BirthDate().IsText(), c.isText) << c.text;
+        EXPECT_EQ(in.at(0).Note(), QStringList()) << c.text;
     }
 }
 
@@ -556,6 +619,16 @@ void dropEmptyItems(TvContact &v)
         if (v.PhoneNumbers().at(i)->PhoneNumber.trimmed().isEmpty())
             v.PhoneNumbersRef().Delete(i);
     }
+    const auto drop = [](auto &items, auto isEmpty) {
+        for (int i = items.Count() - 1; i >= 0; --i) {
+            if (isEmpty(*items.at(i)))
+                items.Delete(i);
+        }
+    };
+    drop(v.WebsitesRef(), [](const TvWebsite &w) { return w.URL.trimmed().isEmpty(); });
+    drop(v.ImppsRef(), [](const TvImpp &x) { return x.Address.trimmed().isEmpty(); });
+    drop(v.EventsRef(), [](const TvEvent &x) { return x.Date.Text().trimmed().isEmpty(); });
+    drop(v.RelatedRef(), [](const TvRelated &x) { return x.Value.trimmed().isEmpty(); });
     for (int i = v.Addresses().Count() - 1; i >= 0; --i) {
         const TvAddress *a = v.Addresses().at(i);
         if ((a->POBox + a->Number + a->Street + a->City + a->Region + a->PostCode + a->Country
@@ -584,14 +657,139 @@ QStringList outlookPhones(const QStringList &header, QStringList &line)
     return numbers;
 }
 
-// A vCard converted to each of our layouts and read back gives the same cells: the same
-// contacts for every field the layout holds.
+// The contacts converted to each of our layouts and read back give the same cells: the
+// same contacts for every field the layout holds.
+void roundTripThroughEveryLayout(const QString &path, const QList<const TvContact *> &contacts)
+{
+    const TFormatSettings settings; // MM/dd/yyyy
+    for (TLayout layout : Layouts()) {
+        const TTableColumns columns = TTableColumns::forContacts(layout, contacts);
+        TTable table;
+        table.sourceName = path;
+        table.hasHeader = true;
+        QStringList line;
+        columns.headerLine(line);
+        auto addRow = [&table](const QStringList &cells, qsizetype number) {
+            TTableRow row;
+            row.line = number;
+            for (const QString &cell : cells)
+                row.append(cell);
+            row.finish();
+            table.columnCount = std::max(table.columnCount, row.size());
+            table.rows.push_back(std::move(row));
+        };
+        addRow(line, 1);
+        const QStringList header = line;
+        std::vector<QStringList> expected;
+        for (const TvContact *v : contacts) {
+            columns.contactLine(line, *v, settings);
+            expected.push_back(line);
+            addRow(line, qsizetype(table.rows.size()) + 1);
+        }
+        table.columnCount = columns.columnCount();
+        TImportOptions options;
+        options.layout = InputLayoutByName(LayoutName(layout));
+        options.settings = settings;
+        TvCard back;
+        TImportResult result;
+        try {
+            result = importTable(table, options, back);
+        } catch (const EImportError &e) {
+            ADD_FAILURE() << path.toStdString() << " " << LayoutName(layout).toStdString() << ": "
+                          << e.message().toStdString();
+            continue;
+        }
+        // Rows that hold no value of a contact come back as no contact.
+        size_t b = 0;
+        for (size_t i = 0; i < expected.size(); ++i) {
+            bool blank = true;
+            for (const QString &cell : expected[i])
+                blank = blank && cell.trimmed().isEmpty();
+            if (blank)
+                continue;
+            ASSERT_LT(b, size_t(back.vContacts().Count())) << path.toStdString();
+            columns.contactLine(line, *back.vContacts().at(int(b)), settings);
+            if (layout == TLayout::Outlook) {
+                QStringList want = expected[i];
+                EXPECT_EQ(outlookPhones(header, line), outlookPhones(header, want)) << path.toStdString();
+                expected[i] = want;
+            }
+            for (qsizetype c = 0; c < line.size(); ++c) {
+                if (line[c].trimmed() != expected[i][c].trimmed())
+                    ADD_FAILURE() << path.toStdString() << " " << LayoutName(layout).toStdString() << " contact " << i
+                                  << " column " << header[c].toStdString() << ": \"" << expected[i][c].toStdString()
+                                  << "\" came back as \"" << line[c].toStdString() << "\"";
+            }
+            ++b;
+        }
+        EXPECT_EQ(b, size_t(back.vContacts().Count())) << path.toStdString();
+        EXPECT_TRUE(result.leftOut.isEmpty()) << path.toStdString() << " " << LayoutName(layout).toStdString() << ": "
+                                              << result.leftOut.join(u',').toStdString();
+    }
+}
+
+// One contact of each kind the model holds beyond the classic fields (IM, events,
+// related people, repeated values, custom labels, kept properties) comes back whole.
+TEST(ContactImport, EveryKindRoundTripsThroughEveryLayout)
+{
+    const QString path = QStringLiteral(CARDIMEX_FIXTURES_DIR "/convert/every-kind.vcf");
+    TvCard card;
+    card.LoadFromFile(path);
+    QList<const TvContact *> contacts;
+    for (const TvContact *v : card.vContacts())
+        contacts << v;
+    ASSERT_EQ(contacts.size(), 2);
+    roundTripThroughEveryLayout(path, contacts);
+    // What came back is the card's own, not only the same cells.
+    const TTableColumns all = TTableColumns::forContacts(TLayout::All, contacts);
+    TTable table;
+    table.sourceName = path;
+    table.hasHeader = true;
+    QStringList line;
+    for (int r = 0; r <= 1; ++r) {
+        if (r == 0)
+            all.headerLine(line);
+        else
+            all.contactLine(line, *contacts[0], TFormatSettings());
+        TTableRow row;
+        row.line = r + 1;
+        for (const QString &cell : line)
+            row.append(cell);
+        row.finish();
+        table.rows.push_back(std::move(row));
+    }
+    table.columnCount = all.columnCount();
+    TImportOptions options;
+    options.layout = TInputLayout::All;
+    TvCard back;
+    importTable(table, options, back);
+    ASSERT_EQ(back.vContacts().Count(), 1);
+    const TvContact &v = *back.vContacts().at(0);
+    EXPECT_EQ(v.NickNames(), (QStringList { u"Chi"_qs, u"Doc"_qs }));
+    EXPECT_EQ(v.Organizations(),
+        (QList<QStringList> { { u"Unity Labs"_qs, u"Research"_qs, u"Materials"_qs, u"Polymers"_qs },
+            { u"Lagos University"_qs, u"Physics"_qs } }));
+    EXPECT_EQ(v.BirthDate().Text(), u"--05-01"_qs);
+    ASSERT_EQ(v.Impps().Count(), 2);
+    EXPECT_EQ(v.Impps().at(0)->Address, u"xmpp:chidi@unity.example"_qs);
+    EXPECT_EQ(v.Impps().at(0)->ImppType, ftWork);
+    ASSERT_EQ(v.Related().Count(), 2);
+    EXPECT_EQ(v.Related().at(1)->Label(), u"_$!<Sister>!$_"_qs);
+    ASSERT_EQ(v.Emails().Count(), 2);
+    EXPECT_EQ(v.Emails().at(1)->Label(), u"Lab"_qs);
+    QStringList kept;
+    for (const TvProperty *p : v.OtherProperties())
+        kept << p->Name() + u'=' + p->Value;
+    EXPECT_EQ(kept,
+        (QStringList { u"KIND=individual"_qs, u"LANG=en"_qs, u"X-PHONETIC-FIRST-NAME=Chee-dee"_qs,
+            u"X-FAVOURITE-COLOUR=green"_qs, u"X-FAVOURITE-COLOUR=blue"_qs }));
+}
+
 TEST(ContactImport, CorpusRoundTripThroughEveryLayout)
 {
     const QString corpus = QStringLiteral(CARDIMEX_SHARED_DIR "/corpus/vcards");
     if (!QDir(corpus).exists())
         CARDIMEX_SKIP_MISSING("no " << corpus.toStdString() << " (../shared/corpus)");
-    const TFormatSettings settings; // MM/dd/yyyy
     int files = 0;
     QDirIterator it(corpus, { QStringLiteral("*.vcf") }, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -611,71 +809,7 @@ TEST(ContactImport, CorpusRoundTripThroughEveryLayout)
         if (contacts.isEmpty())
             continue;
         ++files;
-        for (TLayout layout : Layouts()) {
-            const TTableColumns columns = TTableColumns::forContacts(layout, contacts);
-            TTable table;
-            table.sourceName = path;
-            table.hasHeader = true;
-            QStringList line;
-            columns.headerLine(line);
-            auto addRow = [&table](const QStringList &cells, qsizetype number) {
-                TTableRow row;
-                row.line = number;
-                for (const QString &cell : cells)
-                    row.append(cell);
-                row.finish();
-                table.columnCount = std::max(table.columnCount, row.size());
-                table.rows.push_back(std::move(row));
-            };
-            addRow(line, 1);
-            const QStringList header = line;
-            std::vector<QStringList> expected;
-            for (const TvContact *v : contacts) {
-                columns.contactLine(line, *v, settings);
-                expected.push_back(line);
-                addRow(line, qsizetype(table.rows.size()) + 1);
-            }
-            table.columnCount = columns.columnCount();
-            TImportOptions options;
-            options.layout = InputLayoutByName(LayoutName(layout));
-            options.settings = settings;
-            TvCard back;
-            TImportResult result;
-            try {
-                result = importTable(table, options, back);
-            } catch (const EImportError &e) {
-                ADD_FAILURE() << path.toStdString() << " " << LayoutName(layout).toStdString() << ": "
-                              << e.message().toStdString();
-                continue;
-            }
-            // Rows that hold no value of a contact come back as no contact.
-            size_t b = 0;
-            for (size_t i = 0; i < expected.size(); ++i) {
-                bool blank = true;
-                for (const QString &cell : expected[i])
-                    blank = blank && cell.trimmed().isEmpty();
-                if (blank)
-                    continue;
-                ASSERT_LT(b, size_t(back.vContacts().Count())) << path.toStdString();
-                columns.contactLine(line, *back.vContacts().at(int(b)), settings);
-                if (layout == TLayout::Outlook) {
-                    QStringList want = expected[i];
-                    EXPECT_EQ(outlookPhones(header, line), outlookPhones(header, want)) << path.toStdString();
-                    expected[i] = want;
-                }
-                for (qsizetype c = 0; c < line.size(); ++c) {
-                    if (line[c].trimmed() != expected[i][c].trimmed())
-                        ADD_FAILURE() << path.toStdString() << " " << LayoutName(layout).toStdString() << " contact "
-                                      << i << " column " << header[c].toStdString() << ": \""
-                                      << expected[i][c].toStdString() << "\" came back as \"" << line[c].toStdString()
-                                      << "\"";
-                }
-                ++b;
-            }
-            EXPECT_EQ(b, size_t(back.vContacts().Count())) << path.toStdString();
-            EXPECT_TRUE(result.leftOut.isEmpty()) << path.toStdString() << " " << LayoutName(layout).toStdString()
-                                                  << ": " << result.leftOut.join(u',').toStdString();
-        }
+        roundTripThroughEveryLayout(path, contacts);
     }
     EXPECT_GT(files, 0);
 }
@@ -717,11 +851,11 @@ TEST(ContactImport, ExportsOfOtherProgramsFieldByField)
             {
                 { 2, "Noor", "", "Hassan", "Nono", "Blue Harbor", "Designer", QDate(1992, 11, 5), { "Vegetarian" },
                     { { "noor@example.test", ftHome } }, { { "+60 12 555 0105", ftOther, { ptCell } } } },
-                { 3, "Ravi", "K", "Menon", "", "", "", QDate(), { "Multi line", "note", "Birthday: --07-09" },
+                { 3, "Ravi", "K", "Menon", "", "", "", QDate(), { "Multi line", "note" },
                     { { "ravi@example.test", ftWork }, { "ravi2@example.test", ftWork } },
                     { { "+91 98 5550 0106", ftWork, {} }, { "+91 98 5550 0107", ftHome, {} } } },
             },
-            {}, { "line 3: \"Birthday\" \"--07-09\" is kept in the note" } },
+            {}, {} },
         { "myfolks-outlook.csv",
             {
                 { 2, "Ingrid", "", "Larsen", "Inge", "Fjord AS", "Pilot", QDate(1980, 3, 14),
