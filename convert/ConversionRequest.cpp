@@ -204,12 +204,9 @@ TConversionResult run(
             return result;
         case TOutputFormat::Csv:
         case TOutputFormat::Text: {
-            TCsvFile file = csvFile(contacts, columns, csvOptions(request, settings), settings);
-            result.lossyContacts = file.lossyContacts;
-            bytes = std::move(file.bytes);
-            if (progress)
-                progress(contacts.size(), contacts.size());
-            write = [&bytes](QIODevice &device) { writeBytes(device, bytes); };
+            write = [&, options = csvOptions(request, settings)](QIODevice &device) {
+                result.lossyContacts = writeCsv(device, contacts, columns, options, settings, progress);
+            };
             break;
         }
         case TOutputFormat::Xlsx:
