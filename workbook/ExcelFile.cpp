@@ -508,8 +508,8 @@ void TExcelFile::SaveToFile(
     } catch (const EXlsError &) {
         throw;
     } catch (const CardimexError &e) {
-        // The stream's own failure (the package writer's): still a failed save.
-        throw EXlsError(e.message());
+        // The stream's own failure: the writers give the device's reason alone.
+        throw EXlsError(WorkbookMessages::cannotWriteFile(fileName, e.message()));
     }
     m_fileName = fileName;
 }
