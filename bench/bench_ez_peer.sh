@@ -51,7 +51,7 @@ printf ' %-6s | %-14s | %-9s |\n' "ratio" "peak MiB" "2× input"
 for count in "${sizes[@]}"; do
     vcf=$work/bench$count.vcf
     [[ -s $vcf ]] || python3 "$shared/gen_vcards.py" "$vcf" "$count" >/dev/null
-    input_mib=$(awk -v b="$(stat -c %s "$vcf")" 'BEGIN { printf "%.1f", 2 * b / 1048576 }')
+    input_mib=$(awk -v b="$(stat -L -c %s "$vcf")" 'BEGIN { printf "%.1f", 2 * b / 1048576 }')
     for format in csv xlsx; do
         peer_format=$format
         # The peer's XLSX writer fails with Debian 12's Apache POI: it writes XLS then.
@@ -62,12 +62,17 @@ for count in "${sizes[@]}"; do
         for ((i = 1; i <= runs; ++i)); do
             read -r t _ < <(measured "$peer" "$peer_format" "$vcf" "$work/peer.$peer_format")
             theirs+=" $t"
-            read -r t kb < <(measured "$build/cli/cardimex-convert" "$vcf" -o "$work/ours.$format" --overwrite --quiet)
-            mine+=" $t" peak+=" $kb"
-            if [[ -n $before ]]; then
-                read -r t kb < <(measured "$before/cli/cardimex-convert" "$vcf" -o "$work/before.$format" --overwrite --quiet)
-                earlier+=" $t" earlier_peak+=" $kb"
-            fi
+            # The run right after the peer's touches memory the peer just gave back, which
+            # costs more: the two builds take that place in turn.
+            for side in $( ((i % 2)) && echo "ours before" || echo "before ours"); do
+                if [[ $side == ours ]]; then
+                    read -r t kb < <(measured "$build/cli/cardimex-convert" "$vcf" -o "$work/ours.$format" --overwrite --quiet)
+                    mine+=" $t" peak+=" $kb"
+                elif [[ -n $before ]]; then
+                    read -r t kb < <(measured "$before/cli/cardimex-convert" "$vcf" -o "$work/before.$format" --overwrite --quiet)
+                    earlier+=" $t" earlier_peak+=" $kb"
+                fi
+            done
         done
         {
             echo "  $count $format ez-vcard ($peer_format):$theirs"
