@@ -7,6 +7,7 @@
 #
 #   bench/compare_builds.sh BEFORE_BUILD AFTER_BUILD INPUT.vcf...
 #   bench/compare_builds.sh /tmp/before/build build ../shared/corpus/vcards/*/*.vcf
+#   ONLY='^cardimex\.' bench/compare_builds.sh ...   only the outputs whose name matches
 set -uo pipefail
 before=${1:?usage: compare_builds.sh BEFORE_BUILD AFTER_BUILD INPUT...}
 after=${2:?usage: compare_builds.sh BEFORE_BUILD AFTER_BUILD INPUT...}
@@ -33,6 +34,7 @@ compared=0 differ=0
 for input in "$@"; do
     for output in "${outputs[@]}"; do
         name=${output%%|*}
+        [[ -z ${ONLY:-} || $name =~ $ONLY ]] || continue
         read -ra options <<<"${output#*|}"
         for side in before after; do
             build=$before
