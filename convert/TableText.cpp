@@ -11,7 +11,6 @@
 #include "vCard.h"
 
 #include <algorithm>
-#include <type_traits>
 #include <vector>
 
 namespace {
@@ -239,13 +238,10 @@ public:
     void makeHeader(Batch &out, QStringList &cells, QString &text) const
     {
         m_columns.headerLine(cells);
-        encode(
-            out,
-            [&](auto &writer) {
-                writer.appendLine(cells, m_options.separator);
-                return qsizetype(0);
-            },
-            text);
+        encode(out, text, [&](auto &writer, const auto &) {
+            writer.appendLine(cells, m_options.separator);
+            return qsizetype(0);
+        });
         const char *mark = "";
         switch (m_options.encoding) {
         case TCsvEncoding::Utf8Bom:
@@ -269,30 +265,10 @@ public:
     {
         const qsizetype first = batch * BatchRows;
         out.contacts = std::min(BatchRows, m_contacts.size() - first);
-        out.lossy = encode(
-            out,
-            [&](auto &writer) {
-                using Writer = std::remove_reference_t<decltype(writer)>;
-                const QChar separator = m_options.separator;
-                const bool guard = m_options.guardFormulas;
-                if constexpr (std::is_same_v<Writer, TextWriter>) {
-                    if (m_options.encoding != TCsvEncoding::Legacy)
-                        return writeLines(writer, cells, m_contacts, first, out.contacts, m_columns, separator,
-                            settings, guard, holdsAll);
-                    // A code page of several bytes per character: a round trip per contact says it.
-                    const int codePage = m_codePage;
-                    auto holds = [codePage](const QStringList &line) {
-                        const QString joined = line.join(QChar());
-                        return CodePage::toUnicode(CodePage::fromUnicode(joined, codePage), codePage) == joined;
-                    };
-                    return writeLines(
-                        writer, cells, m_contacts, first, out.contacts, m_columns, separator, settings, guard, holds);
-                } else {
-                    return writeLines(writer, cells, m_contacts, first, out.contacts, m_columns, separator, settings,
-                        guard, [this](const QStringList &line) { return m_encoder.holds(line); });
-                }
-            },
-            text);
+        out.lossy = encode(out, text, [&](auto &writer, const auto &holds) {
+            return writeLines(writer, cells, m_contacts, first, out.contacts, m_columns, m_options.separator, settings,
+                m_options.guardFormulas, holds);
+        });
     }
 
 private:
@@ -300,18 +276,28 @@ private:
     // batches waiting to be written stays a few megabytes.
     static constexpr qsizetype BatchRows = 512;
 
-    // Runs write(writer) with the writer the encoding needs and leaves the bytes in out;
-    // returns what write returned.
-    template <typename Write> qsizetype encode(Batch &out, const Write &write, QString &text) const
+    // Runs fill(writer, holds) with the line writer and the holds() test the encoding
+    // needs and leaves the bytes in out; returns what fill returned.
+    template <typename Fill> qsizetype encode(Batch &out, QString &text, const Fill &fill) const
     {
         if (m_options.encoding == TCsvEncoding::Legacy && m_singleByte) {
             LineWriter<QByteArray, char, const SingleByteEncoder &> writer(out.bytes, m_encoder, m_options.digitRuns);
-            const qsizetype result = write(writer);
+            const qsizetype result = fill(writer, [this](const QStringList &line) { return m_encoder.holds(line); });
             out.bytes.resize(writer.used());
             return result;
         }
         TextWriter writer(text, sameUnit, m_options.digitRuns);
-        const qsizetype result = write(writer);
+        qsizetype result = 0;
+        if (m_options.encoding == TCsvEncoding::Legacy) {
+            // A code page of several bytes per character: a round trip per contact says it.
+            const int codePage = m_codePage;
+            result = fill(writer, [codePage](const QStringList &line) {
+                const QString joined = line.join(QChar());
+                return CodePage::toUnicode(CodePage::fromUnicode(joined, codePage), codePage) == joined;
+            });
+        } else {
+            result = fill(writer, holdsAll);
+        }
         const char16_t *from = writer.data();
         const qsizetype units = writer.used();
         switch (m_options.encoding) {
