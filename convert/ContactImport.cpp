@@ -1422,10 +1422,20 @@ TImportResult importTable(TTable table, const TImportOptions &options, TvCard &c
             throw EImportError(table.sourceName + QStringLiteral(": ") + e.message());
         }
     }
-    bool anyImported = false;
-    for (qsizetype i = 0; i < result.mapping.columnCount(); ++i)
-        anyImported = anyImported || result.mapping.column(i).field != F::NotImported;
-    if (!anyImported)
+    auto anyImported = [&result] {
+        for (qsizetype i = 0; i < result.mapping.columnCount(); ++i) {
+            if (result.mapping.column(i).field != F::NotImported)
+                return true;
+        }
+        return false;
+    };
+    // A first row taken for a header that names nothing, in a list whose layout is given:
+    // it was the first contact ("Jane Roe,Jane,Roe" looks like a header row).
+    if (!anyImported() && options.layout && table.hasHeader && table.headerDetected && options.userMapping.isEmpty()) {
+        table.hasHeader = false;
+        result.mapping = TImportMapping::fromHeader(QStringList(), table.columnCount, options.layout);
+    }
+    if (!anyImported())
         throw EImportError(QStringLiteral("%1: no column is recognised as a contact field; name the columns with "
                                           "--map \"Header=field,...\" or give --input-layout")
                                .arg(table.sourceName));
