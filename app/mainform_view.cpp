@@ -2,6 +2,7 @@
 // The contact list, the detail form and the "Source" page of the main window.
 #include "mainform.h"
 
+#include "AddressListOpen.h"
 #include "AppSettings.h"
 #include "CardimexError.h"
 #include "ContactDetail.h"
@@ -179,7 +180,7 @@ void TfmCardimex::keepPainted(int done, int total, const QString &what)
 void TfmCardimex::btBrowseClick()
 {
     OpenDialog1.FileNames.clear();
-    OpenDialog1.Filter = TProgramMessages::instance().vCardOpenFilter(); // in the language chosen now
+    OpenDialog1.Filter = AddressListOpen::openFilter(); // in the language chosen now
     if (!UiServices::current().ExecuteFileDialog(OpenDialog1, this))
         return;
     OpenFiles(OpenDialog1.FileNames.isEmpty() ? QStringList { OpenDialog1.FileName } : OpenDialog1.FileNames);
@@ -194,6 +195,9 @@ int TfmCardimex::OpenFiles(const QStringList &fileNames)
             ShowAppMessage(reason, QString(), mkError);
             continue;
         }
+        // An address list's columns are mapped first; its reason shown, or the step cancelled.
+        if (AddressListOpen::isAddressList(fileName) && !AddressListOpen::prepare(fileName, Storage(), this))
+            continue;
         // "Clear before load" clears for the first file that loads, not for each: the
         // files opened together are shown together.
         const bool clearFirst = CheckBox1->isChecked() && opened == 0;
@@ -237,6 +241,8 @@ QString TfmCardimex::NotAVCardFileReason(const QString &path)
         return Msg(TProgramMessages::FolderNotVCardFile, shown);
     if (!info.exists())
         return Msg(TProgramMessages::FileDoesNotExist, shown);
+    if (AddressListOpen::isAddressList(path))
+        return QString();
     static const QStringList vCardSuffixes { QStringLiteral("vcf"), QStringLiteral("vcr"), QStringLiteral("vcard") };
     // A vCard name with no card in it (a CSV, a picture, an empty file) would empty the
     // list for nothing: refused as a file of any other name is.
@@ -358,6 +364,11 @@ void TfmCardimex::OpenVCFFile(const QString &aFileName, bool clearFirst)
 
 void TfmCardimex::showSourceText()
 {
+    // A contact of an address list: its row, read anew when the page is next shown.
+    if (const std::optional<QString> row = AddressListOpen::sourceText(CurrentContact())) {
+        meSource->setPlainText(*row);
+        return;
+    }
     QByteArray bytes = m_sourceBytes;
     if (bytes.isNull() && !m_sourceFileName.isEmpty()) {
         QFile file(m_sourceFileName);
@@ -391,7 +402,9 @@ void TfmCardimex::LoadVCFFile(const QString &aFileName, bool clearFirst)
         }
         if (clearFirst)
             m_loadedFiles.clear();
-        if (!m_sourceBytes.isNull()
+        if (AddressListOpen::insert(*m_vCard, aFileName, clearFirst)) {
+            // An address list: its rows are the contacts.
+        } else if (!m_sourceBytes.isNull()
             && edFilename->text() == QDir::toNativeSeparators(QFileInfo(aFileName).absoluteFilePath())) {
             m_vCard->InsertFromBytes(m_sourceBytes, aFileName);
         } else if (clearFirst) {

@@ -62,6 +62,13 @@ protected:
         return path;
     }
 
+    static QByteArray readAll(const QString &path)
+    {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        return file.readAll();
+    }
+
     // Drags the files over the window and drops them there, as a file manager does.
     // Returns whether the window took the drag.
     bool drop(const QStringList &paths, QWidget *target = nullptr)
@@ -133,7 +140,8 @@ TEST_F(DesktopWindow, filesDroppedOnATextBoxOpenInsteadOfBecomingItsText)
 
 TEST_F(DesktopWindow, droppingAFolderOrAFileThatIsNotAVCardChangesNothingAndSaysWhy)
 {
-    const QString text = writeFile(QStringLiteral("notes.txt"), "Call Alice on Monday.\n");
+    // Not .txt, which is the name of a tab-separated address list.
+    const QString text = writeFile(QStringLiteral("notes.md"), "Call Alice on Monday.\n");
     QDir(work.path()).mkdir(QStringLiteral("cards"));
     const QString folder = work.filePath(QStringLiteral("cards"));
     struct Case
@@ -142,8 +150,8 @@ TEST_F(DesktopWindow, droppingAFolderOrAFileThatIsNotAVCardChangesNothingAndSays
         QString named;
     };
     const Case cases[] = {
-        { { folder }, QStringLiteral("cards") }, { { text }, QStringLiteral("notes.txt") },
-        { { fixture("one-contact.vcf"), text }, QStringLiteral("notes.txt") }, // all or nothing
+        { { folder }, QStringLiteral("cards") }, { { text }, QStringLiteral("notes.md") },
+        { { fixture("one-contact.vcf"), text }, QStringLiteral("notes.md") }, // all or nothing
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.dropped.join(u' ').toStdString());
@@ -203,8 +211,16 @@ TEST_F(DesktopWindow, aVCardIsKnownByItsNameOrItsText)
             "No contact found in" },
         { writeFile(QStringLiteral("saved.txt"), "\xEF\xBB\xBF\r\n begin:vcard\r\nEND:VCARD\r\n"), true, "" },
         { writeFile(QStringLiteral("wide"), utf16), true, "" },
-        { writeFile(QStringLiteral("notes.txt"), "hello"), false, "is not a vCard file" },
-        { writeFile(QStringLiteral("empty.txt"), ""), false, "is not a vCard file" },
+        { writeFile(QStringLiteral("notes.md"), "hello"), false, "is neither a vCard file nor an address list" },
+        { writeFile(QStringLiteral("empty.md"), ""), false, "is neither a vCard file nor an address list" },
+        // An address list by its name (its reader says what is wrong with it when it opens),
+        // or a workbook by its content whatever its name.
+        { writeFile(QStringLiteral("notes.txt"), "hello"), true, "" },
+        { writeFile(QStringLiteral("list.csv"), "Name,E-mail\r\nAda,ada@example.org\r\n"), true, "" },
+        { writeFile(QStringLiteral("attachment"),
+              readAll(QStringLiteral(CARDIMEX_FIXTURES_DIR "/workbook/tables/contacts.xlsx"))),
+            true, "" },
+        { writeFile(QStringLiteral("prose.dat"), "Name,E-mail\r\nAda,ada@example.org\r\n"), false, "is neither" },
         { work.filePath(QStringLiteral("folder.vcf")), false, "is a folder" },
         { work.filePath(QStringLiteral("gone.vcf")), false, "does not exist" },
     };

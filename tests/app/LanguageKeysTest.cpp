@@ -3,6 +3,7 @@
 // sections and keys the program uses, every translation keeps the placeholders of its
 // English text, and each count text has the forms its language's plural rule needs.
 #include "AboutForm.h"
+#include "ImportMappingDialog.h"
 #include "LanguageFile.h"
 #include "Plural.h"
 #include "ProgramMessages.h"
@@ -36,6 +37,7 @@ std::vector<ProgramTable> programTables()
         { QStringLiteral("TProgramMessages"), &TProgramMessages::instance().table(), 20001, 20999 },
         { QStringLiteral("TfmUpdateCheck"), &TfmUpdateCheck::BuiltInTexts(), 64001, 64099 },
         { QStringLiteral("TfmSelfUpdate"), &TfmSelfUpdate::BuiltInTexts(), 31001, 31099 },
+        { QStringLiteral("TImportMapping"), &TImportTexts::instance().table(), 41001, 41099 },
     };
 }
 
