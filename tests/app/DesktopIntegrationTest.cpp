@@ -467,6 +467,26 @@ TEST(DesktopFiles, theDesktopEntryNamesAndDescribesTheProgramInEveryShippedLangu
     }
 }
 
+const QStringList OpenedTypes = { QStringLiteral("text/vcard"), QStringLiteral("text/x-vcard"),
+    QStringLiteral("text/directory"), QStringLiteral("text/csv"), QStringLiteral("text/tab-separated-values"),
+    QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"),
+    QStringLiteral("application/vnd.oasis.opendocument.spreadsheet"), QStringLiteral("application/vnd.ms-excel") };
+
+// The software centres learn from the metainfo what the program opens: the desktop
+// entry's types.
+TEST(DesktopFiles, theMetainfoProvidesTheTypesTheDesktopEntryOpens)
+{
+    QXmlStreamReader xml(readText(QStringLiteral(CARDIMEX_SOURCE_DIR "/data/cardimex.metainfo.xml.in")));
+    QStringList types;
+    while (xml.readNextStartElement() || !xml.atEnd()) {
+        if (xml.isStartElement() && xml.name() == u"mediatype")
+            types << xml.readElementText();
+        else if (!xml.isStartElement())
+            xml.readNext();
+    }
+    EXPECT_EQ(types, OpenedTypes);
+}
+
 TEST(DesktopFiles, theDesktopEntryKeepsToTheCurrentKeysAndNamesTheWindowClass)
 {
     const QMap<QString, QString> keys = desktopEntryKeys();
@@ -477,7 +497,9 @@ TEST(DesktopFiles, theDesktopEntryKeepsToTheCurrentKeysAndNamesTheWindowClass)
         EXPECT_FALSE(keys.contains(QLatin1String(old))) << old;
     EXPECT_EQ(keys.value(QStringLiteral("Type")), QStringLiteral("Application"));
     EXPECT_EQ(keys.value(QStringLiteral("Categories")), QStringLiteral("Office;ContactManagement;"));
-    EXPECT_EQ(keys.value(QStringLiteral("MimeType")), QStringLiteral("text/vcard;text/x-vcard;text/directory;"));
+    // vCard files, and the address lists the window opens: CSV, tab-separated text, XLSX,
+    // OpenDocument and XLS workbooks.
+    EXPECT_EQ(keys.value(QStringLiteral("MimeType")), OpenedTypes.join(u';') + u';');
     // On X11 Qt names the window's class after the application name.
     EXPECT_EQ(keys.value(QStringLiteral("StartupWMClass")), QStringLiteral("Cardimex"));
 }
