@@ -789,6 +789,9 @@ public:
                 break;
             case F::PhotoUrl:
                 single(&TvContact::PhotoURL, &TvContact::SetPhotoURL, value);
+                // A photo by reference: so the writers write it (PHOTO;VALUE=URI).
+                if (!m_v->PhotoURL().isEmpty())
+                    m_v->SetPhotoEncoding(feExternalURL);
                 break;
             case F::Source:
                 single(&TvContact::Source, &TvContact::SetSource, value);
