@@ -695,6 +695,7 @@ TImportOptions importOptions(const Options &options)
     import.layout = options.inputLayout;
     import.userMapping = options.userMapping;
     import.table.codePage = options.inputCodePage;
+    import.keepRows = false; // the contacts are what is written
     bool isNumber = false;
     const int sheet = options.sheet.toInt(&isNumber);
     if (isNumber && sheet >= 1)

@@ -1380,8 +1380,13 @@ QString TImportMapping::nameOf(const TImportColumn &column)
     return column.field == F::NotImported ? QStringLiteral("none") : QString();
 }
 
-TImportOutcome importContacts(
-    const TTable &table, const TImportMapping &mapping, TvCard &card, const TFormatSettings &settings)
+namespace {
+
+// The contacts of the table's rows; with releasing (the table itself, owned by the
+// caller) each row's text goes once its contact is made, so that the table and the
+// contacts are not held whole at the same time.
+TImportOutcome importRows(const TTable &table, const TImportMapping &mapping, TvCard &card,
+    const TFormatSettings &settings, TTable *releasing)
 {
     TImportOutcome outcome;
     // The columns left out that hold a value.
@@ -1408,8 +1413,21 @@ TImportOutcome importContacts(
         }
         card.vContacts().Add()->Assign(contact.get());
         outcome.lines.push_back(row.line);
+        if (releasing) {
+            const qsizetype line = row.line;
+            releasing->rows[r] = TTableRow();
+            releasing->rows[r].line = line;
+        }
     }
     return outcome;
+}
+
+} // namespace
+
+TImportOutcome importContacts(
+    const TTable &table, const TImportMapping &mapping, TvCard &card, const TFormatSettings &settings)
+{
+    return importRows(table, mapping, card, settings, nullptr);
 }
 
 TImportResult importTable(TTable table, const TImportOptions &options, TvCard &card)
@@ -1442,7 +1460,8 @@ TImportResult importTable(TTable table, const TImportOptions &options, TvCard &c
         throw EImportError(QStringLiteral("%1: no column is recognised as a contact field; name the columns with "
                                           "--map \"Header=field,...\" or give --input-layout")
                                .arg(table.sourceName));
-    TImportOutcome outcome = importContacts(table, result.mapping, card, options.settings);
+    TImportOutcome outcome
+        = importRows(table, result.mapping, card, options.settings, options.keepRows ? nullptr : &table);
     result.lines = std::move(outcome.lines);
     result.leftOut = std::move(outcome.leftOut);
     result.warnings = table.warnings;
