@@ -63,6 +63,27 @@ bool hasListName(const QString &path)
     return Conversion::addressListPatterns().contains(suffix);
 }
 
+// Why a list mapped so would give no contact: no column imported, or no row holding a
+// value in one; empty when it gives some.
+QString nothingToImport(const Prepared &list)
+{
+    std::vector<qsizetype> imported;
+    for (qsizetype i = 0; i < list.mapping.columnCount(); ++i) {
+        if (list.mapping.column(i).field != TImportField::NotImported)
+            imported.push_back(i);
+    }
+    const QString name = shown(list.table.sourceName);
+    if (imported.empty())
+        return QStringLiteral("%1: no column is imported").arg(name);
+    for (size_t r = size_t(list.table.firstDataRow()); r < list.table.rows.size(); ++r) {
+        for (const qsizetype column : imported) {
+            if (!list.table.rows[r].cell(column).trimmed().isEmpty())
+                return QString();
+        }
+    }
+    return ImportText(TImportTexts::NoContactInList, name);
+}
+
 } // namespace
 
 namespace AddressListOpen {
@@ -117,6 +138,12 @@ bool prepare(const QString &path, TAppSettings &settings, QWidget *parent)
     }
     if (!TfmImportMapping::ChooseMapping(list->table, list->mapping, settings, parent))
         return false;
+    // Said before the load, which would clear the contacts shown first.
+    const QString nothing = nothingToImport(*list);
+    if (!nothing.isEmpty()) {
+        ShowAppMessage(TProgramMessages::withDetail(cannotOpen, nothing), QString(), mkError);
+        return false;
+    }
     prepared() = std::move(list);
     return true;
 }
@@ -140,11 +167,8 @@ bool insert(TvCard &card, const QString &path, bool clearFirst)
         list->mapping = TImportMapping::fromHeader(
             header ? header->cells() : QStringList(), list->table.columnCount, std::nullopt);
     }
-    bool anyImported = false;
-    for (qsizetype i = 0; i < list->mapping.columnCount(); ++i)
-        anyImported = anyImported || list->mapping.column(i).field != TImportField::NotImported;
-    if (!anyImported)
-        throw EImportError(QStringLiteral("%1: no column is imported").arg(shown(path)));
+    if (const QString nothing = nothingToImport(*list); !nothing.isEmpty())
+        throw EImportError(nothing);
     const int before = card.vContacts().Count();
     const TImportOutcome outcome = importContacts(list->table, list->mapping, card);
     if (outcome.lines.empty())

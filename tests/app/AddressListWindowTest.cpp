@@ -191,6 +191,17 @@ TEST_F(AddressListWindow, aCancelledStepOrAnUnreadableListChangesNothing)
     ASSERT_EQ(ui.messages.size(), 1);
     EXPECT_TRUE(ui.messages.first().contains(QStringLiteral("no column is imported")))
         << ui.messages.first().toStdString();
+    EXPECT_EQ(listedNames(), before) << "said before the load clears the contacts";
+
+    // A header alone: no contact, said, and nothing changes.
+    ui.messages.clear();
+    const QString header = writeFile(QStringLiteral("header.csv"), "Name,E-Mail\r\n");
+    answerStep(nullptr);
+    EXPECT_EQ(window->OpenFiles({ header }), 0);
+    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_TRUE(ui.messages.first().contains(QStringLiteral("No contact found in")))
+        << ui.messages.first().toStdString();
+    EXPECT_EQ(listedNames(), before);
 }
 
 // Workbooks open as the CSV does, by the Open dialog, by a drop and from Recent; the
