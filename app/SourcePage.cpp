@@ -69,3 +69,9 @@ void TSourcePage::showText()
     m_text->setPlainText(DecodeVCardFileText(bytes));
     m_shown = true;
 }
+
+void TSourcePage::showInstead(const QString &text)
+{
+    m_text->setPlainText(text);
+    m_shown = false;
+}

@@ -103,7 +103,7 @@ TfmCardimex::TfmCardimex(QWidget *parent)
 
     connect(m_pages, &QTabWidget::currentChanged, this, [this] {
         if (m_pages->currentWidget() == m_source)
-            guarded([this] { m_source->showText(); });
+            guarded([this] { showSourceText(); });
     });
     connect(m_fileBar, &TFileBar::browseClicked, this, [this] { guarded([this] { btBrowseClick(); }); });
     connect(m_fileBar, &TFileBar::pathEntered, this,

@@ -209,6 +209,8 @@ private:
     template <typename Command> void guarded(Command command);
     void seedDialogFromSetting(TFileDialog &dialog, const char *key);
     void rebuildRecentMenu();
+    // The Source page's text: the row an address-list contact came from, else the file.
+    void showSourceText();
 
     std::unique_ptr<TTextTable> m_texts; // the window's texts in the current language
     std::unique_ptr<TvCard> m_vCard;

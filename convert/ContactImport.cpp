@@ -1022,6 +1022,9 @@ public:
                 break;
             case F::PhotoUrl:
                 single(&TvContact::PhotoURL, &TvContact::SetPhotoURL, value);
+                // A photo by reference: so the writers write it (PHOTO;VALUE=URI).
+                if (!m_v->PhotoURL().isEmpty())
+                    m_v->SetPhotoEncoding(feExternalURL);
                 break;
             case F::Source:
                 single(&TvContact::Source, &TvContact::SetSource, value);
@@ -1866,8 +1869,13 @@ QString TImportMapping::nameOf(const TImportColumn &column)
     return column.field == F::NotImported ? QStringLiteral("none") : QString();
 }
 
-TImportOutcome importContacts(
-    const TTable &table, const TImportMapping &mapping, TvCard &card, const TFormatSettings &settings)
+namespace {
+
+// The contacts of the table's rows; with releasing (the table itself, owned by the
+// caller) each row's text goes once its contact is made, so that the table and the
+// contacts are not held whole at the same time.
+TImportOutcome importRows(const TTable &table, const TImportMapping &mapping, TvCard &card,
+    const TFormatSettings &settings, TTable *releasing)
 {
     TImportOutcome outcome;
     // The columns left out that hold a value.
@@ -1894,8 +1902,21 @@ TImportOutcome importContacts(
         }
         card.vContacts().Add()->Assign(contact.get());
         outcome.lines.push_back(row.line);
+        if (releasing) {
+            const qsizetype line = row.line;
+            releasing->rows[r] = TTableRow();
+            releasing->rows[r].line = line;
+        }
     }
     return outcome;
+}
+
+} // namespace
+
+TImportOutcome importContacts(
+    const TTable &table, const TImportMapping &mapping, TvCard &card, const TFormatSettings &settings)
+{
+    return importRows(table, mapping, card, settings, nullptr);
 }
 
 namespace {
@@ -1981,14 +2002,25 @@ TImportResult importTable(TTable table, const TImportOptions &options, TvCard &c
             throw EImportError(table.sourceName + QStringLiteral(": ") + e.message());
         }
     }
-    bool anyImported = false;
-    for (qsizetype i = 0; i < result.mapping.columnCount(); ++i)
-        anyImported = anyImported || result.mapping.column(i).field != F::NotImported;
-    if (!anyImported)
+    auto anyImported = [&result] {
+        for (qsizetype i = 0; i < result.mapping.columnCount(); ++i) {
+            if (result.mapping.column(i).field != F::NotImported)
+                return true;
+        }
+        return false;
+    };
+    // A first row taken for a header that names nothing, in a list whose layout is given:
+    // it was the first contact ("Jane Roe,Jane,Roe" looks like a header row).
+    if (!anyImported() && options.layout && table.hasHeader && table.headerDetected && options.userMapping.isEmpty()) {
+        table.hasHeader = false;
+        result.mapping = TImportMapping::fromHeader(QStringList(), table.columnCount, options.layout);
+    }
+    if (!anyImported())
         throw EImportError(QStringLiteral("%1: no column is recognised as a contact field; name the columns with "
                                           "--map \"Header=field,...\" or give --input-layout")
                                .arg(table.sourceName));
-    TImportOutcome outcome = importContacts(table, result.mapping, card, options.settings);
+    TImportOutcome outcome
+        = importRows(table, result.mapping, card, options.settings, options.keepRows ? nullptr : &table);
     result.lines = std::move(outcome.lines);
     result.leftOut = std::move(outcome.leftOut);
     result.warnings = std::move(aboveHeader);

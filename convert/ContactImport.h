@@ -219,11 +219,14 @@ struct TImportOptions
     std::optional<TInputLayout> layout; // --input-layout
     QString userMapping; // --map
     TFormatSettings settings = RegionalSettings::current();
+    // Whether TImportResult::table keeps the rows' text; without it each row's text goes
+    // once its contact is made (the converter, which needs only the contacts).
+    bool keepRows = true;
 };
 
 struct TImportResult
 {
-    TTable table; // the rows as read (the source view shows a contact's row)
+    TTable table; // the rows as read (the source view shows a contact's row); see keepRows
     TImportMapping mapping; // the mapping used
     std::vector<qsizetype> lines; // per contact appended, its row's line
     QStringList leftOut;

@@ -3,7 +3,9 @@
 #include "ConversionRequest.h"
 
 #include "ExcelFile.h"
+#include "InputFile.h"
 #include "OutputFile.h"
+#include "vCardTextEncoding.h"
 #include "vCardWriter.h"
 
 #include <QBuffer>
@@ -73,9 +75,87 @@ QString causeClause(QString cause)
     return cause;
 }
 
+bool hasVCardName(const QString &name)
+{
+    const QString suffix = QFileInfo(name).suffix();
+    for (const char *vCardSuffix : { "vcf", "vcr", "vcard" }) {
+        if (suffix.compare(QLatin1String(vCardSuffix), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+// The bytes the kind of a file is told by: enough for a byte-order mark, white space and
+// BEGIN:VCARD in UTF-16, and for the signatures of the workbooks.
+constexpr qint64 SniffSize = 4096;
+
+TInputReport importedReport(TImportResult &&result)
+{
+    TInputReport report;
+    report.kind = TInputKind::AddressList;
+    report.contacts = qsizetype(result.lines.size());
+    report.mapping = std::move(result.mapping);
+    report.lines = std::move(result.lines);
+    report.leftOut = std::move(result.leftOut);
+    report.warnings = std::move(result.warnings);
+    return report;
+}
+
 } // namespace
 
 namespace Conversion {
+
+TInputKind inputKindOfBytes(const QByteArray &bytes, const QString &name)
+{
+    if (!name.isEmpty() && hasVCardName(name))
+        return TInputKind::VCard;
+    const QByteArray start = bytes.left(SniffSize);
+    if (detectTableFormat(start) != TTableFormat::DelimitedText)
+        return TInputKind::AddressList;
+    const QString text = DecodeVCardFileText(start).trimmed();
+    return text.startsWith(QLatin1String("BEGIN:VCARD"), Qt::CaseInsensitive) ? TInputKind::VCard
+                                                                              : TInputKind::AddressList;
+}
+
+TInputKind inputKind(const QString &path)
+{
+    if (hasVCardName(path))
+        return TInputKind::VCard;
+    QFile file(path);
+    // A file that cannot be opened goes to the vCard reader, whose message says why, as
+    // before address lists were read.
+    if (!InputFile::openRegular(file).isEmpty())
+        return TInputKind::VCard;
+    return inputKindOfBytes(file.read(SniffSize));
+}
+
+QStringList addressListPatterns()
+{
+    return { QStringLiteral("*.csv"), QStringLiteral("*.tsv"), QStringLiteral("*.txt"), QStringLiteral("*.xlsx"),
+        QStringLiteral("*.ods"), QStringLiteral("*.xls") };
+}
+
+TInputReport readInput(const QString &path, const TImportOptions &options, TvCard &card)
+{
+    if (inputKind(path) == TInputKind::AddressList)
+        return importedReport(importFile(path, options, card));
+    TInputReport report;
+    const qsizetype before = card.vContacts().Count();
+    card.InsertFromFile(path);
+    report.contacts = card.vContacts().Count() - before;
+    return report;
+}
+
+TInputReport readInputBytes(const QByteArray &bytes, const QString &name, const TImportOptions &options, TvCard &card)
+{
+    if (inputKindOfBytes(bytes) == TInputKind::AddressList)
+        return importedReport(importTable(readTable(bytes, name, options.table), options, card));
+    TInputReport report;
+    const qsizetype before = card.vContacts().Count();
+    card.InsertFromBytes(bytes, name);
+    report.contacts = card.vContacts().Count() - before;
+    return report;
+}
 
 QChar layoutSeparator(TLayout layout, const TFormatSettings &settings)
 {

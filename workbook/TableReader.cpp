@@ -103,6 +103,14 @@ void TableBuilder::addRow(TTableRow &&row)
     check();
 }
 
+void TableBuilder::rollBack(const Mark &mark)
+{
+    m_table.rows.resize(std::min(m_table.rows.size(), mark.rows));
+    m_table.warnings.resize(std::min(m_table.warnings.size(), mark.warnings));
+    m_used = mark.used;
+    m_cells = mark.cells;
+}
+
 void TableBuilder::allowInflated(qint64 inflatedSize)
 {
     if (m_limitByInput)

@@ -440,7 +440,7 @@ TEST_F(ConvertCliStreamTest, inputEncodingReadsAnEightBitFile)
     } cases[] = {
         { "codePageInForce", {}, u"Îëåã Áîéêî"_qs },
         { "windows1251", { u"--input-encoding"_qs, u"windows-1251"_qs }, u"Олег Бойко"_qs },
-        { "cp1251Prefix", { u"--input=cp1251"_qs }, u"Олег Бойко"_qs },
+        { "cp1251Prefix", { u"--input-e=cp1251"_qs }, u"Олег Бойко"_qs },
         { "iso88595", { u"--input-encoding=iso-8859-5"_qs }, u"Юыху Сющъю"_qs },
     };
     for (const auto &c : cases) {
