@@ -332,8 +332,7 @@ void TfmCardimex::LoadVCFFile(const QString &aFileName, bool clearFirst)
             m_loadedFiles.clear();
         if (AddressListOpen::insert(*m_vCard, aFileName, clearFirst)) {
             // An address list: its rows are the contacts.
-        } else if (!m_source->keptBytes().isNull()
-            && m_source->fileName() == QFileInfo(aFileName).absoluteFilePath()) {
+        } else if (!m_source->keptBytes().isNull() && m_source->fileName() == QFileInfo(aFileName).absoluteFilePath()) {
             m_vCard->InsertFromBytes(m_source->keptBytes(), aFileName);
         } else if (clearFirst) {
             m_vCard->LoadFromFile(aFileName);
