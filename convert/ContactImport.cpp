@@ -1992,6 +1992,16 @@ TImportResult importTable(TTable table, const TImportOptions &options, TvCard &c
     TImportResult result;
     std::vector<TTableWarning> aboveHeader;
     skipTextAboveHeader(table, options, aboveHeader);
+    // The reader judges a header by its shape only: above rows of text alike ("First
+    // Name,Last Name" over "Ann,One") it sees none. A first row of header words is one.
+    if (!table.hasHeader && table.headerDetected && !table.rows.empty()) {
+        const TTableRow &first = table.rows.front();
+        qsizetype filled = 0;
+        for (qsizetype i = 0; i < first.size(); ++i)
+            filled += first.cell(i).trimmed().isEmpty() ? 0 : 1;
+        const int words = headerWordCount(first);
+        table.hasHeader = words > 0 && 2 * words >= filled;
+    }
     const TTableRow *header = table.header();
     result.mapping
         = TImportMapping::fromHeader(header ? header->cells() : QStringList(), table.columnCount, options.layout);

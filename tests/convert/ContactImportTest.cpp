@@ -568,6 +568,38 @@ TEST(ContactImport, TableWithoutHeaderTakesTheLayoutsColumns)
     EXPECT_EQ(empty.vContacts().Count(), 0);
 }
 
+// A header of words over rows of text alike: its shape alone says no header, its words say
+// it is one (a hand-made list of two columns, Google's names alone).
+TEST(ContactImport, FirstRowOfHeaderWordsOverTextIsTheHeader)
+{
+    struct Case
+    {
+        const char *csv;
+        const char *given, *family;
+    };
+    const Case cases[] = {
+        { "First Name,Last Name\nAnn,One\n", "Ann", "One" },
+        { "Given Name,Family Name\r\nAnn,One\r\nBob,Two\r\n", "Ann", "One" },
+        { "Vorname;Nachname\nAnn;One\n", "Ann", "One" },
+    };
+    for (const Case &c : cases) {
+        TImportOptions options;
+        TvCard card;
+        const TImportResult result = importTable(tableOf(QString::fromUtf8(c.csv)), options, card);
+        ASSERT_GE(card.vContacts().Count(), 1) << c.csv;
+        EXPECT_EQ(card.vContacts().at(0)->FirstName(), QString::fromUtf8(c.given)) << c.csv;
+        EXPECT_EQ(card.vContacts().at(0)->LastName(), QString::fromUtf8(c.family)) << c.csv;
+        EXPECT_EQ(result.lines.front(), 2) << c.csv;
+    }
+    // A first row of names, not header words, stays a contact under the layout's columns.
+    TImportOptions cardimex;
+    cardimex.layout = TInputLayout::Cardimex;
+    TvCard card;
+    importTable(tableOf(QStringLiteral("Jane Roe,Jane,Roe\nMax Muster,Max,Muster\n")), cardimex, card);
+    ASSERT_EQ(card.vContacts().Count(), 2);
+    EXPECT_EQ(card.vContacts().at(0)->FirstName(), QStringLiteral("Jane"));
+}
+
 // LinkedIn's Connections.csv opens with a note before its header (the shape it writes,
 // with made-up people): the note is no contact, and the user is told it was left out.
 TEST(ContactImport, TextAboveTheHeaderIsNoContact)
