@@ -206,8 +206,10 @@ QString relationKind(const TvRelated &r)
     return kind.toLower();
 }
 
-// The people Outlook has a column for: spouse, manager, assistant.
-enum OutlookPersonSlot : uint8_t { osSpouse, osManager, osAssistant, osCount };
+// The people Outlook has a column for: spouse, manager, assistant, a child (the column
+// holds one name here: two children in one cell would read back as one person), and who
+// referred the contact.
+enum OutlookPersonSlot : uint8_t { osSpouse, osManager, osAssistant, osChild, osReferredBy, osCount };
 
 struct OutlookSlots
 {
@@ -220,7 +222,7 @@ struct OutlookSlots
     explicit OutlookSlots(const TvContact &v)
     {
         if (v.hasMoreFields()) {
-            static const char *const kinds[] = { "spouse", "manager", "assistant" };
+            static const char *const kinds[] = { "spouse", "manager", "assistant", "child", "referred by" };
             for (const TvRelated *r : v.Related()) {
                 const QString kind = relationKind(*r);
                 for (int slot = 0; slot < osCount; ++slot) {
@@ -1001,7 +1003,7 @@ std::vector<Column> outlookColumns()
     add(c, "Birthday", Value::BirthdayOutlook);
     add(c, "Business Address PO Box", Value::OutlookPOBox, asBusiness);
     add(c, "Categories", Value::CategoriesOutlook);
-    add(c, "Children", Value::Empty);
+    add(c, "Children", Value::OutlookPerson, osChild);
     add(c, "Directory Server", Value::Empty);
     for (int slot = 0; slot < OutlookEmailSlots; ++slot) {
         const QString e = slot == 0 ? QStringLiteral("E-mail") : QStringLiteral("E-mail ") + QString::number(slot + 1);
@@ -1024,7 +1026,7 @@ std::vector<Column> outlookColumns()
     add(c, "Priority", Value::Empty);
     add(c, "Private", Value::Empty);
     add(c, "Profession", Value::Profession);
-    add(c, "Referred By", Value::Empty);
+    add(c, "Referred By", Value::OutlookPerson, osReferredBy);
     add(c, "Sensitivity", Value::Empty);
     add(c, "Spouse", Value::OutlookPerson, osSpouse);
     for (const char *header : { "User 1", "User 2", "User 3", "User 4" })

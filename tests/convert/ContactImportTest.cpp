@@ -217,7 +217,7 @@ TEST(ContactImport, GermanOutlookHeaderAsWritten)
     EXPECT_EQ(mapping.column(header.indexOf(QStringLiteral("Anrede"))).field, F::NamePrefix);
 }
 
-// Outlook's columns for the gender, an anniversary and three related people fill the
+// Outlook's columns for the gender, an anniversary and five related people fill the
 // model's; "Unspecified", which Outlook writes for every contact without a gender, is none.
 TEST(ContactImport, OutlookGenderAnniversaryAndPeople)
 {
@@ -226,9 +226,9 @@ TEST(ContactImport, OutlookGenderAnniversaryAndPeople)
     options.settings = TFormatSettings {};
     Imported in;
     import(in,
-        QStringLiteral("First Name,Gender,Anniversary,Spouse,Manager's Name,Assistant's Name\n"
-                       "Ann,Female,6/23/2001,Bob,Carl,Dana\n"
-                       "Ben,Unspecified,,,,\n"),
+        QStringLiteral("First Name,Gender,Anniversary,Spouse,Manager's Name,Assistant's Name,Children,Referred By\n"
+                       "Ann,Female,6/23/2001,Bob,Carl,Dana,Eve,Finn\n"
+                       "Ben,Unspecified,,,,,,\n"),
         options);
     ASSERT_EQ(in.count(), 2);
     const TvContact &ann = in.at(0);
@@ -236,7 +236,7 @@ TEST(ContactImport, OutlookGenderAnniversaryAndPeople)
     ASSERT_EQ(ann.Events().Count(), 1);
     EXPECT_EQ(ann.Events().at(0)->Property, u"ANNIVERSARY"_qs);
     EXPECT_EQ(ann.Events().at(0)->Date.Text(), u"2001-06-23"_qs);
-    ASSERT_EQ(ann.Related().Count(), 3);
+    ASSERT_EQ(ann.Related().Count(), 5);
     EXPECT_EQ(ann.Related().at(0)->RelationType, u"spouse"_qs);
     EXPECT_EQ(ann.Related().at(0)->Value, u"Bob"_qs);
     EXPECT_EQ(ann.Related().at(1)->RelationType, u"manager"_qs);
@@ -251,7 +251,8 @@ TEST(ContactImport, OutlookGenderAnniversaryAndPeople)
     outlook.contactLine(cells, ann, TFormatSettings {});
     for (const auto &[column, value] :
         { std::pair { "Gender", u"Female" }, std::pair { "Anniversary", u"6/23/2001" }, std::pair { "Spouse", u"Bob" },
-            std::pair { "Manager's Name", u"Carl" }, std::pair { "Assistant's Name", u"Dana" } })
+            std::pair { "Manager's Name", u"Carl" }, std::pair { "Assistant's Name", u"Dana" },
+            std::pair { "Children", u"Eve" }, std::pair { "Referred By", u"Finn" } })
         EXPECT_EQ(cells.value(header.indexOf(QLatin1String(column))), QString::fromUtf16(value)) << column;
     EXPECT_EQ(outlook.overflow(contacts).values, 0);
 }
