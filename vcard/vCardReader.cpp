@@ -752,8 +752,9 @@ void readOther(ContactReader &r, const VCardProperty &p)
     // so that each version writes it in its own form.
     QByteArray dataUri;
     bool fromDataUri = false;
-    if (!property->Base64 && r.contact->vCardVersion() == vv40
-        && startsWithNoCase(trimmedView(p.valueBytes()), "DATA:")) {
+    // The first piece tells whether it can be one: no copy of every kept value.
+    const QByteArrayView firstPiece = p.valuePieces.empty() ? QByteArrayView() : trimmedView(p.valuePieces.front());
+    if (!property->Base64 && r.contact->vCardVersion() == vv40 && startsWithNoCase(firstPiece, "DATA")) {
         dataUri = base64Data(p.valueBytes());
         const qsizetype comma = dataUri.indexOf(',');
         const QByteArrayView meta = comma < 0 ? QByteArrayView() : QByteArrayView(dataUri).first(comma);

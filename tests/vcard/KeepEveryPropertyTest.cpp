@@ -437,7 +437,7 @@ TEST(KeptCopies, assignCopiesEveryKeptValue)
 {
     TvCard card;
     card.InsertFromBytes(cardOf("3.0",
-        "N:Doe;Jane;;Dr.;PhD\r\nTITLE:A\r\nTITLE:B\r\nORG:X;Y;Z\r\nitem1.EMAIL:j@example.com\r\n"
+        "N;LANGUAGE=en:Doe\\,Jr;Jane;;Dr.;PhD\r\nTITLE:A\r\nTITLE:B\r\nORG:X;Y;Z\r\nitem1.EMAIL:j@example.com\r\n"
         "item1.X-ABLabel:Mine\r\nIMPP:sip:j@example.com\r\nX-ABDATE:2001-01-01\r\nX-EVOLUTION-SPOUSE:J\r\n"
         "BDAY:--0102\r\nX-ODD;A=1:value\r\nURL;TYPE=WORK:https://w.example\r\n"));
     const TvContact &original = *card.vContacts()[0];
@@ -445,6 +445,8 @@ TEST(KeptCopies, assignCopiesEveryKeptValue)
     copy.Assign(&original);
     EXPECT_EQ(ContactDump::firstDifference(ContactDump::lines(original), ContactDump::lines(copy)), std::string());
     EXPECT_GT(ContactDump::lines(copy).size(), 12);
+    EXPECT_EQ(copy.NameAsWritten(), u"Doe\\,Jr;Jane;;Dr.;PhD"_qs);
+    EXPECT_EQ(copy.FieldParameters(u"N"), (TvParameters { { u"LANGUAGE"_qs, u"en"_qs } }));
 }
 
 // What a 4.0 card lacks a line for in 3.0 comes back under the name it had.
