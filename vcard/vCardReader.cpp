@@ -4,13 +4,14 @@
 // the TvCard reading operations, which read a file in parts (vCardReaderParts.cpp) or in
 // one pass, in UTF-8 or the legacy code page (vCardTextEncoding.cpp).
 //
-// Nothing of a card is dropped: single fields take the last line that sets them; EMAIL,
+// Nothing of a card is dropped: single fields take the first line that sets them (a later
+// one, and the parameters they have no place for, are kept as read); EMAIL,
 // TEL, ADR, URL, IMPP, X-SOCIALPROFILE, the dated events and the related people append one
 // item per line in file order, and so do repeated NICKNAME, ORG, TITLE, ROLE and NOTE
 // lines; a group's X-ABLabel names its item; every other property is kept as read. Nothing
-// in a value stops the load: a revision or position that does not convert is ignored, a
-// birthday that is no whole date is kept as written, a photo of unknown kind leaves the
-// picture empty (its base64 text is kept for writing).
+// in a value stops the load: a revision or position that does not convert is kept as
+// written, a birthday that is no whole date is kept as written, a photo of unknown kind
+// leaves the picture empty (its base64 text is kept for writing).
 #include "vCardReader.h"
 #include "CodePage.h"
 #include "InputFile.h"
