@@ -42,10 +42,9 @@ static int hexValue(char c)
     return -1;
 }
 
-QByteArray DecodeQuotedPrintableBytes(QByteArrayView data)
+qsizetype DecodeQuotedPrintableInto(QByteArrayView data, char *out)
 {
-    QByteArray result(data.size(), Qt::Uninitialized);
-    char *out = result.data();
+    char *const start = out;
     const qsizetype n = data.size();
     for (qsizetype i = 0; i < n; ++i) {
         const char c = data[i];
@@ -68,7 +67,13 @@ QByteArray DecodeQuotedPrintableBytes(QByteArrayView data)
         *out++ = static_cast<char>(high * 16 + low);
         i += 2;
     }
-    result.truncate(out - result.data());
+    return out - start;
+}
+
+QByteArray DecodeQuotedPrintableBytes(QByteArrayView data)
+{
+    QByteArray result(data.size(), Qt::Uninitialized);
+    result.truncate(DecodeQuotedPrintableInto(data, result.data()));
     return result;
 }
 

@@ -36,6 +36,8 @@ QString EncodeQuotedPrintable(const QString &text);
 // one byte, a soft line break ("=" before CR LF, LF or CR, or "=" at the very end) is
 // removed, an "=" not followed by two hex digits stays as it is.
 QByteArray DecodeQuotedPrintableBytes(QByteArrayView data);
+// The same, written to out (room for data.size() bytes); returns the bytes written.
+qsizetype DecodeQuotedPrintableInto(QByteArrayView data, char *out);
 // Full encoding: bytes below 32 but TAB (CR and LF too), "=" and bytes above 126 become
 // "=XX", and so does a space or tab that ends the value or begins a line (a reader would
 // take it for trailing or folding white space), and the "E" of a line beginning with

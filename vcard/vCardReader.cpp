@@ -110,7 +110,9 @@ public:
 
     // Value helpers for the property functions.
     QString shared(QByteArrayView utf8);
+    QByteArray sharedPhoto(const QByteArray &bytes) { return m_photos.get(bytes); }
     QString sharedText(const VCardProperty &p);
+    QString sharedShortText(const VCardProperty &p);
     QByteArrayView utf8Value(const VCardProperty &p);
     QString text(const VCardProperty &p);
     QStringList lines(const VCardProperty &p);
@@ -138,6 +140,7 @@ private:
     std::vector<std::pair<QByteArray, CodePage::Decoder>> m_charsets; // by CHARSET, upper case
     CodePage::Decoder m_extraCharset; // one past the sets kept: a file's own CHARSET names
     SharedTexts m_shared;
+    SharedBytes m_photos;
     QByteArray m_joined; // a value's UTF-8 when it is not one piece of the text (utf8Value)
     qsizetype m_lastProperty = -1; // offset of the last property read
     std::vector<TvContact *> m_outerCards; // the cards around the open one, innermost last
@@ -183,17 +186,14 @@ CodePage::Decoder *ContactReader::charsetDecoder(QByteArrayView charset)
 // value takes the same ways: split as bytes, short texts shared.
 QByteArrayView ContactReader::utf8Value(const VCardProperty &p)
 {
-    if (m_utf8 && !p.quotedPrintable && p.valuePieces.size() == 1)
-        return p.valuePieces.front();
+    if (m_utf8 && !p.quotedPrintable && p.moreCount == 0)
+        return p.firstPiece;
     m_joined.resize(0);
-    if (m_utf8 && !p.quotedPrintable) {
-        for (QByteArrayView piece : p.valuePieces)
-            m_joined += piece;
-    } else if (CodePage::Decoder *decoder = valueDecoder(p)) {
+    CodePage::Decoder *decoder = m_utf8 && !p.quotedPrintable ? nullptr : valueDecoder(p);
+    if (decoder)
         decoder->appendUtf8(p.valueBytes(), m_joined);
-    } else {
-        m_joined += p.valueBytes();
-    }
+    else
+        p.appendValueBytes(m_joined); // the pieces joined in place, decoded if need be
     return QByteArrayView(m_joined.constData(), m_joined.size());
 }
 
@@ -269,6 +269,18 @@ QString ContactReader::sharedText(const VCardProperty &p)
     if (plain.contains('\\'))
         return text(p);
     return shared(withoutBlanks(plain));
+}
+
+// A text value (as text()) shared only when it is a few bytes long: values that are
+// mostly unique (names, numbers) are not looked up, those of a list of cards that all say
+// "Open" or "1" are held once.
+QString ContactReader::sharedShortText(const VCardProperty &p)
+{
+    static constexpr qsizetype s_shortLength = 8;
+    const QByteArrayView plain = withoutBlanks(utf8Value(p));
+    if (plain.size() > s_shortLength || plain.contains('\\'))
+        return text(p);
+    return shared(plain);
 }
 
 // A structured value split at its unescaped ";", each part unescaped, into the first
@@ -917,7 +929,7 @@ void readFullName(ContactReader &r, const VCardProperty &p)
         readOther(r, p);
         return;
     }
-    r.contact->SetFullName(r.text(p));
+    r.contact->SetFullName(r.sharedShortText(p));
     keepParameters(r, p, QStringLiteral("FN"));
 }
 // NICKNAME, TITLE and ROLE lines after the first are kept beside it.
@@ -1113,7 +1125,7 @@ void readEmail(ContactReader &r, const VCardProperty &p)
 void readPhone(ContactReader &r, const VCardProperty &p)
 {
     TvPhone *phone = r.contact->PhoneNumbersRef().Add();
-    phone->PhoneNumber = withoutScheme(r.text(p), QLatin1String("tel:"));
+    phone->PhoneNumber = withoutScheme(r.sharedShortText(p), QLatin1String("tel:"));
     phone->Preferred = p.parametersContain("PREF");
     phone->PhoneType = phoneTypes(p);
     phone->FieldType = fieldType(p);
@@ -1234,7 +1246,7 @@ void readPhoto(ContactReader &r, const VCardProperty &p)
     const TGraphicKind kind = DetectGraphicClass(bytes);
     if (kind != TGraphicKind::None) {
         joined = QByteArray();
-        contact.PhotoRef().setData(bytes, kind);
+        contact.PhotoRef().setData(r.sharedPhoto(bytes), kind); // one block for a photo that repeats
         return;
     }
     // Kept as the file has it, a data URI's "data:...," included: data that is not base64
@@ -1291,7 +1303,8 @@ bool isCardMarker(const VCardProperty &p, QByteArrayView upperName)
     if (!p.quotedPrintable) {
         // The pieces with their spaces skipped, compared as they go: no copy.
         QByteArrayView rest = "VCARD";
-        for (QByteArrayView piece : p.valuePieces) {
+        VCardValuePieces pieces(p);
+        for (QByteArrayView piece; pieces.next(piece);) {
             for (char c : piece) {
                 if (c == ' ')
                     continue;
