@@ -765,7 +765,7 @@ void readOther(ContactReader &r, const VCardProperty &p)
     QByteArray dataUri;
     bool fromDataUri = false;
     // The first piece tells whether it can be one: no copy of every kept value.
-    const QByteArrayView firstPiece = p.valuePieces.empty() ? QByteArrayView() : trimmedView(p.valuePieces.front());
+    const QByteArrayView firstPiece = trimmedView(p.firstPiece);
     if (!property->Base64 && r.contact->vCardVersion() == vv40 && startsWithNoCase(firstPiece, "DATA")) {
         dataUri = base64Data(p.valueBytes());
         const qsizetype comma = dataUri.indexOf(',');
