@@ -832,21 +832,37 @@ void TvContact::assignMore(const TvContactMore *from)
     assignCollection(to.Events, from->Events, this);
     assignCollection(to.Related, from->Related, this);
     assignCollection(to.OtherProperties, from->OtherProperties, this);
-    to.FieldParameters = from->FieldParameters;
-    to.NameAsWritten = from->NameAsWritten;
+    to.asRead = from->asRead ? std::make_unique<TvContactAsRead>(*from->asRead) : nullptr;
+}
+
+static const TvContactAsRead s_noAsRead;
+
+TvContactAsRead &TvContact::asReadRef()
+{
+    TvContactMore &block = moreRef();
+    if (!block.asRead)
+        block.asRead = std::make_unique<TvContactAsRead>();
+    return *block.asRead;
+}
+
+const QString &TvContact::NameAsWritten() const
+{
+    return more().asRead ? more().asRead->NameAsWritten : s_noAsRead.NameAsWritten;
 }
 
 void TvContact::SetNameAsWritten(QString value)
 {
-    if (!hasMoreFields() && value.isEmpty())
+    if ((!hasMoreFields() || !more().asRead) && value.isEmpty())
         return;
-    moreRef().NameAsWritten = std::move(value);
+    asReadRef().NameAsWritten = std::move(value);
 }
 
 const TvParameters &TvContact::FieldParameters(QStringView property) const
 {
     static const TvParameters s_none;
-    for (const auto &[name, parameters] : more().FieldParameters)
+    if (!more().asRead)
+        return s_none;
+    for (const auto &[name, parameters] : more().asRead->FieldParameters)
         if (name.compare(property, Qt::CaseInsensitive) == 0)
             return parameters;
     return s_none;
@@ -854,9 +870,9 @@ const TvParameters &TvContact::FieldParameters(QStringView property) const
 
 void TvContact::SetFieldParameters(const QString &property, TvParameters parameters)
 {
-    if (!hasMoreFields() && parameters.isEmpty())
+    if ((!hasMoreFields() || !more().asRead) && parameters.isEmpty())
         return;
-    auto &all = moreRef().FieldParameters;
+    auto &all = asReadRef().FieldParameters;
     for (qsizetype i = 0; i < all.size(); ++i) {
         if (all[i].first.compare(property, Qt::CaseInsensitive) != 0)
             continue;

@@ -415,6 +415,16 @@ struct TvContactRepeats
     QList<QStringList> Organizations; // ORG lines after the first: the name, then the units
 };
 
+// How a card wrote what the fields above hold, where the writer needs it to write it so
+// again; made on its first write (most cards need none).
+struct TvContactAsRead
+{
+    // The parameters of a one-value property that the model has no field for
+    // (FN;LANGUAGE=de, BDAY;X-FOO=1), by property name, kept for the writer as read.
+    QList<std::pair<QString, TvParameters>> FieldParameters;
+    QString NameAsWritten; // N as written when a part holds an escaped comma ("Doe\,Jr;John;;;")
+};
+
 // What a card gives beyond the fields above: the repeated values, the items and dates of
 // the newer versions and the vendors, and every property the model has no field for.
 // Each part is made on its first write: a card with one URL or one kept property pays
@@ -424,14 +434,11 @@ struct TvContactMore
     std::unique_ptr<TvContactRepeats> repeats;
     TvPartialDate BirthDate; // a BDAY that BirthDay cannot hold: no year, a time, text
     QString Gender; // GENDER: sex and identity as written ("M", "F;boy")
-    QString NameAsWritten; // N as written when a part holds an escaped comma ("Doe\,Jr;John;;;")
+    std::unique_ptr<TvContactAsRead> asRead;
     std::unique_ptr<TvImppCollection> Impps;
     std::unique_ptr<TvEventCollection> Events;
     std::unique_ptr<TvRelatedCollection> Related;
     std::unique_ptr<TvPropertyCollection> OtherProperties;
-    // The parameters of a one-value property that the model has no field for
-    // (FN;LANGUAGE=de, BDAY;X-FOO=1), by property name, kept for the writer as read.
-    QList<std::pair<QString, TvParameters>> FieldParameters;
 };
 
 // What a card gives beyond e-mails and telephones: its addresses, every URL (the first
@@ -603,7 +610,7 @@ public:
     // comma in a part separates its values ("Richter,James" are two additional names), so
     // the writer needs it to tell "Doe\,Jr" (one family name) from two. Only where the
     // parts are still what it says.
-    const QString &NameAsWritten() const { return more().NameAsWritten; }
+    const QString &NameAsWritten() const;
     void SetNameAsWritten(QString value);
     // GENDER (X-GENDER before 4.0), as written.
     const QString &Gender() const { return more().Gender; }
@@ -673,6 +680,7 @@ private:
     TvContactMore &makeMore();
     const TvContactRepeats &repeats() const { return more().repeats ? *more().repeats : s_noRepeats; }
     TvContactRepeats &repeatsRef();
+    TvContactAsRead &asReadRef();
     bool hasRepeats() const { return more().repeats != nullptr; }
     // A collection of the further block, or a shared empty one; made on the first write.
     template <typename C> static const C &orEmpty(const std::unique_ptr<C> &collection)

@@ -441,8 +441,12 @@ QString FloatTovCardStr(double value)
 // ---------------------------------------------------------------------------------------
 // Property names by version
 
-bool vCardVersionLacks(TvCardVersion version, QStringView name)
+namespace {
+template <typename Name> bool versionLacks(TvCardVersion version, Name name)
 {
+    // The longest name is 13 letters: most X- names are no such name.
+    if (name.size() < 4 || name.size() > 13)
+        return false;
     // The names of RFC 6350 and its extensions (RFC 6474, 6715), which 3.0 lacks too.
     static const QLatin1String newer[] = { QLatin1String("BIRTHPLACE"), QLatin1String("DEATHPLACE"),
         QLatin1String("DEATHDATE"), QLatin1String("EXPERTISE"), QLatin1String("HOBBY"), QLatin1String("INTEREST"),
@@ -469,6 +473,17 @@ bool vCardVersionLacks(TvCardVersion version, QStringView name)
     default:
         return false;
     }
+}
+} // namespace
+
+bool vCardVersionLacks(TvCardVersion version, QStringView name)
+{
+    return versionLacks(version, name);
+}
+
+bool vCardVersionLacks(TvCardVersion version, QLatin1StringView name)
+{
+    return versionLacks(version, name);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -111,6 +111,7 @@ QString FloatTovCardStr(double value);
 // name there, and the reader of a card of that version takes "X-NAME" back as NAME.
 enum TvCardVersion : uint8_t; // vCard.h
 bool vCardVersionLacks(TvCardVersion version, QStringView name);
+bool vCardVersionLacks(TvCardVersion version, QLatin1StringView name);
 
 // ---------------------------------------------------------------------------------------
 // Media types of binary values

@@ -4,13 +4,14 @@
 // the TvCard reading operations, which read a file in parts (vCardReaderParts.cpp) or in
 // one pass, in UTF-8 or the legacy code page (vCardTextEncoding.cpp).
 //
-// Nothing of a card is dropped: single fields take the last line that sets them; EMAIL,
+// Nothing of a card is dropped: single fields take the first line that sets them (a later
+// one, and the parameters they have no place for, are kept as read); EMAIL,
 // TEL, ADR, URL, IMPP, X-SOCIALPROFILE, the dated events and the related people append one
 // item per line in file order, and so do repeated NICKNAME, ORG, TITLE, ROLE and NOTE
 // lines; a group's X-ABLabel names its item; every other property is kept as read. Nothing
-// in a value stops the load: a revision or position that does not convert is ignored, a
-// birthday that is no whole date is kept as written, a photo of unknown kind leaves the
-// picture empty (its base64 text is kept for writing).
+// in a value stops the load: a revision or position that does not convert is kept as
+// written, a birthday that is no whole date is kept as written, a photo of unknown kind
+// leaves the picture empty (its base64 text is kept for writing).
 #include "vCardReader.h"
 #include "CodePage.h"
 #include "InputFile.h"
@@ -536,9 +537,10 @@ bool hasTypeWord(const VCardProperty &p, QByteArrayView upperWord)
     return false;
 }
 
+// type: the item's field type, whose home one may come with a work one.
 template <size_t N>
 void tagItem(ContactReader &r, const VCardProperty &p, TvItem &item, const QByteArrayView (&knownWords)[N],
-    std::initializer_list<QByteArrayView> knownNames = {})
+    std::initializer_list<QByteArrayView> knownNames = {}, TvFieldType type = ftOther)
 {
     if (!p.group.isEmpty()) {
         item.SetGroup(r.shared(p.group));
@@ -549,9 +551,7 @@ void tagItem(ContactReader &r, const VCardProperty &p, TvItem &item, const QByte
     TvParameters kept = otherParameters(r, p, knownWords, knownNames);
     // An item of both types (TYPE=home,work) has the home one as its field type: the work
     // one is kept beside it, to be written back.
-    const bool typed
-        = std::any_of(std::begin(knownWords), std::end(knownWords), [](QByteArrayView k) { return k == "WORK"; });
-    if (typed && fieldType(p) == ftHome && hasTypeWord(p, "WORK")) {
+    if (type == ftHome && hasTypeWord(p, "WORK")) {
         if (!kept.isEmpty() && kept.front().Name == QLatin1String("TYPE"))
             kept.front().Value.prepend(QLatin1String("WORK,"));
         else
@@ -569,7 +569,7 @@ constexpr QByteArrayView s_newerNames[]
 bool isLackedName(ContactReader &r, QByteArrayView name)
 {
     return startsWithNoCase(name, "X-") && name.size() > 2
-        && vCardVersionLacks(r.contact->vCardVersion(), QString::fromLatin1(name.sliced(2)));
+        && vCardVersionLacks(r.contact->vCardVersion(), QLatin1StringView(name.sliced(2)));
 }
 
 // A property's name without the "X-" that the writer put before a 4.0 name (X-KIND gives
@@ -602,7 +602,7 @@ void readUrl(ContactReader &r, const VCardProperty &p)
     TvWebsite *website = r.contact->AddWebsite(r.text(p));
     website->WebsiteType = fieldType(p);
     website->Preferred = p.parametersContain("PREF");
-    tagItem(r, p, *website, s_itemWords, { "VALUE" });
+    tagItem(r, p, *website, s_itemWords, { "VALUE" }, website->WebsiteType);
 }
 
 // IMPP;TYPE=home:xmpp:jane@example.com, and the vendor lines of the same meaning.
@@ -613,7 +613,7 @@ void readImpp(ContactReader &r, const VCardProperty &p)
     impp->Address = r.text(p);
     impp->ImppType = fieldType(p);
     impp->Preferred = p.parametersContain("PREF");
-    tagItem(r, p, *impp, s_itemWords);
+    tagItem(r, p, *impp, s_itemWords, {}, impp->ImppType);
 }
 
 void readGender(ContactReader &r, const VCardProperty &p)
@@ -764,8 +764,9 @@ void readOther(ContactReader &r, const VCardProperty &p)
     // so that each version writes it in its own form.
     QByteArray dataUri;
     bool fromDataUri = false;
-    if (!property->Base64 && r.contact->vCardVersion() == vv40
-        && startsWithNoCase(trimmedView(p.valueBytes()), "DATA:")) {
+    // The first piece tells whether it can be one: no copy of every kept value.
+    const QByteArrayView firstPiece = trimmedView(p.firstPiece);
+    if (!property->Base64 && r.contact->vCardVersion() == vv40 && startsWithNoCase(firstPiece, "DATA")) {
         dataUri = base64Data(p.valueBytes());
         const qsizetype comma = dataUri.indexOf(',');
         const QByteArrayView meta = comma < 0 ? QByteArrayView() : QByteArrayView(dataUri).first(comma);
@@ -982,7 +983,7 @@ void readOrganization(ContactReader &r, const VCardProperty &p)
 {
     const qsizetype separators = r.utf8Value(p).count(';');
     TvContact &contact = *r.contact;
-    if (contact.Organizations().isEmpty())
+    if (!p.parameters.isEmpty() && contact.Organizations().isEmpty())
         keepParameters(r, p, QStringLiteral("ORG"));
     if (separators < 2 && contact.Organizations().isEmpty()) {
         // Name and department of the first ORG, the common case: the short texts shared
@@ -1038,7 +1039,9 @@ void readRevision(ContactReader &r, const VCardProperty &p)
 // string of its own unless it holds an escape.
 void readCategories(ContactReader &r, const VCardProperty &p)
 {
-    if (r.contact->CategoryCount() == 0)
+    // The parameters of the first line (looked at first: most lines have none, and a
+    // category count walks every category read so far).
+    if (!p.parameters.isEmpty() && r.contact->Category(0).isEmpty())
         keepParameters(r, p, QStringLiteral("CATEGORIES"));
     const QString value = r.plainText(p);
     const auto add = [&](QStringView item, bool escaped) {
@@ -1116,7 +1119,7 @@ void readEmail(ContactReader &r, const VCardProperty &p)
     email->Preferred = p.parametersContain("PREF");
     email->EmailType = fieldType(p);
     email->EmailAddress = withoutScheme(r.text(p), QLatin1String("mailto:"));
-    tagItem(r, p, *email, s_emailWords);
+    tagItem(r, p, *email, s_emailWords, {}, email->EmailType);
 }
 
 void readPhone(ContactReader &r, const VCardProperty &p)
@@ -1126,7 +1129,7 @@ void readPhone(ContactReader &r, const VCardProperty &p)
     phone->Preferred = p.parametersContain("PREF");
     phone->PhoneType = phoneTypes(p);
     phone->FieldType = fieldType(p);
-    tagItem(r, p, *phone, s_phoneTypeWords, { "VALUE" });
+    tagItem(r, p, *phone, s_phoneTypeWords, { "VALUE" }, phone->FieldType);
 }
 
 // ADR: post office box; extended address; street; city; region; postal code; country.
@@ -1140,7 +1143,7 @@ void readAddress(ContactReader &r, const VCardProperty &p)
     QString *const fields[] = { &address->POBox, &address->Number, &address->Street, &address->City, &address->Region,
         &address->PostCode, &address->Country };
     r.components(p, fields, 7);
-    tagItem(r, p, *address, s_itemWords, { "LABEL" });
+    tagItem(r, p, *address, s_itemWords, { "LABEL" }, address->AddressType);
     r.rememberedAddress = address;
 }
 

@@ -19,6 +19,8 @@
 // Only what the contact holds is written: no revision or sort string is made up. Each
 // dialect has its own parameters: 2.1 TEL;VOICE;CELL, ENCODING=BASE64 and VALUE=URL; 3.0
 // TYPE= lists, ENCODING=b and VALUE=URI; 4.0 PREF=1, N;SORT-AS, data: URIs for inline data.
+// A property a version lacks is written "X-" and its name there (2.1 X-NICKNAME, 4.0
+// X-LABEL), which the reader takes back.
 // Text values are escaped (\\ \, \; \n) so that "Acme; Sales, Inc." comes back as it was
 // written. vCard 2.1 has no "\n": there a value holding a line break or a non-ASCII letter
 // is quoted-printable (UTF-8 bytes, CHARSET=UTF-8), with soft line breaks in place of folds.

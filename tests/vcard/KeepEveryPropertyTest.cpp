@@ -437,7 +437,7 @@ TEST(KeptCopies, assignCopiesEveryKeptValue)
 {
     TvCard card;
     card.InsertFromBytes(cardOf("3.0",
-        "N:Doe;Jane;;Dr.;PhD\r\nTITLE:A\r\nTITLE:B\r\nORG:X;Y;Z\r\nitem1.EMAIL:j@example.com\r\n"
+        "N;LANGUAGE=en:Doe\\,Jr;Jane;;Dr.;PhD\r\nTITLE:A\r\nTITLE:B\r\nORG:X;Y;Z\r\nitem1.EMAIL:j@example.com\r\n"
         "item1.X-ABLabel:Mine\r\nIMPP:sip:j@example.com\r\nX-ABDATE:2001-01-01\r\nX-EVOLUTION-SPOUSE:J\r\n"
         "BDAY:--0102\r\nX-ODD;A=1:value\r\nURL;TYPE=WORK:https://w.example\r\n"));
     const TvContact &original = *card.vContacts()[0];
@@ -445,6 +445,28 @@ TEST(KeptCopies, assignCopiesEveryKeptValue)
     copy.Assign(&original);
     EXPECT_EQ(ContactDump::firstDifference(ContactDump::lines(original), ContactDump::lines(copy)), std::string());
     EXPECT_GT(ContactDump::lines(copy).size(), 12);
+    EXPECT_EQ(copy.NameAsWritten(), u"Doe\\,Jr;Jane;;Dr.;PhD"_qs);
+    EXPECT_EQ(copy.FieldParameters(u"N"), (TvParameters { { u"LANGUAGE"_qs, u"en"_qs } }));
+}
+
+// N as written says which comma is the name's own only while the parts are what it says:
+// a name changed after reading is written from its parts; 2.1 writes every comma as is.
+TEST(KeptName, theNameAsWrittenIsUsedOnlyForTheSameParts)
+{
+    TvCard card;
+    card.InsertFromBytes(cardOf("3.0", "N:Doe\\,Jr;John;Richter,James;;\r\n"));
+    ASSERT_EQ(card.vContacts().Count(), 1);
+    TvContact &contact = *card.vContacts()[0];
+    EXPECT_TRUE(writtenLines(contact, vv30).contains(u"N:Doe\\,Jr;John;Richter,James;;"_qs));
+    EXPECT_TRUE(writtenLines(contact, vv21).contains(u"N:Doe,Jr;John;Richter,James;;"_qs));
+    contact.SetFirstName(u"Jack"_qs);
+    EXPECT_TRUE(writtenLines(contact, vv30).contains(u"N:Doe,Jr;Jack;Richter,James;;"_qs))
+        << writtenLines(contact, vv30).join(u'\n').toStdString();
+    // A 2.1 comma is the name's own: 3.0 escapes it.
+    TvCard old;
+    old.InsertFromBytes(cardOf("2.1", "N:Doe,Jr;John;;;\r\n"));
+    ASSERT_EQ(old.vContacts().Count(), 1);
+    EXPECT_TRUE(writtenLines(*old.vContacts()[0], vv30).contains(u"N:Doe\\,Jr;John;;;"_qs));
 }
 
 // What a 4.0 card lacks a line for in 3.0 comes back under the name it had.
