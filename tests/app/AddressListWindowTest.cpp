@@ -58,7 +58,7 @@ protected:
     }
 
     // Answers the mapping step: looks at it (what), then presses Import or Cancel.
-    void answerStep(std::function<void(TfmImportMapping &)> what, bool import = true)
+    void answerStep(const std::function<void(TfmImportMapping &)> &what, bool import = true)
     {
         ui.dialogAnswer = [this, what, import](QDialog &dialog) {
             auto *step = qobject_cast<TfmImportMapping *>(&dialog);
