@@ -365,7 +365,7 @@ void TfmCardimex::OpenVCFFile(const QString &aFileName, bool clearFirst)
 void TfmCardimex::showSourceText()
 {
     // A contact of an address list: its row, read anew when the page is next shown.
-    if (const std::optional<QString> row = AddressListOpen::sourceText(CurrentContact())) {
+    if (const std::optional<QString> row = AddressListOpen::sourceText(this, CurrentContact())) {
         meSource->setPlainText(*row);
         return;
     }
@@ -402,7 +402,7 @@ void TfmCardimex::LoadVCFFile(const QString &aFileName, bool clearFirst)
         }
         if (clearFirst)
             m_loadedFiles.clear();
-        if (AddressListOpen::insert(*m_vCard, aFileName, clearFirst)) {
+        if (AddressListOpen::insert(this, *m_vCard, aFileName, clearFirst)) {
             // An address list: its rows are the contacts.
         } else if (!m_sourceBytes.isNull()
             && edFilename->text() == QDir::toNativeSeparators(QFileInfo(aFileName).absoluteFilePath())) {

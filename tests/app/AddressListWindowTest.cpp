@@ -277,6 +277,29 @@ TEST_F(AddressListWindow, damagedRowsAreSaidAndTheOthersLoad)
     EXPECT_TRUE(source.contains(u"Column 3: surplus (not imported)"_qs)) << source.toStdString();
 }
 
+// The rows are the window's: a vCard's contact added beside a list's shows its file, and
+// another window knows none of the first one's rows.
+TEST_F(AddressListWindow, theSourcePageShowsARowOnlyForTheListsContacts)
+{
+    const QString list = writeFile(QStringLiteral("kunden.csv"), HandMade);
+    create().CheckBox1->setChecked(false);
+    answerStep(nullptr);
+    ASSERT_EQ(window->OpenFiles({ list }), 1);
+    EXPECT_TRUE(sourcePage().contains(u"kunden.csv, line 2"_qs));
+    ASSERT_EQ(window->OpenFiles({ fixture("one-contact.vcf") }), 1);
+    for (int i = 0; i < window->ContactList().count(); ++i) {
+        window->lvContacts->setCurrentIndex(window->lvContacts->model()->index(i, 0));
+        window->lvContactsClick();
+        const bool fromList = window->CurrentContact()->FullName() != u"Second File"_qs;
+        const QString source = sourcePage();
+        EXPECT_EQ(source.contains(u"BEGIN:VCARD"_qs), !fromList) << source.toStdString();
+        EXPECT_EQ(source.contains(u", line "_qs), fromList) << source.toStdString();
+    }
+    window.reset();
+    create().OpenVCFFile(fixture("one-contact.vcf"));
+    EXPECT_TRUE(sourcePage().contains(u"BEGIN:VCARD"_qs));
+}
+
 // The step in English and in German: its texts come from the language files, and it
 // paints. With CARDIMEX_SHOTS_DIR set, each is saved there as a PNG to look at.
 TEST_F(AddressListWindow, theStepSpeaksTheChosenLanguageAndPaints)
