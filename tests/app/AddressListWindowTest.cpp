@@ -4,6 +4,7 @@
 // then list and convert as a vCard file's do, the Source page shows each contact's row,
 // and a list that cannot be read or a step cancelled changes nothing.
 #include "ImportMappingDialog.h"
+#include "WindowChildren.h"
 #include "WindowTest.h"
 #include "translator.h"
 
@@ -84,9 +85,9 @@ protected:
 
     QString sourcePage()
     {
-        window->pcMain->setCurrentWidget(window->tsContacts);
-        window->pcMain->setCurrentWidget(window->tsSource);
-        return window->meSource->toPlainText();
+        named<QTabWidget>(*window, "pcMain")->setCurrentWidget(named<QWidget>(*window, "tsContacts"));
+        named<QTabWidget>(*window, "pcMain")->setCurrentWidget(named<QWidget>(*window, "tsSource"));
+        return named<QPlainTextEdit>(*window, "meSource")->toPlainText();
     }
 
     QTemporaryDir work;
@@ -122,8 +123,8 @@ TEST_F(AddressListWindow, theMappingStepPresetsWhatItKnowsAndKeepsWhatTheUserCho
     EXPECT_EQ(steps, 1);
     EXPECT_EQ(ui.messages, QStringList());
     EXPECT_EQ(listedNames(), QStringList({ "Jane Roe", "Max Muster" }));
-    EXPECT_EQ(window->edPhoneWork->text(), QStringLiteral("030 1234567"));
-    EXPECT_EQ(window->edFilename->text(), QDir::toNativeSeparators(list));
+    EXPECT_EQ(named<QLineEdit>(*window, "edPhoneWork")->text(), QStringLiteral("030 1234567"));
+    EXPECT_EQ(named<QLineEdit>(*window, "edFilename")->text(), QDir::toNativeSeparators(list));
     EXPECT_EQ(window->RecentFiles().value(0), list);
     const TvContact *jane = window->CurrentContact();
     ASSERT_NE(jane, nullptr);
@@ -155,7 +156,7 @@ TEST_F(AddressListWindow, aColumnNoFieldNamesIsImportedAsItsHeaderSays)
         EXPECT_EQ(step.chooser(2)->itemData(1).toString(), QStringLiteral("none"));
     });
     ASSERT_EQ(window->OpenFiles({ list }), 1);
-    EXPECT_EQ(window->edPhoneCell->text(), QStringLiteral("0170 1234"));
+    EXPECT_EQ(named<QLineEdit>(*window, "edPhoneCell")->text(), QStringLiteral("0170 1234"));
 }
 
 // Cancel leaves the contacts shown, the path and the recent files as they were, and says
@@ -163,7 +164,7 @@ TEST_F(AddressListWindow, aColumnNoFieldNamesIsImportedAsItsHeaderSays)
 TEST_F(AddressListWindow, aCancelledStepOrAnUnreadableListChangesNothing)
 {
     create().OpenVCFFile(fixture("four-contacts.vcf"));
-    window->CheckBox1->setChecked(true);
+    named<QCheckBox>(*window, "CheckBox1")->setChecked(true);
     const QStringList before = listedNames();
     const QString list = writeFile(QStringLiteral("kunden.csv"), HandMade);
     answerStep(nullptr, false);
@@ -171,7 +172,7 @@ TEST_F(AddressListWindow, aCancelledStepOrAnUnreadableListChangesNothing)
     EXPECT_EQ(steps, 1);
     EXPECT_EQ(listedNames(), before);
     EXPECT_EQ(ui.messages, QStringList());
-    EXPECT_EQ(window->edFilename->text(), QDir::toNativeSeparators(fixture("four-contacts.vcf")));
+    EXPECT_EQ(named<QLineEdit>(*window, "edFilename")->text(), QDir::toNativeSeparators(fixture("four-contacts.vcf")));
 
     const QString picture = writeFile(QStringLiteral("photo.csv"), QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0", 18));
     answerStep(nullptr);
@@ -210,7 +211,7 @@ TEST_F(AddressListWindow, aCancelledStepOrAnUnreadableListChangesNothing)
 TEST_F(AddressListWindow, workbooksOpenEveryWayAndConvertToVCards)
 {
     create();
-    window->CheckBox1->setChecked(true);
+    named<QCheckBox>(*window, "CheckBox1")->setChecked(true);
     answerStep(nullptr);
     ui.answers = { Tables + u"contacts.xlsx"_qs };
     window->btBrowseClick();
@@ -239,18 +240,18 @@ TEST_F(AddressListWindow, workbooksOpenEveryWayAndConvertToVCards)
     ASSERT_TRUE(enter.isAccepted());
     QDropEvent dropEvent(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(window.get(), &dropEvent);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->edFilename->text().endsWith(u"contacts.ods"_qs); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return named<QLineEdit>(*window, "edFilename")->text().endsWith(u"contacts.ods"_qs); }, 5000));
     EXPECT_EQ(listedNames().size(), 3);
     EXPECT_TRUE(sourcePage().contains(u"contacts.ods"_qs));
 
     // From Recent: the XLS from the command line ("Open with"), then the XLSX again.
     window->OpenFromCommandLine({ Tables + u"contacts.xls"_qs });
     EXPECT_EQ(listedNames().size(), 3);
-    EXPECT_TRUE(window->edFilename->text().endsWith(u"contacts.xls"_qs));
-    const QList<QAction *> recent = window->mnRecent->actions();
+    EXPECT_TRUE(named<QLineEdit>(*window, "edFilename")->text().endsWith(u"contacts.xls"_qs));
+    const QList<QAction *> recent = named<QMenu>(*window, "Recent1")->actions();
     ASSERT_GE(recent.size(), 3);
     recent.at(2)->trigger(); // the oldest: the XLSX
-    EXPECT_TRUE(window->edFilename->text().endsWith(u"contacts.xlsx"_qs)) << window->edFilename->text().toStdString();
+    EXPECT_TRUE(named<QLineEdit>(*window, "edFilename")->text().endsWith(u"contacts.xlsx"_qs)) << named<QLineEdit>(*window, "edFilename")->text().toStdString();
     EXPECT_EQ(steps, 4);
     EXPECT_EQ(ui.messages, QStringList());
 }
@@ -270,7 +271,7 @@ TEST_F(AddressListWindow, damagedRowsAreSaidAndTheOthersLoad)
     const QString message = ui.messages.first();
     EXPECT_TRUE(message.contains(u"line 3"_qs) && message.contains(u"line 4"_qs)) << message.toStdString();
     EXPECT_TRUE(message.startsWith(u"Some rows of "_qs)) << message.toStdString();
-    window->lvContacts->setCurrentIndex(window->lvContacts->model()->index(2, 0));
+    named<QListView>(*window, "lvContacts")->setCurrentIndex(named<QListView>(*window, "lvContacts")->model()->index(2, 0));
     window->lvContactsClick();
     const QString source = sourcePage();
     EXPECT_TRUE(source.contains(u"damaged.csv, line 3"_qs)) << source.toStdString();

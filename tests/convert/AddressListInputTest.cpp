@@ -155,9 +155,42 @@ bool writerMakes(const QString &header, const QString &before, const QString &af
         return versionChosen;
     if (header == u"Product ID")
         return true;
+    // vCard has one way to write a line break: a bare CR (gammu's test card) comes back as LF.
+    if (before.contains(u'\r')
+        && QString(before).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n') == after)
+        return true;
     if (header.startsWith(u"E-mail") && header.endsWith(u"Display Name")) // "Name (address)"
         return after.endsWith(QStringLiteral(" (") + before.trimmed() + u')');
     return (header == u"Full Name" || header == u"File As") && before.trimmed().isEmpty();
+}
+
+// Google's custom fields as "label=value" pairs, sorted: the kept properties behind them
+// are written back grouped by kind, so their numbering may change, not their pairs.
+QStringList customFields(const QStringList &header, const QStringList &line)
+{
+    QStringList pairs;
+    for (qsizetype c = 0; c + 1 < header.size(); ++c) {
+        if (header[c].startsWith(u"Custom Field ") && header[c].endsWith(u" - Label"))
+            pairs << line[c].trimmed() + u'=' + line[c + 1].trimmed(); // as the cells are compared
+    }
+    pairs.sort();
+    return pairs;
+}
+
+// The kind of a related person without a name: Evolution writes empty X-EVOLUTION-MANAGER
+// and -ASSISTANT lines, which a table shows as a label beside an empty value; a row with no
+// name in it gives no related person, so the kind cannot come back.
+bool kindOfNobody(const QStringList &header, const QStringList &line, qsizetype c)
+{
+    QString value = header[c];
+    if (value.startsWith(u"Relation ") && value.endsWith(u" - Label"))
+        value.replace(QStringLiteral(" - Label"), QStringLiteral(" - Value"));
+    else if (value.startsWith(u"Related ") && (value.endsWith(u" Type") || value.endsWith(u" Property")))
+        value = value.first(value.lastIndexOf(u' ')) + QStringLiteral(" Value");
+    else
+        return false;
+    const qsizetype v = header.indexOf(value);
+    return v >= 0 && line[v].trimmed().isEmpty();
 }
 
 TTable tableOf(const QString &name, const TTableColumns &columns, const QList<const TvContact *> &contacts,
@@ -256,7 +289,14 @@ TEST(AddressListInput, corpusTablesOfEveryLayoutBecomeVCardsThatGiveTheSameTable
                     if (layout == TLayout::Outlook) {
                         EXPECT_EQ(outlookPhones(header, line), outlookPhones(header, want)) << path.toStdString();
                     }
+                    EXPECT_EQ(customFields(header, line).join(u'\n').toStdString(),
+                        customFields(header, want).join(u'\n').toStdString())
+                        << path.toStdString();
                     for (qsizetype c = 0; c < line.size(); ++c) {
+                        if (header[c].startsWith(u"Custom Field "))
+                            continue; // compared as pairs above
+                        if (kindOfNobody(header, want, c))
+                            continue;
                         if (line[c].trimmed() != want[c].trimmed()
                             && !writerMakes(header[c], want[c], line[c], version.has_value()))
                             ADD_FAILURE()
