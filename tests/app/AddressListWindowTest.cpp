@@ -240,7 +240,8 @@ TEST_F(AddressListWindow, workbooksOpenEveryWayAndConvertToVCards)
     ASSERT_TRUE(enter.isAccepted());
     QDropEvent dropEvent(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(window.get(), &dropEvent);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return named<QLineEdit>(*window, "edFilename")->text().endsWith(u"contacts.ods"_qs); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return named<QLineEdit>(*window, "edFilename")->text().endsWith(u"contacts.ods"_qs); }, 5000));
     EXPECT_EQ(listedNames().size(), 3);
     EXPECT_TRUE(sourcePage().contains(u"contacts.ods"_qs));
 
@@ -251,7 +252,8 @@ TEST_F(AddressListWindow, workbooksOpenEveryWayAndConvertToVCards)
     const QList<QAction *> recent = named<QMenu>(*window, "Recent1")->actions();
     ASSERT_GE(recent.size(), 3);
     recent.at(2)->trigger(); // the oldest: the XLSX
-    EXPECT_TRUE(named<QLineEdit>(*window, "edFilename")->text().endsWith(u"contacts.xlsx"_qs)) << named<QLineEdit>(*window, "edFilename")->text().toStdString();
+    EXPECT_TRUE(named<QLineEdit>(*window, "edFilename")->text().endsWith(u"contacts.xlsx"_qs))
+        << named<QLineEdit>(*window, "edFilename")->text().toStdString();
     EXPECT_EQ(steps, 4);
     EXPECT_EQ(ui.messages, QStringList());
 }
@@ -271,7 +273,8 @@ TEST_F(AddressListWindow, damagedRowsAreSaidAndTheOthersLoad)
     const QString message = ui.messages.first();
     EXPECT_TRUE(message.contains(u"line 3"_qs) && message.contains(u"line 4"_qs)) << message.toStdString();
     EXPECT_TRUE(message.startsWith(u"Some rows of "_qs)) << message.toStdString();
-    named<QListView>(*window, "lvContacts")->setCurrentIndex(named<QListView>(*window, "lvContacts")->model()->index(2, 0));
+    named<QListView>(*window, "lvContacts")
+        ->setCurrentIndex(named<QListView>(*window, "lvContacts")->model()->index(2, 0));
     window->lvContactsClick();
     const QString source = sourcePage();
     EXPECT_TRUE(source.contains(u"damaged.csv, line 3"_qs)) << source.toStdString();
@@ -283,13 +286,15 @@ TEST_F(AddressListWindow, damagedRowsAreSaidAndTheOthersLoad)
 TEST_F(AddressListWindow, theSourcePageShowsARowOnlyForTheListsContacts)
 {
     const QString list = writeFile(QStringLiteral("kunden.csv"), HandMade);
-    create().CheckBox1->setChecked(false);
+    create();
+    named<QCheckBox>(*window, "CheckBox1")->setChecked(false);
     answerStep(nullptr);
     ASSERT_EQ(window->OpenFiles({ list }), 1);
     EXPECT_TRUE(sourcePage().contains(u"kunden.csv, line 2"_qs));
     ASSERT_EQ(window->OpenFiles({ fixture("one-contact.vcf") }), 1);
     for (int i = 0; i < window->ContactList().count(); ++i) {
-        window->lvContacts->setCurrentIndex(window->lvContacts->model()->index(i, 0));
+        auto *view = named<QListView>(*window, "lvContacts");
+        view->setCurrentIndex(view->model()->index(i, 0));
         window->lvContactsClick();
         const bool fromList = window->CurrentContact()->FullName() != u"Second File"_qs;
         const QString source = sourcePage();
