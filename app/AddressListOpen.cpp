@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 
 #include <memory>
 #include <new>
@@ -44,12 +45,28 @@ std::unique_ptr<Prepared> &prepared()
     return pending;
 }
 
-// The row of each contact read from a list; the entries go when their contacts are freed
-// (a load that clears) and with the program.
+// The row of each contact the window read from a list; the entries go when their
+// contacts are freed (a load that clears, the window closed).
 std::unordered_map<const TvContact *, ContactRow> &contactRows()
 {
     static std::unordered_map<const TvContact *, ContactRow> rows;
     return rows;
+}
+
+// The window the rows are of: gone (null), its contacts are gone too.
+QPointer<QObject> &rowsOwner()
+{
+    static QPointer<QObject> owner;
+    return owner;
+}
+
+bool ownsRows(const QObject *owner)
+{
+    if (!rowsOwner() || rowsOwner() != owner) {
+        contactRows().clear();
+        return false;
+    }
+    return true;
 }
 
 QString shown(const QString &path)
@@ -148,10 +165,11 @@ bool prepare(const QString &path, TAppSettings &settings, QWidget *parent)
     return true;
 }
 
-bool insert(TvCard &card, const QString &path, bool clearFirst)
+bool insert(QObject *owner, TvCard &card, const QString &path, bool clearFirst)
 {
-    if (clearFirst)
+    if (clearFirst || !ownsRows(owner))
         contactRows().clear();
+    rowsOwner() = owner;
     const QString absolute = QFileInfo(path).absoluteFilePath();
     std::unique_ptr<Prepared> list;
     if (prepared() && prepared()->path == absolute)
@@ -200,8 +218,10 @@ bool insert(TvCard &card, const QString &path, bool clearFirst)
     return true;
 }
 
-std::optional<QString> sourceText(const TvContact *contact)
+std::optional<QString> sourceText(const QObject *owner, const TvContact *contact)
 {
+    if (!ownsRows(owner))
+        return std::nullopt;
     const auto found = contactRows().find(contact);
     if (!contact || found == contactRows().end())
         return std::nullopt;

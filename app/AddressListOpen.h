@@ -8,13 +8,14 @@
 //   if (AddressListOpen::isAddressList(fileName) && !AddressListOpen::prepare(fileName, settings, this))
 //       continue; // said why, or cancelled
 //   ...
-//   if (AddressListOpen::insert(card, fileName, clearFirst)) ... // else read as vCards
+//   if (AddressListOpen::insert(this, card, fileName, clearFirst)) ... // else read as vCards
 #pragma once
 
 #include <QString>
 
 #include <optional>
 
+class QObject;
 class QWidget;
 class TAppSettings;
 class TvCard;
@@ -36,15 +37,16 @@ QString openFilter();
 // leaves the list and its mapping for insert().
 bool prepare(const QString &path, TAppSettings &settings, QWidget *parent);
 
-// The load's hook, after the contacts shown were cleared (clearFirst) or not: forgets the
-// rows of contacts that were freed; for an address list appends its contacts (mapped as
-// prepare() left it, else as its headers say) and returns true; false for a file that is
-// no address list. Throws the readers' errors; rows that could not be read whole are
-// shown in one message.
-bool insert(TvCard &card, const QString &path, bool clearFirst);
+// The load's hook in the window owner, after the contacts shown were cleared (clearFirst)
+// or not: forgets the rows of contacts that were freed; for an address list appends its
+// contacts (mapped as prepare() left it, else as its headers say) and returns true;
+// false for a file that is no address list. Throws the readers' errors; rows that could
+// not be read whole are shown in one message.
+bool insert(QObject *owner, TvCard &card, const QString &path, bool clearFirst);
 
-// The Source page of a contact read from an address list: the file and the line (or the
-// sheet and row), then each column's header and value; none for another contact.
-std::optional<QString> sourceText(const TvContact *contact);
+// The Source page of a contact that owner read from an address list: the file and the
+// line (or the sheet and row), then each column's header and value; none for another
+// contact (or another window's).
+std::optional<QString> sourceText(const QObject *owner, const TvContact *contact);
 
 } // namespace AddressListOpen

@@ -302,7 +302,8 @@ void TfmCardimex::OpenVCFFile(const QString &aFileName, bool clearFirst)
 
 void TfmCardimex::showSourceText()
 {
-    if (const std::optional<QString> row = AddressListOpen::sourceText(CurrentContact())) {
+    // A contact of an address list: its row, read anew when the page is next shown.
+    if (const std::optional<QString> row = AddressListOpen::sourceText(this, CurrentContact())) {
         m_source->showInstead(*row);
         return;
     }
@@ -330,7 +331,7 @@ void TfmCardimex::LoadVCFFile(const QString &aFileName, bool clearFirst)
         }
         if (clearFirst)
             m_loadedFiles.clear();
-        if (AddressListOpen::insert(*m_vCard, aFileName, clearFirst)) {
+        if (AddressListOpen::insert(this, *m_vCard, aFileName, clearFirst)) {
             // An address list: its rows are the contacts.
         } else if (!m_source->keptBytes().isNull() && m_source->fileName() == QFileInfo(aFileName).absoluteFilePath()) {
             m_vCard->InsertFromBytes(m_source->keptBytes(), aFileName);

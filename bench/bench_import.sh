@@ -12,11 +12,11 @@
 # Needs ../shared/bench/gen_vcards.py and Debian's python3-vobject and python3-openpyxl
 # (scripts/install-deps.sh --test).
 #
-# Measured on a 15-core machine (100,000 rows, 3 runs, medians): the google CSV (36.7 MiB)
-# in 1.51 s against the peer's 22.6 s (15.0x), peak 229 MiB against 14 MiB (the peer
+# Measured on a 15-core machine (100,000 rows, 3 runs, medians): the google CSV (37.6 MiB)
+# in 1.57 s against the peer's 24.7 s (15.7x), peak 224 MiB against 14 MiB (the peer
 # writes each card as it reads its row; we sort the contacts by display name first, so
-# hold them all); the XLSX (14.8 MiB, 93 MiB of XML inflated) in 2.59 s against 30.6 s
-# (11.8x), peak 327 MiB against openpyxl's 119 MiB.
+# hold them all); the XLSX (15.1 MiB, 93 MiB of XML inflated) in 2.98 s against 33.4 s
+# (11.2x), peak 328 MiB against openpyxl's 119 MiB.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}

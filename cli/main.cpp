@@ -696,12 +696,12 @@ TImportOptions importOptions(const Options &options)
     import.userMapping = options.userMapping;
     import.table.codePage = options.inputCodePage;
     import.keepRows = false; // the contacts are what is written
+    // A number is a sheet's place, unless a sheet is named so ("2019").
     bool isNumber = false;
     const int sheet = options.sheet.toInt(&isNumber);
+    import.table.sheetName = options.sheet;
     if (isNumber && sheet >= 1)
         import.table.sheetIndex = sheet - 1;
-    else
-        import.table.sheetName = options.sheet;
     return import;
 }
 

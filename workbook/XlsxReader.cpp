@@ -359,7 +359,6 @@ private:
     void readRows(QXmlStreamReader &xml, RowSink &sink)
     {
         qsizetype rowNumber = 0;
-        ParsedRow row;
         while (!xml.atEnd() && !xml.hasError() && !sink.abandoned) {
             xml.readNext();
             if (!xml.isStartElement())
@@ -373,6 +372,7 @@ private:
                     return;
                 }
                 rowNumber = numbered ? number : rowNumber + 1;
+                ParsedRow row;
                 row.number = rowNumber;
                 readRow(xml, row);
                 if (sink.inPieces)

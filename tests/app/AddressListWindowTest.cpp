@@ -59,7 +59,7 @@ protected:
     }
 
     // Answers the mapping step: looks at it (what), then presses Import or Cancel.
-    void answerStep(std::function<void(TfmImportMapping &)> what, bool import = true)
+    void answerStep(const std::function<void(TfmImportMapping &)> &what, bool import = true)
     {
         ui.dialogAnswer = [this, what, import](QDialog &dialog) {
             auto *step = qobject_cast<TfmImportMapping *>(&dialog);
@@ -279,6 +279,31 @@ TEST_F(AddressListWindow, damagedRowsAreSaidAndTheOthersLoad)
     const QString source = sourcePage();
     EXPECT_TRUE(source.contains(u"damaged.csv, line 3"_qs)) << source.toStdString();
     EXPECT_TRUE(source.contains(u"Column 3: surplus (not imported)"_qs)) << source.toStdString();
+}
+
+// The rows are the window's: a vCard's contact added beside a list's shows its file, and
+// another window knows none of the first one's rows.
+TEST_F(AddressListWindow, theSourcePageShowsARowOnlyForTheListsContacts)
+{
+    const QString list = writeFile(QStringLiteral("kunden.csv"), HandMade);
+    create();
+    named<QCheckBox>(*window, "CheckBox1")->setChecked(false);
+    answerStep(nullptr);
+    ASSERT_EQ(window->OpenFiles({ list }), 1);
+    EXPECT_TRUE(sourcePage().contains(u"kunden.csv, line 2"_qs));
+    ASSERT_EQ(window->OpenFiles({ fixture("one-contact.vcf") }), 1);
+    for (int i = 0; i < window->ContactList().count(); ++i) {
+        auto *view = named<QListView>(*window, "lvContacts");
+        view->setCurrentIndex(view->model()->index(i, 0));
+        window->lvContactsClick();
+        const bool fromList = window->CurrentContact()->FullName() != u"Second File"_qs;
+        const QString source = sourcePage();
+        EXPECT_EQ(source.contains(u"BEGIN:VCARD"_qs), !fromList) << source.toStdString();
+        EXPECT_EQ(source.contains(u", line "_qs), fromList) << source.toStdString();
+    }
+    window.reset();
+    create().OpenVCFFile(fixture("one-contact.vcf"));
+    EXPECT_TRUE(sourcePage().contains(u"BEGIN:VCARD"_qs));
 }
 
 // The step in English and in German: its texts come from the language files, and it

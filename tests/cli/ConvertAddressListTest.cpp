@@ -257,6 +257,9 @@ TEST_F(ConvertAddressListTest, sheetChoosesTheWorkbooksSheet)
     ProgramRun result = run({ Tables + u"contacts.xlsx"_qs, u"-o"_qs, out, u"--sheet"_qs, u"1"_qs });
     ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
     EXPECT_EQ(readFile(out).count("BEGIN:VCARD"), 3);
+    result = run({ Tables + u"contacts.xlsx"_qs, u"-o"_qs, path(u"two.vcf"_qs), u"--sheet"_qs, u"2"_qs });
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.err.contains("no sheet named \"2\"")) << result.err.toStdString();
     result = run({ Tables + u"contacts.xlsx"_qs, u"-o"_qs, path(u"two.vcf"_qs), u"--sheet"_qs, u"Adressen"_qs });
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_TRUE(result.err.contains("contacts.xlsx") && result.err.contains("Adressen")) << result.err.toStdString();

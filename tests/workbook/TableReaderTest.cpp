@@ -353,6 +353,13 @@ TEST(XlsxReader, ReadsSheetsInTheWorkbooksOrderAndEveryKindOfCell)
     options.sheetName.clear();
     options.sheetIndex = 1;
     EXPECT_EQ(readTable(fixture("handmade.xlsx"), options).sheetName, QStringLiteral("People"));
+    // A name and a place together (the converter's --sheet 2): the name where a sheet has
+    // it, else the place.
+    options.sheetName = QStringLiteral("2");
+    EXPECT_EQ(readTable(fixture("handmade.xlsx"), options).sheetName, QStringLiteral("People"));
+    options.sheetName = QStringLiteral("notes");
+    EXPECT_EQ(readTable(fixture("handmade.xlsx"), options).sheetName, QStringLiteral("Notes"));
+    options.sheetName.clear();
     options.sheetIndex = 2;
     EXPECT_EQ(errorOf([&] { readTable(fixture("handmade.xlsx"), options); }),
         QStringLiteral("Cannot read \"%1\": it has 2 sheet(s), so no sheet number 3").arg(fixture("handmade.xlsx")));
