@@ -38,7 +38,7 @@ public:
         , m_batchCount(batchCount)
         , m_workerCount(workerCount(batchCount))
     {
-        m_slots.resize(size_t(std::max(m_workerCount, 1) * SlotsPerWorker));
+        m_slots.resize(size_t(std::max(m_workerCount, 1)) * SlotsPerWorker);
         for (int i = 0; i < m_workerCount; ++i)
             m_workers.start([this, i] { work(i); });
     }
