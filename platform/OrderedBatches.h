@@ -38,7 +38,7 @@ public:
         , m_batchCount(batchCount)
         , m_workerCount(workerCount(batchCount))
     {
-        m_slots.resize(size_t(std::max(m_workerCount, 1) * SlotsPerWorker));
+        m_slots.resize(size_t(std::max(m_workerCount, 1)) * SlotsPerWorker);
         for (int i = 0; i < m_workerCount; ++i)
             m_workers.start([this, i] { work(i); });
     }
@@ -59,7 +59,7 @@ public:
     qsizetype batchCount() const { return m_batchCount; }
 
     // Batch number batch, taken in order from 0; valid until the next call. Throws what
-    // make threw for it.
+    // make threw for it, or for the first batch before it that could not be made.
     Batch &take(qsizetype batch)
     {
         Slot &slot = m_slots[size_t(batch) % m_slots.size()];
@@ -70,8 +70,10 @@ public:
         std::unique_lock lock(m_mutex);
         m_taken = batch; // the slot of the batch before is free again
         m_wake.notify_all();
-        m_ready.wait(lock, [&] { return slot.index == batch || m_error; });
-        if (m_error)
+        // A batch after one that could not be made is never made: the taker gets the
+        // error in its place, and every batch before it as made.
+        m_ready.wait(lock, [&] { return slot.index == batch || (m_error && m_errorBatch <= batch); });
+        if (slot.index != batch)
             std::rethrow_exception(m_error);
         return slot.batch;
     }
@@ -105,7 +107,10 @@ private:
             }
             lock.lock();
             if (error) {
-                m_error = error;
+                if (!m_error || batch < m_errorBatch) {
+                    m_error = error;
+                    m_errorBatch = batch;
+                }
                 m_ready.notify_all();
                 return;
             }
@@ -124,6 +129,7 @@ private:
     qsizetype m_next = 0; // the next batch a worker makes
     qsizetype m_taken = 0; // batches before this one are taken: their slots are free
     bool m_stopping = false;
-    std::exception_ptr m_error; // a batch a worker could not make
+    std::exception_ptr m_error; // why the first batch a worker could not make failed
+    qsizetype m_errorBatch = 0; // that batch
     Workers::Group m_workers; // last: its workers end before the members they use
 };
