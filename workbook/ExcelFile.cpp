@@ -433,13 +433,13 @@ void TExcelFile::SaveToStream(
     switch (fileFormat) {
     case TFileFormat::Automatic:
     case TFileFormat::Xls:
-        WriteXls(*this, out);
+        WriteXls(Model(), out);
         break;
     case TFileFormat::Xlsx:
-        WriteXlsx(*this, out, false, m_isTemplate);
+        WriteXlsx(Model(), out, false, m_isTemplate);
         break;
     case TFileFormat::Xlsm:
-        WriteXlsx(*this, out, true, m_isTemplate);
+        WriteXlsx(Model(), out, true, m_isTemplate);
         break;
     case TFileFormat::Text:
         DelimitedText::write(m_model, activeSheet(), out, delimiter, encoding, m_settings);
