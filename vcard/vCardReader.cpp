@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <deque>
 #include <utility>
 #include <vector>
 
@@ -143,7 +144,9 @@ private:
     SharedBytes m_photos;
     QByteArray m_joined; // a value's UTF-8 when it is not one piece of the text (utf8Value)
     qsizetype m_lastProperty = -1; // offset of the last property read
-    std::vector<TvContact *> m_outerCards; // the cards around the open one, innermost last
+    // The cards around the open one, innermost last; a deque, which moves no block as it
+    // grows (cards that never end make it a million long).
+    std::deque<TvContact *> m_outerCards;
 };
 
 // How a value's bytes are text: a quoted-printable value in its CHARSET (phones write
