@@ -14,21 +14,37 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QtGlobal>
 
 namespace {
 
-enum : quint16 { Caption = 12001, Version = 12002, OK = 12003, License = 12004 };
+enum : quint16 {
+    Caption = 12001,
+    Version = 12002,
+    OK = 12003,
+    License = 12004,
+    Description = 12005,
+    QtVersion = 12006,
+    Credits = 12007,
+};
+
+// The libraries the program is built on, by their own names.
+const char *const s_libraries = "Qt, libphonenumber, libdeflate, zlib, FreeXL, libsodium";
 
 } // namespace
 
 const TTextTable &TfmAbout::BuiltInTexts()
 {
     static const TTextTable table {
-        { Caption, "About", "title of the About box" },
+        { Caption, "About %1", "title of the About box; %1: the program's name" },
         { Version, "Version %1", "%1: the version number" },
         { OK, "OK", "button" },
         { License, "Licensed under the GNU General Public License, version 3 or later",
             "the program's licence; the licence's name stays in English" },
+        { Description, "Converts vCard address books into CSV files, Excel workbooks and other vCard versions",
+            "one line under the program's name" },
+        { QtVersion, "Using Qt %1", "%1: the version of the Qt libraries the program runs with" },
+        { Credits, "Built with %1", "%1: a list of library names (Qt, zlib, ...)" },
     };
     return table;
 }
@@ -66,6 +82,9 @@ TfmAbout::TfmAbout(const QString &ProductName, const QString &ProductVersion, co
     QFont bold = laProductName->font();
     bold.setBold(true);
     laProductName->setFont(bold);
+    laDescription = new QLabel(this);
+    laDescription->setObjectName(QStringLiteral("laDescription"));
+    laDescription->setWordWrap(true);
     laVersion = new QLabel(this);
     laVersion->setObjectName(QStringLiteral("laVersion"));
     laVersion->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -76,6 +95,15 @@ TfmAbout::TfmAbout(const QString &ProductName, const QString &ProductVersion, co
     laLicense->setObjectName(QStringLiteral("laLicense"));
     laLicense->setWordWrap(true);
     laLicense->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // The licence's identifier, as package tools and licence lists give it.
+    laLicense->setToolTip(QStringLiteral("GPL-3.0-or-later"));
+    laQtVersion = new QLabel(this);
+    laQtVersion->setObjectName(QStringLiteral("laQtVersion"));
+    laQtVersion->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    laCredits = new QLabel(this);
+    laCredits->setObjectName(QStringLiteral("laCredits"));
+    laCredits->setWordWrap(true);
+    laCredits->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     // The links: blue and bold as links are drawn, the address they open as the hint.
     const auto styleLink = [](TLinkLabel *label) {
@@ -102,9 +130,14 @@ TfmAbout::TfmAbout(const QString &ProductName, const QString &ProductVersion, co
 
     auto *texts = new QVBoxLayout;
     texts->addWidget(laProductName);
+    texts->addWidget(laDescription);
+    texts->addSpacing(6);
     texts->addWidget(laVersion);
+    texts->addWidget(laQtVersion);
+    texts->addSpacing(6);
     texts->addWidget(laCopyright);
     texts->addWidget(laLicense);
+    texts->addWidget(laCredits);
     auto *top = new QHBoxLayout;
     top->addWidget(Image1, 0, Qt::AlignTop);
     top->addSpacing(12);
@@ -133,10 +166,13 @@ TfmAbout::~TfmAbout()
 
 void TfmAbout::PostTranslate()
 {
-    setWindowTitle(m_texts.text(Caption));
-    laVersion->setText(QString(m_texts.text(Version)).replace(QLatin1String("%1"), m_version));
+    setWindowTitle(FillPlaceholders(m_texts.text(Caption), { laProductName->text() }));
+    laDescription->setText(m_texts.text(Description));
+    laVersion->setText(FillPlaceholders(m_texts.text(Version), { m_version }));
+    laQtVersion->setText(FillPlaceholders(m_texts.text(QtVersion), { QString::fromLatin1(qVersion()) }));
     OKButton->setText(m_texts.text(OK));
     laLicense->setText(m_texts.text(License));
+    laCredits->setText(FillPlaceholders(m_texts.text(Credits), { QString::fromLatin1(s_libraries) }));
 }
 
 void TfmAbout::ShowForm(const QString &ProductName, const QString &ProductVersion, const QString &ProductURL,

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The About box (fmAbout): the program's icon, name, version and copyright line, a link
-// to the product's site and one to the maker's. A link whose address is empty is not
+// The About box (fmAbout, "About Cardimex"): the program's icon, name and what it does in
+// one line, its version and the version of Qt it runs with, the copyright line, the
+// licence and the libraries it is built with, a link to the product's site and one to
+// the maker's. A link whose address is empty is not
 // shown, so a build without web addresses shows no dead link.
 #pragma once
 
@@ -38,9 +40,12 @@ public:
 
     QLabel *Image1 = nullptr;
     QLabel *laProductName = nullptr;
+    QLabel *laDescription = nullptr; // what the program does, in one line
     QLabel *laVersion = nullptr;
+    QLabel *laQtVersion = nullptr; // the Qt the program runs with (qVersion)
     TLinkLabel *laCopyright = nullptr;
     QLabel *laLicense = nullptr; // GPL-3.0-or-later
+    QLabel *laCredits = nullptr; // the libraries the program is built with
     TLinkLabel *www = nullptr; // the product's site
     TLinkLabel *laMakerURL = nullptr; // the maker's site
     QPushButton *OKButton = nullptr;

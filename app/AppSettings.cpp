@@ -75,3 +75,55 @@ bool TAppSettings::TextToBoolean(const QString &text, bool defaultValue)
         return false;
     return defaultValue;
 }
+
+// ---------------------------------------------------------------------------------------
+// Recent files
+
+static QString recentFileKey(int number)
+{
+    return QStringLiteral("recent\\file%1").arg(number);
+}
+
+QStringList TAppSettings::RecentFiles() const
+{
+    QStringList files;
+    for (int i = 1; i <= RecentFileCount; ++i) {
+        const QString file = ReadString(recentFileKey(i));
+        if (!file.isEmpty() && !files.contains(file))
+            files.append(file);
+    }
+    return files;
+}
+
+void TAppSettings::writeRecentFiles(const QStringList &files)
+{
+    for (int i = 1; i <= RecentFileCount; ++i) {
+        if (i <= files.size())
+            m_settings->setValue(qtKey(recentFileKey(i)), files.at(i - 1));
+        else
+            m_settings->remove(qtKey(recentFileKey(i)));
+    }
+    m_settings->sync();
+}
+
+void TAppSettings::AddRecentFile(const QString &fileName)
+{
+    if (fileName.isEmpty())
+        return;
+    QStringList files = RecentFiles();
+    files.removeAll(fileName);
+    files.prepend(fileName);
+    writeRecentFiles(files);
+}
+
+void TAppSettings::RemoveRecentFile(const QString &fileName)
+{
+    QStringList files = RecentFiles();
+    if (files.removeAll(fileName) > 0)
+        writeRecentFiles(files);
+}
+
+void TAppSettings::ClearRecentFiles()
+{
+    writeRecentFiles({});
+}

@@ -7,6 +7,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 
 bool isHomeBox(TDetailField field)
@@ -185,6 +187,44 @@ const TvPhone *ShownPhone(const TvContact &contact, TDetailField field)
 const TvAddress *ShownAddress(const TvContact &contact, TDetailField field)
 {
     return ColumnAddress(contact, boxColumn(field));
+}
+
+TDetailField DetailFieldOf(int choice, int part)
+{
+    switch (choice) {
+    case fcFullName:
+        return dfFullName;
+    case fcFirstName:
+        return dfFirstName;
+    case fcLastName:
+        return dfLastName;
+    case fcNickname:
+        return dfNickname;
+    case fcEmailHome:
+        return dfEmailHome;
+    case fcEmailWork:
+        return dfEmailWork;
+    case fcPhoneHome:
+        return dfPhoneHome;
+    case fcPhoneCell:
+        return dfPhoneCell;
+    case fcPhoneWork:
+        return dfPhoneWork;
+    case fcCompany:
+        return dfCompany;
+    case fcJobTitle:
+        return dfJobTitle;
+    case fcProfession:
+        return dfProfession;
+    case fcBirthdate:
+        return dfBirthdate;
+    case fcWebsite:
+        return dfWebsite;
+    case fcHomeAddress:
+        return TDetailField(dfStreetHome + std::clamp(part, 0, 3));
+    default:
+        return TDetailField(dfStreetWork + std::clamp(part, 0, 3));
+    }
 }
 
 QString DetailFieldText(const TvContact &contact, TDetailField field, const TFormatSettings &settings)

@@ -45,6 +45,10 @@ enum TDetailField {
 };
 constexpr int DetailFieldCount = dfCountryWork + 1;
 
+// The box of a field choice's column (part: 0, or 0 to 3 for an address), by the
+// choice (ColumnModel.h's TFieldChoice).
+TDetailField DetailFieldOf(int choice, int part = 0);
+
 // The item a box shows; nullptr when the contact has none.
 const TvEmail *ShownEmail(const TvContact &contact, TDetailField field);
 const TvPhone *ShownPhone(const TvContact &contact, TDetailField field);

@@ -58,17 +58,9 @@ void appendDigits(QByteArray &out, QStringView text)
     }
 }
 
-// Appends fold(text) as UTF-8.
-void appendFolded(QByteArray &out, QStringView text)
+// Appends the folded form of a text without ASCII letters as UTF-8.
+void appendFoldedRun(QByteArray &out, QStringView text)
 {
-    // Most of an address book is ASCII, which folds by lower-casing alone: building the
-    // index over 100,000 generated contacts takes 240 ms instead of 550 ms when only the
-    // other texts are decomposed.
-    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; })) {
-        for (QChar c : text)
-            out.append(char(c >= u'A' && c <= u'Z' ? c.unicode() + (u'a' - u'A') : c.unicode()));
-        return;
-    }
     QString folded;
     const QString caseFolded = text.toString().normalized(QString::NormalizationForm_KD).toCaseFolded();
     for (qsizetype i = 0; i < caseFolded.size(); ++i) {
@@ -86,6 +78,76 @@ void appendFolded(QByteArray &out, QStringView text)
             folded.append(plain);
     }
     out.append(folded.toUtf8());
+}
+
+// The folded UTF-8 of each character from U+0080 to below U+3400 (the alphabets, not
+// the CJK ideographs), made once: Greek, Cyrillic and accented notes are most of what a
+// large address book holds beyond ASCII, and decomposing each run of them anew took half
+// the time of building the index.
+class FoldTable
+{
+public:
+    static constexpr char16_t first = 0x80;
+    static constexpr char16_t end = 0x3400;
+
+    static const FoldTable &instance()
+    {
+        static const FoldTable table;
+        return table;
+    }
+    static bool covers(char16_t c) { return c >= first && c < end && !QChar::isSurrogate(c); }
+    QByteArrayView folded(char16_t c) const
+    {
+        const size_t at = c - first;
+        return QByteArrayView(m_bytes).sliced(m_starts[at], m_starts[at + 1] - m_starts[at]);
+    }
+
+private:
+    FoldTable()
+    {
+        m_starts.reserve(end - first + 1);
+        for (char16_t c = first; c < end; ++c) {
+            m_starts.push_back(static_cast<quint32>(m_bytes.size()));
+            if (!QChar::isSurrogate(c))
+                appendFoldedRun(m_bytes, QStringView(&c, 1));
+        }
+        m_starts.push_back(static_cast<quint32>(m_bytes.size()));
+    }
+    QByteArray m_bytes;
+    std::vector<quint32> m_starts;
+};
+
+// Appends fold(text) as UTF-8.
+void appendFolded(QByteArray &out, QStringView text)
+{
+    // Most of an address book is ASCII, which folds by lower-casing alone; the alphabets
+    // come from the table, and only the runs of other characters are decomposed. That
+    // gives what folding the whole text gives: the decomposition and the case folding work
+    // character by character, and the only characters whose order they change (combining
+    // marks) are dropped.
+    const char16_t *const begin = text.utf16();
+    const char16_t *const end = begin + text.size();
+    const char16_t *at = begin;
+    while (at < end) {
+        const char16_t *start = at;
+        while (at < end && *at < 0x80)
+            ++at;
+        if (at > start) {
+            const qsizetype used = out.size();
+            out.resize(used + (at - start));
+            char *to = out.data() + used;
+            for (const char16_t *c = start; c < at; ++c)
+                *to++ = char(*c >= u'A' && *c <= u'Z' ? *c + (u'a' - u'A') : *c);
+        }
+        const FoldTable &table = FoldTable::instance();
+        while (at < end && FoldTable::covers(*at))
+            out.append(table.folded(*at++));
+        start = at;
+        while (at < end && *at >= 0x80 && !FoldTable::covers(*at))
+            ++at;
+        if (at > start)
+            appendFoldedRun(out, QStringView(start, at - start));
+    }
 }
 
 } // namespace
@@ -127,6 +189,17 @@ void TContactFilter::appendRow(QByteArray &out, const QString &displayName, cons
             else
                 out.append('\n');
         }
+        for (const TvAddress *address : contact->Addresses()) {
+            for (const QString *part : { &address->POBox, &address->Number, &address->Street, &address->City,
+                     &address->Region, &address->PostCode, &address->Country })
+                append(*part);
+        }
+        for (const QStringList &note : contact->Notes()) {
+            for (const QString &line : note)
+                append(line);
+        }
+        for (qsizetype i = 0, count = contact->CategoryCount(); i < count; ++i)
+            append(contact->Category(i));
     }
 }
 

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Finding contacts by what a person remembers of them: a part of the display name, an
-// e-mail address, a telephone number or the company, typed without minding letter case
-// or accents ("muller" finds "Müller"), telephone numbers also without their spaces or
-// dashes ("5550199" finds "+1 555-0199").
+// e-mail address, a telephone number, the company, a part of an address (street, city,
+// postcode, region, country), of a note or a category, typed without minding letter case
+// or accents ("muller" finds "Müller", "krakow" and "KRAKÓW" find "Kraków", "kraków"
+// finds "Krakow"), telephone numbers also without their spaces or dashes ("5550199" finds
+// "+1 555-0199").
 //
 // Each word typed must occur somewhere in the contact ("anna acme" finds Anna Smith of
 // Acme Corp). The contacts' texts are folded once, when the index is built, so that a
@@ -30,8 +32,8 @@ public:
     // Adds the next row: the contact as the list shows it under displayName.
     void add(const QString &displayName, const TvContact *contact);
     int count() const { return static_cast<int>(m_ends.size()); }
-    // The row's contact was changed (its name, e-mail, company or numbers edited): the
-    // row is found by its new texts from now on.
+    // The row's contact was changed (any field edited): the row is found by its new texts
+    // from now on.
     void replace(int row, const QString &displayName, const TvContact *contact);
 
     // Whether the query has anything to match (words other than blanks).
@@ -55,7 +57,8 @@ private:
     // Every row's folded texts in UTF-8 (half the memory of UTF-16 for the mostly Latin
     // texts of an address book), each followed by '\n' (which no word of a query
     // holds, so no match runs from one field into the next): name, e-mail addresses,
-    // company, telephone numbers as written and as digits only.
+    // company, telephone numbers as written and as digits only, the parts of every
+    // address, the lines of every note, every category.
     QByteArray m_text;
     std::vector<qsizetype> m_ends; // where each row's text ends in m_text
     // The texts of the rows changed since the index was built, which take the place of

@@ -2,7 +2,6 @@
 #include "PhotoView.h"
 
 #include "ColumnModel.h"
-#include "mainform_texts.h"
 #include "vCard.h"
 #include "vCardBase64.h"
 
@@ -11,6 +10,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace {
 
@@ -23,18 +24,63 @@ constexpr int s_largestDecodedSide = 1024;
 // The box the photo or the placeholder is drawn in, at the top of the view.
 constexpr QSize s_pictureBox(147, 176);
 
-// The first letter of the given, then of the family name; else the first letters of the
-// first and the last word of the display name.
-QString initialsOf(const TvContact &contact)
+// Whether a letter is of a script whose names are written family name first, without a
+// space: Chinese, Japanese, Korean.
+bool isFamilyFirstScript(QChar c)
 {
-    auto firstLetter = [](const QString &text) {
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            if (text.at(i).isLetter())
-                return text.mid(i, text.at(i).isHighSurrogate() ? 2 : 1).toUpper();
-        }
-        return QString();
-    };
-    QString letters = firstLetter(contact.FirstName()) + firstLetter(contact.LastName());
+    switch (c.script()) {
+    case QChar::Script_Han:
+    case QChar::Script_Hangul:
+    case QChar::Script_Hiragana:
+    case QChar::Script_Katakana:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool hasFamilyFirstScript(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(), isFamilyFirstScript);
+}
+
+QString firstLetter(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isLetter())
+            return text.mid(i, text.at(i).isHighSurrogate() ? 2 : 1).toUpper();
+    }
+    return QString();
+}
+
+// Whether the contact's name is written family name first: its display name begins with
+// the family name ("박서연" for 박 and 서연, "Nagy Péter" for Nagy and Péter) but for a
+// sorted "Smith, John"; without a display name, a name in a script that writes the family
+// name first.
+bool isFamilyFirst(const TvContact &contact)
+{
+    const QString &family = contact.LastName();
+    const QString &given = contact.FirstName();
+    if (family.isEmpty() || given.isEmpty())
+        return false;
+    const QString shown = contact.FullName().trimmed();
+    if (shown.isEmpty())
+        return hasFamilyFirstScript(family) || hasFamilyFirstScript(given);
+    if (!shown.startsWith(family, Qt::CaseInsensitive) || shown.startsWith(given, Qt::CaseInsensitive))
+        return false;
+    return shown.size() == family.size() || shown.at(family.size()) != u',';
+}
+
+} // namespace
+
+// The first letter of the given, then of the family name, in the order the name is
+// written (family name first where the display name puts it first); else the first
+// letters of the first and the last word of the display name.
+QString TPhotoView::initialsOf(const TvContact &contact)
+{
+    const QString given = firstLetter(contact.FirstName());
+    const QString family = firstLetter(contact.LastName());
+    QString letters = isFamilyFirst(contact) ? family + given : given + family;
     if (!letters.isEmpty())
         return letters;
     const QStringList words = GetvCardName(contact).split(u' ', Qt::SkipEmptyParts);
@@ -46,11 +92,8 @@ QString initialsOf(const TvContact &contact)
     return letters;
 }
 
-} // namespace
-
 TPhotoView::TPhotoView(QWidget *parent)
     : QWidget(parent)
-    , m_noteFormat(MainFormBuiltInTexts().builtIn(MainText::PhotoOnTheWeb))
 {
     setObjectName(QStringLiteral("imPhoto"));
     // Smaller than its size hint when the window is too low for the panel.

@@ -35,8 +35,14 @@ public:
     QString initials() const { return m_initials; }
     // The text under the placeholder: the web address a photo is given by, if any.
     QString note() const;
-    // The note's text with %1 for the web site ("Photo on the web (%1), not downloaded").
+    // The note's text with %1 for the web site ("Photo on the web (%1), not downloaded"),
+    // in the owner's language: none until the owner gives it.
     void setWebNoteFormat(const QString &format);
+
+    // The placeholder's letters for a contact: the first letters of the given and the
+    // family name in the order the name is written ("ZN" for Zoë Novák, "박서" for 박서연),
+    // else of the first and the last word of the display name.
+    static QString initialsOf(const TvContact &contact);
 
     // How many times any photo view decoded a photo (tests: nothing decodes during a load).
     static int decodeCount();

@@ -94,6 +94,11 @@ TTextTable builtInTexts()
         { M::ClosingDropsChanges, "Closing the window drops the changes.",
             "follows \"You changed ... in this window.\"" },
         { M::DiscardAndClose, "Discard and Close", "button: drop the typed changes and close the window" },
+
+        { M::GuideMissing, "The user guide is not installed (%1 is missing).",
+            "Help without an online guide; %1: the guide's file" },
+        { M::GuideNotOpened, "Cannot open the user guide: no program opened %1.",
+            "%1: the guide's web address or file" },
     };
 }
 

@@ -81,6 +81,10 @@ public:
         ChangesNotWrittenBack = 20503,
         ClosingDropsChanges = 20504,
         DiscardAndClose = 20505,
+
+        // Help
+        GuideMissing = 20601,
+        GuideNotOpened = 20602,
     };
 
     // The one instance, registered with the shared translator on first use.

@@ -55,6 +55,39 @@ const TTextTable &TfmSelfUpdate::BuiltInTexts()
     return table;
 }
 
+namespace {
+
+// The dialog's texts without the dialog: translated as the dialog is, for the texts it
+// gives to others.
+class TSelfUpdateTexts final : public ITranslatable
+{
+public:
+    TSelfUpdateTexts() { TranslateQuietly(this); }
+    ~TSelfUpdateTexts() override { Translator().RemoveForm(this); }
+    void PreTranslate() override { texts.restoreBuiltIn(); }
+    void Translate(quint16 iKey, const QString &value) override
+    {
+        if (iKey != VersionLine || value.contains(QLatin1String("%s")))
+            texts.apply(iKey, value);
+    }
+    QString GetTranslateSectionName() const override { return QStringLiteral("TfmSelfUpdate"); }
+    void PostTranslate() override { }
+
+    TTextTable texts = TfmSelfUpdate::BuiltInTexts();
+};
+
+} // namespace
+
+QString TfmSelfUpdate::CurrentText(quint16 key)
+{
+    return TSelfUpdateTexts().texts.text(key);
+}
+
+QString TfmSelfUpdate::ResultText(int result)
+{
+    return CurrentText(result == urUpToDate ? UpToDate : NotAvailable);
+}
+
 QString &TfmSelfUpdate::VersionFormat()
 {
     static QString format = BuiltInTexts().builtIn(VersionLine);

@@ -49,6 +49,11 @@ public:
     void PostTranslate() override;
     // The dialog's English texts (31006 and 31007 are the update check's results).
     static const TTextTable &BuiltInTexts();
+    // A text of the dialog (a key of BuiltInTexts) in the current language, read from the
+    // dialog's section of the language file as the dialog reads it.
+    static QString CurrentText(quint16 key);
+    // The words for an update check's result (urUpToDate or urFailed) in the current language.
+    static QString ResultText(int result);
 
     // The action's callbacks: the bar's position (0 to 100), whether Later was pressed
     // during the download, and a failure. Each lets the window repaint.

@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QTextStream>
 
 namespace {
@@ -44,6 +45,19 @@ IUiServices *&installed()
 }
 
 } // namespace
+
+bool IUiServices::SetClipboardData(QMimeData *data)
+{
+    QClipboard *clipboard
+        = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr;
+    if (!clipboard) {
+        delete data;
+        return false;
+    }
+    const QString text = data->text();
+    clipboard->setMimeData(data);
+    return clipboard->text() == text;
+}
 
 int IUiServices::ExecDialog(QDialog &dialog)
 {

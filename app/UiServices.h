@@ -11,6 +11,7 @@
 #include <QStringList>
 
 class QDialog;
+class QMimeData;
 
 // A file dialog's state, kept by its owner between two showings (the design's
 // OpenDialog1 and SaveDialog1): filter, default extension, starting folder and the
@@ -49,6 +50,10 @@ public:
     virtual void EndBusy() = 0;
     // Replaces the clipboard's content with text; false when that failed.
     virtual bool SetClipboardText(const QString &text) = 0;
+    // Replaces the clipboard's content with data, which it takes (deleting it when the
+    // clipboard cannot); false when that failed. The default puts it on the application's
+    // clipboard and checks that the plain text arrived.
+    virtual bool SetClipboardData(QMimeData *data);
     // A question box with the given buttons (left to right); returns the index of the
     // button chosen, or escapeButton when the box is closed with Esc or its close box.
     virtual int Ask(const QString &text, const QStringList &buttons, int defaultButton, int escapeButton,

@@ -1,44 +1,40 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The main window: its layout, start-up (FormCreate), the first idle moment, closing,
-// placement and the housekeeping menu commands.
+// The main window: its parts laid out and wired, start-up (FormCreate), the first idle
+// moment, closing, placement, the menus, and the commands it passes on to its parts.
 #include "mainform.h"
 
+#include "AboutForm.h"
 #include "AppSettings.h"
 #include "CardimexError.h"
-#include "DateTime.h"
+#include "ContactListPart.h"
+#include "ConvertPanel.h"
+#include "DetailFormPart.h"
+#include "FileBar.h"
 #include "FormPlacement.h"
 #include "PhotoView.h"
 #include "ProgramIcon.h"
 #include "ProgramMessages.h"
+#include "ProgressReport.h"
 #include "RegionalSettings.h"
 #include "SettingsPaths.h"
+#include "SourcePage.h"
+#include "StartupWork.h"
 #include "VersionInfo.h"
 #include "mainform_contactlist.h"
-#include "mainform_services.h"
 #include "mainform_texts.h"
-#include "mainform_widgets.h"
 #include "translator.h"
 #include "vCard.h"
 
-#include "BuildConfig.h"
-
-#include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QGridLayout>
-#include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSplitter>
@@ -48,7 +44,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -64,20 +59,63 @@ TfmCardimex::TfmCardimex(QWidget *parent)
     : QMainWindow(parent)
     , m_texts(std::make_unique<TTextTable>(MainFormBuiltInTexts()))
     , m_vCard(std::make_unique<TvCard>())
+    , m_storage(std::make_unique<TAppSettings>(SettingsPaths::iniFilePath()))
+    , JvFormStorage1(std::make_unique<TMyFormStorage>(*m_storage, QStringLiteral("fmMain")))
+    , m_progress(std::make_unique<TProgressReport>(*statusBar()))
+    , m_startup(new TStartupWork(*m_storage, this))
+    , m_fileBar(new TFileBar(*m_texts))
+    , m_contacts(new TContactListPart(*m_texts))
+    , m_details(new TDetailFormPart(*m_texts, *m_contacts))
+    , m_source(new TSourcePage)
+    , m_photo(new TPhotoView)
+    , m_convert(new TConvertPanel(
+          *m_texts, *m_storage, { *m_contacts, *m_details, *m_source, m_loadedFiles, *m_progress, SaveDialog1 }))
+    , m_pages(new QTabWidget)
+    , m_contactsPage(buildContactsPage())
+    , m_fileMenu(new QMenu(this))
+    , m_recentMenu(new QMenu(this))
+    , m_languageMenu(new QMenu(this))
+    , m_helpMenu(new QMenu(this))
 {
     setObjectName(QStringLiteral("fmCardimex"));
     setWindowIcon(ProgramIcon());
     setAcceptDrops(true);
-    buildWindow();
+
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(4, 4, 4, 0);
+    layout->addWidget(m_fileBar);
+    m_pages->setObjectName(QStringLiteral("pcMain"));
+    m_pages->addTab(m_contactsPage, QString());
+    m_pages->addTab(m_source, QString());
+    layout->addWidget(m_pages, 1);
+    setCentralWidget(central);
+    // The counts left of the progress bar, which shows only while a step runs.
+    statusBar()->insertPermanentWidget(0, m_contacts->countsLabel());
     buildMenu();
     // Files dropped anywhere on the window open; the text boxes would otherwise take a
     // dropped file as its path typed in.
     for (QLineEdit *edit : findChildren<QLineEdit *>())
         edit->setAcceptDrops(false);
-    meSource->setAcceptDrops(false);
+    for (QPlainTextEdit *edit : findChildren<QPlainTextEdit *>())
+        edit->setAcceptDrops(false);
     resize(designedClientWidth, designedClientHeight);
+
+    connect(m_pages, &QTabWidget::currentChanged, this, [this] {
+        if (m_pages->currentWidget() == m_source)
+            guarded([this] { m_source->showText(); });
+    });
+    connect(m_fileBar, &TFileBar::browseClicked, this, [this] { guarded([this] { btBrowseClick(); }); });
+    connect(m_fileBar, &TFileBar::pathEntered, this,
+        [this](const QString &path) { guarded([this, path] { OpenFiles({ path }); }); });
+    connect(m_contacts, &TContactListPart::currentContactChanged, this,
+        [this] { guarded([this] { UpdateContactView(); }); });
+    connect(m_contacts, &TContactListPart::filterAsked, this, [this] { FilterClick(); });
+    connect(m_details, &TDetailFormPart::statusMessage, statusBar(), &QStatusBar::showMessage);
+    connect(m_convert, &TConvertPanel::statusMessage, statusBar(), &QStatusBar::showMessage);
     connect(RegionalSettings::watchSystemChanges(), &RegionalSettingsWatcher::changed, this,
         [this] { guarded([this] { UpdateContactView(); }); });
+    retranslate();
     FormCreate();
 }
 
@@ -90,91 +128,20 @@ TfmCardimex::~TfmCardimex()
 // ---------------------------------------------------------------------------------------
 // Layout
 
-QLineEdit *TfmCardimex::addEdit(const char *name)
-{
-    auto *edit = new QLineEdit;
-    edit->setObjectName(QLatin1String(name));
-    return edit;
-}
-
-void TfmCardimex::buildWindow()
-{
-    auto *central = new QWidget(this);
-    auto *layout = new QVBoxLayout(central);
-    layout->setContentsMargins(4, 4, 4, 0);
-    layout->addWidget(buildTopPanel());
-
-    pcMain = new QTabWidget(central);
-    pcMain->setObjectName(QStringLiteral("pcMain"));
-    pcMain->addTab(buildContactsPage(), m_texts->text(MainText::ContactsPage));
-    pcMain->addTab(buildSourcePage(), m_texts->text(MainText::SourcePage));
-    connect(pcMain, &QTabWidget::currentChanged, this, [this] {
-        if (pcMain->currentWidget() == tsSource && !m_sourceShown)
-            guarded([this] { showSourceText(); });
-    });
-    layout->addWidget(pcMain, 1);
-    setCentralWidget(central);
-
-    m_progress = new QProgressBar(this);
-    m_progress->setObjectName(QStringLiteral("pbProgress"));
-    m_progress->setMaximumWidth(200);
-    m_progress->hide();
-    statusBar()->addPermanentWidget(m_progress);
-}
-
-QWidget *TfmCardimex::buildTopPanel()
-{
-    paTop = new QWidget;
-    paTop->setObjectName(QStringLiteral("paTop"));
-    auto *layout = new QHBoxLayout(paTop);
-    layout->setContentsMargins(0, 0, 0, 0);
-    edFilename = addEdit("edFilename");
-    CheckBox1 = new QCheckBox(m_texts->text(MainText::ClearBeforeLoad));
-    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    CheckBox1->setChecked(true);
-    btBrowse = new QPushButton(m_texts->text(MainText::Browse));
-    btBrowse->setObjectName(QStringLiteral("btBrowse"));
-    connect(btBrowse, &QPushButton::clicked, this, [this] { guarded([this] { btBrowseClick(); }); });
-    // Enter opens the typed path as the Open dialog would; it names no output.
-    connect(edFilename, &QLineEdit::returnPressed, this, [this] {
-        const QString path = QDir::fromNativeSeparators(edFilename->text().trimmed());
-        if (!path.isEmpty())
-            guarded([this, path] { OpenFiles({ path }); });
-    });
-    layout->addWidget(edFilename, 1);
-    layout->addWidget(CheckBox1);
-    layout->addWidget(btBrowse);
-    return paTop;
-}
-
 QWidget *TfmCardimex::buildContactsPage()
 {
-    tsContacts = new QWidget;
-    tsContacts->setObjectName(QStringLiteral("tsContacts"));
-    auto *layout = new QHBoxLayout(tsContacts);
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("tsContacts"));
+    auto *layout = new QHBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
-
-    m_contactList = new TContactListModel(this);
-    lvContacts = new QListView;
-    lvContacts->setObjectName(QStringLiteral("lvContacts"));
-    lvContacts->setFrameShape(QFrame::NoFrame);
-    lvContacts->setUniformItemSizes(true);
-    lvContacts->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_shownContacts = new TShownContactsModel(m_contactList, this);
-    lvContacts->setModel(m_shownContacts);
-    lvContacts->resize(contactListWidth, lvContacts->height());
-    connect(lvContacts, &QListView::clicked, this, [this] { guarded([this] { lvContactsClick(); }); });
-    // Keyboard moves change the shown contact too.
-    connect(lvContacts->selectionModel(), &QItemSelectionModel::currentChanged, this,
-        [this] { guarded([this] { UpdateContactView(); }); });
 
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(buildDetailForm());
+    scroll->setWidget(m_details);
 
     auto *splitter = new QSplitter(Qt::Horizontal);
-    splitter->addWidget(buildContactListPane());
+    splitter->addWidget(m_contacts);
     splitter->addWidget(scroll);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
@@ -183,170 +150,66 @@ QWidget *TfmCardimex::buildContactsPage()
 
     layout->addWidget(splitter, 1);
     layout->addWidget(buildRightPanel());
-    return tsContacts;
-}
-
-QWidget *TfmCardimex::buildDetailForm()
-{
-    auto *form = new QWidget;
-    auto *grid = new QGridLayout(form);
-    grid->setContentsMargins(8, 8, 8, 8);
-    grid->setHorizontalSpacing(12);
-    grid->setVerticalSpacing(2);
-
-    auto fieldCheck = [this](TFieldChoice choice) {
-        const TFieldChoiceInfo &info = FieldChoiceInfo(choice);
-        // The window's caption, not the column header: headers never follow the language.
-        auto *check = new QCheckBox(m_texts->text(MainText::fieldCaption(choice)));
-        check->setObjectName(QLatin1String(info.checkBoxName));
-        check->setChecked(true);
-        m_fieldChecks.at(choice) = check;
-        return check;
-    };
-    // A field: its check box above its edit box, at row/column of the grid.
-    auto place = [&](TFieldChoice choice, QLineEdit *&edit, const char *name, int row, int column) {
-        edit = addEdit(name);
-        grid->addWidget(fieldCheck(choice), row * 2, column);
-        grid->addWidget(edit, row * 2 + 1, column);
-    };
-    place(fcFullName, edFullName, "edFullName", 0, 0);
-    place(fcFirstName, edFirstName, "edFirstName", 1, 0);
-    place(fcLastName, edLastName, "edLastName", 2, 0);
-    place(fcNickname, edNickname, "edNickname", 3, 0);
-    place(fcEmailHome, edEmailHome, "edEmailHome", 4, 0);
-    place(fcEmailWork, edEmailWork, "edEmailWork", 5, 0);
-    place(fcPhoneHome, edPhoneHome, "edPhoneHome", 6, 0);
-    place(fcPhoneCell, edPhoneCell, "edPhoneCell", 0, 1);
-    place(fcPhoneWork, edPhoneWork, "edPhoneWork", 1, 1);
-    place(fcCompany, edCompany, "edCompany", 2, 1);
-    place(fcJobTitle, edJobTitle, "edJobTitle", 3, 1);
-    place(fcProfession, edProfession, "edProfession", 4, 1);
-    place(fcBirthdate, edBirthdate, "edBirthdate", 5, 1);
-    place(fcWebsite, edWebsite, "edWebsite", 6, 1);
-
-    // The two address groups: the group's check box, then four labelled boxes.
-    auto addressGroup = [&](TFieldChoice choice, const char *groupName, std::array<QLineEdit **, 4> edits,
-                            std::array<const char *, 4> names, size_t firstLabel) {
-        auto *group = new QGroupBox;
-        group->setObjectName(QLatin1String(groupName));
-        auto *inner = new QGridLayout(group);
-        inner->setVerticalSpacing(2);
-        inner->addWidget(fieldCheck(choice), 0, 0, 1, 2);
-        for (int i = 0; i < 4; ++i) {
-            *edits[static_cast<size_t>(i)] = addEdit(names[static_cast<size_t>(i)]);
-            const int row = 1 + (i / 2) * 2;
-            auto *label = new QLabel(m_texts->text(quint16(MainText::Street + i)));
-            m_addressLabels.at(firstLabel + static_cast<size_t>(i)) = label;
-            inner->addWidget(label, row, i % 2);
-            inner->addWidget(*edits[static_cast<size_t>(i)], row + 1, i % 2);
-        }
-        return group;
-    };
-    grid->addWidget(
-        addressGroup(fcHomeAddress, "grHomeAddress", { &edStreetHome, &edCityHome, &edZipHome, &edCountryHome },
-            { "edStreetHome", "edCityHome", "edZipHome", "edCountryHome" }, 0),
-        14, 0, 1, 2);
-    grid->addWidget(
-        addressGroup(fcWorkAddress, "grWorkAddress", { &edStreetWork, &edCityWork, &edZipWork, &edCountryWork },
-            { "edStreetWork", "edCityWork", "edZipWork", "edCountryWork" }, 4),
-        15, 0, 1, 2);
-
-    ckPhoto = new QCheckBox(m_texts->text(MainText::Photo), form);
-    ckPhoto->setObjectName(QStringLiteral("ckPhoto"));
-    ckPhoto->setChecked(true);
-    ckPhoto->hide();
-
-    grid->addWidget(buildEditControls(), 16, 0, 1, 2);
-    grid->setRowStretch(17, 1);
-    grid->setColumnStretch(0, 1);
-    grid->setColumnStretch(1, 1);
-    return form;
+    return page;
 }
 
 QWidget *TfmCardimex::buildRightPanel()
 {
-    paRight = new QWidget;
-    paRight->setObjectName(QStringLiteral("paRight"));
+    auto *panel = new QWidget;
+    panel->setObjectName(QStringLiteral("paRight"));
     // As wide as designed, wider where a language's words need it: the panel takes the
     // width its contents ask for, so no caption or choice is cut off.
-    paRight->setMinimumWidth(rightPanelWidth);
-    paRight->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    auto *layout = new QVBoxLayout(paRight);
+    panel->setMinimumWidth(rightPanelWidth);
+    panel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    auto *layout = new QVBoxLayout(panel);
     layout->setContentsMargins(8, 0, 8, 8);
     // The output choice sits 512 pixels down as designed, below the contact's photo, and
     // moves up when the window is too low for that (the photo shrinking last); the Convert
     // button keeps its distance to the bottom.
-    imPhoto = new TPhotoView;
-    imPhoto->setPreferredHeight(outputGroupTop - layout->spacing());
-    layout->addWidget(imPhoto);
-    rgOutput = new TRadioGroup(m_texts->text(MainText::Output),
-        { QStringLiteral("CSV"), QStringLiteral("XLSX"), QStringLiteral("XLS"), m_texts->text(MainText::Clipboard),
-            QStringLiteral("vCard") });
-    rgOutput->setObjectName(QStringLiteral("rgOutput"));
-    rgOutput->SetItemIndex(0);
-    layout->addWidget(rgOutput);
-    layout->addWidget(buildConvertOptions());
-    // The option boxes ask for the width of their longest item, also after a language change.
-    for (QComboBox *box : { cbLayout, cbEncoding, cbVCardVersion })
-        box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    layout->addStretch(1);
-    btSave = new QPushButton(m_texts->text(MainText::ConvertButton));
-    btSave->setObjectName(QStringLiteral("btSave"));
-    btSave->setMinimumHeight(32);
-    connect(btSave, &QPushButton::clicked, this, [this] { guarded([this] { btSaveClick(); }); });
-    layout->addWidget(btSave);
-    return paRight;
-}
-
-QWidget *TfmCardimex::buildSourcePage()
-{
-    tsSource = new QWidget;
-    tsSource->setObjectName(QStringLiteral("tsSource"));
-    auto *layout = new QVBoxLayout(tsSource);
-    layout->setContentsMargins(0, 0, 0, 0);
-    meSource = new QPlainTextEdit;
-    meSource->setObjectName(QStringLiteral("meSource"));
-    meSource->setLineWrapMode(QPlainTextEdit::NoWrap);
-    // The file as read: selectable and copyable, never typed into (nothing reads it back).
-    meSource->setReadOnly(true);
-    meSource->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    meSource->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    meSource->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    layout->addWidget(meSource);
-    return tsSource;
+    m_photo->setObjectName(QStringLiteral("imPhoto"));
+    m_photo->setPreferredHeight(outputGroupTop - layout->spacing());
+    layout->addWidget(m_photo);
+    layout->addWidget(m_convert, 1);
+    return panel;
 }
 
 void TfmCardimex::buildMenu()
 {
-    const TTextTable &t = *m_texts;
-    QMenu *file = menuBar()->addMenu(t.text(MainText::File));
-    file->setObjectName(QStringLiteral("File1"));
-    auto command = [this](QMenu *menu, const QString &caption, const char *name, void (TfmCardimex::*handler)()) {
-        QAction *action = menu->addAction(caption);
+    auto command = [this](QMenu *menu, const char *name, quint16 caption, void (TfmCardimex::*handler)()) {
+        QAction *action = menu->addAction(QString());
         action->setObjectName(QLatin1String(name));
         connect(
             action, &QAction::triggered, this, [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
+        m_commands.push_back({ action, caption });
+        return action;
     };
-    command(file, t.text(MainText::Open), "Open1", &TfmCardimex::btBrowseClick);
-    mnRecent = file->addMenu(t.text(MainText::OpenRecent));
-    mnRecent->setObjectName(QStringLiteral("Recent1"));
-    command(file, t.text(MainText::ConvertCommand), "Convert1", &TfmCardimex::btSaveClick);
-    file->addSeparator();
-    command(file, t.text(MainText::Exit), "Exit1", &TfmCardimex::Exit1Click);
-    buildEditMenu();
-    buildRevertCommand();
+    m_fileMenu->setObjectName(QStringLiteral("File1"));
+    menuBar()->addMenu(m_fileMenu);
+    command(m_fileMenu, "Open1", MainText::Open, &TfmCardimex::btBrowseClick);
+    m_recentMenu->setObjectName(QStringLiteral("Recent1"));
+    m_fileMenu->addMenu(m_recentMenu);
+    m_fileMenu->addAction(m_convert->convertAction());
+    m_fileMenu->addSeparator();
+    command(m_fileMenu, "Exit1", MainText::Exit, &TfmCardimex::Exit1Click);
+
+    QMenu *edit = m_contacts->editMenu();
+    menuBar()->addMenu(edit);
+    edit->addSeparator();
+    edit->addAction(m_details->revertAction());
+
     // Its own menu before Help, where a user looks for it whatever language the menus show.
     buildLanguageMenu();
-    for (QAction *action : mnLanguage->actions()) {
+    for (QAction *action : m_languageMenu->actions()) {
         connect(action, &QAction::triggered, this,
             [this, action] { guarded([this, action] { SetProgramLanguage(action->data().toString()); }); });
     }
-    QMenu *help = menuBar()->addMenu(t.text(MainText::Help));
-    help->setObjectName(QStringLiteral("Help1"));
-    command(help, t.text(MainText::OnlineGuide), "OnlineGuide1", &TfmCardimex::OnlineGuide1Click);
-    command(help, t.text(MainText::CheckForUpdates), "CheckForUpdates1", &TfmCardimex::CheckForUpdates1Click);
-    help->addSeparator();
-    command(help, t.text(MainText::About), "About1", &TfmCardimex::About1Click);
+    m_helpMenu->setObjectName(QStringLiteral("Help1"));
+    menuBar()->addMenu(m_helpMenu);
+    m_guideCommand = command(m_helpMenu, "OnlineGuide1", MainText::OnlineGuide, &TfmCardimex::OnlineGuide1Click);
+    m_updateCommand
+        = command(m_helpMenu, "CheckForUpdates1", MainText::CheckForUpdates, &TfmCardimex::CheckForUpdates1Click);
+    m_helpMenu->addSeparator();
+    command(m_helpMenu, "About1", MainText::About, &TfmCardimex::About1Click);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -400,16 +263,7 @@ void TfmCardimex::FormCreate()
 {
     FirstTime = false;
     SetTranslatorAppName(QStringLiteral("Cardimex"));
-    m_storage = std::make_unique<TAppSettings>(SettingsPaths::iniFilePath());
-    JvFormStorage1 = std::make_unique<TMyFormStorage>(*m_storage, QStringLiteral("fmMain"));
-
-    if (m_storage->ReadString(QStringLiteral("installed")).isEmpty()) {
-        const auto today = static_cast<qint64>(std::floor(DateTime::now()));
-        m_storage->WriteString(QStringLiteral("installed"), QString::number(today));
-        m_storage->Flush();
-        QCoreApplication::processEvents();
-        ReportInstallation(*this, QStringLiteral("Cardimex"), ProgramVersionText());
-    }
+    m_startup->recordFirstStart();
 
     OpenDialog1.kind = TFileDialog::dkOpen;
     OpenDialog1.Filter = TProgramMessages::instance().vCardOpenFilter();
@@ -419,19 +273,9 @@ void TfmCardimex::FormCreate()
     OpenDialog1.AllowMultiple = true;
     seedDialogFromSetting(OpenDialog1, "loadpath");
     seedDialogFromSetting(SaveDialog1, "savepath");
-    restoreConvertOptions();
     rebuildRecentMenu();
 
-    // A broken language file must not keep the program from starting: it runs untranslated.
-    // With no stored choice the translator's own (the desktop's language when a file for it
-    // exists) holds.
-    try {
-        const QString current = Translator().Language();
-        const QString language = m_storage->ReadString(QStringLiteral("language"), current);
-        if (language != current)
-            Translator().SetLanguage(language);
-    } catch (const CardimexError &) { }
-    ApplyQtLanguage(Translator().Language());
+    m_startup->applyStoredLanguage();
     TranslateQuietly(this);
 
     setWindowTitle(QStringLiteral("Cardimex") + QStringLiteral("%1 (%2)").arg(QString(), ProgramVersionText()));
@@ -510,4 +354,195 @@ void TfmCardimex::closeEvent(QCloseEvent *event)
 void TfmCardimex::Exit1Click()
 {
     close();
+}
+
+// ---------------------------------------------------------------------------------------
+// Web services
+
+void TfmCardimex::CheckForUpdate(bool silent, bool atstart)
+{
+    m_startup->checkForUpdate(silent, atstart);
+}
+
+void TfmCardimex::ShowWebCommands()
+{
+    // No address, no command: a build without them shows none that would do nothing.
+    const TWebAddresses addresses = m_startup->webAddresses();
+    m_guideCommand->setVisible(!addresses.GuideURL.isEmpty());
+    m_updateCommand->setVisible(!addresses.SiteURL.isEmpty());
+}
+
+void TfmCardimex::OnlineGuide1Click()
+{
+    OpenURL(m_startup->webAddresses().GuideURL);
+}
+
+void TfmCardimex::CheckForUpdates1Click()
+{
+    CheckForUpdate(false, false);
+}
+
+void TfmCardimex::About1Click()
+{
+    const TWebAddresses addresses = m_startup->webAddresses();
+    TfmAbout::ShowForm(
+        QStringLiteral("Cardimex"), ProgramVersionText(), addresses.ProductURL, addresses.SiteURL, 2014, this);
+}
+
+// ---------------------------------------------------------------------------------------
+// The parts' commands under the window's names
+
+TContactListModel &TfmCardimex::ContactList()
+{
+    return m_contacts->list();
+}
+
+TShownContactsModel &TfmCardimex::ShownContacts()
+{
+    return m_contacts->shown();
+}
+
+void TfmCardimex::lvContactsClick()
+{
+    UpdateContactView();
+}
+
+void TfmCardimex::UpdateContactView()
+{
+    TvContact *contact = m_contacts->currentContact();
+    m_details->showContact(contact);
+    // The photo decodes when it is painted, not here: a load shows its first contact.
+    m_photo->showContact(contact);
+}
+
+void TfmCardimex::ClearContactView()
+{
+    m_details->showContact(nullptr);
+    m_photo->showContact(nullptr);
+}
+
+void TfmCardimex::CheckAllClick()
+{
+    m_contacts->checkAll();
+}
+
+void TfmCardimex::UncheckAllClick()
+{
+    m_contacts->uncheckAll();
+}
+
+void TfmCardimex::InvertChecksClick()
+{
+    m_contacts->invertChecks();
+}
+
+void TfmCardimex::CheckShownClick()
+{
+    m_contacts->checkShown();
+}
+
+void TfmCardimex::UncheckShownClick()
+{
+    m_contacts->uncheckShown();
+}
+
+void TfmCardimex::FilterClick()
+{
+    m_pages->setCurrentWidget(m_contactsPage);
+    m_contacts->focusFilter();
+}
+
+TvContact *TfmCardimex::CurrentContact() const
+{
+    return m_contacts->currentContact();
+}
+
+QString TfmCardimex::ContactCountsText() const
+{
+    return m_contacts->countsText();
+}
+
+bool TfmCardimex::ConfirmConvertCount()
+{
+    return m_contacts->confirmConvertCount();
+}
+
+void TfmCardimex::ShowConvertResult(qsizetype written, const QString &target)
+{
+    m_convert->showConvertResult(written, target);
+}
+
+TFieldChoices TfmCardimex::CheckedFieldChoices() const
+{
+    return m_details->checkedFieldChoices();
+}
+
+void TfmCardimex::ContactToLine(QStringList &line, const TvContact *v) const
+{
+    ::ContactToLine(line, v, CheckedFieldChoices());
+}
+
+bool TfmCardimex::IsEdited(const TvContact *contact) const
+{
+    return m_details->isEdited(contact);
+}
+
+int TfmCardimex::EditedCount() const
+{
+    return m_details->editedCount();
+}
+
+int TfmCardimex::UnwrittenEditCount() const
+{
+    return m_details->unwrittenEditCount();
+}
+
+void TfmCardimex::RevertContactClick()
+{
+    m_details->revertContact();
+}
+
+bool TfmCardimex::ConfirmDiscardEdits(const QString &consequence, const QString &discardButton)
+{
+    return m_details->confirmDiscardEdits(consequence, discardButton);
+}
+
+void TfmCardimex::btSaveClick()
+{
+    m_convert->convert();
+}
+
+void TfmCardimex::PrepareSaveDialog(const QString &e)
+{
+    m_convert->prepareSaveDialog(e);
+}
+
+void TfmCardimex::PrepareFile(QStringList &tosave, QChar c)
+{
+    tosave = m_convert->tableLines(c);
+}
+
+void TfmCardimex::SaveCSVFile(const QString &aFileName)
+{
+    m_convert->saveCsvFile(aFileName);
+}
+
+void TfmCardimex::SaveToClipBoard()
+{
+    m_convert->saveToClipboard();
+}
+
+void TfmCardimex::SaveXLSFile(const QString &aFileName)
+{
+    m_convert->saveWorkbook(aFileName);
+}
+
+void TfmCardimex::SaveVCardFile(const QString &aFileName)
+{
+    m_convert->saveVCardFile(aFileName);
+}
+
+bool TfmCardimex::IsLoadedFile(const QString &fileName) const
+{
+    return m_loadedFiles.contains(fileName);
 }

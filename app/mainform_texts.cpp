@@ -1,26 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The main window in the user's language: its texts (section "TfmCardimex"), the passes
-// of the translator that show them, and the Language menu.
+// The main window in the user's language: its texts (section "TfmCardimex"), which each
+// part shows in its retranslate, the passes of the translator, and the Language menu.
 #include "mainform_texts.h"
 
 #include "AppSettings.h"
+#include "ContactListPart.h"
+#include "ConvertPanel.h"
+#include "DetailFormPart.h"
+#include "FileBar.h"
 #include "PhotoView.h"
 #include "ProgramLanguage.h"
+#include "SourcePage.h"
+#include "StartupWork.h"
 #include "mainform.h"
-#include "mainform_widgets.h"
 #include "translator.h"
 
 #include <QAction>
 #include <QActionGroup>
-#include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPushButton>
 #include <QTabWidget>
 
 const TTextTable &MainFormBuiltInTexts()
@@ -118,64 +116,32 @@ void TfmCardimex::PreTranslate()
 
 void TfmCardimex::PostTranslate()
 {
+    retranslate();
+}
+
+void TfmCardimex::retranslate()
+{
     using namespace MainText;
     const TTextTable &t = *m_texts;
-    const auto menu = [this](const char *name) { return findChild<QMenu *>(QLatin1String(name)); };
-    const auto action = [this](const char *name) { return findChild<QAction *>(QLatin1String(name)); };
-    const std::pair<const char *, quint16> menus[] = { { "File1", File }, { "Recent1", OpenRecent }, { "Edit1", Edit },
-        { "Language1", Language }, { "Help1", Help } };
-    for (const auto &[name, key] : menus) {
-        if (QMenu *m = menu(name))
-            m->setTitle(t.text(key));
-    }
-    const std::pair<const char *, quint16> actions[]
-        = { { "Open1", Open }, { "Convert1", ConvertCommand }, { "Exit1", Exit }, { "CheckAll1", CheckAll },
-              { "UncheckAll1", UncheckAll }, { "InvertChecks1", InvertChecks }, { "CheckShown1", CheckShown },
-              { "UncheckShown1", UncheckShown }, { "Filter1", FilterContacts }, { "Revert1", RevertContact },
-              { "OnlineGuide1", OnlineGuide }, { "CheckForUpdates1", CheckForUpdates }, { "About1", About } };
-    for (const auto &[name, key] : actions) {
-        if (QAction *a = action(name))
-            a->setText(t.text(key));
-    }
-    if (acRevert)
-        acRevert->setStatusTip(t.text(RevertContactTip));
-
-    CheckBox1->setText(t.text(ClearBeforeLoad));
-    btBrowse->setText(t.text(Browse));
-    pcMain->setTabText(pcMain->indexOf(tsContacts), t.text(ContactsPage));
-    pcMain->setTabText(pcMain->indexOf(tsSource), t.text(SourcePage));
-    edFilter->setPlaceholderText(t.text(FilterPlaceholder));
-    edFilter->setToolTip(t.text(FilterTip));
-
-    for (int choice = 0; choice < FieldChoiceCount; ++choice)
-        m_fieldChecks.at(size_t(choice))->setText(t.text(fieldCaption(choice)));
-    for (size_t i = 0; i < m_addressLabels.size(); ++i)
-        m_addressLabels[i]->setText(t.text(quint16(Street + i % 4)));
-    ckPhoto->setText(t.text(Photo));
-    btRevert->setText(t.text(RevertChanges));
-    btRevert->setToolTip(t.text(RevertChangesTip));
-
-    rgOutput->setTitle(t.text(Output));
-    rgOutput->SetItemText(3, t.text(Clipboard));
-    btSave->setText(t.text(ConvertButton));
-    cbLayout->setAccessibleName(t.text(Columns));
-    cbLayout->setItemText(0, t.text(CardimexColumns));
-    cbLayout->setItemText(3, t.text(EveryField));
-    cbLayout->setToolTip(t.text(ColumnsTip));
-    cbEncoding->setAccessibleName(t.text(CsvEncoding));
-    cbEncoding->setItemText(0, t.text(LegacyCodePage));
-    cbEncoding->setItemText(1, t.text(Utf8WithBom));
-    cbEncoding->setToolTip(t.text(EncodingTip));
-    ckFormulaGuard->setText(t.text(GuardFormulas));
-    ckFormulaGuard->setToolTip(t.text(GuardFormulasTip));
-    cbVCardVersion->setAccessibleName(t.text(VCardVersion));
-    imPhoto->setWebNoteFormat(t.text(PhotoOnTheWeb));
+    m_fileMenu->setTitle(t.text(File));
+    m_recentMenu->setTitle(t.text(OpenRecent));
+    m_languageMenu->setTitle(t.text(Language));
+    m_helpMenu->setTitle(t.text(Help));
+    for (const auto &[action, caption] : m_commands)
+        action->setText(t.text(caption));
+    m_pages->setTabText(m_pages->indexOf(m_contactsPage), t.text(ContactsPage));
+    m_pages->setTabText(m_pages->indexOf(m_source), t.text(SourcePage));
+    m_photo->setWebNoteFormat(t.text(PhotoOnTheWeb));
+    m_fileBar->retranslate();
+    m_contacts->retranslate();
+    m_details->retranslate();
+    m_convert->retranslate();
 
     // The language's check follows the translator, whoever changed it.
     const QString current = Translator().Language();
     QAction *english = nullptr;
     bool found = false;
-    for (QAction *a : mnLanguage->actions()) {
+    for (QAction *a : m_languageMenu->actions()) {
         const QString name = a->data().toString();
         if (name == ProgramLanguage::english())
             english = a;
@@ -189,12 +155,12 @@ void TfmCardimex::PostTranslate()
 
 void TfmCardimex::buildLanguageMenu()
 {
-    mnLanguage = menuBar()->addMenu(QStringLiteral("Language"));
-    mnLanguage->setObjectName(QStringLiteral("Language1"));
-    auto *group = new QActionGroup(mnLanguage);
+    m_languageMenu->setObjectName(QStringLiteral("Language1"));
+    menuBar()->addMenu(m_languageMenu);
+    auto *group = new QActionGroup(m_languageMenu);
     group->setExclusive(true);
     for (const TLanguageChoice &choice : ProgramLanguage::available(Translator().PathList())) {
-        QAction *action = mnLanguage->addAction(choice.caption);
+        QAction *action = m_languageMenu->addAction(choice.caption);
         action->setObjectName(QStringLiteral("Language_") + choice.name);
         action->setData(choice.name);
         action->setCheckable(true);
@@ -214,6 +180,5 @@ void TfmCardimex::SetProgramLanguage(const QString &language)
 
 void TfmCardimex::ApplyQtLanguage(const QString &language)
 {
-    ProgramLanguage::apply(language);
-    QApplication::setLayoutDirection(QLocale().textDirection());
+    TStartupWork::applyQtLanguage(language);
 }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's texts: its built-in English texts by key (section "TfmCardimex",
 // keys 11001 to 11999) and the names the code reads them by. The window keeps a copy of
-// the table, translates it in its Translate and shows it in PostTranslate.
+// the table and translates it in its Translate; each part shows its texts from it in its
+// retranslate, at construction and after every pass.
 #pragma once
 
 #include "TextTable.h"

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mainform_uiservices.h"
 
+#include "AppSettings.h"
 #include "ProgramIcon.h"
 #include "ProgramMessages.h"
 #include "RegionalSettings.h"
+#include "SettingsPaths.h"
+#include "StartupWork.h"
 #include "mainform.h"
 #include "translator.h"
 
@@ -105,9 +108,9 @@ int CardimexMain(const QStringList &arguments)
 
     int result = 0;
     if (TfmCardimex::isCommandLineQuiet()) {
-        // Start-up work only (first-start record, language, update check); no window shows.
-        auto window = std::make_unique<TfmCardimex>();
-        window.reset();
+        // Start-up work only (first-start record, language, update check); no window is built.
+        TAppSettings storage(SettingsPaths::iniFilePath());
+        TStartupWork(storage, nullptr).run();
     } else {
         TfmCardimex window;
         window.show();

@@ -1,67 +1,35 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The contact list, the detail form and the "Source" page of the main window.
+// Opening files in the main window: the open dialog, the files named, dropped or chosen
+// from Open Recent, what is refused, and the contacts read and listed.
 #include "mainform.h"
 
 #include "AppSettings.h"
 #include "CardimexError.h"
-#include "ContactDetail.h"
-#include "ContactOrder.h"
+#include "ContactListPart.h"
+#include "DetailFormPart.h"
+#include "FileBar.h"
 #include "InputFile.h"
-#include "PhotoView.h"
 #include "ProgramMessages.h"
+#include "ProgressReport.h"
+#include "SourcePage.h"
 #include "UiServices.h"
-#include "mainform_contactlist.h"
 #include "vCard.h"
 #include "vCardTextEncoding.h"
 
-#include <QCheckBox>
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QLineEdit>
-#include <QListView>
 #include <QMenu>
 #include <QMimeData>
-#include <QPlainTextEdit>
-#include <QProgressBar>
-#include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
 #include <cctype>
-
-namespace {
-
-// Opens the file for reading; an error names the file and the reason.
-// Only a regular file: a device or a FIFO is refused, never read without end.
-void openForReading(QFile &file)
-{
-    if (const QString reason = InputFile::openRegular(file); !reason.isEmpty())
-        throw EvCardError(TProgramMessages::withDetail(
-            Msg(TProgramMessages::CannotOpenFile, QDir::toNativeSeparators(file.fileName())), reason));
-}
-
-// The items in the one contact order (the converter's too): by display name, as the
-// user's locale collates, ignoring letter case; equal names in the file's order.
-void sortByName(std::vector<TContactListModel::Item> &items)
-{
-    const std::vector<qsizetype> order = Conversion::displayNameOrder(
-        qsizetype(items.size()), [&items](qsizetype i) { return items[size_t(i)].name; });
-    std::vector<TContactListModel::Item> sorted;
-    sorted.reserve(items.size());
-    for (qsizetype i : order)
-        sorted.push_back(std::move(items[size_t(i)]));
-    items = std::move(sorted);
-}
-
-} // namespace
 
 namespace {
 
@@ -159,23 +127,6 @@ QString TfmCardimex::NoCardReason(const QString &path, qint64 *openCardLine)
     return Msg(TProgramMessages::NoContactFound, QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
 }
 
-void TfmCardimex::keepPainted(int done, int total, const QString &what)
-{
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (now - m_lastPaint < 50)
-        return;
-    m_lastPaint = now;
-    if (total > 0) {
-        m_progress->setRange(0, total);
-        m_progress->setValue(done);
-        m_progress->show();
-    }
-    statusBar()->showMessage(what);
-    // Paint, but take no clicks or keys: a second load started from here would free the
-    // contacts that this one is still listing.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
-
 void TfmCardimex::btBrowseClick()
 {
     OpenDialog1.FileNames.clear();
@@ -196,7 +147,7 @@ int TfmCardimex::OpenFiles(const QStringList &fileNames)
         }
         // "Clear before load" clears for the first file that loads, not for each: the
         // files opened together are shown together.
-        const bool clearFirst = CheckBox1->isChecked() && opened == 0;
+        const bool clearFirst = m_fileBar->clearBeforeLoad() && opened == 0;
         if (clearFirst
             && !ConfirmDiscardEdits(Msg(TProgramMessages::OpeningReplacesContacts, QFileInfo(fileName).fileName()),
                 Msg(TProgramMessages::DiscardAndOpen)))
@@ -311,68 +262,41 @@ void TfmCardimex::AddRecentFile(const QString &fileName)
 
 void TfmCardimex::rebuildRecentMenu()
 {
-    mnRecent->clear();
+    m_recentMenu->clear();
     const QStringList files = RecentFiles();
     for (int i = 0; i < files.size(); ++i) {
         const QString &file = files.at(i);
-        QAction *action = mnRecent->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(QDir::toNativeSeparators(file)));
+        QAction *action
+            = m_recentMenu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(QDir::toNativeSeparators(file)));
         action->setData(file);
         // Opened as from the Open dialog: "Clear before load" decides; a file gone since is
         // reported by OpenFiles.
         connect(action, &QAction::triggered, this, [this, file] { OpenFiles({ file }); });
     }
-    mnRecent->setEnabled(!files.isEmpty());
+    m_recentMenu->setEnabled(!files.isEmpty());
 }
-
-// Files up to this size keep their bytes for the "Source" page, which then shows the file
-// as it was opened. A larger file is read again when the page is first shown: holding a
-// 66 MB address book's bytes beside its contacts all the time would take more memory
-// than the contacts themselves, for a page that is rarely opened.
-constexpr qint64 s_keptSourceLimit = 16 << 20;
 
 void TfmCardimex::OpenVCFFile(const QString &aFileName)
 {
-    OpenVCFFile(aFileName, CheckBox1->isChecked());
+    OpenVCFFile(aFileName, m_fileBar->clearBeforeLoad());
 }
 
 void TfmCardimex::OpenVCFFile(const QString &aFileName, bool clearFirst)
 {
     const QFileInfo info(aFileName);
-    edFilename->setText(QDir::toNativeSeparators(info.absoluteFilePath()));
+    m_fileBar->showPath(info.absoluteFilePath());
     TBusyCursor busy;
-    m_lastPaint = 0;
-    keepPainted(0, 0, Msg(TProgramMessages::ReadingFile, info.fileName()));
-    QFile file(aFileName);
-    openForReading(file); // a file that cannot be opened leaves everything as it was
-    // The last file's bytes go before this one's are read: a large file is not held twice.
-    m_sourceBytes = QByteArray();
-    m_sourceFileName = info.absoluteFilePath();
-    if (file.size() <= s_keptSourceLimit)
-        m_sourceBytes = file.readAll();
-    file.close();
-    m_sourceShown = false;
-    if (pcMain->currentWidget() == tsSource)
-        showSourceText();
+    m_progress->start();
+    m_progress->report(0, 0, Msg(TProgramMessages::ReadingFile, info.fileName()));
+    m_source->takeFile(aFileName); // a file that cannot be opened leaves everything as it was
+    if (m_pages->currentWidget() == m_source)
+        m_source->showText();
     LoadVCFFile(aFileName, clearFirst);
-}
-
-void TfmCardimex::showSourceText()
-{
-    QByteArray bytes = m_sourceBytes;
-    if (bytes.isNull() && !m_sourceFileName.isEmpty()) {
-        QFile file(m_sourceFileName);
-        openForReading(file); // a file gone since it was opened: said, and tried again next time
-        bytes = file.readAll();
-    }
-    // As the reader decodes it: a UTF-8 file without a byte-order mark ("N:Müller" as
-    // phones write it) would otherwise show as "MÃ¼ller".
-    meSource->setPlainText(DecodeVCardFileText(bytes));
-    m_sourceShown = true;
 }
 
 void TfmCardimex::LoadVCFFile(const QString &aFileName)
 {
-    LoadVCFFile(aFileName, CheckBox1->isChecked());
+    LoadVCFFile(aFileName, m_fileBar->clearBeforeLoad());
 }
 
 void TfmCardimex::LoadVCFFile(const QString &aFileName, bool clearFirst)
@@ -385,15 +309,14 @@ void TfmCardimex::LoadVCFFile(const QString &aFileName, bool clearFirst)
         if (clearFirst) {
             // The list refers to the contacts about to be freed: it goes first. Freeing the
             // old contacts before reading also keeps them out of the new load's peak.
-            m_contactList->clear();
-            forgetEdits();
+            m_contacts->clear();
+            m_details->forgetEdits();
             m_vCard->vContacts().Clear();
         }
         if (clearFirst)
             m_loadedFiles.clear();
-        if (!m_sourceBytes.isNull()
-            && edFilename->text() == QDir::toNativeSeparators(QFileInfo(aFileName).absoluteFilePath())) {
-            m_vCard->InsertFromBytes(m_sourceBytes, aFileName);
+        if (!m_source->keptBytes().isNull() && m_source->fileName() == QFileInfo(aFileName).absoluteFilePath()) {
+            m_vCard->InsertFromBytes(m_source->keptBytes(), aFileName);
         } else if (clearFirst) {
             m_vCard->LoadFromFile(aFileName);
         } else {
@@ -403,92 +326,11 @@ void TfmCardimex::LoadVCFFile(const QString &aFileName, bool clearFirst)
         RefreshView();
         throw;
     }
-    const QString loaded = QFileInfo(aFileName).absoluteFilePath();
-    if (!m_loadedFiles.contains(loaded))
-        m_loadedFiles.append(loaded);
+    m_loadedFiles.add(aFileName);
     RefreshView();
 }
 
 void TfmCardimex::RefreshView()
 {
-    TBusyCursor busy;
-    lvContacts->setUpdatesEnabled(false);
-    struct Restore
-    {
-        TfmCardimex *window;
-        ~Restore()
-        {
-            window->lvContacts->setUpdatesEnabled(true);
-            window->m_progress->hide();
-            window->statusBar()->clearMessage();
-        }
-    } restore { this };
-
-    const TvContactsCollection &contacts = m_vCard->vContacts();
-    const int total = contacts.Count();
-    std::vector<TContactListModel::Item> items;
-    items.reserve(static_cast<size_t>(total));
-    const QString listing = Msg(TProgramMessages::ListingContacts);
-    for (int i = 0; i < total; ++i) {
-        TvContact *contact = contacts.at(i);
-        items.push_back({ GetvCardName(*contact), contact, true });
-        keepPainted(i, total, listing);
-    }
-    sortByName(items);
-    // A new list shows all its contacts: a filter typed for the last one is cleared.
-    edFilter->clear();
-    m_contactList->setItems(std::move(items));
-
-    if (m_contactList->count() > 0) {
-        lvContacts->setCurrentIndex(lvContacts->model()->index(0, 0));
-        UpdateContactView();
-    } else {
-        ClearContactView();
-    }
-}
-
-void TfmCardimex::lvContactsClick()
-{
-    UpdateContactView();
-}
-
-void TfmCardimex::ClearContactView()
-{
-    for (QLineEdit *edit : DetailBoxes())
-        edit->clear();
-    edBirthdate->setStyleSheet(QString());
-    edBirthdate->setToolTip(QString());
-    m_shownContact = nullptr;
-    imPhoto->showContact(nullptr);
-    showEditState();
-}
-
-void TfmCardimex::UpdateContactView()
-{
-    ClearContactView();
-    TvContact *v = CurrentContact();
-    if (!v)
-        return;
-
-    // Each box shows the item it edits (ContactDetail.h): the one the export takes.
-    const QList<QLineEdit *> boxes = DetailBoxes();
-    for (int field = 0; field < DetailFieldCount; ++field)
-        boxes.at(field)->setText(DetailFieldText(*v, TDetailField(field)));
-    m_shownContact = v;
-    // The photo decodes when it is painted, not here: a load shows its first contact.
-    imPhoto->showContact(v);
-    showEditState();
-}
-
-TFieldChoices TfmCardimex::CheckedFieldChoices() const
-{
-    TFieldChoices choices;
-    for (const TFieldChoiceInfo &info : FieldChoices())
-        choices.set(info.choice, m_fieldChecks.at(info.choice)->isChecked());
-    return choices;
-}
-
-void TfmCardimex::ContactToLine(QStringList &line, const TvContact *v) const
-{
-    ::ContactToLine(line, v, CheckedFieldChoices());
+    m_contacts->listContacts(m_vCard->vContacts(), *m_progress);
 }

@@ -33,7 +33,7 @@ template <typename Step> double timed(TfmCardimex &window, Step step)
     QElapsedTimer timer;
     timer.start();
     step();
-    window.lvContacts->repaint();
+    window.findChild<QListView *>(QStringLiteral("lvContacts"))->repaint();
     return timer.nsecsElapsed() / 1e6;
 }
 
@@ -65,7 +65,7 @@ int main(int argc, char **argv)
     window.show();
     QCoreApplication::processEvents(); // the automatic open dialog (cancelled) and the first paint
     window.OpenVCFFile(file);
-    window.lvContacts->repaint();
+    window.findChild<QListView *>(QStringLiteral("lvContacts"))->repaint();
     const int contacts = window.ContactList().count();
     std::printf("%s: %d contacts\n", qPrintable(file), contacts);
 
@@ -87,11 +87,13 @@ int main(int argc, char **argv)
         double clearing = 1e9;
         for (int r = 0; r < repetitions; ++r) {
             for (qsizetype n = 1; n <= word.size(); ++n) {
-                const double ms = timed(window, [&] { window.edFilter->setText(word.left(n)); });
+                const double ms = timed(
+                    window, [&] { window.findChild<QLineEdit *>(QStringLiteral("edFilter"))->setText(word.left(n)); });
                 best[static_cast<size_t>(n - 1)] = std::min(best[static_cast<size_t>(n - 1)], ms);
                 shown[static_cast<size_t>(n - 1)] = window.ShownContacts().count();
             }
-            clearing = std::min(clearing, timed(window, [&] { window.edFilter->clear(); }));
+            clearing = std::min(
+                clearing, timed(window, [&] { window.findChild<QLineEdit *>(QStringLiteral("edFilter"))->clear(); }));
         }
         std::printf("\"%s\":", qPrintable(word));
         for (size_t n = 0; n < best.size(); ++n) {
@@ -112,7 +114,7 @@ int main(int argc, char **argv)
     double worstCommand = command("Uncheck All", &TfmCardimex::UncheckAllClick);
     worstCommand = std::max(worstCommand, command("Check All", &TfmCardimex::CheckAllClick));
     worstCommand = std::max(worstCommand, command("Invert Checks", &TfmCardimex::InvertChecksClick));
-    window.edFilter->setText(words.first());
+    window.findChild<QLineEdit *>(QStringLiteral("edFilter"))->setText(words.first());
     worstCommand = std::max(worstCommand, command("Check Shown", &TfmCardimex::CheckShownClick));
     worstCommand = std::max(worstCommand, command("Uncheck Shown", &TfmCardimex::UncheckShownClick));
 

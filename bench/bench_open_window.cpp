@@ -67,7 +67,7 @@ int main(int argc, char **argv)
         QElapsedTimer timer;
         timer.start();
         window.OpenVCFFile(file);
-        window.lvContacts->repaint(); // the filled list on screen
+        window.findChild<QListView *>(QStringLiteral("lvContacts"))->repaint(); // the filled list on screen
         const double seconds = timer.nsecsElapsed() / 1e9;
         best = std::min(best, seconds);
         contacts = window.ContactList().count();

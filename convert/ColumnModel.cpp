@@ -7,28 +7,33 @@
 namespace {
 
 using Headers = std::array<const char *, 4>;
+using Boxes = std::array<const char *, 4>;
 
 // The header labels differ from the check-box captions in six places (the e-mails,
 // telephones and the birth date): users of the exported files know the columns by these.
 const std::array<TFieldChoiceInfo, FieldChoiceCount> choiceTable = { {
-    { fcFullName, "ckFullName", "Full Name", "full-name", Headers { "Full Name" }, 1 },
-    { fcFirstName, "ckFirstName", "First Name", "first-name", Headers { "First Name" }, 1 },
-    { fcLastName, "ckLastName", "Last Name", "last-name", Headers { "Last Name" }, 1 },
-    { fcNickname, "ckNickname", "Nickname", "nickname", Headers { "Nickname" }, 1 },
-    { fcEmailHome, "ckEmailHome", "Personal email", "email-home", Headers { "Personal Email" }, 1 },
-    { fcEmailWork, "ckEmailWork", "Work email", "email-work", Headers { "Work Email" }, 1 },
-    { fcPhoneHome, "ckPhoneHome", "Personal phone", "phone-home", Headers { "Home Phone" }, 1 },
-    { fcPhoneCell, "ckPhoneCell", "Cell phone", "phone-cell", Headers { "Cell Phone" }, 1 },
-    { fcPhoneWork, "ckPhoneWork", "Work phone", "phone-work", Headers { "Work Phone" }, 1 },
-    { fcCompany, "ckCompany", "Company", "company", Headers { "Company" }, 1 },
-    { fcJobTitle, "ckJobTitle", "Job Title", "job-title", Headers { "Job Title" }, 1 },
-    { fcProfession, "ckProfession", "Profession", "profession", Headers { "Profession" }, 1 },
-    { fcBirthdate, "ckBirthdate", "Birth date", "birth-date", Headers { "Birth Date" }, 1 },
-    { fcWebsite, "ckWebsite", "Website", "website", Headers { "Website" }, 1 },
+    { fcFullName, "ckFullName", "Full Name", "full-name", Headers { "Full Name" }, 1, Boxes { "edFullName" } },
+    { fcFirstName, "ckFirstName", "First Name", "first-name", Headers { "First Name" }, 1, Boxes { "edFirstName" } },
+    { fcLastName, "ckLastName", "Last Name", "last-name", Headers { "Last Name" }, 1, Boxes { "edLastName" } },
+    { fcNickname, "ckNickname", "Nickname", "nickname", Headers { "Nickname" }, 1, Boxes { "edNickname" } },
+    { fcEmailHome, "ckEmailHome", "Personal email", "email-home", Headers { "Personal Email" }, 1,
+        Boxes { "edEmailHome" } },
+    { fcEmailWork, "ckEmailWork", "Work email", "email-work", Headers { "Work Email" }, 1, Boxes { "edEmailWork" } },
+    { fcPhoneHome, "ckPhoneHome", "Personal phone", "phone-home", Headers { "Home Phone" }, 1,
+        Boxes { "edPhoneHome" } },
+    { fcPhoneCell, "ckPhoneCell", "Cell phone", "phone-cell", Headers { "Cell Phone" }, 1, Boxes { "edPhoneCell" } },
+    { fcPhoneWork, "ckPhoneWork", "Work phone", "phone-work", Headers { "Work Phone" }, 1, Boxes { "edPhoneWork" } },
+    { fcCompany, "ckCompany", "Company", "company", Headers { "Company" }, 1, Boxes { "edCompany" } },
+    { fcJobTitle, "ckJobTitle", "Job Title", "job-title", Headers { "Job Title" }, 1, Boxes { "edJobTitle" } },
+    { fcProfession, "ckProfession", "Profession", "profession", Headers { "Profession" }, 1, Boxes { "edProfession" } },
+    { fcBirthdate, "ckBirthdate", "Birth date", "birth-date", Headers { "Birth Date" }, 1, Boxes { "edBirthdate" } },
+    { fcWebsite, "ckWebsite", "Website", "website", Headers { "Website" }, 1, Boxes { "edWebsite" } },
     { fcHomeAddress, "ckHomeAddress", "Home Address", "home-address",
-        Headers { "Home Street", "Home City", "Home PostCode", "Home Country" }, 4 },
+        Headers { "Home Street", "Home City", "Home PostCode", "Home Country" }, 4,
+        Boxes { "edStreetHome", "edCityHome", "edZipHome", "edCountryHome" } },
     { fcWorkAddress, "ckWorkAddress", "Work Address", "work-address",
-        Headers { "Work Street", "Work City", "Work PostCode", "Work Country" }, 4 },
+        Headers { "Work Street", "Work City", "Work PostCode", "Work Country" }, 4,
+        Boxes { "edStreetWork", "edCityWork", "edZipWork", "edCountryWork" } },
 } };
 
 QString addressPart(const TvAddress *address, int part)

@@ -49,6 +49,9 @@ struct TFieldChoiceInfo
     const char *shortName; // stable name for the command line ("email-home")
     std::array<const char *, 4> headers; // column labels; one, or four for an address
     int columnCount; // 1, or 4 for an address
+    // objectNames of the detail form's boxes that show the field, one per column
+    // ("edFullName"; "edStreetHome", "edCityHome", "edZipHome", "edCountryHome")
+    std::array<const char *, 4> boxNames;
 };
 
 // The 16 field choices in table order.

@@ -7,7 +7,6 @@
 #include "vCardWriter.h"
 
 #include <QBuffer>
-#include <QDir>
 #include <QFileInfo>
 
 #include <functional>
@@ -63,27 +62,15 @@ void writeCards(QIODevice &device, const QList<const TvContact *> &contacts, std
     writeBytes(device, chunk);
 }
 
-// The cause alone of a writer's failure: the zip and workbook writers name the device
-// they write ("Cannot write to \"a.xlsx\": ..."), which the caller names already.
-QString causeOf(const QString &message, const QString &target)
+// A writer's failure as the clause that follows the file's name: the writers give the
+// cause alone ("No space left on device"), whose capital and full stop go.
+QString causeClause(QString cause)
 {
-    if (target.isEmpty())
-        return message;
-    const QString quoted = u'"' + QDir::toNativeSeparators(target) + u'"';
-    for (const QString &lead : { QStringLiteral("Cannot write to %1: "), QStringLiteral("Cannot write %1: "),
-             QStringLiteral("Cannot write file %1. "), QStringLiteral("Cannot write %1. ") }) {
-        const QString prefix = lead.arg(quoted);
-        if (message.startsWith(prefix)) {
-            QString cause = message.mid(prefix.size());
-            // A sentence's capital goes with the lead: the cause follows a colon.
-            if (cause.size() > 1 && cause.at(0).isUpper() && cause.at(1).isLower())
-                cause[0] = cause.at(0).toLower();
-            if (cause.endsWith(u'.'))
-                cause.chop(1);
-            return cause;
-        }
-    }
-    return message;
+    if (cause.size() > 1 && cause.at(0).isUpper() && cause.at(1).isLower())
+        cause[0] = cause.at(0).toLower();
+    if (cause.endsWith(u'.'))
+        cause.chop(1);
+    return cause;
 }
 
 } // namespace
@@ -204,12 +191,9 @@ TConversionResult run(
             return result;
         case TOutputFormat::Csv:
         case TOutputFormat::Text: {
-            TCsvFile file = csvFile(contacts, columns, csvOptions(request, settings), settings);
-            result.lossyContacts = file.lossyContacts;
-            bytes = std::move(file.bytes);
-            if (progress)
-                progress(contacts.size(), contacts.size());
-            write = [&bytes](QIODevice &device) { writeBytes(device, bytes); };
+            write = [&, options = csvOptions(request, settings)](QIODevice &device) {
+                result.lossyContacts = writeCsv(device, contacts, columns, options, settings, progress);
+            };
             break;
         }
         case TOutputFormat::Xlsx:
@@ -247,7 +231,7 @@ TConversionResult run(
     } catch (const std::bad_alloc &) {
         throw EConversionError(QStringLiteral("not enough memory"));
     } catch (const CardimexError &e) {
-        throw EConversionError(causeOf(e.message(), request.target));
+        throw EConversionError(causeClause(e.message()));
     }
     return result;
 }

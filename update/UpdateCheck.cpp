@@ -2,10 +2,6 @@
 #include "UpdateCheck.h"
 #include "SelfUpdater.h"
 
-#include "CardimexError.h"
-#include "LanguageFile.h"
-#include "translator.h"
-
 #include <cmath>
 
 // The longest version file read: it holds two short lines.
@@ -112,23 +108,6 @@ TStep Decide(bool silent, bool atstart, const TUpdateSettings &settings)
 
 } // namespace UpdateSchedule
 
-QString SelfUpdateText(quint16 key, const QString &english)
-{
-    // A language file that cannot be read leaves the English text.
-    QString text = english;
-    try {
-        const QStringList *entries = Translator().GetTranslateStrings(QStringLiteral("TfmSelfUpdate"));
-        if (!entries)
-            return text;
-        for (const QString &line : *entries) {
-            const TLanguageEntry entry = LanguageFile::parseEntry(line);
-            if (entry.key == key)
-                text = entry.value;
-        }
-    } catch (const CardimexError &) { }
-    return text;
-}
-
 // ---------------------------------------------------------------------------------------
 // The check
 
@@ -182,9 +161,9 @@ TSelfUpdater *TSelfUpdater::CheckForUpdate(const TUpdateCheckParams &params, con
         store->WriteString(QStringLiteral("lastupdate"), todayText());
         store->Flush();
         if (waiting && result == urUpToDate)
-            ui->ShowResult(SelfUpdateText(31006, QStringLiteral("The application is up to date")));
+            ui->ShowResult(urUpToDate);
         else if (waiting && result == urFailed)
-            ui->ShowResult(SelfUpdateText(31007, QStringLiteral("Updates are not available at this moment")));
+            ui->ShowResult(urFailed);
         checker->deleteLater();
         if (finished)
             finished(result);

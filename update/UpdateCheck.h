@@ -86,8 +86,9 @@ public:
     virtual void EndChecking() = 0;
     // The Auto Update dialog; returns a TSelfUpdateAnswer (saCancel for the upgrade form).
     virtual int ShowUpdate(const TUpdateOffer &offer) = 0;
-    // An information message captioned with the application name.
-    virtual void ShowResult(const QString &text) = 0;
+    // The result of a check the user waited for (urUpToDate or urFailed), said in an
+    // information message in the words of the dialog that shows it.
+    virtual void ShowResult(int result) = 0;
     // Opens a web address in the browser (the upgrade form's action).
     virtual void OpenURL(const QString &url) = 0;
 };
@@ -120,10 +121,6 @@ struct TStep
 TStep Decide(bool silent, bool atstart, const TUpdateSettings &settings);
 
 } // namespace UpdateSchedule
-
-// A text of the Auto Update dialog's section ("TfmSelfUpdate") in the current language,
-// or english when the language file has none.
-QString SelfUpdateText(quint16 key, const QString &english);
 
 // What the window passes to a check.
 struct TUpdateCheckParams

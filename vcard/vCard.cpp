@@ -832,6 +832,42 @@ void TvContact::assignMore(const TvContactMore *from)
     assignCollection(to.Events, from->Events, this);
     assignCollection(to.Related, from->Related, this);
     assignCollection(to.OtherProperties, from->OtherProperties, this);
+    to.FieldParameters = from->FieldParameters;
+    to.NameAsWritten = from->NameAsWritten;
+}
+
+void TvContact::SetNameAsWritten(QString value)
+{
+    if (!hasMoreFields() && value.isEmpty())
+        return;
+    moreRef().NameAsWritten = std::move(value);
+}
+
+const TvParameters &TvContact::FieldParameters(QStringView property) const
+{
+    static const TvParameters s_none;
+    for (const auto &[name, parameters] : more().FieldParameters)
+        if (name.compare(property, Qt::CaseInsensitive) == 0)
+            return parameters;
+    return s_none;
+}
+
+void TvContact::SetFieldParameters(const QString &property, TvParameters parameters)
+{
+    if (!hasMoreFields() && parameters.isEmpty())
+        return;
+    auto &all = moreRef().FieldParameters;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        if (all[i].first.compare(property, Qt::CaseInsensitive) != 0)
+            continue;
+        if (parameters.isEmpty())
+            all.remove(i);
+        else
+            all[i].second = std::move(parameters);
+        return;
+    }
+    if (!parameters.isEmpty())
+        all.append({ property, std::move(parameters) });
 }
 
 void TvContact::SetPhoto(const TPicture *value)

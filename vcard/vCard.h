@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <type_traits>
+#include <utility>
 
 enum TvCardVersion : uint8_t { vvNone, vv21, vv30, vv40 };
 enum TvPhoneType : uint8_t { ptText, ptVoice, ptFax, ptCell, ptVideo, ptPager, ptTextPhone };
@@ -423,10 +424,14 @@ struct TvContactMore
     std::unique_ptr<TvContactRepeats> repeats;
     TvPartialDate BirthDate; // a BDAY that BirthDay cannot hold: no year, a time, text
     QString Gender; // GENDER: sex and identity as written ("M", "F;boy")
+    QString NameAsWritten; // N as written when a part holds an escaped comma ("Doe\,Jr;John;;;")
     std::unique_ptr<TvImppCollection> Impps;
     std::unique_ptr<TvEventCollection> Events;
     std::unique_ptr<TvRelatedCollection> Related;
     std::unique_ptr<TvPropertyCollection> OtherProperties;
+    // The parameters of a one-value property that the model has no field for
+    // (FN;LANGUAGE=de, BDAY;X-FOO=1), by property name, kept for the writer as read.
+    QList<std::pair<QString, TvParameters>> FieldParameters;
 };
 
 // What a card gives beyond e-mails and telephones: its addresses, every URL (the first
@@ -590,6 +595,16 @@ public:
     // its date when it has a whole one. Setting it sets BirthDay too.
     TvPartialDate BirthDate() const;
     void SetBirthDate(TvPartialDate value);
+    // The parameters of a one-value property (FN, N, UID, BDAY, ...) that the model has no
+    // field for, as read; empty when there are none. Setting empty ones removes them.
+    const TvParameters &FieldParameters(QStringView property) const;
+    void SetFieldParameters(const QString &property, TvParameters parameters);
+    // N's value as written (escapes kept), kept when a name part holds an escaped comma: a
+    // comma in a part separates its values ("Richter,James" are two additional names), so
+    // the writer needs it to tell "Doe\,Jr" (one family name) from two. Only where the
+    // parts are still what it says.
+    const QString &NameAsWritten() const { return more().NameAsWritten; }
+    void SetNameAsWritten(QString value);
     // GENDER (X-GENDER before 4.0), as written.
     const QString &Gender() const { return more().Gender; }
     void SetGender(QString value);

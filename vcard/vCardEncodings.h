@@ -16,6 +16,8 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <cstdint>
+
 // A value that does not convert (a date that does not exist, a number that is not one).
 class EConvertError : public EvCardError
 {
@@ -90,7 +92,8 @@ TDateTime vCardStrToBirthDay(const QString &text);
 TDateTime vCardStrToDateTime(const QString &text);
 // The decimal text of n with "0" put in front until it is at least width long.
 QString ZeroPad(int n, int width);
-// "2014-11-19T04:45:29Z": the stored value as is, milliseconds dropped.
+// "2014-11-19T04:45:29Z": the stored value as is; milliseconds, when there are any, as
+// "2014-11-19T04:45:29.057Z".
 QString DateTimeTovCardStr(TDateTime value);
 // A birthday in the basic form "19800517".
 QString DateTovCardStr(TDateTime value);
@@ -99,6 +102,22 @@ QString DateTovCardStr(TDateTime value);
 double vCardStrToFloat(QStringView text);
 // Up to 15 significant digits, "." as the point, whatever the user's locale.
 QString FloatTovCardStr(double value);
+
+// ---------------------------------------------------------------------------------------
+// Property names by version
+
+// Whether a vCard version has no property of this name (2.1 has no NICKNAME, CATEGORIES
+// or IMPP, 3.0 no BIRTHPLACE, 4.0 no LABEL or CLASS): the writer gives it as "X-" and the
+// name there, and the reader of a card of that version takes "X-NAME" back as NAME.
+enum TvCardVersion : uint8_t; // vCard.h
+bool vCardVersionLacks(TvCardVersion version, QStringView name);
+
+// ---------------------------------------------------------------------------------------
+// Media types of binary values
+
+// The media type a 2.1 or 3.0 type word names for a binary value (PNG gives image/png,
+// X509 application/x509, as ez-vcard has it); empty when it names none.
+QString MediaTypeOfWord(QStringView word);
 
 // ---------------------------------------------------------------------------------------
 // Pictures

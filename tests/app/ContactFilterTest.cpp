@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Which contacts a filter text finds: letter case and accents ignored, letters without a
 // decomposition spelled plainly, e-mail parts, companies, telephone numbers by their
-// digits however they are typed, every word required, nothing found.
+// digits however they are typed, addresses, notes and categories, every word required,
+// nothing found.
 #include "ContactFilter.h"
 #include "TestConfig.h"
 #include "vCard.h"
 
 #include <QDir>
+
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -109,6 +112,57 @@ TEST_F(ContactFilterTest, aChangedRowIsFoundByItsNewTextsOnly)
     EXPECT_EQ(m_filter.match(u"zyxel"_qs), std::vector<int>());
 }
 
+// Beyond names and numbers: every part of every address, every note's lines, the
+// categories, by the same rule (case and accents ignored both ways).
+TEST(ContactFilterPlaces, findsByAddressNoteAndCategory)
+{
+    TvCard card;
+    card.LoadFromFile(QDir(QStringLiteral(CARDIMEX_FIXTURES_DIR "/app")).filePath(u"filter-places.vcf"_qs));
+    ASSERT_EQ(card.vContacts().Count(), 3);
+    TContactFilter filter;
+    QStringList names;
+    for (const TvContact *contact : card.vContacts()) {
+        filter.add(contact->FullName(), contact);
+        names.append(contact->FullName());
+    }
+    const QString agnieszka = u"Agnieszka Nowak"_qs, tom = u"Tom Baker"_qs, chloe = u"Chloé Martin"_qs;
+    struct Case
+    {
+        const char *label;
+        QString query;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        { "city with its accent", u"kraków"_qs, { agnieszka, tom } },
+        { "city typed plain", u"krakow"_qs, { agnieszka, tom } },
+        { "city in capitals", u"KRAKÓW"_qs, { agnieszka, tom } },
+        { "street", u"florianska"_qs, { agnieszka } },
+        { "street with sharp s", u"hafenstrasse"_qs, { chloe } },
+        { "extended address", u"flat 4"_qs, { agnieszka } },
+        { "post office box", u"po box 77"_qs, { tom } },
+        { "postcode", u"31-019"_qs, { agnieszka } },
+        { "postcode digits", u"75002"_qs, { chloe } },
+        { "region", u"malopolska"_qs, { agnieszka } },
+        { "region with accent", u"ile-de-france"_qs, { chloe } },
+        { "country", u"deutschland"_qs, { chloe } },
+        { "the second address", u"hamburg"_qs, { chloe } },
+        { "note, second line", u"angstrom"_qs, { tom } },
+        { "note, first line", u"zurich fair"_qs, { tom } },
+        { "the second note", u"cafe owner"_qs, { chloe } },
+        { "category", u"vip"_qs, { chloe } },
+        { "category of two words", u"climbing club"_qs, { agnieszka } },
+        { "a place and a name", u"paris martin"_qs, { chloe } },
+        { "a place of another contact", u"paris nowak"_qs, {} },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        QStringList found;
+        for (int row : filter.match(c.query))
+            found.append(names.at(row));
+        EXPECT_EQ(found, c.expected) << c.query.toStdString();
+    }
+}
+
 TEST(ContactFilterFold, foldsCaseAccentsAndCompatibilityForms)
 {
     struct Case
@@ -133,6 +187,36 @@ TEST(ContactFilterFold, foldsCaseAccentsAndCompatibilityForms)
     };
     for (const Case &c : cases)
         EXPECT_EQ(TContactFilter::fold(c.text), c.folded) << c.text.toStdString();
+}
+
+// Folding a text piece by piece (ASCII, the table of the alphabets, the other runs) gives
+// what folding it whole gives: every character of the table, between ASCII letters, after
+// a base letter as a combining mark would be, and beside a CJK ideograph.
+TEST(ContactFilterFold, foldingByPiecesEqualsFoldingTheWholeText)
+{
+    const auto wholeFold = [](const QString &text) {
+        static const std::pair<char32_t, const char *> plain[] = { { U'ø', "o" }, { U'æ', "ae" }, { U'œ', "oe" },
+            { U'ß', "ss" }, { U'ł', "l" }, { U'đ', "d" }, { U'ð', "d" }, { U'þ', "th" }, { U'ı', "i" } };
+        QString folded;
+        for (char32_t c : text.normalized(QString::NormalizationForm_KD).toCaseFolded().toUcs4()) {
+            const QChar::Category category = QChar::category(c);
+            if (category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining
+                || category == QChar::Mark_Enclosing)
+                continue;
+            const auto *found
+                = std::find_if(std::begin(plain), std::end(plain), [c](const auto &entry) { return entry.first == c; });
+            folded += found == std::end(plain) ? QString::fromUcs4(&c, 1) : QString::fromLatin1(found->second);
+        }
+        return folded;
+    };
+    for (char16_t c = 0x80; c < 0x3500; ++c) {
+        if (QChar::isSurrogate(c))
+            continue;
+        const QString one(QChar { c });
+        for (const QString &text : { u"Ab"_qs + one + u"Cd"_qs, u"e"_qs + one, one + u"\u0301\u5C71"_qs }) {
+            ASSERT_EQ(TContactFilter::fold(text), wholeFold(text)) << "U+" << std::hex << int(c);
+        }
+    }
 }
 
 } // namespace

@@ -38,13 +38,13 @@ protected:
         return *window;
     }
 
-    void filter(const QString &text) { window->edFilter->setText(text); }
+    void filter(const QString &text) { named<QLineEdit>(*window, "edFilter")->setText(text); }
 
     QStringList shownNames() const
     {
         QStringList names;
         for (int row = 0; row < window->ShownContacts().count(); ++row)
-            names.append(window->lvContacts->model()->index(row, 0).data().toString());
+            names.append(named<QListView>(*window, "lvContacts")->model()->index(row, 0).data().toString());
         return names;
     }
 
@@ -71,13 +71,16 @@ protected:
     // Ticks or unticks a shown row through the list view's model.
     void tickShown(int row, bool checked)
     {
-        QAbstractItemModel *model = window->lvContacts->model();
+        QAbstractItemModel *model = named<QListView>(*window, "lvContacts")->model();
         ASSERT_TRUE(model->setData(model->index(row, 0), checked ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole));
     }
 
-    QString counts() const { return window->laCounts->text(); }
+    QString counts() const { return named<QLabel>(*window, "laCounts")->text(); }
 
-    QAction *action(const char *name) const { return window->mnEdit->findChild<QAction *>(QLatin1String(name)); }
+    QAction *action(const char *name) const
+    {
+        return named<QMenu>(*window, "Edit1")->findChild<QAction *>(QLatin1String(name));
+    }
 
     // The window on screen with the keyboard focus, so that shortcuts reach it.
     void activate()
@@ -91,7 +94,7 @@ protected:
 TEST_F(ContactList, filterShowsTheMatchingContactsAndTheCountsFollow)
 {
     open();
-    EXPECT_EQ(window->edFilter->placeholderText(), u"Filter"_qs);
+    EXPECT_EQ(named<QLineEdit>(*window, "edFilter")->placeholderText(), u"Filter"_qs);
     EXPECT_EQ(counts(), u"5 contacts · 5 shown · 5 ticked"_qs);
 
     filter(u"ACME"_qs);
@@ -129,7 +132,7 @@ TEST_F(ContactList, ticksSurviveFilteringAndClearing)
     EXPECT_EQ(checkedNames(), QStringList({ Anna, Bjork }));
     // The view shows the marks of the list, row by row.
     for (int row = 0; row < window->ShownContacts().count(); ++row) {
-        const QModelIndex index = window->lvContacts->model()->index(row, 0);
+        const QModelIndex index = named<QListView>(*window, "lvContacts")->model()->index(row, 0);
         EXPECT_EQ(
             index.data(Qt::CheckStateRole).toInt() == Qt::Checked, checkedNames().contains(index.data().toString()))
             << index.data().toString().toStdString();
@@ -159,7 +162,7 @@ TEST_F(ContactList, checkCommandsOnAllAndOnShownContacts)
         filter(u"acme"_qs);
         QAction *command = action(c.action);
         ASSERT_NE(command, nullptr);
-        EXPECT_TRUE(window->lvContacts->actions().contains(command)); // the list's context menu
+        EXPECT_TRUE(named<QListView>(*window, "lvContacts")->actions().contains(command)); // the list's context menu
         ASSERT_TRUE(command->isEnabled());
         command->trigger();
         EXPECT_EQ(checkedNames(), c.checked);
@@ -190,41 +193,42 @@ TEST_F(ContactList, commandsAreEnabledWhenTheyHaveContactsToMark)
 TEST_F(ContactList, detailFormFollowsTheCurrentContactOfTheFilteredList)
 {
     open();
-    EXPECT_EQ(window->edFullName->text(), Anna);
+    EXPECT_EQ(named<QLineEdit>(*window, "edFullName")->text(), Anna);
 
     // The current contact hidden: the first one shown takes its place.
     filter(u"bjork"_qs);
-    EXPECT_EQ(window->lvContacts->currentIndex().row(), 0);
+    EXPECT_EQ(named<QListView>(*window, "lvContacts")->currentIndex().row(), 0);
     EXPECT_EQ(window->CurrentContact()->FullName(), Bjork);
-    EXPECT_EQ(window->edFullName->text(), Bjork);
-    EXPECT_EQ(window->edPhoneCell->text(), u"(555) 010-9999"_qs);
+    EXPECT_EQ(named<QLineEdit>(*window, "edFullName")->text(), Bjork);
+    EXPECT_EQ(named<QLineEdit>(*window, "edPhoneCell")->text(), u"(555) 010-9999"_qs);
 
     // Nothing found: an empty form, not the last contact.
     filter(u"bjorkx"_qs);
     EXPECT_EQ(window->CurrentContact(), nullptr);
-    EXPECT_EQ(window->edFullName->text(), QString());
-    EXPECT_EQ(window->edPhoneCell->text(), QString());
+    EXPECT_EQ(named<QLineEdit>(*window, "edFullName")->text(), QString());
+    EXPECT_EQ(named<QLineEdit>(*window, "edPhoneCell")->text(), QString());
 
     filter(QString());
-    EXPECT_EQ(window->edFullName->text(), Anna);
+    EXPECT_EQ(named<QLineEdit>(*window, "edFullName")->text(), Anna);
 
     // The current contact still shown stays current, in its new row.
-    window->lvContacts->setCurrentIndex(window->lvContacts->model()->index(3, 0));
-    EXPECT_EQ(window->edFullName->text(), Soren);
+    named<QListView>(*window, "lvContacts")
+        ->setCurrentIndex(named<QListView>(*window, "lvContacts")->model()->index(3, 0));
+    EXPECT_EQ(named<QLineEdit>(*window, "edFullName")->text(), Soren);
     filter(u"acme"_qs);
-    EXPECT_EQ(window->lvContacts->currentIndex().row(), 1);
-    EXPECT_EQ(window->edFullName->text(), Soren);
+    EXPECT_EQ(named<QListView>(*window, "lvContacts")->currentIndex().row(), 1);
+    EXPECT_EQ(named<QLineEdit>(*window, "edFullName")->text(), Soren);
     filter(QString());
-    EXPECT_EQ(window->lvContacts->currentIndex().row(), 3);
-    EXPECT_EQ(window->edFullName->text(), Soren);
+    EXPECT_EQ(named<QListView>(*window, "lvContacts")->currentIndex().row(), 3);
+    EXPECT_EQ(named<QLineEdit>(*window, "edFullName")->text(), Soren);
 }
 
 TEST_F(ContactList, anEditedContactIsFoundByWhatWasTyped)
 {
     open();
     // Anna Smith, the current contact, gets a new company in the detail form.
-    window->edCompany->selectAll();
-    QTest::keyClicks(window->edCompany, u"Zyxel"_qs);
+    named<QLineEdit>(*window, "edCompany")->selectAll();
+    QTest::keyClicks(named<QLineEdit>(*window, "edCompany"), u"Zyxel"_qs);
     filter(u"zyxel"_qs);
     EXPECT_EQ(shownNames(), QStringList { Anna });
     filter(u"acme"_qs);
@@ -236,7 +240,7 @@ TEST_F(ContactList, loadingAFileClearsTheFilter)
     open();
     filter(u"acme"_qs);
     open("four-contacts.vcf");
-    EXPECT_EQ(window->edFilter->text(), QString());
+    EXPECT_EQ(named<QLineEdit>(*window, "edFilter")->text(), QString());
     EXPECT_EQ(window->ShownContacts().count(), 4);
     EXPECT_EQ(counts(), u"4 contacts · 4 shown · 4 ticked"_qs);
 }
@@ -273,51 +277,51 @@ TEST_F(ContactList, keyboard)
 {
     open();
     activate();
-    window->lvContacts->setFocus();
+    named<QListView>(*window, "lvContacts")->setFocus();
 
     // Ctrl+F: to the filter field, its text selected.
     filter(u"acme"_qs);
-    window->lvContacts->setFocus();
-    QTest::keyClick(window->lvContacts, Qt::Key_F, Qt::ControlModifier);
-    EXPECT_TRUE(window->edFilter->hasFocus());
-    EXPECT_EQ(window->edFilter->selectedText(), u"acme"_qs);
+    named<QListView>(*window, "lvContacts")->setFocus();
+    QTest::keyClick(named<QListView>(*window, "lvContacts"), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(named<QLineEdit>(*window, "edFilter")->hasFocus());
+    EXPECT_EQ(named<QLineEdit>(*window, "edFilter")->selectedText(), u"acme"_qs);
 
     // Ctrl+A in the filter field selects its text; it checks no contact.
     window->ContactList().setAllChecked(false);
-    window->edFilter->deselect();
-    QTest::keyClick(window->edFilter, Qt::Key_A, Qt::ControlModifier);
-    EXPECT_EQ(window->edFilter->selectedText(), u"acme"_qs);
+    named<QLineEdit>(*window, "edFilter")->deselect();
+    QTest::keyClick(named<QLineEdit>(*window, "edFilter"), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(named<QLineEdit>(*window, "edFilter")->selectedText(), u"acme"_qs);
     EXPECT_EQ(checkedNames(), QStringList());
 
     // Down goes on to the list; Space there toggles the current contact.
-    QTest::keyClick(window->edFilter, Qt::Key_Down);
-    EXPECT_TRUE(window->lvContacts->hasFocus());
+    QTest::keyClick(named<QLineEdit>(*window, "edFilter"), Qt::Key_Down);
+    EXPECT_TRUE(named<QListView>(*window, "lvContacts")->hasFocus());
     EXPECT_EQ(window->CurrentContact()->FullName(), Anna);
-    QTest::keyClick(window->lvContacts, Qt::Key_Space);
+    QTest::keyClick(named<QListView>(*window, "lvContacts"), Qt::Key_Space);
     EXPECT_EQ(checkedNames(), QStringList({ Anna }));
-    QTest::keyClick(window->lvContacts, Qt::Key_Space);
+    QTest::keyClick(named<QListView>(*window, "lvContacts"), Qt::Key_Space);
     EXPECT_EQ(checkedNames(), QStringList());
 
     // In the list Ctrl+A checks all, Ctrl+Shift+A unchecks all, Ctrl+I inverts.
-    QTest::keyClick(window->lvContacts, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(named<QListView>(*window, "lvContacts"), Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(window->ContactList().checkedCount(), 5);
-    QTest::keyClick(window->lvContacts, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(named<QListView>(*window, "lvContacts"), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(window->ContactList().checkedCount(), 0);
     window->ContactList().setChecked(0, true);
-    QTest::keyClick(window->lvContacts, Qt::Key_I, Qt::ControlModifier);
+    QTest::keyClick(named<QListView>(*window, "lvContacts"), Qt::Key_I, Qt::ControlModifier);
     EXPECT_EQ(checkedNames(), QStringList({ Bjork, Jurgen, Soren, Zoe }));
 
     // Esc in the filter field empties it.
-    window->edFilter->setFocus();
-    QTest::keyClick(window->edFilter, Qt::Key_Escape);
-    EXPECT_EQ(window->edFilter->text(), QString());
+    named<QLineEdit>(*window, "edFilter")->setFocus();
+    QTest::keyClick(named<QLineEdit>(*window, "edFilter"), Qt::Key_Escape);
+    EXPECT_EQ(named<QLineEdit>(*window, "edFilter")->text(), QString());
     EXPECT_EQ(window->ShownContacts().count(), 5);
 }
 
 TEST_F(ContactList, convertWritesEveryCheckedContactShownOrNotAndSaysHowMany)
 {
     open();
-    window->rgOutput->SetItemIndex(ClipboardOutput);
+    named<TRadioGroup>(*window, "rgOutput")->SetItemIndex(ClipboardOutput);
     checkOnly({ Bjork });
     filter(u"acme"_qs);
     action("CheckShown1")->trigger(); // Anna and Søren; Björk hidden
@@ -344,7 +348,7 @@ TEST_F(ContactList, convertWritesEveryCheckedContactShownOrNotAndSaysHowMany)
     filter(QString());
     QTemporaryDir dir;
     const QString target = dir.filePath(u"chosen.csv"_qs);
-    window->rgOutput->SetItemIndex(0);
+    named<TRadioGroup>(*window, "rgOutput")->SetItemIndex(0);
     ui.answers = { target };
     const qsizetype asked = ui.questions.size();
     window->btSaveClick();

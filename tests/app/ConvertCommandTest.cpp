@@ -9,6 +9,7 @@
 #include "FakeUiServices.h"
 #include "RegionalSettings.h"
 #include "TestConfig.h"
+#include "WindowChildren.h"
 #include "mainform.h"
 #include "mainform_contactlist.h"
 #include "mainform_widgets.h"
@@ -57,9 +58,9 @@ protected:
         ui.messages.clear();
         // Full name, home phone, birth date and home address only.
         for (const TFieldChoiceInfo &info : FieldChoices())
-            m_window->FieldCheckBox(info.choice)->setChecked(false);
+            fieldCheck(*m_window, info.choice)->setChecked(false);
         for (TFieldChoice c : { fcFullName, fcPhoneHome, fcBirthdate, fcHomeAddress })
-            m_window->FieldCheckBox(c)->setChecked(true);
+            fieldCheck(*m_window, c)->setChecked(true);
     }
     // Picks an item of one of the output options' boxes as the user does.
     static void choose(QComboBox *box, int index)
@@ -81,7 +82,7 @@ protected:
     // Chooses an output and runs the command; the save dialog answers with target.
     void convert(int output, const QString &target = QString())
     {
-        m_window->rgOutput->SetItemIndex(output);
+        named<TRadioGroup>(*m_window, "rgOutput")->SetItemIndex(output);
         if (!target.isNull())
             ui.answers = QStringList { target };
         m_window->btSaveClick();
@@ -124,13 +125,13 @@ TEST_F(ConvertCommandTest, uncheckedContactsAndFieldsStayOut)
 {
     const QString target = path(u"one.csv"_qs);
     m_window->ContactList().setChecked(0, false); // the first listed: "Zoë Novák"
-    m_window->FieldCheckBox(fcHomeAddress)->setChecked(false);
+    fieldCheck(*m_window, fcHomeAddress)->setChecked(false);
     convert(CsvOutput, target);
     EXPECT_EQ(readFile(target), QByteArray("Full Name;Home Phone;Birth Date\r\n????? ????;;\r\n"));
 
     // No field ticked: a line per contact, each empty.
     for (const TFieldChoiceInfo &info : FieldChoices())
-        m_window->FieldCheckBox(info.choice)->setChecked(false);
+        fieldCheck(*m_window, info.choice)->setChecked(false);
     convert(CsvOutput, target);
     EXPECT_EQ(readFile(target), QByteArray("\r\n\r\n"));
 
@@ -164,6 +165,13 @@ TEST_F(ConvertCommandTest, clipboardGetsTheTableWithEveryLetterAndNoDialog)
         u"Full Name;Home Phone;Birth Date;Home Street;Home City;Home PostCode;Home Country\r\n"
         "Zoë Novák;\"0049301234567\";17.05.1980;Main St, 5;Dresden;01067;Germany\r\n"
         "Бойко Олег;;;;;;\r\n"_qs);
+    // Beside the text, the same cells for spreadsheet programs to paste into cells.
+    ASSERT_NE(ui.clipboardData, nullptr);
+    EXPECT_TRUE(ui.clipboardData->html().contains(
+        u"<tr><td>Zoë Novák</td><td>0049301234567</td><td>17.05.1980</td><td>Main St, 5</td>"_qs))
+        << ui.clipboardData->html().toStdString();
+    EXPECT_TRUE(QString::fromUtf8(ui.clipboardData->data(u"text/tab-separated-values"_qs))
+                    .startsWith(u"Full Name\tHome Phone\tBirth Date\tHome Street\t"_qs));
 }
 
 // The proposed name comes from the file that is loaded, not from what the path box holds;
@@ -171,7 +179,7 @@ TEST_F(ConvertCommandTest, clipboardGetsTheTableWithEveryLetterAndNoDialog)
 TEST_F(ConvertCommandTest, saveDialogProposesTheLoadedNameWithTheOutputsExtension)
 {
     const QString folder = QStringLiteral(CARDIMEX_FIXTURES_DIR "/convert/");
-    m_window->edFilename->setText(u"/data/typed-but-not-opened.vcf"_qs);
+    named<QLineEdit>(*m_window, "edFilename")->setText(u"/data/typed-but-not-opened.vcf"_qs);
     const struct
     {
         int output;
@@ -277,30 +285,33 @@ TEST_F(ConvertCommandTest, missingFolderShowsTheMessage)
 // file and come back at the next start.
 TEST_F(ConvertCommandTest, outputChoicesAreStoredAndRestored)
 {
-    EXPECT_EQ(m_window->cbLayout->currentIndex(), 0) << "the cardimex table at first";
-    EXPECT_EQ(m_window->cbEncoding->currentIndex(), 0) << "the legacy code page chosen (CARDIMEX_CODEPAGE)";
-    EXPECT_TRUE(m_window->ckFormulaGuard->isChecked());
+    EXPECT_EQ(named<QComboBox>(*m_window, "cbLayout")->currentIndex(), 0) << "the cardimex table at first";
+    EXPECT_EQ(named<QComboBox>(*m_window, "cbEncoding")->currentIndex(), 0)
+        << "the legacy code page chosen (CARDIMEX_CODEPAGE)";
+    EXPECT_TRUE(named<QCheckBox>(*m_window, "ckFormulaGuard")->isChecked());
     // Only the options of the chosen output show.
     const auto shown = [this] {
         QStringList names;
-        for (QWidget *w : { static_cast<QWidget *>(m_window->cbLayout), static_cast<QWidget *>(m_window->cbEncoding),
-                 static_cast<QWidget *>(m_window->ckFormulaGuard), static_cast<QWidget *>(m_window->cbVCardVersion) })
+        for (QWidget *w : { static_cast<QWidget *>(named<QComboBox>(*m_window, "cbLayout")),
+                 static_cast<QWidget *>(named<QComboBox>(*m_window, "cbEncoding")),
+                 static_cast<QWidget *>(named<QCheckBox>(*m_window, "ckFormulaGuard")),
+                 static_cast<QWidget *>(named<QComboBox>(*m_window, "cbVCardVersion")) })
             if (!w->isHidden())
                 names << w->objectName();
         return names.join(u',');
     };
     EXPECT_EQ(shown(), u"cbLayout,cbEncoding,ckFormulaGuard"_qs);
-    m_window->rgOutput->SetItemIndex(ClipboardOutput);
+    named<TRadioGroup>(*m_window, "rgOutput")->SetItemIndex(ClipboardOutput);
     EXPECT_EQ(shown(), u"cbLayout,ckFormulaGuard"_qs);
-    m_window->rgOutput->SetItemIndex(XlsxOutput);
+    named<TRadioGroup>(*m_window, "rgOutput")->SetItemIndex(XlsxOutput);
     EXPECT_EQ(shown(), u"cbLayout"_qs);
 
-    m_window->rgOutput->SetItemIndex(VCardOutput);
+    named<TRadioGroup>(*m_window, "rgOutput")->SetItemIndex(VCardOutput);
     EXPECT_EQ(shown(), u"cbVCardVersion"_qs);
-    choose(m_window->cbVCardVersion, 2); // 4.0
-    choose(m_window->cbLayout, 3); // every field
-    choose(m_window->cbEncoding, 2); // UTF-8
-    m_window->ckFormulaGuard->setChecked(false);
+    choose(named<QComboBox>(*m_window, "cbVCardVersion"), 2); // 4.0
+    choose(named<QComboBox>(*m_window, "cbLayout"), 3); // every field
+    choose(named<QComboBox>(*m_window, "cbEncoding"), 2); // UTF-8
+    named<QCheckBox>(*m_window, "ckFormulaGuard")->setChecked(false);
     EXPECT_EQ(m_window->Storage().ReadString(u"layout"_qs), u"all"_qs);
     // Each layout keeps its own encoding: the one of every field's columns, not the others'.
     EXPECT_EQ(m_window->Storage().ReadString(u"csvencoding-all"_qs), u"utf-8"_qs);
@@ -310,21 +321,21 @@ TEST_F(ConvertCommandTest, outputChoicesAreStoredAndRestored)
     EXPECT_FALSE(m_window->Storage().ReadBoolean(u"formulaguard"_qs, true));
 
     recreateWindow();
-    EXPECT_EQ(m_window->rgOutput->ItemIndex(), VCardOutput);
-    EXPECT_EQ(m_window->cbVCardVersion->currentIndex(), 2);
+    EXPECT_EQ(named<TRadioGroup>(*m_window, "rgOutput")->ItemIndex(), VCardOutput);
+    EXPECT_EQ(named<QComboBox>(*m_window, "cbVCardVersion")->currentIndex(), 2);
     EXPECT_EQ(shown(), u"cbVCardVersion"_qs);
-    EXPECT_EQ(m_window->cbLayout->currentIndex(), 3);
-    EXPECT_EQ(m_window->cbEncoding->currentIndex(), 2);
-    EXPECT_FALSE(m_window->ckFormulaGuard->isChecked());
+    EXPECT_EQ(named<QComboBox>(*m_window, "cbLayout")->currentIndex(), 3);
+    EXPECT_EQ(named<QComboBox>(*m_window, "cbEncoding")->currentIndex(), 2);
+    EXPECT_FALSE(named<QCheckBox>(*m_window, "ckFormulaGuard")->isChecked());
 
     // Unknown stored texts leave the defaults.
     m_window->Storage().WriteString(u"layout"_qs, u"excel"_qs);
     m_window->Storage().WriteString(u"csvencoding"_qs, u"ebcdic"_qs);
     m_window->Storage().WriteString(u"output"_qs, u"fax"_qs);
     recreateWindow();
-    EXPECT_EQ(m_window->cbLayout->currentIndex(), 0);
-    EXPECT_EQ(m_window->cbEncoding->currentIndex(), 0);
-    EXPECT_EQ(m_window->rgOutput->ItemIndex(), CsvOutput);
+    EXPECT_EQ(named<QComboBox>(*m_window, "cbLayout")->currentIndex(), 0);
+    EXPECT_EQ(named<QComboBox>(*m_window, "cbEncoding")->currentIndex(), 0);
+    EXPECT_EQ(named<TRadioGroup>(*m_window, "rgOutput")->ItemIndex(), CsvOutput);
 }
 
 // In a UTF-8 locale with no code page chosen the CSV file is UTF-8 with a byte-order mark
@@ -336,7 +347,7 @@ TEST_F(ConvertCommandTest, csvEncodingDefaultsToTheSystemsCharacterSet)
     qputenv("LC_ALL", "de_DE.UTF-8");
     CodePage::reset();
     recreateWindow();
-    EXPECT_EQ(m_window->cbEncoding->currentIndex(), int(TCsvEncoding::Utf8Bom));
+    EXPECT_EQ(named<QComboBox>(*m_window, "cbEncoding")->currentIndex(), int(TCsvEncoding::Utf8Bom));
     m_window->OpenVCFFile(QStringLiteral(CARDIMEX_FIXTURES_DIR "/convert/several-items.vcf"));
     const QString target = path(u"default.csv"_qs);
     convert(CsvOutput, target);
@@ -345,9 +356,9 @@ TEST_F(ConvertCommandTest, csvEncodingDefaultsToTheSystemsCharacterSet)
     EXPECT_TRUE(QString::fromUtf8(bytes).contains(u"Παπαδόπουλος"_qs)) << "every letter kept";
     EXPECT_TRUE(ui.questions.isEmpty()) << "nothing lost, nothing to ask";
 
-    choose(m_window->cbEncoding, 0);
+    choose(named<QComboBox>(*m_window, "cbEncoding"), 0);
     recreateWindow();
-    EXPECT_EQ(m_window->cbEncoding->currentIndex(), 0) << "the stored choice";
+    EXPECT_EQ(named<QComboBox>(*m_window, "cbEncoding")->currentIndex(), 0) << "the stored choice";
 
     qputenv("LC_ALL", savedLocale);
 }
@@ -368,7 +379,7 @@ TEST_F(ConvertCommandTest, lossWarningOffersUtf8WhenTheCodePageLacksLetters)
     EXPECT_TRUE(ui.questions.first().contains(u"1252"_qs));
     EXPECT_TRUE(ui.questionButtons.first().first().contains(u"UTF-8"_qs));
     EXPECT_TRUE(readFile(target).contains("??????? ????????????"));
-    EXPECT_EQ(m_window->cbEncoding->currentIndex(), 0);
+    EXPECT_EQ(named<QComboBox>(*m_window, "cbEncoding")->currentIndex(), 0);
 
     ui.questions.clear();
     ui.askAnswers = { 0 }; // save as UTF-8
@@ -378,7 +389,7 @@ TEST_F(ConvertCommandTest, lossWarningOffersUtf8WhenTheCodePageLacksLetters)
     EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
     EXPECT_TRUE(QString::fromUtf8(bytes).contains(u"Γιώργος Παπαδόπουλος"_qs));
     EXPECT_TRUE(QString::fromUtf8(bytes).contains(u"王小明"_qs));
-    EXPECT_EQ(m_window->cbEncoding->currentIndex(), 1);
+    EXPECT_EQ(named<QComboBox>(*m_window, "cbEncoding")->currentIndex(), 1);
     EXPECT_EQ(m_window->Storage().ReadString(u"csvencoding"_qs), u"utf-8-bom"_qs);
 
     ui.questions.clear();
@@ -392,8 +403,8 @@ TEST_F(ConvertCommandTest, lossWarningOffersUtf8WhenTheCodePageLacksLetters)
 TEST_F(ConvertCommandTest, layoutAndFormulaGuardShapeTheCsvAndTheClipboard)
 {
     m_window->OpenVCFFile(QStringLiteral(CARDIMEX_FIXTURES_DIR "/convert/several-items.vcf"));
-    choose(m_window->cbLayout, 1); // Google Contacts
-    EXPECT_EQ(m_window->cbEncoding->currentIndex(), 2) << "Google's CSV is UTF-8";
+    choose(named<QComboBox>(*m_window, "cbLayout"), 1); // Google Contacts
+    EXPECT_EQ(named<QComboBox>(*m_window, "cbEncoding")->currentIndex(), 2) << "Google's CSV is UTF-8";
     const QString target = path(u"google.csv"_qs);
     convert(CsvOutput, target);
     EXPECT_TRUE(ui.questions.isEmpty());
@@ -402,20 +413,21 @@ TEST_F(ConvertCommandTest, layoutAndFormulaGuardShapeTheCsvAndTheClipboard)
     EXPECT_TRUE(text.contains(u"\r\nΓιώργος,Κ.,Παπαδόπουλος,"_qs)) << text.toStdString();
     EXPECT_TRUE(text.contains(u",\"'=HYPERLINK("_qs));
 
-    m_window->ckFormulaGuard->setChecked(false);
+    named<QCheckBox>(*m_window, "ckFormulaGuard")->setChecked(false);
     convert(ClipboardOutput);
     EXPECT_TRUE(ui.clipboard.contains(u",\"=HYPERLINK("_qs)) << ui.clipboard.toStdString();
-    m_window->ckFormulaGuard->setChecked(true);
+    named<QCheckBox>(*m_window, "ckFormulaGuard")->setChecked(true);
     convert(ClipboardOutput);
     EXPECT_TRUE(ui.clipboard.contains(u",\"'=HYPERLINK("_qs));
 }
 
-// The Outlook columns cannot hold a nickname: the file is written and one message counts
-// what was left out of it; Google's columns hold everything of this file, and say nothing.
+// The Outlook columns cannot hold a nickname or a birthday without a year: the file is
+// written and one message counts what was left out of it; Google's columns hold
+// everything of this file, and say nothing.
 TEST_F(ConvertCommandTest, outlookColumnsSayWhatTheyLeftOut)
 {
     m_window->OpenVCFFile(QStringLiteral(CARDIMEX_FIXTURES_DIR "/convert/several-items.vcf"));
-    choose(m_window->cbLayout, 2); // Outlook
+    choose(named<QComboBox>(*m_window, "cbLayout"), 2); // Outlook
     for (int output : { CsvOutput, XlsxOutput }) {
         SCOPED_TRACE(output);
         ui.messages.clear();
@@ -423,11 +435,12 @@ TEST_F(ConvertCommandTest, outlookColumnsSayWhatTheyLeftOut)
         convert(output, target);
         EXPECT_TRUE(QFile::exists(target));
         EXPECT_EQ(ui.messages,
-            QStringList { QStringLiteral("1 value has no column in the Outlook columns and was left out of \"%1\"; "
-                                         "\"%2\" keeps every value.")
-                              .arg(QFileInfo(target).fileName(), m_window->cbLayout->itemText(3)) });
+            QStringList {
+                QStringLiteral("2 values have no column in the Outlook columns and were left out of \"%1\"; "
+                               "\"%2\" keeps every value.")
+                    .arg(QFileInfo(target).fileName(), named<QComboBox>(*m_window, "cbLayout")->itemText(3)) });
     }
-    choose(m_window->cbLayout, 1); // Google Contacts
+    choose(named<QComboBox>(*m_window, "cbLayout"), 1); // Google Contacts
     ui.messages.clear();
     convert(CsvOutput, path(u"google.csv"_qs));
     EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join(u'|').toStdString();
@@ -451,8 +464,8 @@ TEST_F(ConvertCommandTest, vCardOutputInEachVersionReadsBackWithTheSameContacts)
     } cases[] = { { 0, "2.1" }, { 1, "3.0" }, { 2, "4.0" } };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.version);
-        m_window->rgOutput->SetItemIndex(VCardOutput);
-        choose(m_window->cbVCardVersion, c.index);
+        named<TRadioGroup>(*m_window, "rgOutput")->SetItemIndex(VCardOutput);
+        choose(named<QComboBox>(*m_window, "cbVCardVersion"), c.index);
         ui.shownDialogs.clear();
         const QString target = path(QStringLiteral("contacts-%1.vcf").arg(QLatin1String(c.version)));
         convert(VCardOutput, target);

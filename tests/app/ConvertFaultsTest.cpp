@@ -10,6 +10,7 @@
 #include "ProgramRun.h"
 #include "RegionalSettings.h"
 #include "TestConfig.h"
+#include "WindowChildren.h"
 #include "mainform.h"
 #include "mainform_contactlist.h"
 #include "mainform_widgets.h"
@@ -81,7 +82,7 @@ protected:
     }
     void convert(int output, const QString &target = QString())
     {
-        m_window->rgOutput->SetItemIndex(output);
+        named<TRadioGroup>(*m_window, "rgOutput")->SetItemIndex(output);
         if (!target.isNull())
             ui.answers = QStringList { target };
         m_window->btSaveClick();
@@ -157,7 +158,7 @@ TEST_F(ConvertFaultsTest, theXlsRowLimitIsCheckedBeforeTheSaveDialog)
     convert(XlsOutput, target);
     ASSERT_EQ(ui.shownDialogs.size(), 1);
     EXPECT_TRUE(ui.shownDialogs.first().FileName.endsWith(u".xlsx"_qs));
-    EXPECT_EQ(m_window->rgOutput->ItemIndex(), XlsxOutput);
+    EXPECT_EQ(named<TRadioGroup>(*m_window, "rgOutput")->ItemIndex(), XlsxOutput);
     EXPECT_TRUE(readFile(target).startsWith("PK\x03\x04"));
     EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join(u'|').toStdString();
 }

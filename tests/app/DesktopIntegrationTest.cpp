@@ -88,7 +88,7 @@ protected:
     QStringList recentMenuTexts() const
     {
         QStringList texts;
-        for (QAction *action : window->mnRecent->actions())
+        for (QAction *action : named<QMenu>(*window, "Recent1")->actions())
             texts.append(action->data().toString());
         return texts;
     }
@@ -112,23 +112,24 @@ TEST_F(DesktopWindow, droppedVCardFilesAllLoadTheFirstClearingWhenClearBeforeLoa
     for (const Case &k : cases) {
         SCOPED_TRACE(k.clear ? "clear before load" : "add");
         create().OpenVCFFile(fixture("four-contacts.vcf"));
-        window->CheckBox1->setChecked(k.clear);
+        named<QCheckBox>(*window, "CheckBox1")->setChecked(k.clear);
         ASSERT_TRUE(drop({ fixture("one-contact.vcf"), fixture("utf8-no-bom.vcf") }));
         EXPECT_EQ(sortedNames(), k.names);
         EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join(u'\n').toStdString();
-        EXPECT_EQ(window->edFilename->text(), QDir::toNativeSeparators(fixture("utf8-no-bom.vcf")));
+        EXPECT_EQ(
+            named<QLineEdit>(*window, "edFilename")->text(), QDir::toNativeSeparators(fixture("utf8-no-bom.vcf")));
     }
 }
 
 TEST_F(DesktopWindow, filesDroppedOnATextBoxOpenInsteadOfBecomingItsText)
 {
     create().OpenVCFFile(fixture("four-contacts.vcf"));
-    ASSERT_TRUE(drop({ fixture("one-contact.vcf") }, window->edFullName));
+    ASSERT_TRUE(drop({ fixture("one-contact.vcf") }, named<QLineEdit>(*window, "edFullName")));
     EXPECT_EQ(sortedNames(), QStringList { "Second File" });
-    EXPECT_EQ(window->edFullName->text(), QStringLiteral("Second File"));
-    ASSERT_TRUE(drop({ fixture("four-contacts.vcf") }, window->edFilename));
+    EXPECT_EQ(named<QLineEdit>(*window, "edFullName")->text(), QStringLiteral("Second File"));
+    ASSERT_TRUE(drop({ fixture("four-contacts.vcf") }, named<QLineEdit>(*window, "edFilename")));
     EXPECT_EQ(sortedNames(), FourNames);
-    EXPECT_EQ(window->edFilename->text(), QDir::toNativeSeparators(fixture("four-contacts.vcf")));
+    EXPECT_EQ(named<QLineEdit>(*window, "edFilename")->text(), QDir::toNativeSeparators(fixture("four-contacts.vcf")));
 }
 
 TEST_F(DesktopWindow, droppingAFolderOrAFileThatIsNotAVCardChangesNothingAndSaysWhy)
@@ -149,10 +150,11 @@ TEST_F(DesktopWindow, droppingAFolderOrAFileThatIsNotAVCardChangesNothingAndSays
         SCOPED_TRACE(k.dropped.join(u' ').toStdString());
         ui.messages.clear();
         create().OpenVCFFile(fixture("four-contacts.vcf"));
-        window->CheckBox1->setChecked(true);
+        named<QCheckBox>(*window, "CheckBox1")->setChecked(true);
         ASSERT_TRUE(drop(k.dropped)) << "the window must take the drop to answer it";
         EXPECT_EQ(sortedNames(), FourNames);
-        EXPECT_EQ(window->edFilename->text(), QDir::toNativeSeparators(fixture("four-contacts.vcf")));
+        EXPECT_EQ(
+            named<QLineEdit>(*window, "edFilename")->text(), QDir::toNativeSeparators(fixture("four-contacts.vcf")));
         ASSERT_EQ(ui.messages.size(), 1);
         EXPECT_TRUE(ui.messages.first().contains(k.named)) << ui.messages.first().toStdString();
         EXPECT_TRUE(ui.messages.first().contains(QStringLiteral("Nothing was opened")))
@@ -218,10 +220,10 @@ TEST_F(DesktopWindow, aVCardIsKnownByItsNameOrItsText)
 
 TEST_F(DesktopWindow, theOpenDialogTakesSeveralFilesAndLoadsThemAll)
 {
-    create().CheckBox1->setChecked(true);
+    named<QCheckBox>(create(), "CheckBox1")->setChecked(true);
     window->OpenVCFFile(fixture("four-contacts.vcf"));
     ui.answers = { fixture("one-contact.vcf") + u'\n' + fixture("utf8-no-bom.vcf") };
-    window->btBrowse->click();
+    named<QPushButton>(*window, "btBrowse")->click();
     ASSERT_EQ(ui.shownDialogs.size(), 1);
     EXPECT_TRUE(ui.shownDialogs.first().AllowMultiple);
     EXPECT_EQ(sortedNames(), QStringList({ "Jürgen Müller", "Second File" }));
@@ -268,7 +270,7 @@ TEST_F(DesktopWindow, recentFilesAreNewestFirstWithoutRepeatsAndSurviveARestart)
     const QStringList expected { fixture("four-contacts.vcf"), fixture("one-contact.vcf") };
     EXPECT_EQ(window->RecentFiles(), expected);
     EXPECT_EQ(recentMenuTexts(), expected);
-    EXPECT_TRUE(window->mnRecent->isEnabled());
+    EXPECT_TRUE(named<QMenu>(*window, "Recent1")->isEnabled());
 
     create(); // a new start reads the settings file
     EXPECT_EQ(window->RecentFiles(), expected);
@@ -276,8 +278,8 @@ TEST_F(DesktopWindow, recentFilesAreNewestFirstWithoutRepeatsAndSurviveARestart)
     EXPECT_TRUE(QFile(SettingsPaths::iniFilePath()).exists());
 
     // Choosing an entry opens that file and moves it to the top.
-    window->CheckBox1->setChecked(true);
-    window->mnRecent->actions().at(1)->trigger();
+    named<QCheckBox>(*window, "CheckBox1")->setChecked(true);
+    named<QMenu>(*window, "Recent1")->actions().at(1)->trigger();
     EXPECT_EQ(sortedNames(), QStringList { "Second File" });
     EXPECT_EQ(window->RecentFiles().first(), fixture("one-contact.vcf"));
 }
@@ -285,7 +287,7 @@ TEST_F(DesktopWindow, recentFilesAreNewestFirstWithoutRepeatsAndSurviveARestart)
 TEST_F(DesktopWindow, recentFilesKeepTheNewestEightAndSkipFilesThatFailed)
 {
     create();
-    EXPECT_FALSE(window->mnRecent->isEnabled()) << "nothing opened yet";
+    EXPECT_FALSE(named<QMenu>(*window, "Recent1")->isEnabled()) << "nothing opened yet";
     QStringList opened;
     for (int i = 0; i < TfmCardimex::RecentFileCount + 2; ++i) {
         opened.prepend(
@@ -298,7 +300,7 @@ TEST_F(DesktopWindow, recentFilesKeepTheNewestEightAndSkipFilesThatFailed)
     // A recent file deleted since is reported when chosen, and the contacts stay.
     QFile::remove(opened.first());
     ui.messages.clear();
-    window->mnRecent->actions().at(0)->trigger();
+    named<QMenu>(*window, "Recent1")->actions().at(0)->trigger();
     EXPECT_EQ(ui.messages.size(), 1);
     EXPECT_EQ(window->ContactList().count(), 1);
 }

@@ -68,7 +68,8 @@ protected:
     void select(const QString &name)
     {
         ASSERT_GE(rowOf(name), 0) << name.toStdString();
-        window->lvContacts->setCurrentIndex(window->lvContacts->model()->index(rowOf(name), 0));
+        named<QListView>(*window, "lvContacts")
+            ->setCurrentIndex(named<QListView>(*window, "lvContacts")->model()->index(rowOf(name), 0));
     }
     TvContact &shown() const { return *window->CurrentContact(); }
 
@@ -88,7 +89,7 @@ protected:
     QList<QStringList> convertToCsv()
     {
         const QString target = m_dir.filePath(QStringLiteral("out.csv"));
-        window->rgOutput->SetItemIndex(0);
+        named<TRadioGroup>(*window, "rgOutput")->SetItemIndex(0);
         ui.answers = QStringList { target };
         window->btSaveClick();
         QFile file(target);
@@ -125,7 +126,7 @@ protected:
     QString convertToVCard()
     {
         const QString target = m_dir.filePath(QStringLiteral("out.vcf"));
-        window->rgOutput->SetItemIndex(4);
+        named<TRadioGroup>(*window, "rgOutput")->SetItemIndex(4);
         ui.answers = QStringList { target };
         window->btSaveClick();
         QFile file(target);
@@ -137,64 +138,80 @@ protected:
     QByteArray m_savedCodePage;
 };
 
+// The form is built from the field choices' table: each choice's boxes, in the order of
+// its columns, show what the export writes in those columns.
+TEST_F(DetailEdits, eachChoicesBoxesShowTheCellsOfItsColumns)
+{
+    select(QStringLiteral("Aisha Allen"));
+    for (const TFieldChoiceInfo &info : FieldChoices()) {
+        SCOPED_TRACE(info.checkBoxName);
+        for (const TFieldChoiceInfo &other : FieldChoices())
+            fieldCheck(*window, other.choice)->setChecked(other.choice == info.choice);
+        QStringList cells;
+        window->ContactToLine(cells, &shown());
+        ASSERT_EQ(cells.size(), info.columnCount);
+        for (int part = 0; part < info.columnCount; ++part) {
+            const QLineEdit *box = named<QLineEdit>(*window, info.boxNames.at(size_t(part)));
+            EXPECT_FALSE(box->text().isEmpty()) << info.boxNames.at(size_t(part));
+            EXPECT_EQ(box->text(), cells.at(part)) << info.boxNames.at(size_t(part));
+        }
+    }
+}
+
 TEST_F(DetailEdits, eachBoxChangesItsFieldAndEveryOutputCarriesIt)
 {
     struct Case
     {
         const char *contact;
-        QLineEdit *TfmCardimex::*box;
+        const char *box; // its objectName
         const char *typed;
         const char *header;
         const char *exported; // the CSV cell after the edit
         const char *vCardLine; // in the contact written as vCard
     };
     const Case cases[] = {
-        { "Aisha Allen", &TfmCardimex::edFullName, "Aisha B Allen", "Full Name", "Aisha B Allen", "FN:Aisha B Allen" },
-        { "Aisha Allen", &TfmCardimex::edFirstName, "Ayesha", "First Name", "Ayesha", "N:Allen;Ayesha;;;" },
-        { "Aisha Allen", &TfmCardimex::edLastName, "Alan", "Last Name", "Alan", "N:Alan;Aisha;;;" },
-        { "Aisha Allen", &TfmCardimex::edNickname, "Ish", "Nickname", "Ish", "NICKNAME:Ish" },
-        { "Aisha Allen", &TfmCardimex::edEmailHome, "new@home.example", "Personal Email", "new@home.example",
-            "new@home.example" },
-        { "Aisha Allen", &TfmCardimex::edEmailWork, "new@work.example", "Work Email", "new@work.example",
-            "new@work.example" },
+        { "Aisha Allen", "edFullName", "Aisha B Allen", "Full Name", "Aisha B Allen", "FN:Aisha B Allen" },
+        { "Aisha Allen", "edFirstName", "Ayesha", "First Name", "Ayesha", "N:Allen;Ayesha;;;" },
+        { "Aisha Allen", "edLastName", "Alan", "Last Name", "Alan", "N:Alan;Aisha;;;" },
+        { "Aisha Allen", "edNickname", "Ish", "Nickname", "Ish", "NICKNAME:Ish" },
+        { "Aisha Allen", "edEmailHome", "new@home.example", "Personal Email", "new@home.example", "new@home.example" },
+        { "Aisha Allen", "edEmailWork", "new@work.example", "Work Email", "new@work.example", "new@work.example" },
         // The home cell phone is the cell phone: the home box and column show the home line.
-        { "Aisha Allen", &TfmCardimex::edPhoneHome, "5550199", "Home Phone", "5550199", "5550199" },
-        { "Aisha Allen", &TfmCardimex::edPhoneCell, "5550188", "Cell Phone", "5550188", "5550188" },
-        { "Aisha Allen", &TfmCardimex::edPhoneWork, "5550177", "Work Phone", "5550177", "5550177" },
-        { "Aisha Allen", &TfmCardimex::edCompany, "Allen Ltd", "Company", "Allen Ltd", "ORG:Allen Ltd" },
-        { "Aisha Allen", &TfmCardimex::edJobTitle, "Architect", "Job Title", "Architect", "TITLE:Architect" },
-        { "Aisha Allen", &TfmCardimex::edProfession, "Chief", "Profession", "Chief", "ROLE:Chief" },
-        { "Aisha Allen", &TfmCardimex::edWebsite, "https://allen.example", "Website", "https://allen.example",
+        { "Aisha Allen", "edPhoneHome", "5550199", "Home Phone", "5550199", "5550199" },
+        { "Aisha Allen", "edPhoneCell", "5550188", "Cell Phone", "5550188", "5550188" },
+        { "Aisha Allen", "edPhoneWork", "5550177", "Work Phone", "5550177", "5550177" },
+        { "Aisha Allen", "edCompany", "Allen Ltd", "Company", "Allen Ltd", "ORG:Allen Ltd" },
+        { "Aisha Allen", "edJobTitle", "Architect", "Job Title", "Architect", "TITLE:Architect" },
+        { "Aisha Allen", "edProfession", "Chief", "Profession", "Chief", "ROLE:Chief" },
+        { "Aisha Allen", "edWebsite", "https://allen.example", "Website", "https://allen.example",
             "https://allen.example" },
-        { "Aisha Allen", &TfmCardimex::edBirthdate, "7/9/1986", "Birth Date", "7/9/1986", "BDAY:19860709" },
-        { "Aisha Allen", &TfmCardimex::edStreetHome, "9 New St", "Home Street", "9 New St", ";;9 New St;Hometown;" },
-        { "Aisha Allen", &TfmCardimex::edCityHome, "Newtown", "Home City", "Newtown", ";Newtown;" },
-        { "Aisha Allen", &TfmCardimex::edZipHome, "99999", "Home PostCode", "99999", "99999" },
-        { "Aisha Allen", &TfmCardimex::edCountryHome, "Newland", "Home Country", "Newland", "Newland" },
-        { "Aisha Allen", &TfmCardimex::edStreetWork, "8 Job Rd", "Work Street", "8 Job Rd", ";;8 Job Rd;Worktown;" },
-        { "Aisha Allen", &TfmCardimex::edCityWork, "Jobtown", "Work City", "Jobtown", "Jobtown" },
-        { "Aisha Allen", &TfmCardimex::edZipWork, "88888", "Work PostCode", "88888", "88888" },
-        { "Aisha Allen", &TfmCardimex::edCountryWork, "Jobland", "Work Country", "Jobland", "Jobland" },
+        { "Aisha Allen", "edBirthdate", "7/9/1986", "Birth Date", "7/9/1986", "BDAY:19860709" },
+        { "Aisha Allen", "edStreetHome", "9 New St", "Home Street", "9 New St", ";;9 New St;Hometown;" },
+        { "Aisha Allen", "edCityHome", "Newtown", "Home City", "Newtown", ";Newtown;" },
+        { "Aisha Allen", "edZipHome", "99999", "Home PostCode", "99999", "99999" },
+        { "Aisha Allen", "edCountryHome", "Newland", "Home Country", "Newland", "Newland" },
+        { "Aisha Allen", "edStreetWork", "8 Job Rd", "Work Street", "8 Job Rd", ";;8 Job Rd;Worktown;" },
+        { "Aisha Allen", "edCityWork", "Jobtown", "Work City", "Jobtown", "Jobtown" },
+        { "Aisha Allen", "edZipWork", "88888", "Work PostCode", "88888", "88888" },
+        { "Aisha Allen", "edCountryWork", "Jobland", "Work Country", "Jobland", "Jobland" },
         // Boxes that showed an unclassified item, or nothing, make one of their own kind.
-        { "Bob Baker", &TfmCardimex::edEmailHome, "bob@home.example", "Personal Email", "bob@home.example",
-            "bob@home.example" },
-        { "Bob Baker", &TfmCardimex::edEmailWork, "bob@work.example", "Work Email", "bob@work.example",
-            "bob@work.example" },
-        { "Bob Baker", &TfmCardimex::edPhoneHome, "5550200", "Home Phone", "5550200", "5550200" },
-        { "Bob Baker", &TfmCardimex::edPhoneCell, "5550201", "Cell Phone", "5550201", "5550201" },
-        { "Bob Baker", &TfmCardimex::edCityWork, "Bobtown", "Work City", "Bobtown", ";Bobtown;" },
-        { "Bob Baker", &TfmCardimex::edBirthdate, "12/31/1999", "Birth Date", "12/31/1999", "BDAY:19991231" },
+        { "Bob Baker", "edEmailHome", "bob@home.example", "Personal Email", "bob@home.example", "bob@home.example" },
+        { "Bob Baker", "edEmailWork", "bob@work.example", "Work Email", "bob@work.example", "bob@work.example" },
+        { "Bob Baker", "edPhoneHome", "5550200", "Home Phone", "5550200", "5550200" },
+        { "Bob Baker", "edPhoneCell", "5550201", "Cell Phone", "5550201", "5550201" },
+        { "Bob Baker", "edCityWork", "Bobtown", "Work City", "Bobtown", ";Bobtown;" },
+        { "Bob Baker", "edBirthdate", "12/31/1999", "Birth Date", "12/31/1999", "BDAY:19991231" },
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(std::string(k.contact) + ", " + k.header);
         const QString name = QString::fromLatin1(k.contact);
         select(name);
-        QLineEdit *box = window.get()->*k.box;
+        QLineEdit *box = named<QLineEdit>(*window, k.box);
         const QString before = csvCell(QString::fromLatin1(k.header), name);
         const QString writtenBefore = convertToVCard();
 
         type(box, QString::fromLatin1(k.typed));
-        const QString shownName = box == window->edFullName ? QString::fromLatin1(k.typed) : name;
+        const QString shownName = box == named<QLineEdit>(*window, "edFullName") ? QString::fromLatin1(k.typed) : name;
         EXPECT_TRUE(window->IsEdited(&shown()));
         EXPECT_EQ(csvCell(QString::fromLatin1(k.header), shownName), QString::fromLatin1(k.exported));
         const QString writtenAfter = convertToVCard();
@@ -215,30 +232,31 @@ TEST_F(DetailEdits, theListShowsTheNewNameMarkedUntilReverted)
 {
     select(QStringLiteral("Bob Baker"));
     const int row = rowOf(QStringLiteral("Bob Baker"));
-    const QModelIndex item = window->lvContacts->model()->index(row, 0); // as the list shows it
-    EXPECT_FALSE(window->btRevert->isEnabled());
-    EXPECT_FALSE(window->acRevert->isEnabled());
+    const QModelIndex item = named<QListView>(*window, "lvContacts")->model()->index(row, 0); // as the list shows it
+    EXPECT_FALSE(named<QPushButton>(*window, "btRevert")->isEnabled());
+    EXPECT_FALSE(named<QAction>(*window, "Revert1")->isEnabled());
     EXPECT_FALSE(item.data(Qt::FontRole).value<QFont>().italic());
 
-    type(window->edFullName, QStringLiteral("Robert Baker"));
+    type(named<QLineEdit>(*window, "edFullName"), QStringLiteral("Robert Baker"));
     EXPECT_EQ(window->ContactList().name(row), QStringLiteral("Robert Baker"));
     EXPECT_EQ(item.data(Qt::DisplayRole).toString(), QStringLiteral("Robert Baker"));
     EXPECT_TRUE(item.data(Qt::FontRole).value<QFont>().italic());
-    EXPECT_TRUE(window->btRevert->isEnabled());
-    EXPECT_TRUE(window->acRevert->isEnabled());
-    EXPECT_EQ(window->lvContacts->currentIndex().row(), row) << "the edited contact stays selected";
+    EXPECT_TRUE(named<QPushButton>(*window, "btRevert")->isEnabled());
+    EXPECT_TRUE(named<QAction>(*window, "Revert1")->isEnabled());
+    EXPECT_EQ(named<QListView>(*window, "lvContacts")->currentIndex().row(), row)
+        << "the edited contact stays selected";
 
     // Another contact shows unchanged and unmarked; coming back shows the change.
     select(QStringLiteral("Aisha Allen"));
-    EXPECT_FALSE(window->btRevert->isEnabled());
+    EXPECT_FALSE(named<QPushButton>(*window, "btRevert")->isEnabled());
     select(QStringLiteral("Robert Baker"));
-    EXPECT_EQ(window->edFullName->text(), QStringLiteral("Robert Baker"));
+    EXPECT_EQ(named<QLineEdit>(*window, "edFullName")->text(), QStringLiteral("Robert Baker"));
 
-    window->acRevert->trigger();
+    named<QAction>(*window, "Revert1")->trigger();
     EXPECT_EQ(window->ContactList().name(row), QStringLiteral("Bob Baker"));
-    EXPECT_EQ(window->edFullName->text(), QStringLiteral("Bob Baker"));
+    EXPECT_EQ(named<QLineEdit>(*window, "edFullName")->text(), QStringLiteral("Bob Baker"));
     EXPECT_FALSE(item.data(Qt::FontRole).value<QFont>().italic());
-    EXPECT_FALSE(window->btRevert->isEnabled());
+    EXPECT_FALSE(named<QPushButton>(*window, "btRevert")->isEnabled());
 }
 
 TEST_F(DetailEdits, anInvalidBirthDateIsMarkedAndNotTaken)
@@ -261,34 +279,35 @@ TEST_F(DetailEdits, anInvalidBirthDateIsMarkedAndNotTaken)
     for (const Case &k : cases) {
         SCOPED_TRACE(k.typed);
         window->RevertContactClick();
-        type(window->edBirthdate, QString::fromLatin1(k.typed));
-        const bool marked = !window->edBirthdate->toolTip().isEmpty();
+        type(named<QLineEdit>(*window, "edBirthdate"), QString::fromLatin1(k.typed));
+        const bool marked = !named<QLineEdit>(*window, "edBirthdate")->toolTip().isEmpty();
         EXPECT_EQ(marked, !k.taken);
-        EXPECT_EQ(window->edBirthdate->text(), QString::fromLatin1(k.typed)) << "left as typed";
+        EXPECT_EQ(named<QLineEdit>(*window, "edBirthdate")->text(), QString::fromLatin1(k.typed)) << "left as typed";
         if (k.taken) {
             EXPECT_EQ(shown().BirthDay(), DateTime::fromDate(QDate(1990, 2, 3)));
         } else {
             EXPECT_EQ(shown().BirthDay(), read);
-            EXPECT_TRUE(window->edBirthdate->toolTip().contains(QStringLiteral("M/d/yyyy")));
+            EXPECT_TRUE(named<QLineEdit>(*window, "edBirthdate")->toolTip().contains(QStringLiteral("M/d/yyyy")));
         }
     }
     // Emptying the box removes the birth date; showing the contact again drops the mark.
-    type(window->edBirthdate, QStringLiteral("nonsense"));
-    type(window->edBirthdate, QString());
+    type(named<QLineEdit>(*window, "edBirthdate"), QStringLiteral("nonsense"));
+    type(named<QLineEdit>(*window, "edBirthdate"), QString());
     EXPECT_EQ(shown().BirthDay(), 0);
-    EXPECT_TRUE(window->edBirthdate->toolTip().isEmpty());
-    type(window->edBirthdate, QStringLiteral("nonsense"));
+    EXPECT_TRUE(named<QLineEdit>(*window, "edBirthdate")->toolTip().isEmpty());
+    type(named<QLineEdit>(*window, "edBirthdate"), QStringLiteral("nonsense"));
     window->UpdateContactView();
-    EXPECT_TRUE(window->edBirthdate->toolTip().isEmpty());
-    EXPECT_TRUE(window->edBirthdate->text().isEmpty());
+    EXPECT_TRUE(named<QLineEdit>(*window, "edBirthdate")->toolTip().isEmpty());
+    EXPECT_TRUE(named<QLineEdit>(*window, "edBirthdate")->text().isEmpty());
 }
 
 TEST_F(DetailEdits, emptyingABoxRemovesTheItemItShowed)
 {
     select(QStringLiteral("Aisha Allen"));
-    type(window->edEmailWork, QString());
-    type(window->edPhoneCell, QString());
-    for (QLineEdit *box : { window->edStreetWork, window->edCityWork, window->edZipWork, window->edCountryWork })
+    type(named<QLineEdit>(*window, "edEmailWork"), QString());
+    type(named<QLineEdit>(*window, "edPhoneCell"), QString());
+    for (QLineEdit *box : { named<QLineEdit>(*window, "edStreetWork"), named<QLineEdit>(*window, "edCityWork"),
+             named<QLineEdit>(*window, "edZipWork"), named<QLineEdit>(*window, "edCountryWork") })
         type(box, QString());
     EXPECT_EQ(shown().Emails().Count(), 2);
     EXPECT_EQ(shown().PhoneNumbers().Count(), 2);
@@ -302,9 +321,9 @@ TEST_F(DetailEdits, nothingShownNothingToTypeInto)
 {
     window->ContactList().clear();
     window->ClearContactView();
-    EXPECT_TRUE(window->edFullName->isReadOnly());
-    QTest::keyClicks(window->edFullName, QStringLiteral("typed"));
-    EXPECT_TRUE(window->edFullName->text().isEmpty());
+    EXPECT_TRUE(named<QLineEdit>(*window, "edFullName")->isReadOnly());
+    QTest::keyClicks(named<QLineEdit>(*window, "edFullName"), QStringLiteral("typed"));
+    EXPECT_TRUE(named<QLineEdit>(*window, "edFullName")->text().isEmpty());
     EXPECT_EQ(window->EditedCount(), 0);
 }
 
@@ -316,7 +335,7 @@ TEST_F(DetailEdits, loadingOverChangesAsksFirst)
     EXPECT_TRUE(ui.questions.isEmpty());
 
     select(QStringLiteral("Bob Baker"));
-    type(window->edNickname, QStringLiteral("Bobby"));
+    type(named<QLineEdit>(*window, "edNickname"), QStringLiteral("Bobby"));
 
     // Cancel (or Esc): nothing is opened and the change stays.
     ui.askAnswers = { 1 };
@@ -327,14 +346,14 @@ TEST_F(DetailEdits, loadingOverChangesAsksFirst)
     EXPECT_EQ(ui.questionButtons.last(), QStringList({ "Discard and Open", "Cancel" }));
     EXPECT_EQ(window->EditedCount(), 1);
     EXPECT_EQ(shown().NickName(), QStringLiteral("Bobby"));
-    EXPECT_EQ(window->edFilename->text(), QDir::toNativeSeparators(m_file));
+    EXPECT_EQ(named<QLineEdit>(*window, "edFilename")->text(), QDir::toNativeSeparators(m_file));
 
     // Adding a file keeps the contacts and their changes: no question.
-    window->CheckBox1->setChecked(false);
+    named<QCheckBox>(*window, "CheckBox1")->setChecked(false);
     EXPECT_EQ(window->OpenFiles({ other }), 1);
     EXPECT_EQ(ui.questions.size(), 1);
     EXPECT_EQ(window->EditedCount(), 1);
-    window->CheckBox1->setChecked(true);
+    named<QCheckBox>(*window, "CheckBox1")->setChecked(true);
 
     // Discard: the file replaces the contacts and the changes are gone.
     ui.askAnswers = { 0 };
@@ -352,7 +371,7 @@ TEST_F(DetailEdits, closingWithChangesAsksFirst)
 
     window->show();
     select(QStringLiteral("Aisha Allen"));
-    type(window->edCompany, QStringLiteral("Allen Ltd"));
+    type(named<QLineEdit>(*window, "edCompany"), QStringLiteral("Allen Ltd"));
     ui.askAnswers = { 1 };
     EXPECT_FALSE(window->close());
     EXPECT_TRUE(window->isVisible());
@@ -370,7 +389,7 @@ TEST_F(DetailEdits, aChangeTypedAndUndoneIsNoChange)
 {
     select(QStringLiteral("Bob Baker"));
     const int row = rowOf(QStringLiteral("Bob Baker"));
-    const QModelIndex item = window->lvContacts->model()->index(row, 0);
+    const QModelIndex item = named<QListView>(*window, "lvContacts")->model()->index(row, 0);
     auto *revert = window->findChild<QPushButton *>(QStringLiteral("btRevert"));
     auto *fullName = window->findChild<QLineEdit *>(QStringLiteral("edFullName"));
     ASSERT_TRUE(revert && fullName);

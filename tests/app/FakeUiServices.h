@@ -7,9 +7,11 @@
 #include "UiServices.h"
 
 #include <QDialog>
+#include <QMimeData>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class FakeUiServices final : public IUiServices
 {
@@ -33,6 +35,14 @@ public:
     bool SetClipboardText(const QString &text) override
     {
         clipboard = text;
+        clipboardData.reset();
+        return true;
+    }
+    // Every flavour is kept; clipboard holds the plain text, as SetClipboardText leaves it.
+    bool SetClipboardData(QMimeData *data) override
+    {
+        clipboardData.reset(data);
+        clipboard = data->text();
         return true;
     }
 
@@ -65,6 +75,7 @@ public:
     QList<TFileDialog> shownDialogs; // each dialog as it was when shown
     QStringList messages;
     QString clipboard;
+    std::unique_ptr<QMimeData> clipboardData; // what SetClipboardData put there last
     int busyDepth = 0;
 
 private:

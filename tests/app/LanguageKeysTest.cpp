@@ -3,6 +3,8 @@
 // sections and keys the program uses, every translation keeps the placeholders of its
 // English text, and each count text has the forms its language's plural rule needs.
 #include "AboutForm.h"
+#include "ContactPropertiesView.h"
+#include "ExportPreview.h"
 #include "LanguageFile.h"
 #include "Plural.h"
 #include "ProgramMessages.h"
@@ -33,6 +35,8 @@ std::vector<ProgramTable> programTables()
     return {
         { QStringLiteral("TfmCardimex"), &MainFormBuiltInTexts(), 11001, 11999 },
         { QStringLiteral("TfmAbout"), &TfmAbout::BuiltInTexts(), 12001, 12099 },
+        { QStringLiteral("TContactPropertiesView"), &TContactPropertiesView::BuiltInTexts(), 13001, 13199 },
+        { QStringLiteral("TExportPreview"), &TExportPreview::BuiltInTexts(), 13201, 13299 },
         { QStringLiteral("TProgramMessages"), &TProgramMessages::instance().table(), 20001, 20999 },
         { QStringLiteral("TfmUpdateCheck"), &TfmUpdateCheck::BuiltInTexts(), 64001, 64099 },
         { QStringLiteral("TfmSelfUpdate"), &TfmSelfUpdate::BuiltInTexts(), 31001, 31099 },

@@ -38,7 +38,7 @@ protected:
         return path;
     }
 
-    void showSource() { window->pcMain->setCurrentWidget(window->tsSource); }
+    void showSource() { named<QTabWidget>(*window, "pcMain")->setCurrentWidget(named<QWidget>(*window, "tsSource")); }
 
     // One card, then lines without a property (the reader passes over them) until the
     // file is larger than a file whose bytes the window keeps.
@@ -65,8 +65,8 @@ TEST_F(MainWindowFiles, sourcePageOfASmallFileShowsItAsItWasOpened)
     window->OpenVCFFile(path);
     write("small.vcf", card("Written Later"));
     showSource();
-    EXPECT_TRUE(window->meSource->toPlainText().contains(QStringLiteral("As Opened")));
-    EXPECT_FALSE(window->meSource->toPlainText().contains(QStringLiteral("Written Later")));
+    EXPECT_TRUE(named<QPlainTextEdit>(*window, "meSource")->toPlainText().contains(QStringLiteral("As Opened")));
+    EXPECT_FALSE(named<QPlainTextEdit>(*window, "meSource")->toPlainText().contains(QStringLiteral("Written Later")));
 }
 
 TEST_F(MainWindowFiles, sourcePageOfALargeFileIsReadWhenShown)
@@ -76,7 +76,7 @@ TEST_F(MainWindowFiles, sourcePageOfALargeFileIsReadWhenShown)
     EXPECT_EQ(listedNames(), QStringList({ "Large File", "Last Of The Large File" }));
     EXPECT_TRUE(ui.messages.isEmpty());
     showSource();
-    const QString text = window->meSource->toPlainText();
+    const QString text = named<QPlainTextEdit>(*window, "meSource")->toPlainText();
     EXPECT_TRUE(text.startsWith(QStringLiteral("BEGIN:VCARD"))) << text.left(40).toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("FN:Large File")));
     EXPECT_TRUE(text.contains(QStringLiteral("FN:Last Of The Large File")));
@@ -92,7 +92,7 @@ TEST_F(MainWindowFiles, largeFileGoneBeforeTheSourcePageIsShownIsReportedAndKeep
     showSource();
     ASSERT_EQ(ui.messages.size(), 1);
     EXPECT_TRUE(ui.messages.first().contains(QStringLiteral("gone.vcf"))) << ui.messages.first().toStdString();
-    EXPECT_TRUE(window->meSource->toPlainText().isEmpty());
+    EXPECT_TRUE(named<QPlainTextEdit>(*window, "meSource")->toPlainText().isEmpty());
     EXPECT_EQ(window->ContactList().count(), 2);
     EXPECT_EQ(window->ContactList().contact(0)->FullName(), QStringLiteral("Gone Later"));
 }
@@ -106,11 +106,11 @@ TEST_F(MainWindowFiles, reopeningReplacesOrAddsAndTheListOnlyHoldsLiveContacts)
     const QString second = write("second.vcf", card("Second"));
     for (const bool clear : { true, false }) {
         SCOPED_TRACE(clear ? "clear before load" : "add to the list");
-        window->CheckBox1->setChecked(true);
+        named<QCheckBox>(*window, "CheckBox1")->setChecked(true);
         window->OpenVCFFile(first);
-        window->CheckBox1->setChecked(clear);
+        named<QCheckBox>(*window, "CheckBox1")->setChecked(clear);
         window->OpenVCFFile(second);
-        EXPECT_TRUE(window->meSource->toPlainText().contains(QStringLiteral("FN:Second")));
+        EXPECT_TRUE(named<QPlainTextEdit>(*window, "meSource")->toPlainText().contains(QStringLiteral("FN:Second")));
         const QStringList expected = clear ? QStringList { "Second" } : QStringList { "First A", "First B", "Second" };
         EXPECT_EQ(listedNames(), expected);
         for (int i = 0; i < window->ContactList().count(); ++i) {

@@ -63,11 +63,11 @@ TEST_F(MainWindow, theAutomaticOpenDialogLoadsTheChosenFileSortedCheckedFirstSho
     // Sorted ignoring case: "Bob Adams" and "bob Stone" sit together between A and Z.
     EXPECT_EQ(listedNames(), QStringList({ "Alice Archer", "Bob Adams", "bob Stone", "Zoe Quinn" }));
     EXPECT_TRUE(allChecked());
-    EXPECT_EQ(window->lvContacts->currentIndex().row(), 0);
-    EXPECT_EQ(window->edFullName->text(), QStringLiteral("Alice Archer"));
-    EXPECT_EQ(window->edEmailWork->text(), QStringLiteral("alice@work.example"));
-    EXPECT_EQ(window->edBirthdate->text(), QStringLiteral("4/12/1985"));
-    EXPECT_EQ(window->edFilename->text(), QDir::toNativeSeparators(fixture("four-contacts.vcf")));
+    EXPECT_EQ(named<QListView>(*window, "lvContacts")->currentIndex().row(), 0);
+    EXPECT_EQ(named<QLineEdit>(*window, "edFullName")->text(), QStringLiteral("Alice Archer"));
+    EXPECT_EQ(named<QLineEdit>(*window, "edEmailWork")->text(), QStringLiteral("alice@work.example"));
+    EXPECT_EQ(named<QLineEdit>(*window, "edBirthdate")->text(), QStringLiteral("4/12/1985"));
+    EXPECT_EQ(named<QLineEdit>(*window, "edFilename")->text(), QDir::toNativeSeparators(fixture("four-contacts.vcf")));
     EXPECT_EQ(ui.busyDepth, 0);
 
     // The dialog shows by itself only once per run.
@@ -81,10 +81,11 @@ TEST_F(MainWindow, selectingAnotherItemShowsThatContact)
 {
     create().OpenVCFFile(fixture("four-contacts.vcf"));
     const int row = static_cast<int>(listedNames().indexOf(QStringLiteral("Zoe Quinn")));
-    window->lvContacts->setCurrentIndex(window->lvContacts->model()->index(row, 0));
-    EXPECT_EQ(window->edFullName->text(), QStringLiteral("Zoe Quinn"));
-    EXPECT_EQ(window->edPhoneCell->text(), QStringLiteral("+1 555 0199"));
-    EXPECT_EQ(window->edEmailWork->text(), QString()); // the previous contact's box is emptied
+    named<QListView>(*window, "lvContacts")
+        ->setCurrentIndex(named<QListView>(*window, "lvContacts")->model()->index(row, 0));
+    EXPECT_EQ(named<QLineEdit>(*window, "edFullName")->text(), QStringLiteral("Zoe Quinn"));
+    EXPECT_EQ(named<QLineEdit>(*window, "edPhoneCell")->text(), QStringLiteral("+1 555 0199"));
+    EXPECT_EQ(named<QLineEdit>(*window, "edEmailWork")->text(), QString()); // the previous contact's box is emptied
 }
 
 TEST_F(MainWindow, detailFormShowsTheItemTheExportTakesFallsBackOnUnclassifiedAndKeepsCellPhonesApart)
@@ -94,7 +95,7 @@ TEST_F(MainWindow, detailFormShowsTheItemTheExportTakesFallsBackOnUnclassifiedAn
     {
         const char *label;
         std::function<void(TvContact &)> fill;
-        QLineEdit *TfmCardimex::*box;
+        const char *box; // its objectName
         const char *shown;
     };
     auto email = [](TvContact &c, const char *a, TvFieldType t) {
@@ -119,61 +120,59 @@ TEST_F(MainWindow, detailFormShowsTheItemTheExportTakesFallsBackOnUnclassifiedAn
                 email(c, "h1@x", ftHome);
                 email(c, "h2@x", ftHome);
             },
-            &TfmCardimex::edEmailHome, "h1@x" },
+            "edEmailHome", "h1@x" },
         { "home e-mail beats an earlier unclassified one",
             [&](TvContact &c) {
                 email(c, "o@x", ftOther);
                 email(c, "h@x", ftHome);
             },
-            &TfmCardimex::edEmailHome, "h@x" },
-        { "unclassified e-mail as home", [&](TvContact &c) { email(c, "o@x", ftOther); }, &TfmCardimex::edEmailHome,
-            "o@x" },
+            "edEmailHome", "h@x" },
+        { "unclassified e-mail as home", [&](TvContact &c) { email(c, "o@x", ftOther); }, "edEmailHome", "o@x" },
         { "unclassified e-mail does not replace home",
             [&](TvContact &c) {
                 email(c, "h@x", ftHome);
                 email(c, "o@x", ftOther);
             },
-            &TfmCardimex::edEmailHome, "h@x" },
+            "edEmailHome", "h@x" },
         { "home cell phone only in the cell box", [&](TvContact &c) { phone(c, "555", ftHome, { ptCell }); },
-            &TfmCardimex::edPhoneHome, "" },
-        { "home cell phone in the cell box", [&](TvContact &c) { phone(c, "555", ftHome, { ptCell }); },
-            &TfmCardimex::edPhoneCell, "555" },
+            "edPhoneHome", "" },
+        { "home cell phone in the cell box", [&](TvContact &c) { phone(c, "555", ftHome, { ptCell }); }, "edPhoneCell",
+            "555" },
         { "first work phone",
             [&](TvContact &c) {
                 phone(c, "w1", ftWork);
                 phone(c, "w2", ftWork, { ptVoice });
             },
-            &TfmCardimex::edPhoneWork, "w1" },
+            "edPhoneWork", "w1" },
         { "unclassified phone only while home is empty",
             [&](TvContact &c) {
                 phone(c, "o1", ftOther);
                 phone(c, "o2", ftOther);
             },
-            &TfmCardimex::edPhoneHome, "o1" },
-        { "unclassified address as home", [&](TvContact &c) { address(c, "Other St", ftOther); },
-            &TfmCardimex::edStreetHome, "Other St" },
+            "edPhoneHome", "o1" },
+        { "unclassified address as home", [&](TvContact &c) { address(c, "Other St", ftOther); }, "edStreetHome",
+            "Other St" },
         { "home address beats a later unclassified one",
             [&](TvContact &c) {
                 address(c, "Home St", ftHome);
                 address(c, "Other St", ftOther);
             },
-            &TfmCardimex::edStreetHome, "Home St" },
+            "edStreetHome", "Home St" },
         { "first work address",
             [&](TvContact &c) {
                 address(c, "W1", ftWork);
                 address(c, "W2", ftWork);
             },
-            &TfmCardimex::edStreetWork, "W1" },
-        { "birthday before 1899-12-30 shows empty", [](TvContact &c) { c.SetBirthDay(-1); }, &TfmCardimex::edBirthdate,
-            "" },
-        { "birthday", [](TvContact &c) { c.SetBirthDay(DateTime::fromDate(QDate(2001, 2, 3))); },
-            &TfmCardimex::edBirthdate, "2/3/2001" },
+            "edStreetWork", "W1" },
+        { "birthday before 1899-12-30 shows empty", [](TvContact &c) { c.SetBirthDay(-1); }, "edBirthdate", "" },
+        { "birthday", [](TvContact &c) { c.SetBirthDay(DateTime::fromDate(QDate(2001, 2, 3))); }, "edBirthdate",
+            "2/3/2001" },
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.label);
         k.fill(showOnly());
         window->RefreshView();
-        EXPECT_EQ((window.get()->*k.box)->text(), QString::fromLatin1(k.shown));
+        EXPECT_EQ(named<QLineEdit>(*window, k.box)->text(), QString::fromLatin1(k.shown));
     }
 }
 
@@ -193,8 +192,8 @@ TEST_F(MainWindow, fieldBoxesChooseTheExportColumns)
     window->ContactToLine(line, nullptr);
     EXPECT_EQ(line, QStringList({ "Work Email", "Home Street", "Home City", "Home PostCode", "Home Country" }));
 
-    window->FieldCheckBox(fcEmailWork)->setChecked(false);
-    window->FieldCheckBox(fcHomeAddress)->setChecked(false);
+    fieldCheck(*window, fcEmailWork)->setChecked(false);
+    fieldCheck(*window, fcHomeAddress)->setChecked(false);
     window->ContactToLine(line, nullptr);
     EXPECT_TRUE(line.isEmpty());
 }
@@ -206,10 +205,10 @@ TEST_F(MainWindow, controlsCarryTheirNames)
         { "paTop", "edFilename", "CheckBox1", "btBrowse", "pcMain", "tsContacts", "lvContacts", "paRight", "rgOutput",
             "btSave", "tsSource", "meSource", "ckPhoto", "edZipWork", "edCountryHome", "edBirthdate" })
         EXPECT_NE(window->findChild<QWidget *>(QLatin1String(name)), nullptr) << name;
-    EXPECT_TRUE(window->CheckBox1->isChecked());
-    EXPECT_EQ(window->rgOutput->ItemIndex(), 0);
-    EXPECT_EQ(window->rgOutput->Count(), 5); // CSV, XLSX, XLS, Clipboard, vCard
-    EXPECT_FALSE(window->ckPhoto->isVisibleTo(window.get()));
+    EXPECT_TRUE(named<QCheckBox>(*window, "CheckBox1")->isChecked());
+    EXPECT_EQ(named<TRadioGroup>(*window, "rgOutput")->ItemIndex(), 0);
+    EXPECT_EQ(named<TRadioGroup>(*window, "rgOutput")->Count(), 5); // CSV, XLSX, XLS, Clipboard, vCard
+    EXPECT_FALSE(named<QCheckBox>(*window, "ckPhoto")->isVisibleTo(window.get()));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Cardimex (%1)").arg(TfmCardimex::ProgramVersionText()));
 }
 
@@ -217,40 +216,41 @@ TEST_F(MainWindow, clearBeforeLoadReplacesOrAdds)
 {
     create().OpenVCFFile(fixture("four-contacts.vcf"));
     window->ContactList().setChecked(0, false);
-    window->CheckBox1->setChecked(false);
+    named<QCheckBox>(*window, "CheckBox1")->setChecked(false);
     window->OpenVCFFile(fixture("one-contact.vcf"));
     EXPECT_EQ(window->ContactList().count(), 5);
     EXPECT_TRUE(allChecked()); // a new load lists everything checked again
 
-    window->CheckBox1->setChecked(true);
+    named<QCheckBox>(*window, "CheckBox1")->setChecked(true);
     window->OpenVCFFile(fixture("one-contact.vcf"));
     EXPECT_EQ(listedNames(), QStringList { "Second File" });
-    EXPECT_EQ(window->edFullName->text(), QStringLiteral("Second File"));
+    EXPECT_EQ(named<QLineEdit>(*window, "edFullName")->text(), QStringLiteral("Second File"));
 }
 
 TEST_F(MainWindow, aFileWithoutContactsEmptiesListAndDetailForm)
 {
     create().OpenVCFFile(fixture("four-contacts.vcf"));
-    ASSERT_FALSE(window->edFullName->text().isEmpty());
+    ASSERT_FALSE(named<QLineEdit>(*window, "edFullName")->text().isEmpty());
     window->OpenVCFFile(fixture("no-contacts.vcf"));
     EXPECT_EQ(window->ContactList().count(), 0);
-    EXPECT_EQ(window->edFullName->text(), QString());
-    EXPECT_EQ(window->edEmailWork->text(), QString());
+    EXPECT_EQ(named<QLineEdit>(*window, "edFullName")->text(), QString());
+    EXPECT_EQ(named<QLineEdit>(*window, "edEmailWork")->text(), QString());
 }
 
 TEST_F(MainWindow, sourcePageShowsUtf8WithoutMarkAsUtf8)
 {
     create().OpenVCFFile(fixture("utf8-no-bom.vcf"));
-    window->pcMain->setCurrentWidget(window->tsSource);
-    EXPECT_TRUE(window->meSource->toPlainText().contains(QStringLiteral("J\u00fcrgen M\u00fcller")))
-        << window->meSource->toPlainText().toStdString();
+    named<QTabWidget>(*window, "pcMain")->setCurrentWidget(named<QWidget>(*window, "tsSource"));
+    EXPECT_TRUE(
+        named<QPlainTextEdit>(*window, "meSource")->toPlainText().contains(QStringLiteral("J\u00fcrgen M\u00fcller")))
+        << named<QPlainTextEdit>(*window, "meSource")->toPlainText().toStdString();
 }
 
 TEST_F(MainWindow, aFileThatCannotBeOpenedIsReportedAndKeepsTheContacts)
 {
     create().OpenVCFFile(fixture("four-contacts.vcf"));
     ui.answers = { fixture("does-not-exist.vcf") };
-    window->btBrowse->click();
+    named<QPushButton>(*window, "btBrowse")->click();
     ASSERT_EQ(ui.messages.size(), 1);
     EXPECT_TRUE(ui.messages.first().contains(QStringLiteral("does-not-exist.vcf")))
         << ui.messages.first().toStdString();

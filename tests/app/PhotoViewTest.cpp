@@ -61,7 +61,7 @@ protected:
         WindowTest::SetUp();
         ASSERT_TRUE(m_dir.isValid());
         create();
-        window->imPhoto->resize(147, 176);
+        named<TPhotoView>(*window, "imPhoto")->resize(147, 176);
     }
 
     // Opens a file holding the cards and shows the contact named.
@@ -78,7 +78,8 @@ protected:
     {
         const int row = int(listedNames().indexOf(name));
         ASSERT_GE(row, 0) << name.toStdString();
-        window->lvContacts->setCurrentIndex(window->lvContacts->model()->index(row, 0));
+        named<QListView>(*window, "lvContacts")
+            ->setCurrentIndex(named<QListView>(*window, "lvContacts")->model()->index(row, 0));
     }
 
     QTemporaryDir m_dir;
@@ -115,7 +116,7 @@ TEST_F(PhotoViewTest, photosShowScaledWithTheirAspectOrThePlaceholder)
     for (const Case &k : cases) {
         SCOPED_TRACE(k.label);
         open(card(k.version, "Aisha Allen", k.photoLine));
-        const TPhotoView &view = *window->imPhoto;
+        const TPhotoView &view = *named<TPhotoView>(*window, "imPhoto");
         if (k.decoded.isValid())
             EXPECT_EQ(view.image().size(), k.decoded);
         else
@@ -134,7 +135,7 @@ TEST_F(PhotoViewTest, photosShowScaledWithTheirAspectOrThePlaceholder)
         EXPECT_TRUE(area.contains(drawn));
         EXPECT_NEAR(double(drawn.width()) / drawn.height(), double(k.decoded.width()) / k.decoded.height(),
             2.0 / std::min(drawn.width(), drawn.height()));
-        window->imPhoto->grab(); // paints without complaint
+        named<TPhotoView>(*window, "imPhoto")->grab(); // paints without complaint
     }
     EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join(u'\n').toStdString();
 }
@@ -144,13 +145,13 @@ TEST_F(PhotoViewTest, aPhotoGivenByAWebAddressIsNamedAndNeverFetched)
     open(card("3.0", "Aisha Allen", "PHOTO;VALUE=URI:https://photos.example/aisha.jpg")
         + card("4.0", "Bob Baker", "PHOTO:http://cdn.example/b.png"));
     select(QStringLiteral("Aisha Allen"));
-    EXPECT_TRUE(window->imPhoto->image().isNull());
-    EXPECT_EQ(window->imPhoto->initials(), QStringLiteral("AA"));
-    EXPECT_TRUE(window->imPhoto->note().contains(QStringLiteral("photos.example")));
-    EXPECT_EQ(window->imPhoto->toolTip(), QStringLiteral("https://photos.example/aisha.jpg"));
+    EXPECT_TRUE(named<TPhotoView>(*window, "imPhoto")->image().isNull());
+    EXPECT_EQ(named<TPhotoView>(*window, "imPhoto")->initials(), QStringLiteral("AA"));
+    EXPECT_TRUE(named<TPhotoView>(*window, "imPhoto")->note().contains(QStringLiteral("photos.example")));
+    EXPECT_EQ(named<TPhotoView>(*window, "imPhoto")->toolTip(), QStringLiteral("https://photos.example/aisha.jpg"));
     select(QStringLiteral("Bob Baker"));
-    EXPECT_TRUE(window->imPhoto->note().contains(QStringLiteral("cdn.example")));
-    window->imPhoto->grab();
+    EXPECT_TRUE(named<TPhotoView>(*window, "imPhoto")->note().contains(QStringLiteral("cdn.example")));
+    named<TPhotoView>(*window, "imPhoto")->grab();
     EXPECT_TRUE(ui.openedUrls.isEmpty());
 }
 
@@ -167,12 +168,12 @@ TEST_F(PhotoViewTest, placeholderLettersComeFromTheNamesOrTheDisplayName)
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
         select(QString::fromUtf8(k.name));
-        EXPECT_EQ(window->imPhoto->initials(), QString::fromUtf8(k.initials));
+        EXPECT_EQ(named<TPhotoView>(*window, "imPhoto")->initials(), QString::fromUtf8(k.initials));
     }
     window->ContactList().clear();
     window->ClearContactView();
-    EXPECT_TRUE(window->imPhoto->initials().isEmpty()); // the outline, with nothing selected
-    window->imPhoto->grab();
+    EXPECT_TRUE(named<TPhotoView>(*window, "imPhoto")->initials().isEmpty()); // the outline, with nothing selected
+    named<TPhotoView>(*window, "imPhoto")->grab();
 }
 
 TEST_F(PhotoViewTest, onlyTheShownPhotoIsDecodedAndOnlyWhenItIsShown)
@@ -186,15 +187,15 @@ TEST_F(PhotoViewTest, onlyTheShownPhotoIsDecodedAndOnlyWhenItIsShown)
     for (const TvContact *contact : window->vCard().vContacts())
         EXPECT_FALSE(contact->Photo().isEmpty()); // carried, as encoded bytes
 
-    EXPECT_FALSE(window->imPhoto->image().isNull()); // the first contact, now asked for
+    EXPECT_FALSE(named<TPhotoView>(*window, "imPhoto")->image().isNull()); // the first contact, now asked for
     EXPECT_EQ(TPhotoView::decodeCount(), before + 1);
-    window->imPhoto->grab();
+    named<TPhotoView>(*window, "imPhoto")->grab();
     EXPECT_EQ(TPhotoView::decodeCount(), before + 1) << "decoded once, painted from then on";
 
     select(QStringLiteral("Cy Cole"));
     select(QStringLiteral("Di Dunn"));
     EXPECT_EQ(TPhotoView::decodeCount(), before + 1) << "passing over contacts decodes nothing";
-    window->imPhoto->grab();
+    named<TPhotoView>(*window, "imPhoto")->grab();
     EXPECT_EQ(TPhotoView::decodeCount(), before + 2);
 }
 
@@ -202,8 +203,8 @@ TEST_F(PhotoViewTest, theSourcePageIsReadOnlyButSelectableAndCopyable)
 {
     open(card("3.0", "Aisha Allen", ""));
     window->show();
-    window->pcMain->setCurrentWidget(window->tsSource);
-    QPlainTextEdit *source = window->meSource;
+    named<QTabWidget>(*window, "pcMain")->setCurrentWidget(named<QWidget>(*window, "tsSource"));
+    QPlainTextEdit *source = named<QPlainTextEdit>(*window, "meSource");
     const QString text = source->toPlainText();
     ASSERT_TRUE(text.contains(QStringLiteral("FN:Aisha Allen")));
     source->setFocus();

@@ -70,7 +70,7 @@ protected:
         return m_folder.filePath(name);
     }
     QString folderPath() const { return m_folder.path(); }
-    QString counts() const { return window->laCounts->text(); }
+    QString counts() const { return named<QLabel>(*window, "laCounts")->text(); }
 
 private:
     QTemporaryDir m_folder;
@@ -99,7 +99,7 @@ TEST_F(ProgramMessages, countsTakeTheLanguagesPluralFormsAndNumberFormat)
         { 1204, QStringLiteral("%1 контакта · показано %1 · отмечено %1").arg(russianThousands) },
     };
     for (const Case &c : cases) {
-        window->CheckBox1->setChecked(true);
+        named<QCheckBox>(*window, "CheckBox1")->setChecked(true);
         window->OpenVCFFile(contactsFile(c.contacts));
         EXPECT_EQ(counts(), c.counts) << c.contacts;
     }
@@ -129,7 +129,7 @@ TEST_F(ProgramMessages, aCountTextTheFileLacksKeepsTheEnglishPluralRule)
     window->OpenVCFFile(contactsFile(21));
 
     // By the Russian rule 21 takes the first form: "Copied 21 contact".
-    window->rgOutput->SetItemIndex(3); // the clipboard
+    named<TRadioGroup>(*window, "rgOutput")->SetItemIndex(3); // the clipboard
     window->btSaveClick();
 
     EXPECT_EQ(window->statusBar()->currentMessage(), QStringLiteral("Copied 21 contacts to the clipboard"));
@@ -177,7 +177,7 @@ TEST_F(ProgramMessages, aFailedWriteShowsTheTranslatedSentenceAboveTheReason)
     Translator().SetLanguage(QStringLiteral("ru"));
     create();
     window->OpenVCFFile(contactsFile(2));
-    window->rgOutput->SetItemIndex(0); // CSV
+    named<TRadioGroup>(*window, "rgOutput")->SetItemIndex(0); // CSV
     ui.answers = { QDir(folderPath()).absoluteFilePath(QStringLiteral("no-such-folder/out.csv")) };
 
     window->btSaveClick();
@@ -197,9 +197,9 @@ TEST_F(ProgramMessages, fileDialogsKeepTheirPatternsAndTranslateTheirNames)
     ui.shownDialogs.clear(); // the open dialog of the first idle moment
 
     window->btBrowseClick();
-    window->rgOutput->SetItemIndex(0); // CSV
+    named<TRadioGroup>(*window, "rgOutput")->SetItemIndex(0); // CSV
     window->btSaveClick();
-    window->rgOutput->SetItemIndex(1); // XLSX: no translation, English name
+    named<TRadioGroup>(*window, "rgOutput")->SetItemIndex(1); // XLSX: no translation, English name
     window->btSaveClick();
 
     ASSERT_EQ(ui.shownDialogs.size(), 3);
@@ -216,8 +216,8 @@ TEST_F(ProgramMessages, questionsAndTheirButtonsShowTheChosenLanguage)
     Translator().SetLanguage(QStringLiteral("ru"));
     create();
     window->OpenVCFFile(contactsFile(3));
-    window->edFilter->setText(QStringLiteral("Person 1"));
-    window->rgOutput->SetItemIndex(3);
+    named<QLineEdit>(*window, "edFilter")->setText(QStringLiteral("Person 1"));
+    named<TRadioGroup>(*window, "rgOutput")->SetItemIndex(3);
 
     window->btSaveClick(); // two ticked contacts are hidden: asked first, Esc answers
 

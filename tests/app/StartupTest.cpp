@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Start modes of the program: which argument lists start quietly, and the quiet start
-// itself run as the real program.
+// Start modes of the program: which argument lists start quietly, the quiet start itself
+// run as the real program, and the start-up work on its own.
+#include "AppSettings.h"
+#include "DateTime.h"
+#include "StartupWork.h"
 #include "TestConfig.h"
 #include "mainform.h"
+#include "translator.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -66,4 +71,37 @@ TEST(StartMode, quietStartRecordsTheFirstStartAndEndsWithoutAWindow)
     const QByteArray text = ini.readAll();
     EXPECT_TRUE(text.contains("[main]\ninstalled=")) << text.constData();
     EXPECT_FALSE(text.contains("loadpath")) << "FormCloseQuery must not run in the quiet start";
+}
+
+// The start-up work stands alone: the quiet start runs it without building a window. It
+// records the first start once and applies the stored language.
+TEST(StartupWork, runsWithoutAWindowAndRecordsTheFirstStartOnce)
+{
+    QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    TTolvaneTranslator &translator = Translator();
+    const QStringList savedPaths = translator.PathList();
+    const QString savedLanguage = translator.Language();
+    translator.PathList().prepend(QStringLiteral(CARDIMEX_SOURCE_DIR "/localization/lng/"));
+    TAppSettings storage(config.filePath(QStringLiteral("cardimex.ini")));
+    storage.WriteString(QStringLiteral("siteurl"), QString()); // nothing to report to
+    storage.WriteString(QStringLiteral("language"), QStringLiteral("de"));
+    const qsizetype windows = QApplication::topLevelWidgets().size();
+
+    DateTime::setClock([] { return QDateTime(QDate(2024, 3, 1), QTime(12, 0)); });
+    TStartupWork(storage, nullptr).run();
+    const QString installed = storage.ReadString(QStringLiteral("installed"));
+    const QString language = translator.Language();
+    DateTime::setClock([] { return QDateTime(QDate(2024, 3, 2), QTime(12, 0)); });
+    TStartupWork(storage, nullptr).recordFirstStart();
+    const QString installedAgain = storage.ReadString(QStringLiteral("installed"));
+    DateTime::setClock({});
+    translator.SetLanguage(savedLanguage);
+    translator.PathList() = savedPaths;
+    TStartupWork::applyQtLanguage(savedLanguage);
+
+    EXPECT_EQ(installed, QString::number(qint64(DateTime::fromDate(QDate(2024, 3, 1)))));
+    EXPECT_EQ(installedAgain, installed);
+    EXPECT_EQ(language, QStringLiteral("de"));
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), windows) << "no window was built";
 }

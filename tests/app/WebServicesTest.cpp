@@ -254,9 +254,8 @@ TEST_F(SelfUpdateDialogTest, theUpgradeFormOpensTheUpgradePageAndAnswersCancel)
             return true;
         };
         // The language's own words for the upgrade's button and note, read from its file.
-        const QString learnMoreText = SelfUpdateText(31009, QStringLiteral("Learn more"));
-        const QString upgradeNote = SelfUpdateText(
-            31008, QStringLiteral("This is the major version upgrade. Please click the link below to upgrade"));
+        const QString learnMoreText = TfmSelfUpdate::CurrentText(31009);
+        const QString upgradeNote = TfmSelfUpdate::CurrentText(31008);
         if (qstrcmp(language, "default") != 0) {
             EXPECT_NE(learnMoreText, QStringLiteral("Learn more"));
             EXPECT_FALSE(upgradeNote.startsWith(QStringLiteral("This is")));
@@ -272,6 +271,21 @@ TEST_F(SelfUpdateDialogTest, theUpgradeFormOpensTheUpgradePageAndAnswersCancel)
         EXPECT_EQ(result, saCancel);
         EXPECT_EQ(ui.openedUrls, QStringList { QStringLiteral("https://product.example/majorupgrade") });
     }
+}
+
+// The update check's results are said in the words of the Auto Update dialog's section:
+// the dialog gives them, the check reads no language file.
+TEST_F(SelfUpdateDialogTest, theResultWordsAreTheDialogsInTheLanguageChosen)
+{
+    EXPECT_EQ(TfmSelfUpdate::ResultText(urUpToDate), QStringLiteral("The application is up to date"));
+    EXPECT_EQ(TfmSelfUpdate::ResultText(urFailed), QStringLiteral("Updates are not available at this moment"));
+    useShippedLanguage("de");
+    EXPECT_EQ(TfmSelfUpdate::ResultText(urUpToDate), QStringLiteral("Die Anwendung ist auf dem neuesten Stand"));
+    EXPECT_NE(TfmSelfUpdate::ResultText(urFailed), QStringLiteral("Updates are not available at this moment"));
+    // The words are read, not kept: nothing stays registered for later language changes.
+    const qsizetype registered = Translator().TranslatedForms().size();
+    TfmSelfUpdate::ResultText(urUpToDate);
+    EXPECT_EQ(Translator().TranslatedForms().size(), registered);
 }
 
 // The version comes from the server: markup in it is shown as text, never rendered.
@@ -299,10 +313,11 @@ TEST_F(SelfUpdateDialogTest, thePackageFormOffersTheDownloadPage)
         SCOPED_TRACE(language);
         if (qstrcmp(language, "default") != 0)
             useShippedLanguage(language);
-        const QString note = SelfUpdateText(31010, QString());
-        const QString button = SelfUpdateText(31011, QString());
+        const QString note = TfmSelfUpdate::CurrentText(31010);
+        const QString button = TfmSelfUpdate::CurrentText(31011);
         if (qstrcmp(language, "default") == 0) {
-            EXPECT_TRUE(note.isEmpty()) << "no language file: the built-in texts";
+            EXPECT_EQ(note, TfmSelfUpdate::BuiltInTexts().builtIn(31010)) << "no language file: the built-in texts";
+            EXPECT_EQ(button, QStringLiteral("Open download page"));
         } else {
             EXPECT_TRUE(note.contains(QStringLiteral("Paketverwaltung")));
             EXPECT_EQ(button, QStringLiteral("Download-Seite öffnen"));

@@ -92,19 +92,20 @@ const std::vector<ShownText> &shownTexts()
         { "Open command", Open, [](TfmCardimex &w) { return actionText(w, "Open1"); } },
         { "Check All (context menu too)", CheckAll, [](TfmCardimex &w) { return actionText(w, "CheckAll1"); } },
         { "Revert command", RevertContact, [](TfmCardimex &w) { return actionText(w, "Revert1"); } },
-        { "Clear before load", ClearBeforeLoad, [](TfmCardimex &w) { return w.CheckBox1->text(); } },
-        { "Browse button", Browse, [](TfmCardimex &w) { return w.btBrowse->text(); } },
-        { "Contacts page", ContactsPage, [](TfmCardimex &w) { return w.pcMain->tabText(0); } },
-        { "Source page", SourcePage, [](TfmCardimex &w) { return w.pcMain->tabText(1); } },
-        { "filter hint", FilterPlaceholder, [](TfmCardimex &w) { return w.edFilter->placeholderText(); } },
-        { "Full Name box", fieldCaption(fcFullName),
-            [](TfmCardimex &w) { return w.FieldCheckBox(fcFullName)->text(); } },
+        { "Clear before load", ClearBeforeLoad,
+            [](TfmCardimex &w) { return named<QCheckBox>(w, "CheckBox1")->text(); } },
+        { "Browse button", Browse, [](TfmCardimex &w) { return named<QPushButton>(w, "btBrowse")->text(); } },
+        { "Contacts page", ContactsPage, [](TfmCardimex &w) { return named<QTabWidget>(w, "pcMain")->tabText(0); } },
+        { "Source page", SourcePage, [](TfmCardimex &w) { return named<QTabWidget>(w, "pcMain")->tabText(1); } },
+        { "filter hint", FilterPlaceholder,
+            [](TfmCardimex &w) { return named<QLineEdit>(w, "edFilter")->placeholderText(); } },
+        { "Full Name box", fieldCaption(fcFullName), [](TfmCardimex &w) { return fieldCheck(w, fcFullName)->text(); } },
         { "Home Address group", fieldCaption(fcHomeAddress),
-            [](TfmCardimex &w) { return w.FieldCheckBox(fcHomeAddress)->text(); } },
+            [](TfmCardimex &w) { return fieldCheck(w, fcHomeAddress)->text(); } },
         { "Street label", Street, streetLabel },
-        { "Revert button", RevertChanges, [](TfmCardimex &w) { return w.btRevert->text(); } },
-        { "Output group", Output, [](TfmCardimex &w) { return w.rgOutput->title(); } },
-        { "Convert button", ConvertButton, [](TfmCardimex &w) { return w.btSave->text(); } },
+        { "Revert button", RevertChanges, [](TfmCardimex &w) { return named<QPushButton>(w, "btRevert")->text(); } },
+        { "Output group", Output, [](TfmCardimex &w) { return named<TRadioGroup>(w, "rgOutput")->title(); } },
+        { "Convert button", ConvertButton, [](TfmCardimex &w) { return named<QPushButton>(w, "btSave")->text(); } },
     };
     return texts;
 }
@@ -142,7 +143,7 @@ protected:
 
     QAction *languageAction(const QString &caption) const
     {
-        for (QAction *action : window->mnLanguage->actions()) {
+        for (QAction *action : named<QMenu>(*window, "Language1")->actions()) {
             if (action->text() == caption)
                 return action;
         }
@@ -151,7 +152,7 @@ protected:
     QStringList checkedLanguages() const
     {
         QStringList checked;
-        for (QAction *action : window->mnLanguage->actions()) {
+        for (QAction *action : named<QMenu>(*window, "Language1")->actions()) {
             if (action->isChecked())
                 checked.append(action->text());
         }
@@ -184,7 +185,7 @@ TEST_F(WindowLanguage, languageMenuListsEnglishAndEachShippedLanguageInItsOwnWor
     create();
     QStringList captions;
     QStringList names;
-    for (QAction *action : window->mnLanguage->actions()) {
+    for (QAction *action : named<QMenu>(*window, "Language1")->actions()) {
         captions.append(action->text());
         names.append(action->data().toString());
         EXPECT_TRUE(action->isCheckable());
@@ -197,7 +198,7 @@ TEST_F(WindowLanguage, languageMenuListsEnglishAndEachShippedLanguageInItsOwnWor
     // Before Help, as the menu bar's second last menu.
     const QList<QAction *> menus = window->menuBar()->actions();
     ASSERT_GE(menus.size(), 2);
-    EXPECT_EQ(menus.at(menus.size() - 2)->menu(), window->mnLanguage);
+    EXPECT_EQ(menus.at(menus.size() - 2)->menu(), named<QMenu>(*window, "Language1"));
 }
 
 TEST_F(WindowLanguage, startsInTheStoredLanguageAndSwitchesAtOnceInTheMenu)
@@ -252,7 +253,7 @@ TEST_F(WindowLanguage, everyOpenWindowFollowsTheChoice)
 
     EXPECT_EQ(
         menuTitle(second, "File1"), shippedText(QStringLiteral("de"), QStringLiteral("TfmCardimex"), MainText::File));
-    EXPECT_EQ(second.btSave->text(),
+    EXPECT_EQ(named<QPushButton>(second, "btSave")->text(),
         shippedText(QStringLiteral("de"), QStringLiteral("TfmCardimex"), MainText::ConvertButton));
 }
 
@@ -285,15 +286,16 @@ TEST_F(WindowLanguage, aboutBoxFollowsTheChoiceWhileOpen)
     TfmAbout about(QStringLiteral("Cardimex"), QStringLiteral("2.1"), QString(), QString(), 2014);
     const auto german = [](quint16 key) { return shippedText(QStringLiteral("de"), QStringLiteral("TfmAbout"), key); };
 
-    EXPECT_NE(german(12001), QStringLiteral("About"));
-    EXPECT_EQ(about.windowTitle(), german(12001));
+    EXPECT_NE(german(12001), QStringLiteral("About %1"));
+    EXPECT_EQ(about.windowTitle(), QString(german(12001)).replace(QStringLiteral("%1"), QStringLiteral("Cardimex")));
+    EXPECT_EQ(about.laDescription->text(), german(12005));
     EXPECT_EQ(about.laVersion->text(), QString(german(12002)).replace(QStringLiteral("%1"), QStringLiteral("2.1")));
     EXPECT_EQ(about.OKButton->text(), german(12003));
     EXPECT_EQ(about.laLicense->text(), german(12004));
     EXPECT_TRUE(about.laLicense->text().contains(QStringLiteral("GNU General Public License")));
 
     languageAction(QStringLiteral("English"))->trigger();
-    EXPECT_EQ(about.windowTitle(), QStringLiteral("About"));
+    EXPECT_EQ(about.windowTitle(), QStringLiteral("About Cardimex"));
     EXPECT_EQ(about.laVersion->text(), QStringLiteral("Version 2.1"));
     EXPECT_EQ(about.OKButton->text(), QStringLiteral("OK"));
     EXPECT_EQ(
@@ -322,22 +324,22 @@ TEST_F(WindowLanguage, rightPanelGrowsToShowLongerWords)
     Translator().PathList() = { folder.path() + u'/' };
     create().show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    const int designed = window->paRight->width();
-    QComboBox *layouts = window->cbLayout;
+    const int designed = named<QWidget>(*window, "paRight")->width();
+    QComboBox *layouts = named<QComboBox>(*window, "cbLayout");
     EXPECT_GE(layouts->width(), layouts->sizeHint().width());
 
     window->findChild<QAction *>(QStringLiteral("Language_zz"))->trigger();
     settleLayout();
 
-    EXPECT_GT(window->paRight->width(), designed);
+    EXPECT_GT(named<QWidget>(*window, "paRight")->width(), designed);
     EXPECT_GE(layouts->width(), layouts->sizeHint().width());
-    for (QRadioButton *choice : window->rgOutput->findChildren<QRadioButton *>())
+    for (QRadioButton *choice : named<TRadioGroup>(*window, "rgOutput")->findChildren<QRadioButton *>())
         EXPECT_GE(choice->width(), choice->sizeHint().width()) << choice->text().toStdString();
 
     // Back in English the panel is as designed again.
     window->findChild<QAction *>(QStringLiteral("Language_default"))->trigger();
     settleLayout();
-    EXPECT_EQ(window->paRight->width(), designed);
+    EXPECT_EQ(named<QWidget>(*window, "paRight")->width(), designed);
 }
 
 } // namespace

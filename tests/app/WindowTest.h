@@ -7,6 +7,7 @@
 #include "FakeUiServices.h"
 #include "RegionalSettings.h"
 #include "TestConfig.h"
+#include "WindowChildren.h"
 #include "mainform.h"
 #include "mainform_contactlist.h"
 

@@ -7,7 +7,6 @@
 #include "UpdateFakes.h"
 
 #include "TestConfig.h"
-#include "translator.h"
 
 #include <gtest/gtest.h>
 
@@ -217,7 +216,7 @@ TEST_F(UpdateCheckTest, quietlyAtStartFetchesWithoutAQuestionAndOffersANewerVers
     EXPECT_FALSE(offer.IsUpgrade);
     EXPECT_EQ(offer.LinkTarget, QStringLiteral("https://product.example/download"));
     EXPECT_EQ(store->values.value("lastupdate"), QLatin1String(today));
-    EXPECT_TRUE(ui->messages.isEmpty());
+    EXPECT_TRUE(ui->results.isEmpty());
 }
 
 TEST_F(UpdateCheckTest, quietlyWithinThirtyDaysDoesNothing)
@@ -253,7 +252,7 @@ TEST_F(UpdateCheckTest, anUnavailableVersionFileGivesThreeSilentlyAndStillMovesL
     EXPECT_EQ(check(p), urNotChecked);
     EXPECT_EQ(store->values.value("lastupdate"), QLatin1String(today));
     EXPECT_TRUE(ui->offers.isEmpty());
-    EXPECT_TRUE(ui->messages.isEmpty());
+    EXPECT_TRUE(ui->results.isEmpty());
 }
 
 TEST_F(UpdateCheckTest, aCommandAsksThenReportsUpToDateOrAFailedDownload)
@@ -263,13 +262,13 @@ TEST_F(UpdateCheckTest, aCommandAsksThenReportsUpToDateOrAFailedDownload)
     EXPECT_EQ(ui->questions, 1);
     EXPECT_EQ(ui->busyShown, 1);
     EXPECT_EQ(ui->busyEnded, 1);
-    EXPECT_EQ(ui->messages, QStringList { QStringLiteral("The application is up to date") });
+    EXPECT_EQ(ui->results, QList<int> { urUpToDate });
 
     // Newer: Update Now with no installer plugged in fails, which the check reports.
     serveVersion("2.1.1");
     ui->runAction = true;
     EXPECT_EQ(check(params(false, false)), urFailed);
-    EXPECT_EQ(ui->messages.value(1), QStringLiteral("Updates are not available at this moment"));
+    EXPECT_EQ(ui->results.value(1), urFailed);
 }
 
 TEST_F(UpdateCheckTest, updateNowRunsTheInstallerMadeForTheOffer)
@@ -290,7 +289,7 @@ TEST_F(UpdateCheckTest, updateNowRunsTheInstallerMadeForTheOffer)
     EXPECT_EQ(seen.SetupURL, server.url("/downloads/cardimex.zip"));
     EXPECT_EQ(seen.SetupName, QStringLiteral("cardimex.zip"));
     EXPECT_EQ(seen.RunningVersion, QStringLiteral("2.1.0.5")) << "the installer checks the signed version against it";
-    EXPECT_TRUE(ui->messages.isEmpty());
+    EXPECT_TRUE(ui->results.isEmpty());
 }
 
 TEST_F(UpdateCheckTest, aNewMajorVersionIsOfferedAsTheUpgradePage)
@@ -302,7 +301,7 @@ TEST_F(UpdateCheckTest, aNewMajorVersionIsOfferedAsTheUpgradePage)
     EXPECT_TRUE(ui->offers.constFirst().IsUpgrade);
     EXPECT_EQ(ui->offers.constFirst().LinkTarget, QStringLiteral("https://product.example/majorupgrade"));
     EXPECT_EQ(ui->openedUrls, QStringList { QStringLiteral("https://product.example/majorupgrade") });
-    EXPECT_TRUE(ui->messages.isEmpty());
+    EXPECT_TRUE(ui->results.isEmpty());
 }
 
 TEST_F(UpdateCheckTest, aDeclinedQuestionWritesThePreferencesAndLastUpdateAndFetchesNothing)
@@ -334,7 +333,7 @@ TEST_F(UpdateCheckTest, cancellingTheBusyStateEndsTheCheckSilently)
     EXPECT_TRUE(HttpTestServer::waitUntil([&] { return result >= 0; }, 2000));
     EXPECT_EQ(result, urNotChecked);
     EXPECT_EQ(ui->busyEnded, 1);
-    EXPECT_TRUE(ui->messages.isEmpty());
+    EXPECT_TRUE(ui->results.isEmpty());
 }
 
 TEST_F(UpdateCheckTest, withoutAnHttpsVersionFileAddressNothingHappens)
@@ -374,20 +373,5 @@ TEST_F(UpdateCheckTest, aPackageManagedInstallationIsOfferedTheDownloadPageOnly)
     EXPECT_EQ(ui->offers.constFirst().LinkTarget, QStringLiteral("https://product.example/download"));
     EXPECT_EQ(ui->openedUrls, QStringList { QStringLiteral("https://product.example/download") });
     EXPECT_EQ(installers, 0);
-    EXPECT_TRUE(ui->messages.isEmpty()) << "no failure message";
-}
-
-TEST_F(UpdateCheckTest, theResultMessagesTakeTheLanguageFilesTexts)
-{
-    TTolvaneTranslator &translator = Translator();
-    const QStringList savedPaths = translator.PathList();
-    const QString savedLanguage = translator.Language();
-    translator.PathList().prepend(QStringLiteral(CARDIMEX_SOURCE_DIR "/localization/lng/"));
-    translator.SetLanguage(QStringLiteral("de"));
-
-    serveVersion("1.0");
-    check(params(false, false));
-    translator.SetLanguage(savedLanguage);
-    translator.PathList() = savedPaths;
-    EXPECT_EQ(ui->messages, QStringList { QStringLiteral("Die Anwendung ist auf dem neuesten Stand") });
+    EXPECT_TRUE(ui->results.isEmpty()) << "no failure message";
 }

@@ -60,7 +60,7 @@ public:
         }
         return updateAnswer;
     }
-    void ShowResult(const QString &text) override { messages.append(text); }
+    void ShowResult(int result) override { results.append(result); }
     void OpenURL(const QString &url) override { openedUrls.append(url); }
 
     // Answers
@@ -76,6 +76,6 @@ public:
     int busyEnded = 0;
     std::function<void()> cancelCheck;
     QList<TUpdateOffer> offers;
-    QStringList messages;
+    QList<int> results; // the results said to the user
     QStringList openedUrls;
 };

@@ -1,23 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The main window's web services and the Help menu's commands that use them: the
-// installation report, the update check (schedule in update/UpdateCheck), Online Guide,
-// Check for Updates and About.
-#include "mainform_services.h"
-#include "mainform.h"
+#include "StartupWork.h"
 
-#include "AboutForm.h"
 #include "AppSettings.h"
+#include "CardimexError.h"
+#include "DateTime.h"
+#include "ProgramLanguage.h"
 #include "SelfUpdateForm.h"
 #include "SelfUpdater.h"
+#include "UiServices.h"
 #include "UpdateCheck.h"
 #include "UpdateCheckForm.h"
+#include "VersionInfo.h"
+#include "translator.h"
 
-#include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
-#include <QPointer>
+#include <QLocale>
 #include <QTimer>
+
+#include <cmath>
 
 namespace {
 
@@ -64,7 +67,10 @@ public:
             m_busy->Finish();
     }
     int ShowUpdate(const TUpdateOffer &offer) override { return TfmSelfUpdate::ShowUpdate(offer, m_window); }
-    void ShowResult(const QString &text) override { ShowAppMessage(text, QString(), mkInformation); }
+    void ShowResult(int result) override
+    {
+        ShowAppMessage(TfmSelfUpdate::ResultText(result), QString(), mkInformation);
+    }
     void OpenURL(const QString &url) override { ::OpenURL(url); }
 
 private:
@@ -107,33 +113,75 @@ void runAfterShown(QWidget *window, std::function<void()> work)
         new TAfterShown(window, std::move(work));
 }
 
-// The quiet start shows no window: the start-up work runs now and is waited for.
-bool noWindowWillShow()
-{
-    return TfmCardimex::isCommandLineQuiet();
-}
-
 } // namespace
 
-TWebAddresses WebAddresses(TAppSettings &storage)
+TStartupWork::TStartupWork(TAppSettings &storage, QWidget *window)
+    : QObject(window)
+    , m_storage(storage)
+    , m_window(window)
+    , m_quiet(window == nullptr)
+{ }
+
+void TStartupWork::run()
 {
-    return TWebAddresses::FromSettings(TSettingsStore(storage));
+    recordFirstStart();
+    applyStoredLanguage();
+    checkForUpdate(true, true);
 }
 
-void ReportInstallation(TfmCardimex &window, const QString &appName, const QString &version)
+void TStartupWork::recordFirstStart()
 {
-    const TWebAddresses addresses = WebAddresses(window.Storage());
+    if (!m_storage.ReadString(QStringLiteral("installed")).isEmpty())
+        return;
+    const auto today = static_cast<qint64>(std::floor(DateTime::now()));
+    m_storage.WriteString(QStringLiteral("installed"), QString::number(today));
+    m_storage.Flush();
+    QCoreApplication::processEvents();
+    reportInstallation();
+}
+
+void TStartupWork::applyStoredLanguage()
+{
+    // A broken language file must not keep the program from starting: it runs untranslated.
+    // With no stored choice the translator's own (the desktop's language when a file for it
+    // exists) holds.
+    try {
+        const QString current = Translator().Language();
+        const QString language = m_storage.ReadString(QStringLiteral("language"), current);
+        if (language != current)
+            Translator().SetLanguage(language);
+    } catch (const CardimexError &) { }
+    applyQtLanguage(Translator().Language());
+}
+
+void TStartupWork::applyQtLanguage(const QString &language)
+{
+    ProgramLanguage::apply(language);
+    QApplication::setLayoutDirection(QLocale().textDirection());
+}
+
+TWebAddresses TStartupWork::webAddresses() const
+{
+    return TWebAddresses::FromSettings(TSettingsStore(m_storage));
+}
+
+void TStartupWork::reportInstallation()
+{
+    // Posts the first-start report to "/installed" on the maker's site (nothing without
+    // one); never reports a failure.
+    const TWebAddresses addresses = webAddresses();
     const QString url = addresses.Site(QStringLiteral("/installed"));
     if (url.isEmpty())
         return;
-    if (noWindowWillShow()) {
+    const QString appName = QStringLiteral("Cardimex");
+    const QString version = VersionInfo::programVersionText();
+    if (m_quiet) {
         PostForm(url, InstallationFields(appName, version), nullptr, addresses.TimeoutMs);
         return;
     }
-    QPointer<TfmCardimex> guard(&window);
-    runAfterShown(&window, [guard, url, appName, version, timeout = addresses.TimeoutMs] {
-        if (guard)
-            ::ReportInstallation(url, appName, version, timeout, guard);
+    runAfterShown(m_window, [window = m_window, url, appName, version, timeout = addresses.TimeoutMs] {
+        if (window)
+            ::ReportInstallation(url, appName, version, timeout, window);
     });
 }
 
@@ -143,17 +191,17 @@ void OpenURL(const QString &url)
         UiServices::current().OpenURL(url);
 }
 
-static void startUpdateCheck(TfmCardimex &window, bool silent, bool atstart)
+void TStartupWork::startUpdateCheck(bool silent, bool atstart)
 {
     // One check at a time: a second command while one runs does nothing.
-    if (window.findChild<TSelfUpdater *>())
+    if (findChild<TSelfUpdater *>())
         return;
-    const TWebAddresses addresses = WebAddresses(window.Storage());
+    const TWebAddresses addresses = webAddresses();
     TUpdateCheckParams params;
     params.Silent = silent;
     params.AtStart = atstart;
     params.AppName = QStringLiteral("Cardimex");
-    params.Version = TfmCardimex::ProgramVersionText();
+    params.Version = VersionInfo::programVersionText();
     params.VersionURL = addresses.Site(QStringLiteral("/downloads/cardimex.inf"));
     params.SetupURL = addresses.Site(QStringLiteral("/downloads/cardimex.zip"));
     params.SetupName = QStringLiteral("cardimex.zip");
@@ -163,10 +211,10 @@ static void startUpdateCheck(TfmCardimex &window, bool silent, bool atstart)
     params.TimeoutMs = addresses.TimeoutMs;
 
     const auto start = [&](const TSelfUpdater::TFinished &finished) {
-        return TSelfUpdater::CheckForUpdate(params, std::make_shared<TSettingsStore>(window.Storage()),
-            std::make_shared<TWindowUpdateUi>(&window), TSelfUpdater::ProceedFactory(), &window, finished);
+        return TSelfUpdater::CheckForUpdate(params, std::make_shared<TSettingsStore>(m_storage),
+            std::make_shared<TWindowUpdateUi>(m_window), TSelfUpdater::ProceedFactory(), this, finished);
     };
-    if (!noWindowWillShow()) {
+    if (!m_quiet) {
         start({});
         return;
     }
@@ -180,42 +228,14 @@ static void startUpdateCheck(TfmCardimex &window, bool silent, bool atstart)
         loop.exec();
 }
 
-void TfmCardimex::CheckForUpdate(bool silent, bool atstart)
+void TStartupWork::checkForUpdate(bool silent, bool atstart)
 {
-    if (silent && atstart && !noWindowWillShow()) {
-        QPointer<TfmCardimex> guard(this);
-        runAfterShown(this, [guard] {
+    if (silent && atstart && !m_quiet) {
+        runAfterShown(m_window, [guard = QPointer<TStartupWork>(this)] {
             if (guard)
-                startUpdateCheck(*guard, true, true);
+                guard->startUpdateCheck(true, true);
         });
         return;
     }
-    startUpdateCheck(*this, silent, atstart);
-}
-
-void TfmCardimex::ShowWebCommands()
-{
-    // No address, no command: a build without them shows none that would do nothing.
-    const TWebAddresses addresses = WebAddresses(Storage());
-    if (auto *guide = findChild<QAction *>(QStringLiteral("OnlineGuide1")))
-        guide->setVisible(!addresses.GuideURL.isEmpty());
-    if (auto *check = findChild<QAction *>(QStringLiteral("CheckForUpdates1")))
-        check->setVisible(!addresses.SiteURL.isEmpty());
-}
-
-void TfmCardimex::OnlineGuide1Click()
-{
-    OpenURL(WebAddresses(Storage()).GuideURL);
-}
-
-void TfmCardimex::CheckForUpdates1Click()
-{
-    CheckForUpdate(false, false);
-}
-
-void TfmCardimex::About1Click()
-{
-    const TWebAddresses addresses = WebAddresses(Storage());
-    TfmAbout::ShowForm(
-        QStringLiteral("Cardimex"), ProgramVersionText(), addresses.ProductURL, addresses.SiteURL, 2014, this);
+    startUpdateCheck(silent, atstart);
 }

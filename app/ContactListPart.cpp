@@ -1,0 +1,341 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ContactListPart.h"
+
+#include "ColumnModel.h"
+#include "ContactOrder.h"
+#include "ProgramMessages.h"
+#include "ProgressReport.h"
+#include "UiServices.h"
+#include "mainform_contactlist.h"
+#include "mainform_texts.h"
+#include "vCard.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QVBoxLayout>
+
+#include <vector>
+
+namespace {
+
+// The filter field's keys: Esc empties it; Down and Enter go on to the list, the way
+// a search field hands over to its results.
+class TFilterKeys final : public QObject
+{
+public:
+    TFilterKeys(QLineEdit *edit, QListView *list)
+        : QObject(edit)
+        , m_edit(edit)
+        , m_list(list)
+    { }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return QObject::eventFilter(watched, event);
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() & ~Qt::KeypadModifier)
+            return false;
+        switch (key->key()) {
+        case Qt::Key_Escape:
+            if (m_edit->text().isEmpty())
+                return false;
+            m_edit->clear();
+            return true;
+        case Qt::Key_Down:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (m_list->model()->rowCount() == 0)
+                return false;
+            if (!m_list->currentIndex().isValid())
+                m_list->setCurrentIndex(m_list->model()->index(0, 0));
+            m_list->setFocus(Qt::TabFocusReason);
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    QLineEdit *m_edit;
+    QListView *m_list;
+};
+
+// The items in the one contact order (the converter's too): by display name, as the
+// user's locale collates, ignoring letter case; equal names in the file's order.
+void sortByName(std::vector<TContactListModel::Item> &items)
+{
+    const std::vector<qsizetype> order = Conversion::displayNameOrder(
+        qsizetype(items.size()), [&items](qsizetype i) { return items[size_t(i)].name; });
+    std::vector<TContactListModel::Item> sorted;
+    sorted.reserve(items.size());
+    for (qsizetype i : order)
+        sorted.push_back(std::move(items[size_t(i)]));
+    items = std::move(sorted);
+}
+
+// When an Edit menu command can do something.
+enum TEditCommandUse {
+    ecAlways,
+    ecWithContacts, // some contacts are listed
+    ecWithFilter, // a filter shows some of them: else the command would repeat Check All
+};
+
+// The Edit menu's commands: object name, caption, shortcut and when they are enabled.
+struct TEditCommand
+{
+    const char *name;
+    quint16 caption;
+    QKeyCombination keys; // the shortcut, unless a standard one is given
+    QKeySequence::StandardKey standardKey;
+    void (TContactListPart::*run)();
+    TEditCommandUse use;
+};
+
+const TEditCommand editCommands[] = {
+    // Ctrl+A checks all only where it selects nothing else: a text box with the focus
+    // takes it as its own select-all (the focused editor overrides window shortcuts).
+    // Space, which toggles the current contact, is the list's own key: as a window
+    // shortcut it would stop pressing buttons and check boxes.
+    { "CheckAll1", MainText::CheckAll, Qt::CTRL | Qt::Key_A, QKeySequence::UnknownKey, &TContactListPart::checkAll,
+        ecWithContacts },
+    { "UncheckAll1", MainText::UncheckAll, Qt::CTRL | Qt::SHIFT | Qt::Key_A, QKeySequence::UnknownKey,
+        &TContactListPart::uncheckAll, ecWithContacts },
+    { "InvertChecks1", MainText::InvertChecks, Qt::CTRL | Qt::Key_I, QKeySequence::UnknownKey,
+        &TContactListPart::invertChecks, ecWithContacts },
+    { nullptr, 0, {}, QKeySequence::UnknownKey, nullptr, ecAlways },
+    { "CheckShown1", MainText::CheckShown, {}, QKeySequence::UnknownKey, &TContactListPart::checkShown, ecWithFilter },
+    { "UncheckShown1", MainText::UncheckShown, {}, QKeySequence::UnknownKey, &TContactListPart::uncheckShown,
+        ecWithFilter },
+    { nullptr, 0, {}, QKeySequence::UnknownKey, nullptr, ecAlways },
+    { "Filter1", MainText::FilterContacts, {}, QKeySequence::Find, nullptr, ecAlways },
+};
+
+} // namespace
+
+TContactListPart::TContactListPart(const TTextTable &texts, QWidget *parent)
+    : QWidget(parent)
+    , m_texts(texts)
+    , m_list(new TContactListModel(this))
+    , m_shown(new TShownContactsModel(m_list, this))
+    , m_filter(new QLineEdit)
+    , m_view(new QListView)
+    , m_counts(new QLabel(this))
+    , m_editMenu(new QMenu(this))
+{
+    m_view->setObjectName(QStringLiteral("lvContacts"));
+    m_view->setFrameShape(QFrame::NoFrame);
+    m_view->setUniformItemSizes(true);
+    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view->setModel(m_shown);
+    // A click and the keyboard's moves change the shown contact.
+    connect(m_view, &QListView::clicked, this, &TContactListPart::currentContactChanged);
+    connect(
+        m_view->selectionModel(), &QItemSelectionModel::currentChanged, this, &TContactListPart::currentContactChanged);
+
+    m_filter->setObjectName(QStringLiteral("edFilter"));
+    m_filter->setClearButtonEnabled(true);
+    m_filter->installEventFilter(new TFilterKeys(m_filter, m_view));
+    connect(m_filter, &QLineEdit::textChanged, this, [this] { applyFilter(); });
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addWidget(m_filter);
+    layout->addWidget(m_view, 1);
+
+    m_counts->setObjectName(QStringLiteral("laCounts"));
+    // The counts stay in the status bar: a new language rewrites them at once.
+    connect(&TProgramMessages::instance(), &TProgramMessages::translated, this, [this] { showCounts(); });
+    connect(m_list, &TContactListModel::checkedCountChanged, this, [this] { showCounts(); });
+    connect(m_shown, &QAbstractItemModel::layoutChanged, this, [this] { showCounts(); });
+    connect(m_shown, &QAbstractItemModel::modelReset, this, [this] { showCounts(); });
+    buildEditMenu();
+    retranslate();
+}
+
+void TContactListPart::buildEditMenu()
+{
+    m_editMenu->setObjectName(QStringLiteral("Edit1"));
+    for (const TEditCommand &command : editCommands) {
+        if (!command.name) {
+            m_view->addAction(m_editMenu->addSeparator());
+            m_editActions.push_back(nullptr);
+            continue;
+        }
+        QAction *action = m_editMenu->addAction(QString());
+        m_editActions.push_back(action);
+        action->setObjectName(QLatin1String(command.name));
+        action->setShortcut(command.standardKey != QKeySequence::UnknownKey ? QKeySequence(command.standardKey)
+                                                                            : QKeySequence(command.keys));
+        if (command.run)
+            connect(action, &QAction::triggered, this, command.run);
+        else
+            connect(action, &QAction::triggered, this, &TContactListPart::filterAsked);
+        // The check commands are the list's context menu too.
+        m_view->addAction(action);
+    }
+    m_view->setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+void TContactListPart::retranslate()
+{
+    m_filter->setPlaceholderText(m_texts.text(MainText::FilterPlaceholder));
+    m_filter->setToolTip(m_texts.text(MainText::FilterTip));
+    m_editMenu->setTitle(m_texts.text(MainText::Edit));
+    for (size_t i = 0; i < std::size(editCommands); ++i) {
+        if (QAction *action = m_editActions.at(i))
+            action->setText(m_texts.text(editCommands[i].caption));
+    }
+    showCounts();
+}
+
+void TContactListPart::listContacts(const TvContactsCollection &contacts, TProgressReport &progress)
+{
+    TBusyCursor busy;
+    m_view->setUpdatesEnabled(false);
+    struct Restore
+    {
+        QListView *view;
+        TProgressReport &progress;
+        ~Restore()
+        {
+            view->setUpdatesEnabled(true);
+            progress.finish();
+        }
+    } restore { m_view, progress };
+
+    const int total = contacts.Count();
+    std::vector<TContactListModel::Item> items;
+    items.reserve(static_cast<size_t>(total));
+    const QString listing = Msg(TProgramMessages::ListingContacts);
+    for (int i = 0; i < total; ++i) {
+        TvContact *contact = contacts.at(i);
+        items.push_back({ GetvCardName(*contact), contact, true });
+        progress.report(i, total, listing);
+    }
+    sortByName(items);
+    // A new list shows all its contacts: a filter typed for the last one is cleared.
+    m_filter->clear();
+    m_list->setItems(std::move(items));
+    if (m_list->count() > 0)
+        m_view->setCurrentIndex(m_view->model()->index(0, 0));
+    emit currentContactChanged();
+}
+
+void TContactListPart::clear()
+{
+    m_list->clear();
+}
+
+TvContact *TContactListPart::currentContact() const
+{
+    const QModelIndex current = m_view->currentIndex();
+    if (!current.isValid() || current.row() >= m_shown->count())
+        return nullptr;
+    return m_shown->contact(current.row());
+}
+
+QList<const TvContact *> TContactListPart::checkedContacts() const
+{
+    QList<const TvContact *> contacts;
+    for (int row = 0; row < m_list->count(); ++row) {
+        if (m_list->isChecked(row) && m_list->contact(row))
+            contacts.append(m_list->contact(row));
+    }
+    return contacts;
+}
+
+void TContactListPart::contactChanged(const TvContact *contact)
+{
+    m_list->contactChanged(contact, GetvCardName(*contact));
+}
+
+void TContactListPart::checkAll()
+{
+    m_list->setAllChecked(true);
+}
+
+void TContactListPart::uncheckAll()
+{
+    m_list->setAllChecked(false);
+}
+
+void TContactListPart::invertChecks()
+{
+    m_list->invertChecked();
+}
+
+void TContactListPart::checkShown()
+{
+    m_list->setRowsChecked(m_shown->shownListRows(), true);
+}
+
+void TContactListPart::uncheckShown()
+{
+    m_list->setRowsChecked(m_shown->shownListRows(), false);
+}
+
+void TContactListPart::focusFilter()
+{
+    m_filter->setFocus(Qt::ShortcutFocusReason);
+    m_filter->selectAll();
+}
+
+void TContactListPart::applyFilter()
+{
+    m_shown->setFilterText(m_filter->text());
+    // The detail form follows the list: the current contact while it is still shown,
+    // else the first one shown, else none (an empty form, not a hidden contact's).
+    const QModelIndex current = m_view->currentIndex();
+    if (current.isValid())
+        m_view->scrollTo(current);
+    else if (m_shown->count() > 0)
+        m_view->setCurrentIndex(m_shown->index(0));
+    else
+        emit currentContactChanged();
+}
+
+QString TContactListPart::countsText() const
+{
+    const int total = m_list->count();
+    if (total == 0)
+        return Msg(TProgramMessages::NoContacts);
+    const QString separator = QStringLiteral(" \u00B7 ");
+    return MsgCount(TProgramMessages::ContactCount, total) + separator
+        + MsgCount(TProgramMessages::ShownCount, m_shown->count()) + separator
+        + MsgCount(TProgramMessages::TickedCount, m_list->checkedCount());
+}
+
+void TContactListPart::showCounts()
+{
+    m_counts->setText(countsText());
+    const bool any = m_list->count() > 0;
+    for (size_t i = 0; i < std::size(editCommands); ++i) {
+        if (QAction *action = m_editActions.at(i)) {
+            const TEditCommandUse use = editCommands[i].use;
+            action->setEnabled(use == ecWithContacts ? any : use == ecWithFilter ? m_shown->isFiltered() : true);
+        }
+    }
+}
+
+bool TContactListPart::confirmConvertCount() const
+{
+    const int checked = m_list->checkedCount();
+    int checkedShown = 0;
+    for (int row = 0; row < m_shown->count(); ++row)
+        checkedShown += m_list->isChecked(m_shown->listRow(row)) ? 1 : 0;
+    const int hidden = checked - checkedShown;
+    if (hidden == 0)
+        return true;
+    const QString question
+        = MsgCount(TProgramMessages::HiddenTickedQuestion, checked, MsgNumber(hidden), m_filter->text());
+    const QStringList buttons { MsgCount(TProgramMessages::ConvertContactsButton, checked),
+        Msg(TProgramMessages::Cancel) };
+    return UiServices::current().Ask(question, buttons, 0, 1, QStringLiteral("Cardimex")) == 0;
+}

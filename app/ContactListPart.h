@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The contact list of the main window and its commands: the filter field above the list
+// (edFilter), the check list of contacts (lvContacts), the counts in the status bar
+// (laCounts) and the Edit menu (Edit1) of check commands, which is the list's context
+// menu too.
+#pragma once
+
+#include <QList>
+#include <QWidget>
+
+#include <vector>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QMenu;
+class TContactListModel;
+class TProgressReport;
+class TShownContactsModel;
+class TTextTable;
+class TvContact;
+class TvContactsCollection;
+
+class TContactListPart : public QWidget
+{
+    Q_OBJECT
+public:
+    TContactListPart(const TTextTable &texts, QWidget *parent = nullptr);
+
+    // The captions, the filter's hint and the counts in the language of the texts.
+    void retranslate();
+    // The Edit menu and the counts label, for the window to place in its menu bar and
+    // status bar.
+    QMenu *editMenu() const { return m_editMenu; }
+    QLabel *countsLabel() const { return m_counts; }
+
+    TContactListModel &list() const { return *m_list; }
+    TShownContactsModel &shown() const { return *m_shown; }
+
+    // Lists the contacts: sorted by display name, all checked, the filter cleared, the
+    // first one current (currentContactChanged).
+    void listContacts(const TvContactsCollection &contacts, TProgressReport &progress);
+    // Empties the list (before its contacts are freed).
+    void clear();
+    // The contact of the list's current item; none when no item is current.
+    TvContact *currentContact() const;
+    // The checked contacts in list order.
+    QList<const TvContact *> checkedContacts() const;
+    // The contact's item takes its new display name and shows whether it is changed.
+    void contactChanged(const TvContact *contact);
+
+    void checkAll();
+    void uncheckAll();
+    void invertChecks();
+    void checkShown();
+    void uncheckShown();
+    // The filter field focused with its text selected.
+    void focusFilter();
+    // "100,000 contacts · 1,204 shown · 40 checked", digits grouped as the user's
+    // regional settings group them.
+    QString countsText() const;
+    // When the filter hides some of the checked contacts, asks whether to convert them
+    // all; true when there is nothing to ask or the user agrees.
+    bool confirmConvertCount() const;
+
+signals:
+    // Another contact (or none) is current: the detail form follows.
+    void currentContactChanged();
+    // The Edit menu's Filter Contacts: the window shows the list's page, then focusFilter.
+    void filterAsked();
+
+private:
+    void buildEditMenu();
+    void applyFilter();
+    void showCounts();
+
+    const TTextTable &m_texts;
+    TContactListModel *m_list;
+    TShownContactsModel *m_shown;
+    QLineEdit *m_filter;
+    QListView *m_view;
+    QLabel *m_counts;
+    QMenu *m_editMenu;
+    std::vector<QAction *> m_editActions; // the Edit menu's commands, none for a separator
+};

@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ProgressReport.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QProgressBar>
+#include <QStatusBar>
+
+TProgressReport::TProgressReport(QStatusBar &statusBar)
+    : m_statusBar(statusBar)
+    , m_bar(new QProgressBar(&statusBar))
+{
+    m_bar->setObjectName(QStringLiteral("pbProgress"));
+    m_bar->setMaximumWidth(200);
+    m_bar->hide();
+    statusBar.addPermanentWidget(m_bar);
+}
+
+void TProgressReport::start()
+{
+    m_lastPaint = 0;
+}
+
+void TProgressReport::report(qint64 done, qint64 total, const QString &what)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now - m_lastPaint < 50)
+        return;
+    m_lastPaint = now;
+    if (total > 0) {
+        m_bar->setRange(0, static_cast<int>(total));
+        m_bar->setValue(static_cast<int>(done));
+        m_bar->show();
+    }
+    m_statusBar.showMessage(what);
+    // Paint, but take no clicks or keys: a second load started from here would free the
+    // contacts that this one is still listing.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TProgressReport::finish()
+{
+    // The bar shows its end, then goes: a bar left at 94 % says the work is not done.
+    if (m_bar->isVisible())
+        m_bar->setValue(m_bar->maximum());
+    m_bar->hide();
+    m_statusBar.clearMessage();
+}
