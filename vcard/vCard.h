@@ -516,6 +516,7 @@ public:
     // list): the list is made on each call, CategoryCount and Category read the text.
     QStringList Categories() const;
     qsizetype CategoryCount() const;
+    bool HasCategories() const { return !texts().text(TvContactTexts::Categories).isEmpty(); } // no walk of them
     QString Category(qsizetype index) const; // empty past the end
     void SetCategories(const QStringList &value);
     void AddCategory(QStringView value);

@@ -1041,7 +1041,7 @@ void readRevision(ContactReader &r, const VCardProperty &p)
 // string of its own unless it holds an escape.
 void readCategories(ContactReader &r, const VCardProperty &p)
 {
-    if (r.contact->CategoryCount() == 0)
+    if (!r.contact->HasCategories()) // not counted: a card of a million CATEGORIES lines
         keepParameters(r, p, QStringLiteral("CATEGORIES"));
     const QString value = r.plainText(p);
     const auto add = [&](QStringView item, bool escaped) {
