@@ -168,11 +168,11 @@ private:
             throw std::out_of_range("TOwningCollection: index out of range");
     }
     // Room for count items, in a block: exactly that many, or (one more item) twice the
-    // room there was, four at least (what the heap gives for the smallest block anyway).
+    // room there was: two, four, eight...
     void grow(int count, bool exactly)
     {
         const int used = Count();
-        const auto wanted = static_cast<quint32>(exactly ? std::max(count, 2) : std::max({ count, 4, 2 * capacity() }));
+        const auto wanted = static_cast<quint32>(exactly ? std::max(count, 2) : std::max({ count, 2, 2 * capacity() }));
         auto *fresh = static_cast<Block *>(::operator new(sizeof(Block) + wanted * sizeof(Item *)));
         fresh->size = quint32(used);
         fresh->capacity = wanted;

@@ -107,6 +107,7 @@ TDateTime TvPartialDate::ToDate() const
 // Items
 
 const TvItemTags TvItem::s_noTags {};
+const TvParameters TvItem::s_noParameters {};
 
 TvItem::~TvItem() = default;
 
@@ -131,8 +132,12 @@ void TvItem::SetLabel(QString value)
 
 void TvItem::SetParameters(TvParameters value)
 {
-    if (m_tags || !value.isEmpty())
-        tagsRef().Parameters = std::move(value);
+    if (value.isEmpty()) {
+        if (m_tags)
+            m_tags->Parameters.reset();
+        return;
+    }
+    tagsRef().Parameters = std::make_unique<TvParameters>(std::move(value));
 }
 
 void TvItem::assignTags(const TvItem &other)
@@ -386,7 +391,7 @@ QString &TvContactTexts::textRef(Field field)
     if (count == m_capacity) {
         // Two slots more at a time (a card's texts come one by one), an odd number of them:
         // three, five, seven... fill their heap blocks exactly.
-        const int capacity = std::min<int>(std::max(count + 2, 3), FieldCount);
+        const int capacity = std::min<int>(std::max(count + 2, 4), FieldCount);
         auto *fresh = static_cast<QString *>(::operator new(sizeof(QString) * size_t(capacity)));
         std::uninitialized_move_n(m_slots, slot, fresh);
         new (fresh + slot) QString();

@@ -106,9 +106,20 @@ private:
 // parameters the item has no field for (kept for the writer, as read).
 struct TvItemTags
 {
+    TvItemTags() = default;
+    TvItemTags(const TvItemTags &other) { *this = other; }
+    TvItemTags &operator=(const TvItemTags &other)
+    {
+        Group = other.Group;
+        Label = other.Label;
+        Parameters = other.Parameters ? std::make_unique<TvParameters>(*other.Parameters) : nullptr;
+        return *this;
+    }
+
     QString Group;
     QString Label;
-    TvParameters Parameters;
+    // Made when the item keeps any: most grouped items have a label and no parameters.
+    std::unique_ptr<TvParameters> Parameters;
 };
 
 // Base of the items of a contact: the tags live in a block made on their first write, so
@@ -120,7 +131,10 @@ public:
 
     const QString &Group() const { return m_tags ? m_tags->Group : s_noTags.Group; }
     const QString &Label() const { return m_tags ? m_tags->Label : s_noTags.Label; }
-    const TvParameters &Parameters() const { return m_tags ? m_tags->Parameters : s_noTags.Parameters; }
+    const TvParameters &Parameters() const
+    {
+        return m_tags && m_tags->Parameters ? *m_tags->Parameters : s_noParameters;
+    }
     void SetGroup(QString value);
     void SetLabel(QString value);
     void SetParameters(TvParameters value);
@@ -134,6 +148,7 @@ protected:
 private:
     TvItemTags &tagsRef();
     static const TvItemTags s_noTags;
+    static const TvParameters s_noParameters;
     std::unique_ptr<TvItemTags> m_tags;
 };
 
@@ -523,6 +538,7 @@ public:
     // list): the list is made on each call, CategoryCount and Category read the text.
     QStringList Categories() const;
     qsizetype CategoryCount() const;
+    bool HasCategories() const { return !texts().text(TvContactTexts::Categories).isEmpty(); } // no walk of them
     QString Category(qsizetype index) const; // empty past the end
     void SetCategories(const QStringList &value);
     void AddCategory(QStringView value);

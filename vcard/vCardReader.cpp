@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <deque>
 #include <utility>
 #include <vector>
 
@@ -143,7 +144,9 @@ private:
     SharedBytes m_photos;
     QByteArray m_joined; // a value's UTF-8 when it is not one piece of the text (utf8Value)
     qsizetype m_lastProperty = -1; // offset of the last property read
-    std::vector<TvContact *> m_outerCards; // the cards around the open one, innermost last
+    // The cards around the open one, innermost last; a deque, which moves no block as it
+    // grows (cards that never end make it a million long).
+    std::deque<TvContact *> m_outerCards;
 };
 
 // How a value's bytes are text: a quoted-printable value in its CHARSET (phones write
@@ -1039,9 +1042,8 @@ void readRevision(ContactReader &r, const VCardProperty &p)
 // string of its own unless it holds an escape.
 void readCategories(ContactReader &r, const VCardProperty &p)
 {
-    // The parameters of the first line (looked at first: most lines have none, and a
-    // category count walks every category read so far).
-    if (!p.parameters.isEmpty() && r.contact->Category(0).isEmpty())
+    // The parameters of the first line (looked at first: most lines have none).
+    if (!p.parameters.isEmpty() && !r.contact->HasCategories()) // not counted: a card of a million CATEGORIES lines
         keepParameters(r, p, QStringLiteral("CATEGORIES"));
     const QString value = r.plainText(p);
     const auto add = [&](QStringView item, bool escaped) {
