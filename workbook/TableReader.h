@@ -66,6 +66,11 @@ struct TTableReadOptions
     qint64 maxInflatedSize = 1024ll * 1024 * 1024;
     // The most cells the grid holds (empty ones before a value included).
     qint64 maxCells = 50'000'000;
+    // XLSX: the size of the pieces a sheet is cut into to be read beside each other; 0
+    // takes the reader's own (2 MB, on a machine of two threads or more). Given, the
+    // sheet is cut so even with one thread, so that tests and fuzzing reach that path on
+    // small sheets.
+    qsizetype xlsxPieceSize = 0;
 };
 
 // One row: its cell texts and where it begins in the source.

@@ -387,7 +387,8 @@ private:
     // with the builder untouched, where it is to be read in one piece.
     bool readSheetInPieces(const QString &part)
     {
-        const int threads = Workers::threadCount();
+        const qsizetype pieceBytes = m_options.xlsxPieceSize > 0 ? m_options.xlsxPieceSize : pieceSize;
+        const int threads = m_options.xlsxPieceSize > 0 ? std::max(Workers::threadCount(), 4) : Workers::threadCount();
         if (threads < 2)
             return false;
         std::unique_ptr<QIODevice> device = open(part);
@@ -436,7 +437,7 @@ private:
         };
         bool ended = false;
         while (!ended) {
-            while (!data.contains("</sheetData>") && data.size() < threads * pieceSize && readMore(pieceSize)) { }
+            while (!data.contains("</sheetData>") && data.size() < threads * pieceBytes && readMore(pieceBytes)) { }
             if (failed)
                 return inOnePiece();
             QByteArray region;
@@ -448,7 +449,7 @@ private:
             } else {
                 const qsizetype cut = data.lastIndexOf("</row>");
                 if (cut < 0) {
-                    if (data.size() > maxUncut || !readMore(pieceSize))
+                    if (data.size() > maxUncut || !readMore(pieceBytes))
                         return inOnePiece();
                     continue;
                 }
@@ -485,7 +486,7 @@ private:
                     buildRow(row);
             }
         }
-        while (readMore(pieceSize)) { }
+        while (readMore(pieceBytes)) { }
         // A damaged entry (its size or CRC-32 found wrong at its end): one reader says so.
         const QString deviceError = device->errorString();
         if (!deviceError.isEmpty() && deviceError != QLatin1String("Unknown error"))
