@@ -208,14 +208,21 @@ void TConvertPanel::buildOptions()
         // Each layout has its encoding: the one chosen for it, else its own default, as
         // the converter's (Google and Outlook read UTF-8, not a legacy code page).
         m_encoding->setCurrentIndex(encodingIndexFor(m_storage, chosen));
+        emit choicesChanged();
     });
     connect(m_encoding, &QComboBox::activated, this, [this](int index) {
         m_storage.WriteString(
             encodingKeyOf(chosenLayout()), Conversion::encodingName(offeredEncodings[std::clamp(index, 0, 2)]));
+        emit choicesChanged();
     });
-    connect(m_version, &QComboBox::activated, this,
-        [this](int index) { m_storage.WriteString(versionKey, versionNames.value(index)); });
-    connect(m_formulaGuard, &QCheckBox::toggled, this, [this](bool on) { m_storage.WriteBoolean(guardKey, on); });
+    connect(m_version, &QComboBox::activated, this, [this](int index) {
+        m_storage.WriteString(versionKey, versionNames.value(index));
+        emit choicesChanged();
+    });
+    connect(m_formulaGuard, &QCheckBox::toggled, this, [this](bool on) {
+        m_storage.WriteBoolean(guardKey, on);
+        emit choicesChanged();
+    });
     const QList<QRadioButton *> buttons = m_output->findChildren<QRadioButton *>();
     for (qsizetype i = 0; i < buttons.size(); ++i) {
         connect(buttons.at(i), &QRadioButton::toggled, this, [this, i](bool on) {
@@ -223,6 +230,7 @@ void TConvertPanel::buildOptions()
                 return;
             m_storage.WriteString(outputKey, Conversion::formatName(outputFormats[std::clamp<qsizetype>(i, 0, 4)]));
             showOptionsFor(static_cast<int>(i));
+            emit choicesChanged();
         });
     }
     showOptionsFor(m_output->ItemIndex());
@@ -304,6 +312,15 @@ TConversionRequest TConvertPanel::request(TOutputFormat format, const QString &f
     // The save dialog has asked before replacing an existing file.
     request.overwrite = true;
     return request;
+}
+
+TConversionRequest TConvertPanel::previewRequest() const
+{
+    const int index = std::clamp(m_output->ItemIndex(), 0, int(std::size(outputFormats)) - 1);
+    TConversionRequest preview = request(outputFormats[index], QString());
+    preview.format = outputFormats[index];
+    preview.overwrite = false;
+    return preview;
 }
 
 void TConvertPanel::convert()

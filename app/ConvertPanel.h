@@ -66,10 +66,15 @@ public:
     void saveVCardFile(const QString &fileName);
     // After Convert: how many contacts went where (an empty target: the clipboard).
     void showConvertResult(qsizetype written, const QString &target);
+    // What Convert would write with the choices made now (the checked contacts, the
+    // chosen output, layout and options), with no target: for the preview.
+    TConversionRequest previewRequest() const;
 
 signals:
     // A line for the status bar for timeout ms.
     void statusMessage(const QString &text, int timeout);
+    // The output, the layout or an option changed: what Convert writes changed.
+    void choicesChanged();
 
 private:
     void buildOptions();

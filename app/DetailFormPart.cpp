@@ -48,6 +48,7 @@ TDetailFormPart::TDetailFormPart(const TTextTable &texts, TContactListPart &list
         }
         m_fieldChecks.at(info.choice)->setObjectName(QLatin1String(info.checkBoxName));
         m_fieldChecks.at(info.choice)->setChecked(true);
+        connect(m_fieldChecks.at(info.choice), &QCheckBox::toggled, this, &TDetailFormPart::fieldChoicesChanged);
     }
 
     m_photoCheck = new QCheckBox(this);
@@ -135,6 +136,8 @@ void TDetailFormPart::showContact(TvContact *contact)
     for (int field = 0; field < DetailFieldCount; ++field) {
         QLineEdit *box = m_boxes.at(size_t(field));
         box->setText(contact ? DetailFieldText(*contact, TDetailField(field)) : QString());
+        // From its start: a long address shows "https://www.corp..." rather than its end.
+        box->setCursorPosition(0);
     }
     QLineEdit *birthdate = m_boxes.at(dfBirthdate);
     birthdate->setStyleSheet(QString());
@@ -191,13 +194,17 @@ void TDetailFormPart::edited(TDetailField field)
     }
     m_list.contactChanged(contact);
     showEditState();
+    emit editsChanged();
 }
 
 void TDetailFormPart::showEditState()
 {
-    // Nothing shown, nothing to type into.
-    for (QLineEdit *box : m_boxes)
+    // Nothing shown, nothing to type into: the boxes are greyed, not blank fields that
+    // look as if they took a value.
+    for (QLineEdit *box : m_boxes) {
         box->setReadOnly(!m_shownContact);
+        box->setEnabled(m_shownContact != nullptr);
+    }
     const bool edited = isEdited(m_shownContact);
     m_revertButton->setEnabled(edited);
     m_revertAction->setEnabled(edited);
@@ -230,6 +237,7 @@ void TDetailFormPart::markEditsWritten(const QList<const TvContact *> &contacts)
         if (isEdited(contact))
             m_writtenEdits[contact] = ContactToString(*contact);
     }
+    emit editsChanged();
 }
 
 void TDetailFormPart::forgetEdits()
@@ -237,6 +245,7 @@ void TDetailFormPart::forgetEdits()
     m_originals.clear();
     m_writtenEdits.clear();
     m_shownContact = nullptr;
+    emit editsChanged();
 }
 
 void TDetailFormPart::revertContact()
@@ -250,6 +259,7 @@ void TDetailFormPart::revertContact()
     m_writtenEdits.erase(contact);
     m_list.contactChanged(contact);
     showContact(contact);
+    emit editsChanged();
 }
 
 bool TDetailFormPart::confirmDiscardEdits(const QString &consequence, const QString &discardButton) const

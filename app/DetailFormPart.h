@@ -65,6 +65,11 @@ public:
 signals:
     // A line for the status bar (a birth date that is not a date) for timeout ms.
     void statusMessage(const QString &text, int timeout);
+    // A field check box was ticked or cleared: the columns to write changed.
+    void fieldChoicesChanged();
+    // A contact was changed by typing or put back by Revert, or a conversion wrote the
+    // changes: editedCount and unwrittenEditCount may differ.
+    void editsChanged();
 
 private:
     QWidget *buildFieldGrid();

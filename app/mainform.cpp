@@ -7,8 +7,10 @@
 #include "AppSettings.h"
 #include "CardimexError.h"
 #include "ContactListPart.h"
+#include "ContactPropertiesView.h"
 #include "ConvertPanel.h"
 #include "DetailFormPart.h"
+#include "ExportPreview.h"
 #include "FileBar.h"
 #include "FormPlacement.h"
 #include "PhotoView.h"
@@ -67,6 +69,8 @@ TfmCardimex::TfmCardimex(QWidget *parent)
     , m_contacts(new TContactListPart(*m_texts))
     , m_details(new TDetailFormPart(*m_texts, *m_contacts))
     , m_source(new TSourcePage)
+    , m_properties(new TContactPropertiesView)
+    , m_preview(new TExportPreview)
     , m_photo(new TPhotoView)
     , m_convert(new TConvertPanel(
           *m_texts, *m_storage, { *m_contacts, *m_details, *m_source, m_loadedFiles, *m_progress, SaveDialog1 }))
@@ -85,10 +89,7 @@ TfmCardimex::TfmCardimex(QWidget *parent)
     auto *layout = new QVBoxLayout(central);
     layout->setContentsMargins(4, 4, 4, 0);
     layout->addWidget(m_fileBar);
-    m_pages->setObjectName(QStringLiteral("pcMain"));
-    m_pages->addTab(m_contactsPage, QString());
-    m_pages->addTab(m_source, QString());
-    layout->addWidget(m_pages, 1);
+    layout->addWidget(buildPages(), 1);
     setCentralWidget(central);
     // The counts left of the progress bar, which shows only while a step runs.
     statusBar()->insertPermanentWidget(0, m_contacts->countsLabel());
@@ -104,6 +105,18 @@ TfmCardimex::TfmCardimex(QWidget *parent)
     connect(m_pages, &QTabWidget::currentChanged, this, [this] {
         if (m_pages->currentWidget() == m_source)
             guarded([this] { m_source->showText(); });
+        if (m_pages->currentWidget() == m_preview)
+            guarded([this] { updatePreview(); });
+    });
+    // The preview is built only while it shows: each change of what Convert would write.
+    connect(m_convert, &TConvertPanel::choicesChanged, this, [this] { guarded([this] { updatePreview(); }); });
+    connect(m_details, &TDetailFormPart::fieldChoicesChanged, this, [this] { guarded([this] { updatePreview(); }); });
+    connect(&m_contacts->list(), &TContactListModel::checkedCountChanged, this,
+        [this] { guarded([this] { updatePreview(); }); });
+    connect(m_details, &TDetailFormPart::editsChanged, this, [this] {
+        // What was typed shows in the other views of the contact at once.
+        m_properties->showContact(m_contacts->currentContact());
+        guarded([this] { updatePreview(); });
     });
     connect(m_fileBar, &TFileBar::browseClicked, this, [this] { guarded([this] { btBrowseClick(); }); });
     connect(m_fileBar, &TFileBar::pathEntered, this,
@@ -130,27 +143,53 @@ TfmCardimex::~TfmCardimex()
 
 QWidget *TfmCardimex::buildContactsPage()
 {
-    auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("tsContacts"));
-    auto *layout = new QHBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-
+    // The detail form, scrolled where the window is too low for it.
     auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("tsContacts"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(m_details);
+    return scroll;
+}
+
+QWidget *TfmCardimex::buildPages()
+{
+    auto *body = new QWidget;
+    auto *layout = new QHBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    // The list stays in sight whichever page of its contact shows.
+    m_pages->setObjectName(QStringLiteral("pcMain"));
+    m_pages->addTab(m_contactsPage, QString());
+    m_properties->setObjectName(QStringLiteral("tsProperties"));
+    m_pages->addTab(m_properties, QString());
+    m_preview->setObjectName(QStringLiteral("tsPreview"));
+    m_pages->addTab(m_preview, QString());
+    m_pages->addTab(m_source, QString());
 
     auto *splitter = new QSplitter(Qt::Horizontal);
+    splitter->setObjectName(QStringLiteral("spContacts"));
     splitter->addWidget(m_contacts);
-    splitter->addWidget(scroll);
-    splitter->setStretchFactor(0, 0);
-    splitter->setStretchFactor(1, 1);
+    splitter->addWidget(m_pages);
+    // Both grow with the window, the pages more.
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 3);
     splitter->setSizes({ contactListWidth, designedClientWidth - contactListWidth - rightPanelWidth });
     splitter->setChildrenCollapsible(false);
 
     layout->addWidget(splitter, 1);
     layout->addWidget(buildRightPanel());
-    return page;
+    return body;
+}
+
+void TfmCardimex::updatePreview()
+{
+    if (m_pages->currentWidget() != m_preview)
+        return;
+    if (m_contacts->list().checkedCount() == 0)
+        m_preview->clear();
+    else
+        m_preview->showPreview(m_convert->previewRequest());
 }
 
 QWidget *TfmCardimex::buildRightPanel()
@@ -411,6 +450,10 @@ void TfmCardimex::UpdateContactView()
 {
     TvContact *contact = m_contacts->currentContact();
     m_details->showContact(contact);
+    m_properties->showContact(contact);
+    m_source->showContact(contact);
+    if (m_pages->currentWidget() == m_source)
+        m_source->showText();
     // The photo decodes when it is painted, not here: a load shows its first contact.
     m_photo->showContact(contact);
 }
@@ -418,6 +461,8 @@ void TfmCardimex::UpdateContactView()
 void TfmCardimex::ClearContactView()
 {
     m_details->showContact(nullptr);
+    m_properties->showContact(nullptr);
+    m_source->showContact(nullptr);
     m_photo->showContact(nullptr);
 }
 
@@ -448,7 +493,6 @@ void TfmCardimex::UncheckShownClick()
 
 void TfmCardimex::FilterClick()
 {
-    m_pages->setCurrentWidget(m_contactsPage);
     m_contacts->focusFilter();
 }
 

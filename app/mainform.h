@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The main window (form name fmCardimex): a file-name bar, the "Contacts" page with the
-// contact check list, the detail form with one check box per export field and the
-// convert panel, and the "Source" page with the file's text.
+// The main window (form name fmCardimex): a file-name bar, the contact check list, and
+// beside it the pages of the selected contact: "Contact" (the detail form with one check
+// box per export field), "All Properties" (every property, read-only), "Preview" (the
+// table Convert would write) and "Source" (the contact's card as the file holds it); the
+// convert panel on the right.
 //
 // The window is a shell over its parts, each a class that owns its controls and sets
 // their texts: TFileBar (the bar), TContactListPart (the list, its filter and the Edit
@@ -30,6 +32,8 @@ class QTabWidget;
 class TAppSettings;
 class TContactListModel;
 class TContactListPart;
+class TContactPropertiesView;
+class TExportPreview;
 class TConvertPanel;
 class TDetailFormPart;
 class TFileBar;
@@ -201,6 +205,9 @@ protected:
 
 private:
     QWidget *buildContactsPage();
+    QWidget *buildPages();
+    // The preview follows the choices while its page shows.
+    void updatePreview();
     QWidget *buildRightPanel();
     void buildMenu();
     void buildLanguageMenu();
@@ -221,6 +228,8 @@ private:
     TContactListPart *m_contacts;
     TDetailFormPart *m_details;
     TSourcePage *m_source;
+    TContactPropertiesView *m_properties;
+    TExportPreview *m_preview;
     TPhotoView *m_photo;
     TConvertPanel *m_convert;
     QTabWidget *m_pages;

@@ -5,8 +5,10 @@
 
 #include "AppSettings.h"
 #include "ContactListPart.h"
+#include "ContactPropertiesView.h"
 #include "ConvertPanel.h"
 #include "DetailFormPart.h"
+#include "ExportPreview.h"
 #include "FileBar.h"
 #include "PhotoView.h"
 #include "ProgramLanguage.h"
@@ -47,8 +49,10 @@ const TTextTable &MainFormBuiltInTexts()
 
         { ClearBeforeLoad, "Clear before load", "check box: opening a file replaces the contacts instead of adding" },
         { Browse, "Browse", "button beside the file name: the open dialog" },
-        { ContactsPage, "Contacts", "page" },
-        { SourcePage, "Source", "page showing the opened file's text" },
+        { ContactsPage, "Contact", "page: the selected contact's fields in boxes to type into" },
+        { SourcePage, "Source", "page showing the selected contact's card as the file holds it" },
+        { AllPropertiesPage, "All Properties", "page: every property of the selected contact, read-only" },
+        { PreviewPage, "Preview", "page: the table Convert would write, before it is written" },
         { FilterPlaceholder, "Filter", "grey hint in the empty filter field above the contact list" },
         { FilterTip, "Shows the contacts whose name, e-mail, telephone or company holds every word typed" },
 
@@ -131,6 +135,8 @@ void TfmCardimex::retranslate()
         action->setText(t.text(caption));
     m_pages->setTabText(m_pages->indexOf(m_contactsPage), t.text(ContactsPage));
     m_pages->setTabText(m_pages->indexOf(m_source), t.text(SourcePage));
+    m_pages->setTabText(m_pages->indexOf(m_properties), t.text(AllPropertiesPage));
+    m_pages->setTabText(m_pages->indexOf(m_preview), t.text(PreviewPage));
     m_photo->setWebNoteFormat(t.text(PhotoOnTheWeb));
     m_fileBar->retranslate();
     m_contacts->retranslate();

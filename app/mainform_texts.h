@@ -38,6 +38,8 @@ enum : quint16 {
     SourcePage = 11104,
     FilterPlaceholder = 11105,
     FilterTip = 11106,
+    AllPropertiesPage = 11107,
+    PreviewPage = 11108,
 
     // Detail form: one check box per field (11201 + TFieldChoice), the address labels
     FirstFieldCaption = 11201,

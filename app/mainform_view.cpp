@@ -303,12 +303,15 @@ void TfmCardimex::LoadVCFFile(const QString &aFileName, bool clearFirst)
 {
     // Whatever the reader managed before a failure is what the list must show: its items
     // refer to contacts, and a reader that cleared the collection has freed them.
+    const qsizetype before = clearFirst ? 0 : m_vCard->vContacts().Count();
     try {
         // The bytes read for the "Source" page are the file: reading it a second time
         // would hold two copies of a large file at the peak of the load.
         if (clearFirst) {
             // The list refers to the contacts about to be freed: it goes first. Freeing the
             // old contacts before reading also keeps them out of the new load's peak.
+            ClearContactView();
+            m_source->clear();
             m_contacts->clear();
             m_details->forgetEdits();
             m_vCard->vContacts().Clear();
@@ -326,6 +329,13 @@ void TfmCardimex::LoadVCFFile(const QString &aFileName, bool clearFirst)
         RefreshView();
         throw;
     }
+    // The Source page finds each contact's card: the file's cards are its contacts in order.
+    QList<const TvContact *> read;
+    const TvContactsCollection &contacts = m_vCard->vContacts();
+    read.reserve(contacts.Count() - before);
+    for (qsizetype i = before; i < contacts.Count(); ++i)
+        read.append(contacts.at(static_cast<int>(i)));
+    m_source->takeContacts(aFileName, read);
     m_loadedFiles.add(aFileName);
     RefreshView();
 }
