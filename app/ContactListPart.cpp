@@ -183,6 +183,11 @@ void TContactListPart::buildEditMenu()
     m_view->setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
+void TContactListPart::focusList()
+{
+    m_view->setFocus(Qt::OtherFocusReason);
+}
+
 void TContactListPart::retranslate()
 {
     m_filter->setPlaceholderText(m_texts.text(MainText::FilterPlaceholder));

@@ -57,6 +57,8 @@ public:
     void uncheckShown();
     // The filter field focused with its text selected.
     void focusFilter();
+    // The list focused (the start: arrows and Space work at once).
+    void focusList();
     // "100,000 contacts · 1,204 shown · 40 checked", digits grouped as the user's
     // regional settings group them.
     QString countsText() const;

@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -161,6 +162,8 @@ TConvertPanel::TConvertPanel(
     m_convert->setMinimumHeight(32);
     layout->addWidget(m_convert);
     m_convertAction->setObjectName(QStringLiteral("Convert1"));
+    // Ctrl+E as "export" is bound in many programs; the button shows it in its tooltip.
+    m_convertAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     connect(m_convert, &QPushButton::clicked, this, &TConvertPanel::convert);
     connect(m_convertAction, &QAction::triggered, this, &TConvertPanel::convert);
     // Nothing ticked (or nothing loaded): Convert would write a table of headers alone.
@@ -244,6 +247,18 @@ void TConvertPanel::showOptionsFor(int output)
     m_encoding->setVisible(output == oiCsv);
     m_formulaGuard->setVisible(output == oiCsv || output == oiClipboard);
     m_version->setVisible(output == oiVCard);
+    showConvertCaption();
+}
+
+void TConvertPanel::showConvertCaption()
+{
+    // "Convert..." where a save dialog asks for the file, "Convert" where the clipboard
+    // takes the table at once.
+    using namespace MainText;
+    const bool asks = m_output->ItemIndex() != oiClipboard;
+    m_convert->setText(m_texts.text(asks ? ConvertButton : ConvertToClipboardButton));
+    m_convertAction->setText(m_texts.text(asks ? ConvertCommand : ConvertToClipboardCommand));
+    m_convert->setToolTip(m_convertAction->shortcut().toString(QKeySequence::NativeText));
 }
 
 void TConvertPanel::retranslate()
@@ -252,8 +267,7 @@ void TConvertPanel::retranslate()
     m_output->setTitle(m_texts.text(Output));
     for (size_t i = 0; i < std::size(outputCaptions); ++i)
         m_output->SetItemText(int(i), captionOf(m_texts, outputCaptions[i]));
-    m_convert->setText(m_texts.text(ConvertButton));
-    m_convertAction->setText(m_texts.text(ConvertCommand));
+    showConvertCaption();
     m_layout->setAccessibleName(m_texts.text(Columns));
     m_layout->setToolTip(m_texts.text(ColumnsTip));
     for (qsizetype i = 0; i < Layouts().size(); ++i)

@@ -87,6 +87,7 @@ private:
     std::optional<TConversionResult> run(TOutputFormat format, const QString &fileName);
     void showLeftOut(const TTableColumns::Overflow &overflow, const QString &fileName) const;
     void showTicked();
+    void showConvertCaption();
 
     const TTextTable &m_texts;
     TAppSettings &m_storage;

@@ -21,6 +21,7 @@
 #include "SettingsPaths.h"
 #include "SourcePage.h"
 #include "StartupWork.h"
+#include "UserGuide.h"
 #include "VersionInfo.h"
 #include "mainform_contactlist.h"
 #include "mainform_texts.h"
@@ -33,6 +34,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -114,6 +116,7 @@ TfmCardimex::TfmCardimex(QWidget *parent)
     connect(&m_contacts->list(), &TContactListModel::checkedCountChanged, this,
         [this] { guarded([this] { updatePreview(); }); });
     connect(m_details, &TDetailFormPart::editsChanged, this, [this] {
+        showTitle();
         // What was typed shows in the other views of the contact at once.
         m_properties->showContact(m_contacts->currentContact());
         guarded([this] { updatePreview(); });
@@ -224,12 +227,21 @@ void TfmCardimex::buildMenu()
     };
     m_fileMenu->setObjectName(QStringLiteral("File1"));
     menuBar()->addMenu(m_fileMenu);
-    command(m_fileMenu, "Open1", MainText::Open, &TfmCardimex::btBrowseClick);
+    command(m_fileMenu, "Open1", MainText::Open, &TfmCardimex::btBrowseClick)->setShortcut(QKeySequence::Open);
     m_recentMenu->setObjectName(QStringLiteral("Recent1"));
     m_fileMenu->addMenu(m_recentMenu);
+    m_clearRecentCommand = new QAction(this);
+    m_clearRecentCommand->setObjectName(QStringLiteral("ClearRecent1"));
+    m_commands.push_back({ m_clearRecentCommand, MainText::ClearRecentList });
+    connect(m_clearRecentCommand, &QAction::triggered, this, [this] {
+        m_storage->ClearRecentFiles();
+        rebuildRecentMenu();
+    });
     m_fileMenu->addAction(m_convert->convertAction());
     m_fileMenu->addSeparator();
-    command(m_fileMenu, "Exit1", MainText::Exit, &TfmCardimex::Exit1Click);
+    QAction *quit = command(m_fileMenu, "Exit1", MainText::Exit, &TfmCardimex::Exit1Click);
+    quit->setShortcut(QKeySequence::Quit);
+    quit->setMenuRole(QAction::QuitRole);
 
     QMenu *edit = m_contacts->editMenu();
     menuBar()->addMenu(edit);
@@ -245,10 +257,11 @@ void TfmCardimex::buildMenu()
     m_helpMenu->setObjectName(QStringLiteral("Help1"));
     menuBar()->addMenu(m_helpMenu);
     m_guideCommand = command(m_helpMenu, "OnlineGuide1", MainText::OnlineGuide, &TfmCardimex::OnlineGuide1Click);
+    m_guideCommand->setShortcut(QKeySequence::HelpContents);
     m_updateCommand
         = command(m_helpMenu, "CheckForUpdates1", MainText::CheckForUpdates, &TfmCardimex::CheckForUpdates1Click);
     m_helpMenu->addSeparator();
-    command(m_helpMenu, "About1", MainText::About, &TfmCardimex::About1Click);
+    command(m_helpMenu, "About1", MainText::About, &TfmCardimex::About1Click)->setMenuRole(QAction::AboutRole);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -317,7 +330,7 @@ void TfmCardimex::FormCreate()
     m_startup->applyStoredLanguage();
     TranslateQuietly(this);
 
-    setWindowTitle(QStringLiteral("Cardimex") + QStringLiteral("%1 (%2)").arg(QString(), ProgramVersionText()));
+    showTitle();
     ShowWebCommands();
     CheckForUpdate(true, true);
     FirstTime = true;
@@ -354,6 +367,8 @@ void TfmCardimex::showEvent(QShowEvent *event)
     if (m_placementRestored)
         return;
     m_placementRestored = true;
+    // The list has the keyboard: arrows move through the contacts, Space ticks them.
+    m_contacts->focusList();
     const std::optional<TFormPlacement> placement = JvFormStorage1->RestorePlacement();
     if (placement) {
         // Bounds saved on a screen that is gone would put the window out of reach.
@@ -407,13 +422,24 @@ void TfmCardimex::ShowWebCommands()
 {
     // No address, no command: a build without them shows none that would do nothing.
     const TWebAddresses addresses = m_startup->webAddresses();
-    m_guideCommand->setVisible(!addresses.GuideURL.isEmpty());
+    // The guide: the online one when set, else the one installed with the program.
+    m_guideCommand->setVisible(
+        !UserGuide::guideAddress(addresses.GuideURL, QCoreApplication::applicationDirPath()).isEmpty());
     m_updateCommand->setVisible(!addresses.SiteURL.isEmpty());
 }
 
 void TfmCardimex::OnlineGuide1Click()
 {
-    OpenURL(m_startup->webAddresses().GuideURL);
+    UserGuide::openGuide(m_startup->webAddresses().GuideURL);
+}
+
+void TfmCardimex::showTitle()
+{
+    // "contacts.vcf — Cardimex", the changed mark after the name while edits are unwritten.
+    setWindowTitle(m_titleFile.isEmpty()
+            ? QStringLiteral("Cardimex")
+            : QStringLiteral("%1[*] \u2014 Cardimex").arg(QFileInfo(m_titleFile).fileName()));
+    setWindowModified(!m_titleFile.isEmpty() && m_details->unwrittenEditCount() > 0);
 }
 
 void TfmCardimex::CheckForUpdates1Click()

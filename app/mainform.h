@@ -14,6 +14,7 @@
 // the menus (mainform.cpp), the language (mainform_texts.cpp).
 #pragma once
 
+#include "AppSettings.h"
 #include "ColumnModel.h"
 #include "ITranslatable.h"
 #include "LoadedFiles.h"
@@ -29,7 +30,6 @@
 class QAction;
 class QMenu;
 class QTabWidget;
-class TAppSettings;
 class TContactListModel;
 class TContactListPart;
 class TContactPropertiesView;
@@ -102,10 +102,12 @@ public:
     // line where a card begins that the file ends inside (0: every card ends).
     static QString NoCardReason(const QString &path, qint64 *openCardLine);
 
-    // The files opened last, newest first, as kept in the settings file (section "recent").
+    // The files opened last, newest first, as kept in the settings file (section "recent"):
+    // only files that loaded; one that fails to load comes off.
     QStringList RecentFiles() const;
     void AddRecentFile(const QString &fileName);
-    static constexpr int RecentFileCount = 8;
+    void RemoveRecentFile(const QString &fileName);
+    static constexpr int RecentFileCount = TAppSettings::RecentFileCount;
 
     // --- Contact list and detail form --------------------------------------------------
 
@@ -216,6 +218,8 @@ private:
     template <typename Command> void guarded(Command command);
     void seedDialogFromSetting(TFileDialog &dialog, const char *key);
     void rebuildRecentMenu();
+    // "name.vcf — Cardimex" for the file opened last, with the changed mark.
+    void showTitle();
 
     std::unique_ptr<TTextTable> m_texts; // the window's texts in the current language
     std::unique_ptr<TvCard> m_vCard;
@@ -239,7 +243,9 @@ private:
     QMenu *m_languageMenu;
     QMenu *m_helpMenu;
     std::vector<std::pair<QAction *, quint16>> m_commands; // the File and Help commands and their captions
-    QAction *m_guideCommand = nullptr; // Online Guide: shown only with an address to go to
+    QAction *m_clearRecentCommand = nullptr; // Open Recent > Clear List
+    QString m_titleFile; // the file the title names: the one opened last
+    QAction *m_guideCommand = nullptr; // the Handbook: shown only with a guide to open
     QAction *m_updateCommand = nullptr; // Check for Updates: likewise
     bool FirstTime = false;
     bool m_placementRestored = false;

@@ -21,31 +21,38 @@
 #include <QActionGroup>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSet>
 #include <QTabWidget>
 
 const TTextTable &MainFormBuiltInTexts()
 {
     using namespace MainText;
     static const TTextTable table {
-        { File, "File", "menu" },
-        { Open, "Open...", "File menu: opens vCard files through the open dialog" },
-        { OpenRecent, "Open Recent", "File menu: the files opened last" },
-        { ConvertCommand, "Convert", "File menu: writes the checked contacts in the output format chosen" },
-        { Exit, "Exit" },
-        { Edit, "Edit", "menu" },
-        { CheckAll, "Check All", "ticks every contact of the list" },
-        { UncheckAll, "Uncheck All" },
-        { InvertChecks, "Invert Checks" },
-        { CheckShown, "Check Shown", "ticks the contacts the filter shows" },
-        { UncheckShown, "Uncheck Shown" },
-        { FilterContacts, "Filter Contacts", "puts the cursor in the filter field above the list" },
-        { RevertContact, "Revert Contact", "puts the shown contact back as it was read from the file" },
+        { File, "&File", "menu; & marks the Alt key letter, one letter per menu bar" },
+        { Open, "&Open...", "File menu: opens vCard files through the open dialog; & marks the Alt key letter" },
+        { OpenRecent, "Open &Recent", "File menu: the files opened last" },
+        { ConvertCommand, "&Convert...",
+            "File menu: asks for a file, then writes the checked contacts in the output format chosen" },
+        { ConvertToClipboardCommand, "&Convert",
+            "File menu, with the clipboard as the output: copies the checked contacts at once" },
+        { ClearRecentList, "&Clear List", "Open Recent menu: forgets the files opened last" },
+        { Exit, "&Quit", "File menu: closes the program" },
+        { Edit, "&Edit", "menu" },
+        { CheckAll, "Check &All", "ticks every contact of the list" },
+        { UncheckAll, "&Uncheck All" },
+        { InvertChecks, "&Invert Checks" },
+        { CheckShown, "Check &Shown", "ticks the contacts the filter shows" },
+        { UncheckShown, "Uncheck S&hown" },
+        { FilterContacts, "&Filter Contacts", "puts the cursor in the filter field above the list" },
+        { RevertContact, "&Revert Changes",
+            "Edit menu: puts the shown contact back as it was read from the file; the words of the button Revert "
+            "Changes" },
         { RevertContactTip, "Put the shown contact back as it was read from the file" },
-        { Language, "Language", "menu listing the languages, each in its own words" },
-        { Help, "Help", "menu" },
-        { OnlineGuide, "Online Guide" },
-        { CheckForUpdates, "Check for Updates..." },
-        { About, "About", "Help menu: the About box" },
+        { Language, "&Language", "menu listing the languages, each in its own words" },
+        { Help, "&Help", "menu" },
+        { OnlineGuide, "Cardimex &Handbook", "Help menu (F1): the user guide, online or installed with the program" },
+        { CheckForUpdates, "Check for &Updates..." },
+        { About, "&About Cardimex", "Help menu: the About box" },
 
         { ClearBeforeLoad, "Clear before load", "check box: opening a file replaces the contacts instead of adding" },
         { Browse, "Browse", "button beside the file name: the open dialog" },
@@ -82,7 +89,9 @@ const TTextTable &MainFormBuiltInTexts()
 
         { Output, "Output", "group caption: the format Convert writes" },
         { Clipboard, "Clipboard", "output choice: copy the table to the clipboard" },
-        { ConvertButton, "Convert", "button: writes the checked contacts" },
+        { ConvertButton, "Convert...", "button: asks for a file, then writes the checked contacts" },
+        { ConvertToClipboardButton, "Convert",
+            "button, with the clipboard as the output: copies the checked contacts at once" },
         { Columns, "Columns", "name of the list choosing the columns (read by screen readers)" },
         { CardimexColumns, "Cardimex columns", "column layout: the columns ticked in the detail form" },
         { EveryField, "Every field", "column layout: a column for every field of the cards" },
@@ -165,8 +174,22 @@ void TfmCardimex::buildLanguageMenu()
     menuBar()->addMenu(m_languageMenu);
     auto *group = new QActionGroup(m_languageMenu);
     group->setExclusive(true);
+    QSet<QChar> usedLetters;
     for (const TLanguageChoice &choice : ProgramLanguage::available(Translator().PathList())) {
-        QAction *action = m_languageMenu->addAction(choice.caption);
+        // Each language's own name with an Alt key letter of its own: its first letter
+        // not taken by a language above ("&English", "E&spañol").
+        QString caption = choice.caption;
+        caption.replace(u'&', QStringLiteral("&&"));
+        qsizetype at = -1;
+        for (qsizetype i = 0; i < caption.size() && at < 0; ++i) {
+            if (caption.at(i).isLetter() && !usedLetters.contains(caption.at(i).toLower()))
+                at = i;
+        }
+        if (at >= 0) {
+            usedLetters.insert(caption.at(at).toLower());
+            caption.insert(at, u'&');
+        }
+        QAction *action = m_languageMenu->addAction(caption);
         action->setObjectName(QStringLiteral("Language_") + choice.name);
         action->setData(choice.name);
         action->setCheckable(true);

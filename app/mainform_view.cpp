@@ -142,6 +142,7 @@ int TfmCardimex::OpenFiles(const QStringList &fileNames)
     for (const QString &fileName : fileNames) {
         const QString reason = NotAVCardFileReason(fileName);
         if (!reason.isEmpty()) {
+            RemoveRecentFile(QFileInfo(fileName).absoluteFilePath());
             ShowAppMessage(reason, QString(), mkError);
             continue;
         }
@@ -158,9 +159,11 @@ int TfmCardimex::OpenFiles(const QStringList &fileNames)
         try {
             OpenVCFFile(fileName, clearFirst);
         } catch (const CardimexError &e) {
+            RemoveRecentFile(QFileInfo(fileName).absoluteFilePath());
             ShowAppMessage(TProgramMessages::withDetail(cannotOpen, e.message()), QString(), mkError);
             continue;
         } catch (const std::exception &e) {
+            RemoveRecentFile(QFileInfo(fileName).absoluteFilePath());
             ShowAppMessage(
                 TProgramMessages::withDetail(cannotOpen, QString::fromLocal8Bit(e.what())), QString(), mkError);
             continue;
@@ -240,23 +243,18 @@ void TfmCardimex::dropEvent(QDropEvent *event)
 
 QStringList TfmCardimex::RecentFiles() const
 {
-    QStringList files;
-    for (int i = 1; i <= RecentFileCount; ++i) {
-        const QString file = m_storage->ReadString(QStringLiteral("recent\\file%1").arg(i));
-        if (!file.isEmpty() && !files.contains(file))
-            files.append(file);
-    }
-    return files;
+    return m_storage->RecentFiles();
 }
 
 void TfmCardimex::AddRecentFile(const QString &fileName)
 {
-    QStringList files = RecentFiles();
-    files.removeAll(fileName);
-    files.prepend(fileName);
-    for (int i = 1; i <= RecentFileCount; ++i)
-        m_storage->WriteString(
-            QStringLiteral("recent\\file%1").arg(i), i <= files.size() ? files.at(i - 1) : QString());
+    m_storage->AddRecentFile(fileName);
+    rebuildRecentMenu();
+}
+
+void TfmCardimex::RemoveRecentFile(const QString &fileName)
+{
+    m_storage->RemoveRecentFile(fileName);
     rebuildRecentMenu();
 }
 
@@ -273,6 +271,8 @@ void TfmCardimex::rebuildRecentMenu()
         // reported by OpenFiles.
         connect(action, &QAction::triggered, this, [this, file] { OpenFiles({ file }); });
     }
+    m_recentMenu->addSeparator();
+    m_recentMenu->addAction(m_clearRecentCommand);
     m_recentMenu->setEnabled(!files.isEmpty());
 }
 
@@ -337,6 +337,8 @@ void TfmCardimex::LoadVCFFile(const QString &aFileName, bool clearFirst)
         read.append(contacts.at(static_cast<int>(i)));
     m_source->takeContacts(aFileName, read);
     m_loadedFiles.add(aFileName);
+    m_titleFile = QFileInfo(aFileName).absoluteFilePath();
+    showTitle();
     RefreshView();
 }
 

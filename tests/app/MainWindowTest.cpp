@@ -209,7 +209,8 @@ TEST_F(MainWindow, controlsCarryTheirNames)
     EXPECT_EQ(named<TRadioGroup>(*window, "rgOutput")->ItemIndex(), 0);
     EXPECT_EQ(named<TRadioGroup>(*window, "rgOutput")->Count(), 5); // CSV, XLSX, XLS, Clipboard, vCard
     EXPECT_FALSE(named<QCheckBox>(*window, "ckPhoto")->isVisibleTo(window.get()));
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Cardimex (%1)").arg(TfmCardimex::ProgramVersionText()));
+    // No file yet: the program's name alone (the version is in About).
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Cardimex"));
 }
 
 TEST_F(MainWindow, clearBeforeLoadReplacesOrAdds)

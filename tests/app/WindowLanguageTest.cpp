@@ -154,7 +154,7 @@ protected:
     QAction *languageAction(const QString &caption) const
     {
         for (QAction *action : named<QMenu>(*window, "Language1")->actions()) {
-            if (action->text() == caption)
+            if (QString(action->text()).remove(u'&') == caption)
                 return action;
         }
         return nullptr;
@@ -164,7 +164,7 @@ protected:
         QStringList checked;
         for (QAction *action : named<QMenu>(*window, "Language1")->actions()) {
             if (action->isChecked())
-                checked.append(action->text());
+                checked.append(QString(action->text()).remove(u'&'));
         }
         return checked;
     }
@@ -196,7 +196,9 @@ TEST_F(WindowLanguage, languageMenuListsEnglishAndEachShippedLanguageInItsOwnWor
     QStringList captions;
     QStringList names;
     for (QAction *action : named<QMenu>(*window, "Language1")->actions()) {
-        captions.append(action->text());
+        // Each with an Alt key letter.
+        EXPECT_TRUE(action->text().contains(u'&')) << action->text().toStdString();
+        captions.append(QString(action->text()).remove(u'&'));
         names.append(action->data().toString());
         EXPECT_TRUE(action->isCheckable());
     }
