@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QPushButton>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <vector>
@@ -147,7 +149,30 @@ TContactListPart::TContactListPart(const TTextTable &texts, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
     layout->addWidget(m_filter);
-    layout->addWidget(m_view, 1);
+    // Nothing loaded: what to do instead of an empty list (and a drop lands on the window).
+    m_empty = new QWidget;
+    m_empty->setObjectName(QStringLiteral("paEmpty"));
+    auto *emptyLayout = new QVBoxLayout(m_empty);
+    emptyLayout->addStretch(1);
+    m_emptyText = new QLabel;
+    m_emptyText->setObjectName(QStringLiteral("laEmpty"));
+    m_emptyText->setAlignment(Qt::AlignCenter);
+    m_emptyText->setWordWrap(true);
+    m_emptyText->setEnabled(false); // the grey of a placeholder
+    emptyLayout->addWidget(m_emptyText);
+    m_emptyOpen = new QPushButton;
+    m_emptyOpen->setObjectName(QStringLiteral("btEmptyOpen"));
+    connect(m_emptyOpen, &QPushButton::clicked, this, &TContactListPart::openAsked);
+    emptyLayout->addWidget(m_emptyOpen, 0, Qt::AlignHCenter);
+    emptyLayout->addStretch(2);
+    m_stack = new QStackedWidget;
+    m_stack->addWidget(m_view);
+    m_stack->addWidget(m_empty);
+    layout->addWidget(m_stack, 1);
+    connect(m_list, &QAbstractItemModel::modelReset, this, [this] { showEmptyState(); });
+    connect(m_list, &QAbstractItemModel::rowsRemoved, this, [this] { showEmptyState(); });
+    connect(m_list, &QAbstractItemModel::rowsInserted, this, [this] { showEmptyState(); });
+    showEmptyState();
 
     m_counts->setObjectName(QStringLiteral("laCounts"));
     // The counts stay in the status bar: a new language rewrites them at once.
@@ -183,14 +208,31 @@ void TContactListPart::buildEditMenu()
     m_view->setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
+void TContactListPart::showEmptyState()
+{
+    const bool empty = m_list->count() == 0;
+    const bool hadFocus = m_stack->currentWidget()->hasFocus();
+    m_stack->setCurrentWidget(empty ? m_empty : static_cast<QWidget *>(m_view));
+    m_filter->setEnabled(!empty);
+    if (hadFocus && !empty)
+        m_view->setFocus();
+}
+
 void TContactListPart::focusList()
 {
-    m_view->setFocus(Qt::OtherFocusReason);
+    // Nothing loaded: the empty list's Open button, which the list's focus follows to the
+    // list once contacts are in.
+    if (m_list->count() == 0)
+        m_emptyOpen->setFocus(Qt::OtherFocusReason);
+    else
+        m_view->setFocus(Qt::OtherFocusReason);
 }
 
 void TContactListPart::retranslate()
 {
     m_filter->setPlaceholderText(m_texts.text(MainText::FilterPlaceholder));
+    m_emptyText->setText(m_texts.text(MainText::EmptyState));
+    m_emptyOpen->setText(QString(m_texts.text(MainText::Open)).remove(u'&'));
     m_filter->setToolTip(m_texts.text(MainText::FilterTip));
     m_editMenu->setTitle(m_texts.text(MainText::Edit));
     for (size_t i = 0; i < std::size(editCommands); ++i) {

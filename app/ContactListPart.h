@@ -15,6 +15,8 @@ class QLabel;
 class QLineEdit;
 class QListView;
 class QMenu;
+class QPushButton;
+class QStackedWidget;
 class TContactListModel;
 class TProgressReport;
 class TShownContactsModel;
@@ -71,17 +73,25 @@ signals:
     void currentContactChanged();
     // The Edit menu's Filter Contacts: the window shows the list's page, then focusFilter.
     void filterAsked();
+    // The empty list's Open button: the window's open dialog.
+    void openAsked();
 
 private:
     void buildEditMenu();
     void applyFilter();
     void showCounts();
+    // The list, or with no contact loaded what to do ("Open a vCard file or drop it here").
+    void showEmptyState();
 
     const TTextTable &m_texts;
     TContactListModel *m_list;
     TShownContactsModel *m_shown;
     QLineEdit *m_filter;
     QListView *m_view;
+    QStackedWidget *m_stack = nullptr;
+    QWidget *m_empty = nullptr;
+    QLabel *m_emptyText = nullptr;
+    QPushButton *m_emptyOpen = nullptr;
     QLabel *m_counts;
     QMenu *m_editMenu;
     std::vector<QAction *> m_editActions; // the Edit menu's commands, none for a separator

@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QKeySequence>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -150,7 +151,14 @@ TConvertPanel::TConvertPanel(
     , m_output(new TRadioGroup(QString(), QStringList(std::size(outputCaptions), QString())))
     , m_convert(new QPushButton)
     , m_convertAction(new QAction(this))
+    , m_outputBox(new QComboBox(this))
 {
+    // The output choice again, for the toolbar: the two follow each other.
+    m_outputBox->setObjectName(QStringLiteral("cbOutput"));
+    m_outputBox->addItems(QStringList(std::size(outputCaptions), QString()));
+    m_outputBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_outputBox->hide(); // until the window places it
+    connect(m_outputBox, &QComboBox::activated, this, [this](int index) { m_output->SetItemIndex(index); });
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_output->setObjectName(QStringLiteral("rgOutput"));
@@ -180,10 +188,15 @@ void TConvertPanel::buildOptions()
     auto *layout = new QVBoxLayout(options);
     layout->setContentsMargins(0, 2, 0, 0);
     layout->setSpacing(2);
-    // No captions: the right panel is narrow and shares its height with the photo, so
-    // each box's items say what they are, and only the options of the chosen output show.
+    // Each box under its label; only the options of the chosen output show, and the
+    // others keep their room, so that the panel and Convert stay where they are.
     auto addBox = [&](const char *name, qsizetype items) {
+        auto *label = new QLabel;
+        label->setObjectName(QStringLiteral("la") + QLatin1String(name).mid(2)); // cbLayout: laLayout
+        layout->addWidget(label);
         auto *box = new QComboBox;
+        label->setBuddy(box);
+        m_labels.append(label);
         box->setObjectName(QLatin1String(name));
         box->addItems(QStringList(items, QString()));
         // The box asks for the width of its longest item, also after a language change.
@@ -202,6 +215,13 @@ void TConvertPanel::buildOptions()
     layout->addWidget(m_formulaGuard);
     m_version = addBox("cbVCardVersion", qsizetype(std::size(versionCaptions)));
     m_version->setCurrentIndex(1);
+    QList<QWidget *> kept { m_layout, m_encoding, m_formulaGuard, m_version };
+    kept.append(QList<QWidget *>(m_labels.begin(), m_labels.end()));
+    for (QWidget *w : kept) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
+    }
     qobject_cast<QVBoxLayout *>(this->layout())->addWidget(options);
 
     // Every change is written through to the settings file at once, as the other settings are.
@@ -247,6 +267,11 @@ void TConvertPanel::showOptionsFor(int output)
     m_encoding->setVisible(output == oiCsv);
     m_formulaGuard->setVisible(output == oiCsv || output == oiClipboard);
     m_version->setVisible(output == oiVCard);
+    m_labels.at(0)->setVisible(m_layout->isVisibleTo(this));
+    m_labels.at(1)->setVisible(m_encoding->isVisibleTo(this));
+    m_labels.at(2)->setVisible(m_version->isVisibleTo(this));
+    if (m_outputBox)
+        m_outputBox->setCurrentIndex(output);
     showConvertCaption();
 }
 
@@ -279,6 +304,12 @@ void TConvertPanel::retranslate()
     m_formulaGuard->setText(m_texts.text(GuardFormulas));
     m_formulaGuard->setToolTip(m_texts.text(GuardFormulasTip));
     m_version->setAccessibleName(m_texts.text(VCardVersion));
+    m_labels.at(0)->setText(m_texts.text(ColumnsLabel));
+    m_labels.at(1)->setText(m_texts.text(EncodingLabel));
+    m_labels.at(2)->setText(m_texts.text(VCardVersionLabel));
+    m_outputBox->setAccessibleName(m_texts.text(Output));
+    for (size_t i = 0; i < std::size(outputCaptions); ++i)
+        m_outputBox->setItemText(int(i), captionOf(m_texts, outputCaptions[i]));
     for (size_t i = 0; i < std::size(versionCaptions); ++i)
         m_version->setItemText(int(i), captionOf(m_texts, versionCaptions[i]));
 }
@@ -326,6 +357,16 @@ TConversionRequest TConvertPanel::request(TOutputFormat format, const QString &f
     // The save dialog has asked before replacing an existing file.
     request.overwrite = true;
     return request;
+}
+
+QString TConvertPanel::fieldChoicesIgnoredReason() const
+{
+    using namespace MainText;
+    if (m_output->ItemIndex() == oiVCard)
+        return m_texts.text(FieldsIgnoredByVCard);
+    if (chosenLayout() != TLayout::Cardimex)
+        return m_texts.text(FieldsIgnoredByLayout).arg(m_layout->currentText());
+    return QString();
 }
 
 TConversionRequest TConvertPanel::previewRequest() const

@@ -17,6 +17,7 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QPushButton;
 class TAppSettings;
 class TContactListPart;
@@ -69,6 +70,11 @@ public:
     // What Convert would write with the choices made now (the checked contacts, the
     // chosen output, layout and options), with no target: for the preview.
     TConversionRequest previewRequest() const;
+    // Why the field check boxes choose nothing with the choices made now (a layout with
+    // columns of its own, a vCard output); empty when they choose the columns.
+    QString fieldChoicesIgnoredReason() const;
+    // The output choice for the window's toolbar (cbOutput), following rgOutput.
+    QComboBox *outputBox() const { return m_outputBox; }
 
 signals:
     // A line for the status bar for timeout ms.
@@ -99,4 +105,6 @@ private:
     QComboBox *m_version = nullptr;
     QPushButton *m_convert;
     QAction *m_convertAction;
+    QComboBox *m_outputBox;
+    QList<QLabel *> m_labels; // of the layout, encoding and version boxes
 };

@@ -45,6 +45,9 @@ public:
     void showContact(TvContact *contact);
     // The field check boxes as a set of field choices.
     TFieldChoices checkedFieldChoices() const;
+    // The field check boxes usable (an empty reason), or greyed with the reason the chosen
+    // layout or output does not read them in their tooltip.
+    void showFieldChoicesApply(const QString &ignoredReason);
 
     // Whether a loaded contact was changed in the form since it was read.
     bool isEdited(const TvContact *contact) const;
@@ -85,6 +88,7 @@ private:
     std::array<QLineEdit *, DetailFieldCount> m_boxes {}; // by TDetailField
     std::array<QLabel *, 8> m_addressLabels {}; // Street, City, Postal Code, Country of home, then work
     QCheckBox *m_photoCheck = nullptr;
+    QLabel *m_columnsHeading = nullptr;
     QPushButton *m_revertButton = nullptr;
     QAction *m_revertAction = nullptr;
     TvContact *m_shownContact = nullptr;

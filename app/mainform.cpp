@@ -29,11 +29,13 @@
 #include "vCard.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -45,6 +47,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -96,6 +99,7 @@ TfmCardimex::TfmCardimex(QWidget *parent)
     // The counts left of the progress bar, which shows only while a step runs.
     statusBar()->insertPermanentWidget(0, m_contacts->countsLabel());
     buildMenu();
+    buildToolBar();
     // Files dropped anywhere on the window open; the text boxes would otherwise take a
     // dropped file as its path typed in.
     for (QLineEdit *edit : findChildren<QLineEdit *>())
@@ -111,7 +115,11 @@ TfmCardimex::TfmCardimex(QWidget *parent)
             guarded([this] { updatePreview(); });
     });
     // The preview is built only while it shows: each change of what Convert would write.
-    connect(m_convert, &TConvertPanel::choicesChanged, this, [this] { guarded([this] { updatePreview(); }); });
+    connect(m_convert, &TConvertPanel::choicesChanged, this, [this] {
+        m_details->showFieldChoicesApply(m_convert->fieldChoicesIgnoredReason());
+        guarded([this] { updatePreview(); });
+    });
+    connect(m_contacts, &TContactListPart::openAsked, this, [this] { guarded([this] { btBrowseClick(); }); });
     connect(m_details, &TDetailFormPart::fieldChoicesChanged, this, [this] { guarded([this] { updatePreview(); }); });
     connect(&m_contacts->list(), &TContactListModel::checkedCountChanged, this,
         [this] { guarded([this] { updatePreview(); }); });
@@ -133,6 +141,7 @@ TfmCardimex::TfmCardimex(QWidget *parent)
         [this] { guarded([this] { UpdateContactView(); }); });
     retranslate();
     FormCreate();
+    m_details->showFieldChoicesApply(m_convert->fieldChoicesIgnoredReason());
 }
 
 TfmCardimex::~TfmCardimex()
@@ -213,6 +222,28 @@ QWidget *TfmCardimex::buildRightPanel()
     layout->addWidget(m_photo);
     layout->addWidget(m_convert, 1);
     return panel;
+}
+
+void TfmCardimex::buildToolBar()
+{
+    // The main job at a glance: open, choose the output, convert.
+    m_toolBar = addToolBar(QString());
+    m_toolBar->setObjectName(QStringLiteral("tbMain"));
+    m_toolBar->setMovable(false);
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    QAction *open = findChild<QAction *>(QStringLiteral("Open1"));
+    open->setIcon(QIcon::fromTheme(QStringLiteral("document-open")));
+    m_toolBar->addAction(open);
+    m_toolBar->addSeparator();
+    m_outputLabel = new QLabel;
+    m_outputLabel->setObjectName(QStringLiteral("laOutput"));
+    m_outputLabel->setBuddy(m_convert->outputBox());
+    m_outputLabel->setContentsMargins(4, 0, 4, 0);
+    m_toolBar->addWidget(m_outputLabel);
+    m_toolBar->addWidget(m_convert->outputBox())->setVisible(true);
+    QAction *convert = m_convert->convertAction();
+    convert->setIcon(QIcon::fromTheme(QStringLiteral("document-export")));
+    m_toolBar->addAction(convert);
 }
 
 void TfmCardimex::buildMenu()

@@ -28,6 +28,8 @@
 #include <vector>
 
 class QAction;
+class QLabel;
+class QToolBar;
 class QMenu;
 class QTabWidget;
 class TContactListModel;
@@ -212,6 +214,7 @@ private:
     void updatePreview();
     QWidget *buildRightPanel();
     void buildMenu();
+    void buildToolBar();
     void buildLanguageMenu();
     void retranslate();
     // Runs a command; an error is shown as the application's error handler would.
@@ -242,6 +245,8 @@ private:
     QMenu *m_recentMenu;
     QMenu *m_languageMenu;
     QMenu *m_helpMenu;
+    QToolBar *m_toolBar = nullptr;
+    QLabel *m_outputLabel = nullptr;
     std::vector<std::pair<QAction *, quint16>> m_commands; // the File and Help commands and their captions
     QAction *m_clearRecentCommand = nullptr; // Open Recent > Clear List
     QString m_titleFile; // the file the title names: the one opened last

@@ -19,10 +19,12 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSet>
 #include <QTabWidget>
+#include <QToolBar>
 
 const TTextTable &MainFormBuiltInTexts()
 {
@@ -60,6 +62,8 @@ const TTextTable &MainFormBuiltInTexts()
         { SourcePage, "Source", "page showing the selected contact's card as the file holds it" },
         { AllPropertiesPage, "All Properties", "page: every property of the selected contact, read-only" },
         { PreviewPage, "Preview", "page: the table Convert would write, before it is written" },
+        { EmptyState, "Open a vCard file or drop it here", "in place of the contact list while nothing is loaded" },
+        { ToolbarTitle, "Main Toolbar", "name of the toolbar (its context menu shows it)" },
         { FilterPlaceholder, "Filter", "grey hint in the empty filter field above the contact list" },
         { FilterTip, "Shows the contacts whose name, e-mail, telephone or company holds every word typed" },
 
@@ -86,27 +90,39 @@ const TTextTable &MainFormBuiltInTexts()
         { Photo, "Photo" },
         { RevertChanges, "Revert Changes", "button under the detail form" },
         { RevertChangesTip, "Put this contact back as it was read from the file" },
+        { ColumnsHeading, "Columns to Write",
+            "heading above the field check boxes: each ticked field is a column of the table" },
 
         { Output, "Output", "group caption: the format Convert writes" },
         { Clipboard, "Clipboard", "output choice: copy the table to the clipboard" },
         { ConvertButton, "Convert...", "button: asks for a file, then writes the checked contacts" },
         { ConvertToClipboardButton, "Convert",
             "button, with the clipboard as the output: copies the checked contacts at once" },
+        { OutputLabel, "Output:", "toolbar: label before the output choice" },
         { Columns, "Columns", "name of the list choosing the columns (read by screen readers)" },
         { CardimexColumns, "Cardimex columns", "column layout: the columns ticked in the detail form" },
         { EveryField, "Every field", "column layout: a column for every field of the cards" },
         { ColumnsTip,
             "The field check boxes choose the columns of the Cardimex table; the other layouts have the columns the "
             "program that imports them expects." },
+        { ColumnsLabel, "C&olumns:", "label of the layout choice; & marks the Alt key letter" },
+        { FieldsIgnoredByLayout,
+            "The %1 layout has the columns its program expects: the field boxes choose the columns of the Cardimex "
+            "columns layout only.",
+            "tooltip of the greyed field check boxes; %1: the layout's name (Google Contacts, Outlook, Every field)" },
+        { FieldsIgnoredByVCard, "A vCard file holds every field: the field boxes choose the columns of a table.",
+            "tooltip of the greyed field check boxes while the output is vCard" },
         { CsvEncoding, "CSV encoding", "name of the list choosing the encoding (read by screen readers)" },
         { LegacyCodePage, "Legacy code page", "encoding choice: the system's old 8-bit character set" },
         { Utf8WithBom, "UTF-8 with BOM" },
         { EncodingTip, "UTF-8 keeps every letter; spreadsheet programs recognise it by its byte-order mark (BOM)." },
+        { EncodingLabel, "E&ncoding:", "label of the CSV encoding choice; & marks the Alt key letter" },
         { GuardFormulas, "&Guard formulas", "check box; & marks the Alt key letter" },
         { GuardFormulasTip,
             "A CSV or clipboard cell that a spreadsheet would run as a formula (\"=...\", \"@...\", \"+A1\") gets a "
             "leading apostrophe." },
         { VCardVersion, "vCard version", "name of the list choosing the version (read by screen readers)" },
+        { VCardVersionLabel, "&Version:", "label of the vCard version choice; & marks the Alt key letter" },
         { PhotoOnTheWeb, "Photo on the web (%1), not downloaded", "%1: the web site the photo is on" },
     };
     return table;
@@ -147,10 +163,13 @@ void TfmCardimex::retranslate()
     m_pages->setTabText(m_pages->indexOf(m_properties), t.text(AllPropertiesPage));
     m_pages->setTabText(m_pages->indexOf(m_preview), t.text(PreviewPage));
     m_photo->setWebNoteFormat(t.text(PhotoOnTheWeb));
+    m_toolBar->setWindowTitle(t.text(ToolbarTitle));
+    m_outputLabel->setText(t.text(OutputLabel));
     m_fileBar->retranslate();
     m_contacts->retranslate();
     m_details->retranslate();
     m_convert->retranslate();
+    m_details->showFieldChoicesApply(m_convert->fieldChoicesIgnoredReason());
 
     // The language's check follows the translator, whoever changed it.
     const QString current = Translator().Language();

@@ -42,6 +42,8 @@ enum : quint16 {
     FilterTip = 11106,
     AllPropertiesPage = 11107,
     PreviewPage = 11108,
+    EmptyState = 11109,
+    ToolbarTitle = 11110,
 
     // Detail form: one check box per field (11201 + TFieldChoice), the address labels
     FirstFieldCaption = 11201,
@@ -52,23 +54,30 @@ enum : quint16 {
     Photo = 11225,
     RevertChanges = 11226,
     RevertChangesTip = 11227,
+    ColumnsHeading = 11228,
 
     // Right panel: output choice, its options, Convert
     Output = 11301,
     Clipboard = 11302,
     ConvertButton = 11303,
     ConvertToClipboardButton = 11304,
+    OutputLabel = 11305,
     Columns = 11311,
     CardimexColumns = 11312,
     EveryField = 11313,
     ColumnsTip = 11314,
+    ColumnsLabel = 11315,
+    FieldsIgnoredByLayout = 11316,
+    FieldsIgnoredByVCard = 11317,
     CsvEncoding = 11321,
     LegacyCodePage = 11322,
     Utf8WithBom = 11323,
     EncodingTip = 11324,
+    EncodingLabel = 11325,
     GuardFormulas = 11331,
     GuardFormulasTip = 11332,
     VCardVersion = 11341,
+    VCardVersionLabel = 11342,
     PhotoOnTheWeb = 11401,
 };
 

@@ -166,7 +166,15 @@ TEST_F(DesktopConventions, theTitleNamesTheFileAndMarksUnwrittenChanges)
 
 TEST_F(DesktopConventions, theKeyboardStartsInTheList)
 {
+    // Nothing loaded: the empty list's Open button; once contacts are in, the list.
     create().show();
+    EXPECT_EQ(window->focusWidget(), named<QWidget>(*window, "btEmptyOpen"));
+    window->OpenVCFFile(fixture("four-contacts.vcf"));
+    EXPECT_EQ(window->focusWidget(), named<QWidget>(*window, "lvContacts"));
+    window.reset();
+    // Started with a file: the list at once.
+    create().OpenVCFFile(fixture("four-contacts.vcf"));
+    window->show();
     EXPECT_EQ(window->focusWidget(), named<QWidget>(*window, "lvContacts"));
     window->close();
 }
