@@ -11,6 +11,7 @@
 #include "vCard.h"
 
 #include <QAction>
+#include <QItemSelection>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -85,6 +87,7 @@ void sortByName(std::vector<TContactListModel::Item> &items)
 enum TEditCommandUse {
     ecAlways,
     ecWithContacts, // some contacts are listed
+    ecWithUndo, // a removal to undo
     ecWithFilter, // a filter shows some of them: else the command would repeat Check All
 };
 
@@ -100,6 +103,8 @@ struct TEditCommand
 };
 
 const TEditCommand editCommands[] = {
+    { "Undo1", MainText::UndoRemove, {}, QKeySequence::Undo, &TContactListPart::undoRemove, ecWithUndo },
+    { nullptr, 0, {}, QKeySequence::UnknownKey, nullptr, ecAlways },
     // Ctrl+A checks all only where it selects nothing else: a text box with the focus
     // takes it as its own select-all (the focused editor overrides window shortcuts).
     // Space, which toggles the current contact, is the list's own key: as a window
@@ -116,6 +121,36 @@ const TEditCommand editCommands[] = {
         ecWithFilter },
     { nullptr, 0, {}, QKeySequence::UnknownKey, nullptr, ecAlways },
     { "Filter1", MainText::FilterContacts, {}, QKeySequence::Find, nullptr, ecAlways },
+    { nullptr, 0, {}, QKeySequence::UnknownKey, nullptr, ecAlways },
+    // Delete is a text box's own key while it has the keyboard, as Ctrl+Z is.
+    { "RemoveFromList1", MainText::RemoveFromList, {}, QKeySequence::Delete, &TContactListPart::removeSelected,
+        ecWithContacts },
+};
+
+// Space in the list ticks or clears every selected contact, not only the current one.
+class TSpaceTicks final : public QObject
+{
+public:
+    TSpaceTicks(QListView *view, TContactListPart *part)
+        : QObject(view)
+        , m_part(part)
+    { }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Space && !(key->modifiers() & ~Qt::KeypadModifier)) {
+                m_part->toggleSelected();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    TContactListPart *m_part;
 };
 
 } // namespace
@@ -133,7 +168,9 @@ TContactListPart::TContactListPart(const TTextTable &texts, QWidget *parent)
     m_view->setObjectName(QStringLiteral("lvContacts"));
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->setUniformItemSizes(true);
-    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Several contacts at once (Shift, Ctrl): Space ticks them, Delete removes them.
+    m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_view->installEventFilter(new TSpaceTicks(m_view, this));
     m_view->setModel(m_shown);
     // A click and the keyboard's moves change the shown contact.
     connect(m_view, &QListView::clicked, this, &TContactListPart::currentContactChanged);
@@ -263,10 +300,14 @@ void TContactListPart::listContacts(const TvContactsCollection &contacts, TProgr
     const QString listing = Msg(TProgramMessages::ListingContacts);
     for (int i = 0; i < total; ++i) {
         TvContact *contact = contacts.at(i);
+        if (!m_removedContacts.isEmpty() && m_removedContacts.contains(contact))
+            continue; // removed from the list by the user: a file added stays without it
         items.push_back({ GetvCardName(*contact), contact, true });
         progress.report(i, total, listing);
     }
     sortByName(items);
+    // A list built again (a file added) has other rows: no removal can be put back in it.
+    m_removed.clear();
     // A new list shows all its contacts: a filter typed for the last one is cleared.
     m_filter->clear();
     m_list->setItems(std::move(items));
@@ -277,7 +318,107 @@ void TContactListPart::listContacts(const TvContactsCollection &contacts, TProgr
 
 void TContactListPart::clear()
 {
+    // The contacts go: nothing of them can come back.
+    m_removed.clear();
+    m_removedContacts.clear();
     m_list->clear();
+    showCounts();
+}
+
+void TContactListPart::removeSelected()
+{
+    std::vector<int> rows;
+    for (const QModelIndex &index : m_view->selectionModel()->selectedRows())
+        rows.push_back(m_shown->listRow(index.row()));
+    if (rows.empty() && m_view->currentIndex().isValid())
+        rows.push_back(m_shown->listRow(m_view->currentIndex().row()));
+    if (rows.empty())
+        return;
+    std::sort(rows.begin(), rows.end());
+    const int firstShown = m_shown->shownRow(rows.front());
+    std::vector<std::pair<int, TContactListModel::Item>> taken;
+    std::vector<TContactListModel::Item> kept;
+    kept.reserve(static_cast<size_t>(m_list->count()) - rows.size());
+    size_t next = 0;
+    for (int row = 0; row < m_list->count(); ++row) {
+        if (next < rows.size() && rows[next] == row) {
+            taken.emplace_back(row, m_list->item(row));
+            m_removedContacts.insert(m_list->contact(row));
+            ++next;
+        } else {
+            kept.push_back(m_list->item(row));
+        }
+    }
+    m_removed.push_back(std::move(taken));
+    m_list->setItems(std::move(kept));
+    // The contact after the removed ones is current, as in a file manager.
+    const int count = m_view->model()->rowCount();
+    if (count > 0)
+        m_view->setCurrentIndex(m_view->model()->index(std::clamp(firstShown, 0, count - 1), 0));
+    showCounts();
+    emit currentContactChanged();
+}
+
+void TContactListPart::undoRemove()
+{
+    if (m_removed.empty())
+        return;
+    const std::vector<std::pair<int, TContactListModel::Item>> taken = std::move(m_removed.back());
+    m_removed.pop_back();
+    std::vector<TContactListModel::Item> items;
+    items.reserve(static_cast<size_t>(m_list->count()) + taken.size());
+    auto back = taken.begin();
+    int row = 0;
+    for (int i = 0; i < m_list->count(); ++i) {
+        for (; back != taken.end() && back->first == row; ++back, ++row)
+            items.push_back(back->second);
+        items.push_back(m_list->item(i));
+        ++row;
+    }
+    for (; back != taken.end(); ++back)
+        items.push_back(back->second);
+    for (const auto &[at, item] : taken)
+        m_removedContacts.remove(item.contact);
+    m_list->setItems(std::move(items));
+    // The first contact put back is current and the ones put back are selected.
+    QItemSelection selection;
+    for (const auto &[at, item] : taken) {
+        const int shown = m_shown->shownRow(at);
+        if (shown >= 0)
+            selection.select(m_view->model()->index(shown, 0), m_view->model()->index(shown, 0));
+    }
+    const int first = m_shown->shownRow(taken.front().first);
+    if (first >= 0)
+        m_view->setCurrentIndex(m_view->model()->index(first, 0));
+    m_view->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    showCounts();
+    emit currentContactChanged();
+}
+
+void TContactListPart::toggleSelected()
+{
+    const QModelIndex current = m_view->currentIndex();
+    if (!current.isValid())
+        return;
+    std::vector<int> rows;
+    for (const QModelIndex &index : m_view->selectionModel()->selectedRows())
+        rows.push_back(m_shown->listRow(index.row()));
+    const int currentRow = m_shown->listRow(current.row());
+    if (std::find(rows.begin(), rows.end(), currentRow) == rows.end())
+        rows.push_back(currentRow);
+    std::sort(rows.begin(), rows.end());
+    m_list->setRowsChecked(rows, !m_list->isChecked(currentRow));
+}
+
+QList<const TvContact *> TContactListPart::checkedShownContacts() const
+{
+    QList<const TvContact *> contacts;
+    for (int row = 0; row < m_shown->count(); ++row) {
+        const int listRow = m_shown->listRow(row);
+        if (m_list->isChecked(listRow) && m_list->contact(listRow))
+            contacts.append(m_list->contact(listRow));
+    }
+    return contacts;
 }
 
 TvContact *TContactListPart::currentContact() const
@@ -366,12 +507,15 @@ void TContactListPart::showCounts()
     for (size_t i = 0; i < std::size(editCommands); ++i) {
         if (QAction *action = m_editActions.at(i)) {
             const TEditCommandUse use = editCommands[i].use;
-            action->setEnabled(use == ecWithContacts ? any : use == ecWithFilter ? m_shown->isFiltered() : true);
+            action->setEnabled(use == ecWithContacts ? any
+                    : use == ecWithFilter            ? m_shown->isFiltered()
+                    : use == ecWithUndo              ? canUndo()
+                                                     : true);
         }
     }
 }
 
-bool TContactListPart::confirmConvertCount() const
+TContactListPart::TConvertScope TContactListPart::confirmConvertCount() const
 {
     const int checked = m_list->checkedCount();
     int checkedShown = 0;
@@ -379,10 +523,17 @@ bool TContactListPart::confirmConvertCount() const
         checkedShown += m_list->isChecked(m_shown->listRow(row)) ? 1 : 0;
     const int hidden = checked - checkedShown;
     if (hidden == 0)
-        return true;
+        return csAllChecked;
     const QString question
         = MsgCount(TProgramMessages::HiddenTickedQuestion, checked, MsgNumber(hidden), m_filter->text());
-    const QStringList buttons { MsgCount(TProgramMessages::ConvertContactsButton, checked),
-        Msg(TProgramMessages::Cancel) };
-    return UiServices::current().Ask(question, buttons, 0, 1, QStringLiteral("Cardimex")) == 0;
+    QStringList buttons { MsgCount(TProgramMessages::ConvertContactsButton, checked) };
+    // None ticked is shown: there is nothing to convert "only the shown".
+    if (checkedShown > 0)
+        buttons.append(m_texts.text(MainText::ConvertShownOnly));
+    buttons.append(Msg(TProgramMessages::Cancel));
+    const int cancel = int(buttons.size()) - 1;
+    const int answer = UiServices::current().Ask(question, buttons, 0, cancel, QStringLiteral("Cardimex"));
+    if (answer == 0)
+        return csAllChecked;
+    return answer == cancel ? csCancel : csShownChecked;
 }

@@ -5,9 +5,13 @@
 // menu too.
 #pragma once
 
+#include "mainform_contactlist.h"
+
 #include <QList>
+#include <QSet>
 #include <QWidget>
 
+#include <utility>
 #include <vector>
 
 class QAction;
@@ -17,7 +21,6 @@ class QListView;
 class QMenu;
 class QPushButton;
 class QStackedWidget;
-class TContactListModel;
 class TProgressReport;
 class TShownContactsModel;
 class TTextTable;
@@ -64,9 +67,22 @@ public:
     // "100,000 contacts · 1,204 shown · 40 checked", digits grouped as the user's
     // regional settings group them.
     QString countsText() const;
+    // What Convert writes once asked: every checked contact, or those the filter shows.
+    enum TConvertScope { csAllChecked, csShownChecked, csCancel };
     // When the filter hides some of the checked contacts, asks whether to convert them
-    // all; true when there is nothing to ask or the user agrees.
-    bool confirmConvertCount() const;
+    // all, only the shown ones, or nothing; csAllChecked when there is nothing to ask.
+    TConvertScope confirmConvertCount() const;
+    // The checked contacts the filter shows, in list order.
+    QList<const TvContact *> checkedShownContacts() const;
+
+    // Delete: the selected contacts leave the list (their files are not touched, and
+    // Convert no longer writes them); Undo puts the last ones removed back, marks and all.
+    // Both are commands of the Edit menu. A new list forgets what can be undone.
+    void removeSelected();
+    void undoRemove();
+    bool canUndo() const { return !m_removed.empty(); }
+    // Space in the list: the selected contacts' marks set to the opposite of the current one's.
+    void toggleSelected();
 
 signals:
     // Another contact (or none) is current: the detail form follows.
@@ -88,6 +104,9 @@ private:
     TShownContactsModel *m_shown;
     QLineEdit *m_filter;
     QListView *m_view;
+    // Each removal: the items taken out with the list rows they had.
+    std::vector<std::vector<std::pair<int, TContactListModel::Item>>> m_removed;
+    QSet<const TvContact *> m_removedContacts; // kept off the list when it is built again
     QStackedWidget *m_stack = nullptr;
     QWidget *m_empty = nullptr;
     QLabel *m_emptyText = nullptr;

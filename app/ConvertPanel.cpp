@@ -352,7 +352,7 @@ TConversionRequest TConvertPanel::request(TOutputFormat format, const QString &f
     request.encoding = offeredEncodings[std::clamp(m_encoding->currentIndex(), 0, 2)];
     request.guardFormulas = m_formulaGuard->isChecked();
     request.vCardVersion = versions[std::clamp(m_version->currentIndex(), 0, 2)];
-    request.contacts = m_sources.list.checkedContacts();
+    request.contacts = m_onlyShown ? m_sources.list.checkedShownContacts() : m_sources.list.checkedContacts();
     request.target = fileName;
     // The save dialog has asked before replacing an existing file.
     request.overwrite = true;
@@ -381,11 +381,20 @@ TConversionRequest TConvertPanel::previewRequest() const
 void TConvertPanel::convert()
 {
     int index = m_output->ItemIndex();
-    const int checked = m_sources.list.list().checkedCount();
-    if (index < oiCsv || index > oiVCard || checked == 0)
+    if (index < oiCsv || index > oiVCard || m_sources.list.list().checkedCount() == 0)
         return;
-    if (!m_sources.list.confirmConvertCount())
+    const TContactListPart::TConvertScope scope = m_sources.list.confirmConvertCount();
+    if (scope == TContactListPart::csCancel)
         return;
+    // For this conversion only: the next one asks again.
+    m_onlyShown = scope == TContactListPart::csShownChecked;
+    struct TScopeEnd
+    {
+        bool &onlyShown;
+        ~TScopeEnd() { onlyShown = false; }
+    } scopeEnd { m_onlyShown };
+    const int checked = static_cast<int>(
+        m_onlyShown ? m_sources.list.checkedShownContacts().size() : m_sources.list.list().checkedCount());
     if (index == oiClipboard) {
         saveToClipboard();
         return;
@@ -454,6 +463,7 @@ std::optional<TConversionResult> TConvertPanel::run(TOutputFormat format, const 
 {
     TBusyCursor busy;
     const TConversionRequest request = this->request(format, fileName);
+    m_lastWritten = request.contacts.size();
     const QString what = Msg(TProgramMessages::WritingFile, QFileInfo(fileName).fileName());
     TProgressReport &progress = m_sources.progress;
     progress.start();
@@ -498,7 +508,7 @@ void TConvertPanel::saveCsvFile(const QString &fileName)
     if (!result || result->lossyContacts == 0)
         return;
     const qsizetype lossy = result->lossyContacts;
-    const qsizetype written = m_sources.list.list().checkedCount();
+    const qsizetype written = m_lastWritten;
     // The file is written; say what it lacks and offer the encoding that lacks nothing. The
     // form follows the number of contacts written; the code page is a name, not a count.
     const TProgramMessages &messages = TProgramMessages::instance();
@@ -524,7 +534,7 @@ void TConvertPanel::saveToClipboard()
             ClipboardData::make(request(TOutputFormat::Clipboard, QString()), result->text)))
         ShowAppMessage(Msg(TProgramMessages::ClipboardRefused), QString(), mkError);
     else
-        showConvertResult(m_sources.list.list().checkedCount(), QString());
+        showConvertResult(m_lastWritten, QString());
 }
 
 void TConvertPanel::saveWorkbook(const QString &fileName)

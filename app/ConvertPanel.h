@@ -106,5 +106,7 @@ private:
     QPushButton *m_convert;
     QAction *m_convertAction;
     QComboBox *m_outputBox;
+    qsizetype m_lastWritten = 0; // the contacts of the last conversion run
+    bool m_onlyShown = false; // the conversion running writes only the checked contacts shown
     QList<QLabel *> m_labels; // of the layout, encoding and version boxes
 };

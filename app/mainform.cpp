@@ -565,7 +565,7 @@ QString TfmCardimex::ContactCountsText() const
 
 bool TfmCardimex::ConfirmConvertCount()
 {
-    return m_contacts->confirmConvertCount();
+    return m_contacts->confirmConvertCount() != TContactListPart::csCancel;
 }
 
 void TfmCardimex::ShowConvertResult(qsizetype written, const QString &target)

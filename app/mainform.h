@@ -132,7 +132,8 @@ public:
     // The status bar's "100,000 contacts · 1,204 shown · 40 checked".
     QString ContactCountsText() const;
     // Before Convert: when the filter hides some of the checked contacts, asks whether to
-    // convert them all; true when there is nothing to ask or the user agrees.
+    // convert them all or only the shown; true when there is nothing to ask or the user
+    // chose one of them.
     bool ConfirmConvertCount();
     // After Convert: how many contacts went where (an empty target: the clipboard).
     void ShowConvertResult(qsizetype written, const QString &target);

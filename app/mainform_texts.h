@@ -27,6 +27,8 @@ enum : quint16 {
     FilterContacts = 11017,
     RevertContact = 11018,
     RevertContactTip = 11019,
+    RemoveFromList = 11020,
+    UndoRemove = 11022,
     Language = 11021,
     Help = 11031,
     OnlineGuide = 11032,
@@ -44,6 +46,9 @@ enum : quint16 {
     PreviewPage = 11108,
     EmptyState = 11109,
     ToolbarTitle = 11110,
+    FileAlreadyOpen = 11111,
+    AddAgain = 11112,
+    ConvertShownOnly = 11113,
 
     // Detail form: one check box per field (11201 + TFieldChoice), the address labels
     FirstFieldCaption = 11201,

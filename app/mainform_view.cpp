@@ -13,6 +13,7 @@
 #include "ProgressReport.h"
 #include "SourcePage.h"
 #include "UiServices.h"
+#include "mainform_texts.h"
 #include "vCard.h"
 #include "vCardTextEncoding.h"
 
@@ -149,6 +150,14 @@ int TfmCardimex::OpenFiles(const QStringList &fileNames)
         // "Clear before load" clears for the first file that loads, not for each: the
         // files opened together are shown together.
         const bool clearFirst = m_fileBar->clearBeforeLoad() && opened == 0;
+        // Added once more, every contact of it would be listed twice.
+        if (!clearFirst && m_loadedFiles.contains(fileName)
+            && UiServices::current().Ask(m_texts->text(MainText::FileAlreadyOpen)
+                                             .arg(QDir::toNativeSeparators(QFileInfo(fileName).fileName())),
+                   { m_texts->text(MainText::AddAgain), Msg(TProgramMessages::Cancel) }, 1, 1,
+                   QStringLiteral("Cardimex"))
+                != 0)
+            continue;
         if (clearFirst
             && !ConfirmDiscardEdits(Msg(TProgramMessages::OpeningReplacesContacts, QFileInfo(fileName).fileName()),
                 Msg(TProgramMessages::DiscardAndOpen)))

@@ -327,7 +327,7 @@ TEST_F(ContactList, convertWritesEveryCheckedContactShownOrNotAndSaysHowMany)
     action("CheckShown1")->trigger(); // Anna and Søren; Björk hidden
 
     // All shown contacts checked, one hidden: asked first, the question counts them.
-    ui.askAnswers = { 1 }; // Cancel
+    ui.askAnswers = { 2 }; // Cancel
     window->btSaveClick();
     ASSERT_EQ(ui.questions.size(), 1);
     EXPECT_TRUE(
