@@ -11,14 +11,16 @@
 #include "vCard.h"
 
 #include <QAction>
+#include <QActionGroup>
+#include <QHeaderView>
 #include <QItemSelection>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -31,7 +33,7 @@ namespace {
 class TFilterKeys final : public QObject
 {
 public:
-    TFilterKeys(QLineEdit *edit, QListView *list)
+    TFilterKeys(QLineEdit *edit, QAbstractItemView *list)
         : QObject(edit)
         , m_edit(edit)
         , m_list(list)
@@ -67,7 +69,7 @@ protected:
 
 private:
     QLineEdit *m_edit;
-    QListView *m_list;
+    QAbstractItemView *m_list;
 };
 
 // The items in the one contact order (the converter's too): by display name, as the
@@ -131,7 +133,7 @@ const TEditCommand editCommands[] = {
 class TSpaceTicks final : public QObject
 {
 public:
-    TSpaceTicks(QListView *view, TContactListPart *part)
+    TSpaceTicks(QAbstractItemView *view, TContactListPart *part)
         : QObject(view)
         , m_part(part)
     { }
@@ -161,19 +163,41 @@ TContactListPart::TContactListPart(const TTextTable &texts, QWidget *parent)
     , m_list(new TContactListModel(this))
     , m_shown(new TShownContactsModel(m_list, this))
     , m_filter(new QLineEdit)
-    , m_view(new QListView)
+    , m_view(new QTreeView)
     , m_counts(new QLabel(this))
     , m_editMenu(new QMenu(this))
+    , m_sortMenu(new QMenu(this))
 {
     m_view->setObjectName(QStringLiteral("lvContacts"));
     m_view->setFrameShape(QFrame::NoFrame);
-    m_view->setUniformItemSizes(true);
+    // A table of the contacts: name (with the check mark), e-mail, telephone, company.
+    m_view->setRootIsDecorated(false);
+    m_view->setItemsExpandable(false);
+    m_view->setUniformRowHeights(true);
+    m_view->setAllColumnsShowFocus(true);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     // Several contacts at once (Shift, Ctrl): Space ticks them, Delete removes them.
     m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_view->installEventFilter(new TSpaceTicks(m_view, this));
     m_view->setModel(m_shown);
     // A click and the keyboard's moves change the shown contact.
-    connect(m_view, &QListView::clicked, this, &TContactListPart::currentContactChanged);
+    connect(m_view, &QAbstractItemView::clicked, this, &TContactListPart::currentContactChanged);
+    // A click on a column's title sorts by it; the Sort By menu has the name's parts too.
+    QHeaderView *header = m_view->header();
+    header->setObjectName(QStringLiteral("hdContacts"));
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setStretchLastSection(true);
+    header->resizeSection(TShownContactsModel::colName, 180);
+    header->resizeSection(TShownContactsModel::colEmail, 170);
+    header->resizeSection(TShownContactsModel::colPhone, 120);
+    connect(header, &QHeaderView::sectionClicked, this, [this](int column) {
+        static constexpr TContactSort byColumn[]
+            = { TContactSort::DisplayName, TContactSort::Email, TContactSort::Phone, TContactSort::Company };
+        setSort(column == TShownContactsModel::colName && (m_shown->sort() == TContactSort::DisplayName)
+                ? TContactSort::FamilyName
+                : byColumn[std::clamp(column, 0, 3)]);
+    });
     connect(
         m_view->selectionModel(), &QItemSelectionModel::currentChanged, this, &TContactListPart::currentContactChanged);
 
@@ -243,6 +267,20 @@ void TContactListPart::buildEditMenu()
         m_view->addAction(action);
     }
     m_view->setContextMenuPolicy(Qt::ActionsContextMenu);
+
+    m_sortMenu->setObjectName(QStringLiteral("SortBy1"));
+    auto *group = new QActionGroup(m_sortMenu);
+    static const char *const names[]
+        = { "SortByName1", "SortByFamilyName1", "SortByGivenName1", "SortByEmail1", "SortByPhone1", "SortByCompany1" };
+    for (int i = 0; i < int(std::size(names)); ++i) {
+        QAction *action = m_sortMenu->addAction(QString());
+        action->setObjectName(QLatin1String(names[i]));
+        action->setData(i); // TContactSort, in order
+        action->setCheckable(true);
+        group->addAction(action);
+        connect(action, &QAction::triggered, this, [this, i] { setSort(static_cast<TContactSort>(i)); });
+    }
+    showSort();
 }
 
 void TContactListPart::showEmptyState()
@@ -267,6 +305,12 @@ void TContactListPart::focusList()
 
 void TContactListPart::retranslate()
 {
+    using namespace MainText;
+    m_shown->setHeaderTitles({ m_texts.text(MainText::ListColumnName), m_texts.text(MainText::ListColumnEmail),
+        m_texts.text(MainText::ListColumnPhone), m_texts.text(MainText::ListColumnCompany) });
+    m_sortMenu->setTitle(m_texts.text(SortBy));
+    for (QAction *action : m_sortMenu->actions())
+        action->setText(m_texts.text(quint16(SortByName + action->data().toInt())));
     m_filter->setPlaceholderText(m_texts.text(MainText::FilterPlaceholder));
     m_emptyText->setText(m_texts.text(MainText::EmptyState));
     m_emptyOpen->setText(QString(m_texts.text(MainText::Open)).remove(u'&'));
@@ -285,7 +329,7 @@ void TContactListPart::listContacts(const TvContactsCollection &contacts, TProgr
     m_view->setUpdatesEnabled(false);
     struct Restore
     {
-        QListView *view;
+        QAbstractItemView *view;
         TProgressReport &progress;
         ~Restore()
         {
@@ -325,11 +369,22 @@ void TContactListPart::clear()
     showCounts();
 }
 
+std::vector<int> TContactListPart::selectedShownRows() const
+{
+    // Any cell of a row selects the row (a row selected in code may hold the name alone).
+    std::vector<int> rows;
+    for (const QModelIndex &index : m_view->selectionModel()->selectedIndexes())
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
 void TContactListPart::removeSelected()
 {
     std::vector<int> rows;
-    for (const QModelIndex &index : m_view->selectionModel()->selectedRows())
-        rows.push_back(m_shown->listRow(index.row()));
+    for (int row : selectedShownRows())
+        rows.push_back(m_shown->listRow(row));
     if (rows.empty() && m_view->currentIndex().isValid())
         rows.push_back(m_shown->listRow(m_view->currentIndex().row()));
     if (rows.empty())
@@ -385,7 +440,8 @@ void TContactListPart::undoRemove()
     for (const auto &[at, item] : taken) {
         const int shown = m_shown->shownRow(at);
         if (shown >= 0)
-            selection.select(m_view->model()->index(shown, 0), m_view->model()->index(shown, 0));
+            selection.select(
+                m_view->model()->index(shown, 0), m_view->model()->index(shown, TShownContactsModel::ColumnCount - 1));
     }
     const int first = m_shown->shownRow(taken.front().first);
     if (first >= 0)
@@ -401,8 +457,8 @@ void TContactListPart::toggleSelected()
     if (!current.isValid())
         return;
     std::vector<int> rows;
-    for (const QModelIndex &index : m_view->selectionModel()->selectedRows())
-        rows.push_back(m_shown->listRow(index.row()));
+    for (int row : selectedShownRows())
+        rows.push_back(m_shown->listRow(row));
     const int currentRow = m_shown->listRow(current.row());
     if (std::find(rows.begin(), rows.end(), currentRow) == rows.end())
         rows.push_back(currentRow);
@@ -431,12 +487,35 @@ TvContact *TContactListPart::currentContact() const
 
 QList<const TvContact *> TContactListPart::checkedContacts() const
 {
+    // In the order shown: the file is written as the list is sorted.
     QList<const TvContact *> contacts;
-    for (int row = 0; row < m_list->count(); ++row) {
+    for (int row : m_shown->orderedListRows()) {
         if (m_list->isChecked(row) && m_list->contact(row))
             contacts.append(m_list->contact(row));
     }
     return contacts;
+}
+
+void TContactListPart::setSort(TContactSort sort)
+{
+    TBusyCursor busy;
+    m_shown->setSort(sort);
+    showSort();
+    if (m_view->currentIndex().isValid())
+        m_view->scrollTo(m_view->currentIndex());
+    emit sortChanged(sort);
+}
+
+void TContactListPart::showSort()
+{
+    const TContactSort sort = m_shown->sort();
+    const int column = sort == TContactSort::Email ? TShownContactsModel::colEmail
+        : sort == TContactSort::Phone              ? TShownContactsModel::colPhone
+        : sort == TContactSort::Company            ? TShownContactsModel::colCompany
+                                                   : TShownContactsModel::colName;
+    m_view->header()->setSortIndicator(column, Qt::AscendingOrder);
+    for (QAction *action : m_sortMenu->actions())
+        action->setChecked(action->data().toInt() == static_cast<int>(sort));
 }
 
 void TContactListPart::contactChanged(const TvContact *contact)
@@ -484,7 +563,7 @@ void TContactListPart::applyFilter()
     if (current.isValid())
         m_view->scrollTo(current);
     else if (m_shown->count() > 0)
-        m_view->setCurrentIndex(m_shown->index(0));
+        m_view->setCurrentIndex(m_shown->index(0, 0));
     else
         emit currentContactChanged();
 }

@@ -17,7 +17,7 @@
 class QAction;
 class QLabel;
 class QLineEdit;
-class QListView;
+class QTreeView;
 class QMenu;
 class QPushButton;
 class QStackedWidget;
@@ -38,6 +38,10 @@ public:
     // The Edit menu and the counts label, for the window to place in its menu bar and
     // status bar.
     QMenu *editMenu() const { return m_editMenu; }
+    // View > Sort By: the orders of the list (a click on a column's title sorts too).
+    QMenu *sortMenu() const { return m_sortMenu; }
+    // Sorts the list (the current and selected contacts stay); Convert writes in this order.
+    void setSort(TContactSort sort);
     QLabel *countsLabel() const { return m_counts; }
 
     TContactListModel &list() const { return *m_list; }
@@ -91,11 +95,15 @@ signals:
     void filterAsked();
     // The empty list's Open button: the window's open dialog.
     void openAsked();
+    // The user chose another order (for the settings).
+    void sortChanged(TContactSort sort);
 
 private:
     void buildEditMenu();
     void applyFilter();
     void showCounts();
+    void showSort();
+    std::vector<int> selectedShownRows() const;
     // The list, or with no contact loaded what to do ("Open a vCard file or drop it here").
     void showEmptyState();
 
@@ -103,7 +111,7 @@ private:
     TContactListModel *m_list;
     TShownContactsModel *m_shown;
     QLineEdit *m_filter;
-    QListView *m_view;
+    QTreeView *m_view;
     // Each removal: the items taken out with the list rows they had.
     std::vector<std::vector<std::pair<int, TContactListModel::Item>>> m_removed;
     QSet<const TvContact *> m_removedContacts; // kept off the list when it is built again
@@ -113,5 +121,6 @@ private:
     QPushButton *m_emptyOpen = nullptr;
     QLabel *m_counts;
     QMenu *m_editMenu;
+    QMenu *m_sortMenu;
     std::vector<QAction *> m_editActions; // the Edit menu's commands, none for a separator
 };

@@ -56,7 +56,7 @@ namespace {
 
 constexpr int designedClientWidth = 924;
 constexpr int designedClientHeight = 775;
-constexpr int contactListWidth = 235;
+constexpr int contactListWidth = 330; // the table's name and e-mail columns
 constexpr int rightPanelWidth = 163;
 constexpr int outputGroupTop = 512;
 
@@ -278,6 +278,16 @@ void TfmCardimex::buildMenu()
     menuBar()->addMenu(edit);
     edit->addSeparator();
     edit->addAction(m_details->revertAction());
+
+    m_viewMenu = new QMenu(this);
+    m_viewMenu->setObjectName(QStringLiteral("View1"));
+    menuBar()->addMenu(m_viewMenu);
+    m_viewMenu->addMenu(m_contacts->sortMenu());
+    // The order chosen is the next start's.
+    if (const std::optional<TContactSort> sort = ContactSortByName(m_storage->ReadString(QStringLiteral("listsort"))))
+        m_contacts->setSort(*sort);
+    connect(m_contacts, &TContactListPart::sortChanged, this,
+        [this](TContactSort sort) { m_storage->WriteString(QStringLiteral("listsort"), ContactSortName(sort)); });
 
     // Its own menu before Help, where a user looks for it whatever language the menus show.
     buildLanguageMenu();

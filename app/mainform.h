@@ -246,6 +246,7 @@ private:
     QMenu *m_recentMenu;
     QMenu *m_languageMenu;
     QMenu *m_helpMenu;
+    QMenu *m_viewMenu = nullptr;
     QToolBar *m_toolBar = nullptr;
     QLabel *m_outputLabel = nullptr;
     std::vector<std::pair<QAction *, quint16>> m_commands; // the File and Help commands and their captions

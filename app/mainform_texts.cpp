@@ -54,6 +54,14 @@ const TTextTable &MainFormBuiltInTexts()
             "Edit menu (Delete): the selected contacts leave the list, not their file" },
         { UndoRemove, "&Undo", "Edit menu (Ctrl+Z): puts the contacts removed last back in the list" },
         { Language, "&Language", "menu listing the languages, each in its own words" },
+        { View, "&View", "menu" },
+        { SortBy, "&Sort By", "View menu: the orders of the contact list" },
+        { SortByName, "&Name", "Sort By: the name the list shows" },
+        { quint16(SortByName + 1), "&Family Name" },
+        { quint16(SortByName + 2), "&Given Name" },
+        { quint16(SortByName + 3), "&E-mail Address" },
+        { quint16(SortByName + 4), "&Phone Number" },
+        { quint16(SortByName + 5), "&Company" },
         { Help, "&Help", "menu" },
         { OnlineGuide, "Cardimex &Handbook", "Help menu (F1): the user guide, online or installed with the program" },
         { CheckForUpdates, "Check for &Updates..." },
@@ -70,6 +78,10 @@ const TTextTable &MainFormBuiltInTexts()
         { FileAlreadyOpen, "The contacts of \"%1\" are in the list already. Add them again?",
             "asked when a file that is loaded is opened again to be added; %1: the file's name" },
         { AddAgain, "Add Again", "button: adds the contacts of a file that is loaded once more" },
+        { ListColumnName, "Name", "contact list column" },
+        { ListColumnEmail, "E-mail", "contact list column: the first e-mail address" },
+        { ListColumnPhone, "Phone", "contact list column: the first telephone number" },
+        { ListColumnCompany, "Company", "contact list column" },
         { ConvertShownOnly, "Convert Only the Shown Ones",
             "button of the question asked when the filter hides ticked contacts: writes the ticked contacts shown" },
         { FilterPlaceholder, "Filter", "grey hint in the empty filter field above the contact list" },
@@ -165,6 +177,7 @@ void TfmCardimex::retranslate()
     m_fileMenu->setTitle(t.text(File));
     m_recentMenu->setTitle(t.text(OpenRecent));
     m_languageMenu->setTitle(t.text(Language));
+    m_viewMenu->setTitle(t.text(View));
     m_helpMenu->setTitle(t.text(Help));
     for (const auto &[action, caption] : m_commands)
         action->setText(t.text(caption));

@@ -30,6 +30,9 @@ enum : quint16 {
     RemoveFromList = 11020,
     UndoRemove = 11022,
     Language = 11021,
+    View = 11023,
+    SortBy = 11024,
+    SortByName = 11025, // then one a TContactSort: family name, given name, e-mail, phone, company
     Help = 11031,
     OnlineGuide = 11032,
     CheckForUpdates = 11033,
@@ -49,6 +52,10 @@ enum : quint16 {
     FileAlreadyOpen = 11111,
     AddAgain = 11112,
     ConvertShownOnly = 11113,
+    ListColumnName = 11114,
+    ListColumnEmail = 11115,
+    ListColumnPhone = 11116,
+    ListColumnCompany = 11117,
 
     // Detail form: one check box per field (11201 + TFieldChoice), the address labels
     FirstFieldCaption = 11201,

@@ -13,7 +13,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
+#include <QAbstractItemView>
 #include <QStatusBar>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -36,7 +36,7 @@ protected:
         create().OpenVCFFile(fixture("four-contacts.vcf"));
         // Alice Archer, Bob Adams, bob Stone, Zoe Quinn
     }
-    QListView *view() const { return named<QListView>(*window, "lvContacts"); }
+    QAbstractItemView *view() const { return named<QAbstractItemView>(*window, "lvContacts"); }
     void showActive() const
     {
         window->show();

@@ -13,7 +13,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
-#include <QListView>
+#include <QAbstractItemView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -63,7 +63,7 @@ TEST_F(MainWindow, theAutomaticOpenDialogLoadsTheChosenFileSortedCheckedFirstSho
     // Sorted ignoring case: "Bob Adams" and "bob Stone" sit together between A and Z.
     EXPECT_EQ(listedNames(), QStringList({ "Alice Archer", "Bob Adams", "bob Stone", "Zoe Quinn" }));
     EXPECT_TRUE(allChecked());
-    EXPECT_EQ(named<QListView>(*window, "lvContacts")->currentIndex().row(), 0);
+    EXPECT_EQ(named<QAbstractItemView>(*window, "lvContacts")->currentIndex().row(), 0);
     EXPECT_EQ(named<QLineEdit>(*window, "edFullName")->text(), QStringLiteral("Alice Archer"));
     EXPECT_EQ(named<QLineEdit>(*window, "edEmailWork")->text(), QStringLiteral("alice@work.example"));
     EXPECT_EQ(named<QLineEdit>(*window, "edBirthdate")->text(), QStringLiteral("4/12/1985"));
@@ -81,8 +81,8 @@ TEST_F(MainWindow, selectingAnotherItemShowsThatContact)
 {
     create().OpenVCFFile(fixture("four-contacts.vcf"));
     const int row = static_cast<int>(listedNames().indexOf(QStringLiteral("Zoe Quinn")));
-    named<QListView>(*window, "lvContacts")
-        ->setCurrentIndex(named<QListView>(*window, "lvContacts")->model()->index(row, 0));
+    named<QAbstractItemView>(*window, "lvContacts")
+        ->setCurrentIndex(named<QAbstractItemView>(*window, "lvContacts")->model()->index(row, 0));
     EXPECT_EQ(named<QLineEdit>(*window, "edFullName")->text(), QStringLiteral("Zoe Quinn"));
     EXPECT_EQ(named<QLineEdit>(*window, "edPhoneCell")->text(), QStringLiteral("+1 555 0199"));
     EXPECT_EQ(named<QLineEdit>(*window, "edEmailWork")->text(), QString()); // the previous contact's box is emptied

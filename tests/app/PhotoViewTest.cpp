@@ -11,7 +11,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
-#include <QListView>
+#include <QAbstractItemView>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -78,8 +78,8 @@ protected:
     {
         const int row = int(listedNames().indexOf(name));
         ASSERT_GE(row, 0) << name.toStdString();
-        named<QListView>(*window, "lvContacts")
-            ->setCurrentIndex(named<QListView>(*window, "lvContacts")->model()->index(row, 0));
+        named<QAbstractItemView>(*window, "lvContacts")
+            ->setCurrentIndex(named<QAbstractItemView>(*window, "lvContacts")->model()->index(row, 0));
     }
 
     QTemporaryDir m_dir;
