@@ -6,6 +6,7 @@
 #include "AboutForm.h"
 #include "AppSettings.h"
 #include "CardimexError.h"
+#include "CodePage.h"
 #include "ContactListPart.h"
 #include "ContactPropertiesView.h"
 #include "ConvertPanel.h"
@@ -28,6 +29,7 @@
 #include "translator.h"
 #include "vCard.h"
 
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -146,6 +148,9 @@ TfmCardimex::TfmCardimex(QWidget *parent)
 
 TfmCardimex::~TfmCardimex()
 {
+    // A code page chosen to reopen a file is this window's, not the next one's.
+    if (m_reopenCodePage != 0)
+        CodePage::setAnsiCodePage(0);
     // The translator keeps a plain pointer.
     Translator().RemoveForm(this);
 }
@@ -246,6 +251,75 @@ void TfmCardimex::buildToolBar()
     m_toolBar->addAction(convert);
 }
 
+namespace {
+
+// The code pages Reopen with Encoding offers, as text editors list them, each with the
+// script it is for (a text of the window's, FirstScript + index).
+constexpr int reopenCodePages[]
+    = { 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258, 874, 932, 936, 949, 950, 28595 };
+
+} // namespace
+
+void TfmCardimex::buildEncodingMenu()
+{
+    m_encodingMenu = new QMenu(this);
+    m_encodingMenu->setObjectName(QStringLiteral("ReopenEncoding1"));
+    m_fileMenu->addMenu(m_encodingMenu);
+    auto *group = new QActionGroup(m_encodingMenu);
+    auto add = [&](const QString &name, int codePage) {
+        QAction *action = m_encodingMenu->addAction(QString());
+        action->setObjectName(name);
+        action->setData(codePage);
+        action->setCheckable(true);
+        group->addAction(action);
+        connect(action, &QAction::triggered, this,
+            [this, codePage] { guarded([this, codePage] { ReopenWithCodePage(codePage); }); });
+    };
+    add(QStringLiteral("ReopenAutomatic1"), 0);
+    m_encodingMenu->addSeparator();
+    for (int codePage : reopenCodePages) {
+        // Only those the system's iconv knows: a choice that cannot decode does nothing.
+        if (!CodePage::iconvName(codePage).isEmpty())
+            add(QStringLiteral("ReopenCP%1").arg(codePage), codePage);
+    }
+    showEncodingMenu();
+}
+
+void TfmCardimex::showEncodingMenu()
+{
+    m_encodingMenu->setEnabled(!m_titleFile.isEmpty());
+    for (QAction *action : m_encodingMenu->actions()) {
+        if (!action->isSeparator())
+            action->setChecked(action->data().toInt() == m_reopenCodePage);
+    }
+}
+
+void TfmCardimex::ReopenWithCodePage(int codePage)
+{
+    if (m_titleFile.isEmpty())
+        return;
+    const QString file = m_titleFile;
+    if (!ConfirmDiscardEdits(Msg(TProgramMessages::OpeningReplacesContacts, QFileInfo(file).fileName()),
+            Msg(TProgramMessages::DiscardAndOpen))) {
+        showEncodingMenu();
+        return;
+    }
+    // The code page of the 8-bit text the reader and the Source page decode (CHARSET
+    // parameters and UTF-8 files keep theirs) until a file is opened otherwise.
+    if (!CodePage::setAnsiCodePage(codePage)) {
+        showEncodingMenu();
+        return;
+    }
+    m_reopenCodePage = codePage;
+    try {
+        OpenVCFFile(file, true);
+    } catch (...) {
+        showEncodingMenu();
+        throw;
+    }
+    showEncodingMenu();
+}
+
 void TfmCardimex::buildMenu()
 {
     auto command = [this](QMenu *menu, const char *name, quint16 caption, void (TfmCardimex::*handler)()) {
@@ -268,6 +342,7 @@ void TfmCardimex::buildMenu()
         m_storage->ClearRecentFiles();
         rebuildRecentMenu();
     });
+    buildEncodingMenu();
     m_fileMenu->addAction(m_convert->convertAction());
     m_fileMenu->addSeparator();
     QAction *quit = command(m_fileMenu, "Exit1", MainText::Exit, &TfmCardimex::Exit1Click);

@@ -89,6 +89,9 @@ public:
     // contacts and the others add theirs; unchecked, all add. A file that fails is
     // reported and the others still load. Returns how many were opened.
     int OpenFiles(const QStringList &fileNames);
+    // File > Reopen with Encoding: the file opened last read again, replacing the list,
+    // its 8-bit text (no CHARSET, not UTF-8) in codePage (0: the system's again).
+    void ReopenWithCodePage(int codePage);
     // Opens a file as a confirmed open dialog would (path, source text, contacts).
     void OpenVCFFile(const QString &aFileName);
     void OpenVCFFile(const QString &aFileName, bool clearFirst);
@@ -216,6 +219,8 @@ private:
     QWidget *buildRightPanel();
     void buildMenu();
     void buildToolBar();
+    void buildEncodingMenu();
+    void showEncodingMenu();
     void buildLanguageMenu();
     void retranslate();
     // Runs a command; an error is shown as the application's error handler would.
@@ -247,6 +252,8 @@ private:
     QMenu *m_languageMenu;
     QMenu *m_helpMenu;
     QMenu *m_viewMenu = nullptr;
+    QMenu *m_encodingMenu = nullptr; // File > Reopen with Encoding
+    int m_reopenCodePage = 0; // the code page the file shown was reopened in; 0: automatic
     QToolBar *m_toolBar = nullptr;
     QLabel *m_outputLabel = nullptr;
     std::vector<std::pair<QAction *, quint16>> m_commands; // the File and Help commands and their captions

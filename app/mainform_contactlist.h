@@ -126,10 +126,7 @@ private:
     // m_order and m_rank for m_sort (none for the list's own order).
     void buildOrder();
     int rank(int listRow) const { return m_rank.empty() ? listRow : m_rank[static_cast<size_t>(listRow)]; }
-    int orderAt(int position) const
-    {
-        return m_order.empty() ? position : m_order[static_cast<size_t>(position)];
-    }
+    int orderAt(int position) const { return m_order.empty() ? position : m_order[static_cast<size_t>(position)]; }
     // Rows of the list sorted into the order shown.
     void sortByRank(std::vector<int> &rows) const;
     void listDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles);

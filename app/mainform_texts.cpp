@@ -23,8 +23,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSet>
+
 #include <QTabWidget>
 #include <QToolBar>
+#include <algorithm>
+#include <iterator>
 
 const TTextTable &MainFormBuiltInTexts()
 {
@@ -38,6 +41,10 @@ const TTextTable &MainFormBuiltInTexts()
         { ConvertToClipboardCommand, "&Convert",
             "File menu, with the clipboard as the output: copies the checked contacts at once" },
         { ClearRecentList, "&Clear List", "Open Recent menu: forgets the files opened last" },
+        { ReopenWithEncoding, "Reopen with &Encoding",
+            "File menu: reads the file again, its 8-bit text in the code page chosen" },
+        { AutomaticEncoding, "&Automatic",
+            "Reopen with Encoding: UTF-8 where the file is, else the system's code page" },
         { Exit, "&Quit", "File menu: closes the program" },
         { Edit, "&Edit", "menu" },
         { CheckAll, "Check &All", "ticks every contact of the list" },
@@ -82,6 +89,21 @@ const TTextTable &MainFormBuiltInTexts()
         { ListColumnEmail, "E-mail", "contact list column: the first e-mail address" },
         { ListColumnPhone, "Phone", "contact list column: the first telephone number" },
         { ListColumnCompany, "Company", "contact list column" },
+        { quint16(FirstScript + 0), "Central European", "Reopen with Encoding: a script, shown with its code page" },
+        { quint16(FirstScript + 1), "Cyrillic", "Reopen with Encoding: a script, shown with its code page" },
+        { quint16(FirstScript + 2), "Western European", "Reopen with Encoding: a script, shown with its code page" },
+        { quint16(FirstScript + 3), "Greek", "Reopen with Encoding: a script, shown with its code page" },
+        { quint16(FirstScript + 4), "Turkish", "Reopen with Encoding: a script, shown with its code page" },
+        { quint16(FirstScript + 5), "Hebrew", "Reopen with Encoding: a script, shown with its code page" },
+        { quint16(FirstScript + 6), "Arabic", "Reopen with Encoding: a script, shown with its code page" },
+        { quint16(FirstScript + 7), "Baltic", "Reopen with Encoding: a script, shown with its code page" },
+        { quint16(FirstScript + 8), "Vietnamese", "Reopen with Encoding: a script, shown with its code page" },
+        { quint16(FirstScript + 9), "Thai", "Reopen with Encoding: a script, shown with its code page" },
+        { quint16(FirstScript + 10), "Japanese", "Reopen with Encoding: a script, shown with its code page" },
+        { quint16(FirstScript + 11), "Chinese Simplified", "Reopen with Encoding: a script, shown with its code page" },
+        { quint16(FirstScript + 12), "Korean", "Reopen with Encoding: a script, shown with its code page" },
+        { quint16(FirstScript + 13), "Chinese Traditional",
+            "Reopen with Encoding: a script, shown with its code page" },
         { ConvertShownOnly, "Convert Only the Shown Ones",
             "button of the question asked when the filter hides ticked contacts: writes the ticked contacts shown" },
         { FilterPlaceholder, "Filter", "grey hint in the empty filter field above the contact list" },
@@ -178,6 +200,40 @@ void TfmCardimex::retranslate()
     m_recentMenu->setTitle(t.text(OpenRecent));
     m_languageMenu->setTitle(t.text(Language));
     m_viewMenu->setTitle(t.text(View));
+    m_encodingMenu->setTitle(t.text(ReopenWithEncoding));
+    QSet<QChar> usedLetters;
+    for (QAction *action : m_encodingMenu->actions()) {
+        if (action->isSeparator())
+            continue;
+        const int codePage = action->data().toInt();
+        if (codePage == 0) {
+            action->setText(t.text(AutomaticEncoding));
+            const qsizetype amp = action->text().indexOf(u'&');
+            if (amp >= 0 && amp + 1 < action->text().size())
+                usedLetters.insert(action->text().at(amp + 1).toLower());
+            continue;
+        }
+        // "&Hebrew (Windows-1255)": the script with an Alt key letter of its own, and the
+        // code page's name.
+        static const int order[] = { 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258, 874, 932, 936, 949, 950 };
+        const int script = codePage == 28595 ? 1251 : codePage; // ISO-8859-5 is Cyrillic too
+        const int index = int(std::find(std::begin(order), std::end(order), script) - std::begin(order));
+        const QString name = codePage == 28595 ? QStringLiteral("ISO-8859-5")
+            : codePage == 932                  ? QStringLiteral("Shift_JIS")
+            : codePage == 936                  ? QStringLiteral("GBK")
+            : codePage == 949                  ? QStringLiteral("EUC-KR")
+            : codePage == 950                  ? QStringLiteral("Big5")
+                                               : QStringLiteral("Windows-%1").arg(codePage);
+        QString caption = QStringLiteral("%1 (%2)").arg(t.text(quint16(FirstScript + index)), name);
+        for (qsizetype i = 0; i < caption.size(); ++i) {
+            if (caption.at(i).isLetterOrNumber() && !usedLetters.contains(caption.at(i).toLower())) {
+                usedLetters.insert(caption.at(i).toLower());
+                caption.insert(i, u'&');
+                break;
+            }
+        }
+        action->setText(caption);
+    }
     m_helpMenu->setTitle(t.text(Help));
     for (const auto &[action, caption] : m_commands)
         action->setText(t.text(caption));

@@ -18,6 +18,8 @@ enum : quint16 {
     Exit = 11005,
     ConvertToClipboardCommand = 11006,
     ClearRecentList = 11007,
+    ReopenWithEncoding = 11008,
+    AutomaticEncoding = 11009,
     Edit = 11011,
     CheckAll = 11012,
     UncheckAll = 11013,
@@ -56,6 +58,8 @@ enum : quint16 {
     ListColumnEmail = 11115,
     ListColumnPhone = 11116,
     ListColumnCompany = 11117,
+    // Reopen with Encoding: the scripts of the code pages offered, in the menu's order
+    FirstScript = 11121,
 
     // Detail form: one check box per field (11201 + TFieldChoice), the address labels
     FirstFieldCaption = 11201,

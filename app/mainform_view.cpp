@@ -5,6 +5,7 @@
 
 #include "AppSettings.h"
 #include "CardimexError.h"
+#include "CodePage.h"
 #include "ContactListPart.h"
 #include "DetailFormPart.h"
 #include "FileBar.h"
@@ -140,6 +141,13 @@ void TfmCardimex::btBrowseClick()
 int TfmCardimex::OpenFiles(const QStringList &fileNames)
 {
     int opened = 0;
+    // Another file opened: decoded as every file is, not in the code page chosen for the
+    // last one.
+    if (m_reopenCodePage != 0 && !fileNames.isEmpty()) {
+        CodePage::setAnsiCodePage(0);
+        m_reopenCodePage = 0;
+        showEncodingMenu();
+    }
     for (const QString &fileName : fileNames) {
         const QString reason = NotAVCardFileReason(fileName);
         if (!reason.isEmpty()) {
@@ -348,6 +356,7 @@ void TfmCardimex::LoadVCFFile(const QString &aFileName, bool clearFirst)
     m_loadedFiles.add(aFileName);
     m_titleFile = QFileInfo(aFileName).absoluteFilePath();
     showTitle();
+    showEncodingMenu();
     RefreshView();
 }
 

@@ -14,11 +14,11 @@
 #include "mainform.h"
 #include "mainform_contactlist.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QAbstractItemView>
 #include <QTemporaryDir>
 
 #include <algorithm>

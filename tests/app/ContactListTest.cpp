@@ -7,12 +7,12 @@
 
 #include "mainform_widgets.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QAbstractItemView>
 #include <QMenu>
 #include <QStatusBar>
 #include <QTest>
@@ -162,7 +162,8 @@ TEST_F(ContactList, checkCommandsOnAllAndOnShownContacts)
         filter(u"acme"_qs);
         QAction *command = action(c.action);
         ASSERT_NE(command, nullptr);
-        EXPECT_TRUE(named<QAbstractItemView>(*window, "lvContacts")->actions().contains(command)); // the list's context menu
+        EXPECT_TRUE(
+            named<QAbstractItemView>(*window, "lvContacts")->actions().contains(command)); // the list's context menu
         ASSERT_TRUE(command->isEnabled());
         command->trigger();
         EXPECT_EQ(checkedNames(), c.checked);
@@ -305,7 +306,8 @@ TEST_F(ContactList, keyboard)
     // In the list Ctrl+A checks all, Ctrl+Shift+A unchecks all, Ctrl+I inverts.
     QTest::keyClick(named<QAbstractItemView>(*window, "lvContacts"), Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(window->ContactList().checkedCount(), 5);
-    QTest::keyClick(named<QAbstractItemView>(*window, "lvContacts"), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(
+        named<QAbstractItemView>(*window, "lvContacts"), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(window->ContactList().checkedCount(), 0);
     window->ContactList().setChecked(0, true);
     QTest::keyClick(named<QAbstractItemView>(*window, "lvContacts"), Qt::Key_I, Qt::ControlModifier);

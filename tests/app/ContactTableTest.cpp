@@ -23,15 +23,9 @@ protected:
         WindowTest::SetUp();
         open();
     }
-    void open()
-    {
-        create().OpenVCFFile(fixture("four-contacts.vcf"));
-    }
+    void open() { create().OpenVCFFile(fixture("four-contacts.vcf")); }
     QTreeView *view() const { return named<QTreeView>(*window, "lvContacts"); }
-    QString cell(int row, int column) const
-    {
-        return view()->model()->index(row, column).data().toString();
-    }
+    QString cell(int row, int column) const { return view()->model()->index(row, column).data().toString(); }
     // The names in the order the table shows them.
     QStringList shownNames() const
     {

@@ -9,13 +9,13 @@
 #include "mainform_widgets.h"
 #include "vCard.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFile>
 #include <QFont>
 #include <QLineEdit>
-#include <QAbstractItemView>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -232,7 +232,8 @@ TEST_F(DetailEdits, theListShowsTheNewNameMarkedUntilReverted)
 {
     select(QStringLiteral("Bob Baker"));
     const int row = rowOf(QStringLiteral("Bob Baker"));
-    const QModelIndex item = named<QAbstractItemView>(*window, "lvContacts")->model()->index(row, 0); // as the list shows it
+    const QModelIndex item
+        = named<QAbstractItemView>(*window, "lvContacts")->model()->index(row, 0); // as the list shows it
     EXPECT_FALSE(named<QPushButton>(*window, "btRevert")->isEnabled());
     EXPECT_FALSE(named<QAction>(*window, "Revert1")->isEnabled());
     EXPECT_FALSE(item.data(Qt::FontRole).value<QFont>().italic());

@@ -6,6 +6,7 @@
 #include "mainform_texts.h"
 #include "mainform_widgets.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
 #include <QCryptographicHash>
@@ -13,7 +14,6 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
-#include <QAbstractItemView>
 #include <QStatusBar>
 #include <QTest>
 #include <gtest/gtest.h>

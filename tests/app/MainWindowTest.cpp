@@ -10,10 +10,10 @@
 #include "mainform_widgets.h"
 #include "vCard.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
-#include <QAbstractItemView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>

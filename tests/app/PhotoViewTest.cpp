@@ -6,12 +6,12 @@
 #include "WindowTest.h"
 #include "vCard.h"
 
+#include <QAbstractItemView>
 #include <QBuffer>
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
-#include <QAbstractItemView>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTemporaryDir>
