@@ -188,9 +188,9 @@ TContactListPart::TContactListPart(const TTextTable &texts, QWidget *parent)
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(true);
     header->setStretchLastSection(true);
-    header->resizeSection(TShownContactsModel::colName, 180);
-    header->resizeSection(TShownContactsModel::colEmail, 170);
-    header->resizeSection(TShownContactsModel::colPhone, 120);
+    header->resizeSection(TShownContactsModel::colName, 190);
+    header->resizeSection(TShownContactsModel::colEmail, 180);
+    header->resizeSection(TShownContactsModel::colPhone, 130);
     connect(header, &QHeaderView::sectionClicked, this, [this](int column) {
         static constexpr TContactSort byColumn[]
             = { TContactSort::DisplayName, TContactSort::Email, TContactSort::Phone, TContactSort::Company };

@@ -58,7 +58,7 @@ namespace {
 
 constexpr int designedClientWidth = 924;
 constexpr int designedClientHeight = 775;
-constexpr int contactListWidth = 330; // the table's name and e-mail columns
+constexpr int contactListWidth = 480; // the table's name, e-mail and telephone columns
 constexpr int rightPanelWidth = 163;
 constexpr int outputGroupTop = 512;
 
@@ -148,6 +148,12 @@ TfmCardimex::TfmCardimex(QWidget *parent)
 
 TfmCardimex::~TfmCardimex()
 {
+    // The views refer to the contacts, which go with the members before the child
+    // widgets do: a view hidden on the way (its table asks for the e-mail column) must
+    // find no contact left.
+    ClearContactView();
+    m_source->clear();
+    m_contacts->clear();
     // A code page chosen to reopen a file is this window's, not the next one's.
     if (m_reopenCodePage != 0)
         CodePage::setAnsiCodePage(0);
@@ -189,10 +195,13 @@ QWidget *TfmCardimex::buildPages()
     splitter->addWidget(m_contacts);
     splitter->addWidget(m_pages);
     // Both grow with the window, the pages more.
-    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(0, 2);
     splitter->setStretchFactor(1, 3);
     splitter->setSizes({ contactListWidth, designedClientWidth - contactListWidth - rightPanelWidth });
     splitter->setChildrenCollapsible(false);
+    // At the smallest window the list still shows names and the form its boxes.
+    m_contacts->setMinimumWidth(180);
+    m_pages->setMinimumWidth(300);
 
     layout->addWidget(splitter, 1);
     layout->addWidget(buildRightPanel());

@@ -24,6 +24,7 @@
 #include <QMenuBar>
 #include <QSet>
 
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
 #include <algorithm>
@@ -241,6 +242,8 @@ void TfmCardimex::retranslate()
     m_pages->setTabText(m_pages->indexOf(m_source), t.text(SourcePage));
     m_pages->setTabText(m_pages->indexOf(m_properties), t.text(AllPropertiesPage));
     m_pages->setTabText(m_pages->indexOf(m_preview), t.text(PreviewPage));
+    // Every tab's title in sight, in every language: the pages are never narrower.
+    m_pages->setMinimumWidth(std::max(300, m_pages->tabBar()->sizeHint().width() + 8));
     m_photo->setWebNoteFormat(t.text(PhotoOnTheWeb));
     m_toolBar->setWindowTitle(t.text(ToolbarTitle));
     m_outputLabel->setText(t.text(OutputLabel));

@@ -11,9 +11,11 @@
 #include <QAbstractTableModel>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QRadioButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -129,4 +131,16 @@ TEST(SourcePageCards, topLevelCardsWithCardsInsideAndTextAround)
     EXPECT_EQ(text.mid(cards[1].first, cards[1].second), u"begin:vcard\nFN:C\nend:vcard"_qs);
     // A card the file ends inside is no card; an END without a BEGIN ends nothing.
     EXPECT_TRUE(TSourcePage::cardsOf(u"END:VCARD\nBEGIN:VCARD\nFN:D\n"_qs).empty());
+}
+
+TEST_F(WindowPages, aShownWindowClosesWithItsContactsListed)
+{
+    // The table asks its contacts for the e-mail column while it is hidden on the way
+    // out: the list is emptied before the contacts go (a sanitizer build catches a slip).
+    window->show();
+    showPage("tsSource");
+    QCoreApplication::processEvents();
+    const QPointer<QWidget> list = named<QWidget>(*window, "lvContacts");
+    window.reset();
+    EXPECT_TRUE(list.isNull());
 }
