@@ -92,6 +92,9 @@ public:
     // File > Reopen with Encoding: the file opened last read again, replacing the list,
     // its 8-bit text (no CHARSET, not UTF-8) in codePage (0: the system's again).
     void ReopenWithCodePage(int codePage);
+    // Whether the file opened last, read in the system's code page, shows names that look
+    // like text of another script decoded wrongly (runs of accented Latin letters).
+    bool LooksMisdecoded() const;
     // Opens a file as a confirmed open dialog would (path, source text, contacts).
     void OpenVCFFile(const QString &aFileName);
     void OpenVCFFile(const QString &aFileName, bool clearFirst);

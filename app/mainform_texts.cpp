@@ -86,6 +86,10 @@ const TTextTable &MainFormBuiltInTexts()
         { FileAlreadyOpen, "The contacts of \"%1\" are in the list already. Add them again?",
             "asked when a file that is loaded is opened again to be added; %1: the file's name" },
         { AddAgain, "Add Again", "button: adds the contacts of a file that is loaded once more" },
+        { MisdecodedNote,
+            "The letters of %1 may be read in the wrong encoding (%2): choose another under File > Reopen with "
+            "Encoding.",
+            "status bar after opening an 8-bit file whose names look garbled; %1: the file's name, %2: the code page" },
         { ListColumnName, "Name", "contact list column" },
         { ListColumnEmail, "E-mail", "contact list column: the first e-mail address" },
         { ListColumnPhone, "Phone", "contact list column: the first telephone number" },

@@ -54,6 +54,7 @@ enum : quint16 {
     FileAlreadyOpen = 11111,
     AddAgain = 11112,
     ConvertShownOnly = 11113,
+    MisdecodedNote = 11118,
     ListColumnName = 11114,
     ListColumnEmail = 11115,
     ListColumnPhone = 11116,

@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QUrl>
@@ -193,6 +194,13 @@ int TfmCardimex::OpenFiles(const QStringList &fileNames)
             ShowAppMessage(Msg(TProgramMessages::FileEndsInsideCard, QDir::toNativeSeparators(info.absoluteFilePath()),
                                MsgNumber(openCardLine)),
                 QString(), mkInformation);
+        // 8-bit text read in the system's code page that reads as runs of accented Latin
+        // letters ("ùìåí" for Hebrew in Windows-1252) was most likely written in another.
+        if (m_reopenCodePage == 0 && LooksMisdecoded())
+            statusBar()->showMessage(
+                m_texts->text(MainText::MisdecodedNote)
+                    .arg(info.fileName(), QStringLiteral("Windows-%1").arg(CodePage::ansiCodePage())),
+                30000);
         OpenDialog1.FileName = QDir::toNativeSeparators(info.absoluteFilePath());
         OpenDialog1.InitialDir = QDir::toNativeSeparators(info.absolutePath());
         AddRecentFile(info.absoluteFilePath());
@@ -222,6 +230,29 @@ QString TfmCardimex::NotAVCardFileReason(const QString &path)
             return QString();
     }
     return Msg(TProgramMessages::NotAVCardFile, shown);
+}
+
+bool TfmCardimex::LooksMisdecoded() const
+{
+    // Only a file that is neither UTF-8 nor UTF-16 is read in the code page.
+    if (m_source->keptBytes().isNull() || DetectVCardTextEncoding(m_source->keptBytes()) != VCardTextEncoding::CodePage)
+        return false;
+    int suspicious = 0;
+    const TvContactsCollection &contacts = m_vCard->vContacts();
+    for (int i = 0; i < contacts.Count(); ++i) {
+        const QString name = GetvCardName(*contacts.at(i));
+        int run = 0;
+        for (QChar c : name) {
+            // Letters of Latin-1's upper half, three in a row: rare in a real name, the
+            // look of Cyrillic, Greek, Hebrew or Arabic read in a Western code page.
+            run = c.unicode() >= 0xC0 && c.unicode() <= 0xFF ? run + 1 : 0;
+            if (run >= 3) {
+                ++suspicious;
+                break;
+            }
+        }
+    }
+    return suspicious > 0;
 }
 
 void TfmCardimex::dragEnterEvent(QDragEnterEvent *event)

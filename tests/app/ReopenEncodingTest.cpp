@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -73,8 +74,13 @@ TEST_F(ReopenEncoding, theMenuListsTheCodePagesAndWaitsForAFile)
 TEST_F(ReopenEncoding, reopeningReadsTheTextInTheCodePageChosenUntilAnotherFileIsOpened)
 {
     ASSERT_EQ(m_codePage, 1252) << "the tests' code page";
-    create().OpenVCFFile(m_hebrew);
+    create().OpenFiles({ m_hebrew });
     EXPECT_NE(listedNames(), QStringList({ "\u05e9\u05dc\u05d5\u05dd \u05db\u05d4\u05df" }));
+    // The garbled names are noticed, and the way out named.
+    const QString note = window->statusBar()->currentMessage();
+    EXPECT_TRUE(note.contains(u"hebrew.vcf"_qs) && note.contains(u"Windows-1252"_qs)
+        && note.contains(u"Reopen with Encoding"_qs))
+        << note.toStdString();
 
     action("ReopenCP1255")->trigger();
     EXPECT_EQ(listedNames(), QStringList({ "\u05e9\u05dc\u05d5\u05dd \u05db\u05d4\u05df" }));
@@ -84,8 +90,10 @@ TEST_F(ReopenEncoding, reopeningReadsTheTextInTheCodePageChosenUntilAnotherFileI
     EXPECT_TRUE(named<QPlainTextEdit>(*window, "meSource")->toPlainText().contains(u"FN:\u05e9\u05dc\u05d5\u05dd"_qs));
     EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join(u'\n').toStdString();
 
-    // Another file: read as every file is.
+    // Another file: read as every file is; a file in plain letters has no note.
+    window->statusBar()->clearMessage();
     window->OpenFiles({ fixture("four-contacts.vcf") });
+    EXPECT_TRUE(window->statusBar()->currentMessage().isEmpty()) << window->statusBar()->currentMessage().toStdString();
     EXPECT_EQ(CodePage::ansiCodePage(), 1252);
     EXPECT_TRUE(action("ReopenAutomatic1")->isChecked());
     // Automatic reads the file as at first.
@@ -108,4 +116,15 @@ TEST_F(ReopenEncoding, unwrittenChangesAreAskedAboutFirst)
     EXPECT_EQ(window->EditedCount(), 1);
     EXPECT_EQ(CodePage::ansiCodePage(), 1252);
     EXPECT_TRUE(action("ReopenAutomatic1")->isChecked());
+}
+
+TEST_F(ReopenEncoding, aWesternFileInTheSystemsCodePageHasNoNote)
+{
+    // "Jürgen Müller" and "Françoise Lefèvre" in Windows-1252: single accented letters.
+    const QString western = write("western.vcf",
+        "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:J\xfcrgen M\xfcller\r\nEND:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Fran\xe7oise Lef\xe8vre\r\nEND:VCARD\r\n");
+    create().OpenFiles({ western });
+    EXPECT_EQ(listedNames(), QStringList({ "Fran\u00e7oise Lef\u00e8vre", "J\u00fcrgen M\u00fcller" }));
+    EXPECT_TRUE(window->statusBar()->currentMessage().isEmpty()) << window->statusBar()->currentMessage().toStdString();
 }
