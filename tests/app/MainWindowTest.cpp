@@ -7,6 +7,7 @@
 #include "SettingsPaths.h"
 #include "TestConfig.h"
 #include "WindowTest.h"
+#include "mainform_texts.h"
 #include "mainform_widgets.h"
 #include "vCard.h"
 
@@ -186,7 +187,9 @@ TEST_F(MainWindow, fieldBoxesChooseTheExportColumns)
     for (const TFieldChoiceInfo &info : FieldChoices()) {
         auto *box = window->findChild<QCheckBox *>(QLatin1String(info.checkBoxName));
         ASSERT_NE(box, nullptr) << info.checkBoxName;
-        EXPECT_EQ(box->text(), QLatin1String(info.caption));
+        // The window's own words (sentence style, as check boxes are written), not the
+        // column header's.
+        EXPECT_EQ(box->text(), MainFormBuiltInTexts().text(MainText::fieldCaption(info.choice)));
         box->setChecked(info.choice == fcEmailWork || info.choice == fcHomeAddress);
     }
     window->ContactToLine(line, nullptr);
