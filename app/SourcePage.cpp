@@ -13,6 +13,8 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr qint64 keptSourceLimit = 16 << 20;
@@ -64,18 +66,18 @@ void TSourcePage::takeFile(const QString &fileName)
 
 void TSourcePage::takeContacts(const QString &fileName, const QList<const TvContact *> &contacts)
 {
-    const int file = static_cast<int>(m_files.size());
-    m_files.push_back({ QFileInfo(fileName).absoluteFilePath(), static_cast<int>(contacts.size()) });
-    m_cardOf.reserve(m_cardOf.size() + contacts.size());
+    TFileContacts file { QFileInfo(fileName).absoluteFilePath(), static_cast<int>(contacts.size()), {} };
+    file.cards.reserve(static_cast<size_t>(contacts.size()));
     for (qsizetype i = 0; i < contacts.size(); ++i)
-        m_cardOf.insert(contacts.at(i), { file, static_cast<int>(i) });
+        file.cards.emplace_back(contacts.at(i), static_cast<int>(i));
+    std::sort(file.cards.begin(), file.cards.end());
+    m_files.push_back(std::move(file));
     m_shown = false;
 }
 
 void TSourcePage::clear()
 {
     m_files.clear();
-    m_cardOf.clear();
     m_contact = nullptr;
     m_shown = false;
 }
@@ -139,13 +141,22 @@ void TSourcePage::showText()
 {
     if (m_shown)
         return;
-    const auto found = m_contact ? m_cardOf.constFind(m_contact) : m_cardOf.constEnd();
-    if (found != m_cardOf.constEnd()) {
-        const TFileContacts &file = m_files.at(static_cast<size_t>(found->first));
-        const QString &text = textOf(file.fileName);
+    const TFileContacts *file = nullptr;
+    int card = -1;
+    for (const TFileContacts &candidate : m_files) {
+        const auto found = std::lower_bound(
+            candidate.cards.begin(), candidate.cards.end(), std::pair<const TvContact *, int>(m_contact, -1));
+        if (m_contact && found != candidate.cards.end() && found->first == m_contact) {
+            file = &candidate;
+            card = found->second;
+            break;
+        }
+    }
+    if (file) {
+        const QString &text = textOf(file->fileName);
         // One card a contact, in order: else which card is whose is not known.
-        if (m_cachedCards.size() == static_cast<size_t>(file.count)) {
-            const auto [start, length] = m_cachedCards.at(static_cast<size_t>(found->second));
+        if (m_cachedCards.size() == static_cast<size_t>(file->count)) {
+            const auto [start, length] = m_cachedCards.at(static_cast<size_t>(card));
             m_text->setPlainText(text.mid(start, length));
         } else {
             m_text->setPlainText(text);

@@ -13,7 +13,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -65,13 +64,15 @@ private:
     {
         QString fileName;
         int count = 0;
+        // The contacts with their card's index, ordered by address for a binary search:
+        // a few bytes a contact, where a hash of 100,000 would hold megabytes.
+        std::vector<std::pair<const TvContact *, int>> cards;
     };
 
     QPlainTextEdit *m_text;
     QByteArray m_bytes;
     QString m_fileName;
     std::vector<TFileContacts> m_files;
-    QHash<const TvContact *, std::pair<int, int>> m_cardOf; // file, card index
     const TvContact *m_contact = nullptr;
     QString m_cachedFile;
     QString m_cachedText;
