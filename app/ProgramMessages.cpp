@@ -19,7 +19,7 @@ TTextTable builtInTexts()
 
         { M::CannotOpenFile,
             "Cannot open \"%1\":", "%1 is the file's name; the reason follows on the next line, in English" },
-        { M::NotAVCardFile, "\"%1\" is not a vCard file. Nothing was opened." },
+        { M::NotAVCardFile, "\"%1\" is neither a vCard file nor an address list. Nothing was opened." },
         { M::FolderNotVCardFile, "\"%1\" is a folder, not a vCard file. Nothing was opened." },
         { M::FileDoesNotExist, "\"%1\" does not exist. Nothing was opened." },
         { M::ReadingFile, "Reading %1...", "status bar while a file loads; %1 is the file's name" },

@@ -169,6 +169,12 @@ void TSourcePage::showText()
     m_shown = true;
 }
 
+void TSourcePage::showInstead(const QString &text)
+{
+    m_text->setPlainText(text);
+    m_shown = false;
+}
+
 void TSourcePage::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);

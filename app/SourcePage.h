@@ -43,6 +43,9 @@ public:
     // Shows the card (or the file's text) unless it already shows (a file gone since it
     // was opened throws, and is tried again the next time).
     void showText();
+    // Shows text in place of the file's (the row an address-list contact came from); the
+    // file's text comes back with the next showText().
+    void showInstead(const QString &text);
     // The bytes kept of the file given to takeFile, null when it was too large.
     const QByteArray &keptBytes() const { return m_bytes; }
     // The file given to takeFile, absolute; empty before the first.

@@ -13,8 +13,9 @@ namespace {
 
 const char s_helpText[] = "Usage: cardimex [FILE...]\n"
                           "\n"
-                          "Opens vCard files (2.1, 3.0, 4.0) in a window that lists their contacts and\n"
-                          "converts the ticked contacts and fields to CSV, XLSX, XLS or the clipboard.\n"
+                          "Opens vCard files (2.1, 3.0, 4.0) and address lists (CSV, tab-separated text,\n"
+                          "XLSX, ODS, XLS) in a window that lists their contacts and converts the ticked\n"
+                          "contacts and fields to CSV, XLSX, XLS, vCard or the clipboard.\n"
                           "Every FILE given is loaded: with \"Clear before load\" ticked the first one\n"
                           "replaces the contacts shown and the others are added; without a FILE the Open\n"
                           "dialog is shown at start.\n"

@@ -112,7 +112,7 @@ TfmCardimex::TfmCardimex(QWidget *parent)
 
     connect(m_pages, &QTabWidget::currentChanged, this, [this] {
         if (m_pages->currentWidget() == m_source)
-            guarded([this] { m_source->showText(); });
+            guarded([this] { showSourceText(); });
         if (m_pages->currentWidget() == m_preview)
             guarded([this] { updatePreview(); });
     });
@@ -604,7 +604,7 @@ void TfmCardimex::UpdateContactView()
     m_properties->showContact(contact);
     m_source->showContact(contact);
     if (m_pages->currentWidget() == m_source)
-        m_source->showText();
+        showSourceText();
     // The photo decodes when it is painted, not here: a load shows its first contact.
     m_photo->showContact(contact);
 }

@@ -232,6 +232,9 @@ private:
     void rebuildRecentMenu();
     // "name.vcf — Cardimex" for the file opened last, with the changed mark.
     void showTitle();
+    // The Source page's text: the row an address-list contact came from, else the card of
+    // the contact shown (or the file).
+    void showSourceText();
 
     std::unique_ptr<TTextTable> m_texts; // the window's texts in the current language
     std::unique_ptr<TvCard> m_vCard;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The contact list's items: display name, check mark and a reference to the contact,
 // which stays owned by the TvCard collection (the list owns nothing). A list model
-// behind a QListView rather than a widget per item, so that a 100,000-contact file
+// behind the list's table view rather than a widget per item, so that a 100,000-contact file
 // lists in well under a second.
 #pragma once
 

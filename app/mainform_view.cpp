@@ -3,6 +3,7 @@
 // from Open Recent, what is refused, and the contacts read and listed.
 #include "mainform.h"
 
+#include "AddressListOpen.h"
 #include "AppSettings.h"
 #include "CardimexError.h"
 #include "CodePage.h"
@@ -133,7 +134,7 @@ QString TfmCardimex::NoCardReason(const QString &path, qint64 *openCardLine)
 void TfmCardimex::btBrowseClick()
 {
     OpenDialog1.FileNames.clear();
-    OpenDialog1.Filter = TProgramMessages::instance().vCardOpenFilter(); // in the language chosen now
+    OpenDialog1.Filter = AddressListOpen::openFilter(); // in the language chosen now
     if (!UiServices::current().ExecuteFileDialog(OpenDialog1, this))
         return;
     OpenFiles(OpenDialog1.FileNames.isEmpty() ? QStringList { OpenDialog1.FileName } : OpenDialog1.FileNames);
@@ -156,6 +157,9 @@ int TfmCardimex::OpenFiles(const QStringList &fileNames)
             ShowAppMessage(reason, QString(), mkError);
             continue;
         }
+        // An address list's columns are mapped first; its reason shown, or the step cancelled.
+        if (AddressListOpen::isAddressList(fileName) && !AddressListOpen::prepare(fileName, Storage(), this))
+            continue;
         // "Clear before load" clears for the first file that loads, not for each: the
         // files opened together are shown together.
         const bool clearFirst = m_fileBar->clearBeforeLoad() && opened == 0;
@@ -216,6 +220,8 @@ QString TfmCardimex::NotAVCardFileReason(const QString &path)
         return Msg(TProgramMessages::FolderNotVCardFile, shown);
     if (!info.exists())
         return Msg(TProgramMessages::FileDoesNotExist, shown);
+    if (AddressListOpen::isAddressList(path))
+        return QString();
     static const QStringList vCardSuffixes { QStringLiteral("vcf"), QStringLiteral("vcr"), QStringLiteral("vcard") };
     // A vCard name with no card in it (a CSV, a picture, an empty file) would empty the
     // list for nothing: refused as a file of any other name is.
@@ -338,8 +344,18 @@ void TfmCardimex::OpenVCFFile(const QString &aFileName, bool clearFirst)
     m_progress->report(0, 0, Msg(TProgramMessages::ReadingFile, info.fileName()));
     m_source->takeFile(aFileName); // a file that cannot be opened leaves everything as it was
     if (m_pages->currentWidget() == m_source)
-        m_source->showText();
+        showSourceText();
     LoadVCFFile(aFileName, clearFirst);
+}
+
+void TfmCardimex::showSourceText()
+{
+    // A contact of an address list: its row, read anew when the page is next shown.
+    if (const std::optional<QString> row = AddressListOpen::sourceText(this, CurrentContact())) {
+        m_source->showInstead(*row);
+        return;
+    }
+    m_source->showText();
 }
 
 void TfmCardimex::LoadVCFFile(const QString &aFileName)
@@ -366,7 +382,9 @@ void TfmCardimex::LoadVCFFile(const QString &aFileName, bool clearFirst)
         }
         if (clearFirst)
             m_loadedFiles.clear();
-        if (!m_source->keptBytes().isNull() && m_source->fileName() == QFileInfo(aFileName).absoluteFilePath()) {
+        if (AddressListOpen::insert(this, *m_vCard, aFileName, clearFirst)) {
+            // An address list: its rows are the contacts.
+        } else if (!m_source->keptBytes().isNull() && m_source->fileName() == QFileInfo(aFileName).absoluteFilePath()) {
             m_vCard->InsertFromBytes(m_source->keptBytes(), aFileName);
         } else if (clearFirst) {
             m_vCard->LoadFromFile(aFileName);

@@ -81,12 +81,14 @@ int main(int argc, char **argv)
         malloc_trim(0);
         resetPeak();
         const long long before = statusKiB("VmRSS");
-        const size_t heapBefore = mallinfo2().uordblks;
+        // The heap's blocks and those large enough to be mapped on their own (a list of a
+        // million contacts' pointers), both in use.
+        const size_t heapBefore = mallinfo2().uordblks + mallinfo2().hblkhd;
         TvCard card;
         card.LoadFromFile(QString::fromLocal8Bit(argv[i]));
         const long long peak = statusKiB("VmHWM") - before;
         // The heap the contacts hold once loaded: unlike the peak, the same in every run.
-        const double held = (double(mallinfo2().uordblks) - double(heapBefore)) / 1048576.0;
+        const double held = (double(mallinfo2().uordblks + mallinfo2().hblkhd) - double(heapBefore)) / 1048576.0;
         const double input = QFileInfo(QString::fromLocal8Bit(argv[i])).size() / 1048576.0;
         std::printf("%s: %d contacts, input %.1f MiB, peak +%.1f MiB (%.2fx the input), %.0f bytes per contact; "
                     "heap held %.1f MiB (%.2fx)\n",

@@ -6,6 +6,10 @@
 # (starter, core, starter, core, ...) so that both see the same load; each is one
 # hyperfine run of a whole process. Prints every time and the medians.
 #   bench/bench_starter.sh [BUILD_DIR] [ROUNDS]        (defaults: build, 5)
+#   FOLLOW="COMMAND" bench/bench_starter.sh ...  runs COMMAND (untimed) before each run,
+#       as when the conversion follows another program; the order of starter and core
+#       alternates then, since the run right after COMMAND pays for the memory it freed
+#   PIN="0,1" bench/bench_starter.sh ...          pins every run to those processors
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
@@ -23,9 +27,13 @@ export LC_ALL=C.UTF-8 CARDIMEX_CODEPAGE=1252
 declare -A times
 for ((round = 1; round <= rounds; ++round)); do
     for format in csv xlsx; do
-        for program in starter core; do
+        order="starter core"
+        [[ -n ${FOLLOW:-} ]] && ((round % 2 == 0)) && order="core starter"
+        for program in $order; do
             exe=$build/cli/cardimex-convert
             [[ $program == core ]] && exe=$build/cli/cardimex-convert-core
+            [[ -n ${PIN:-} ]] && exe="taskset -c $PIN $exe"
+            [[ -z ${FOLLOW:-} ]] || bash -c "$FOLLOW" >/dev/null 2>&1 || true
             hyperfine -N --runs 1 --export-json "$work/run.json" \
                 "$exe $input -o $work/out.$format --overwrite --quiet" >/dev/null 2>&1
             t=$(python3 -c 'import json,sys; print("%.3f" % json.load(open(sys.argv[1]))["results"][0]["mean"])' \

@@ -89,7 +89,7 @@ void BM_SaveXlsx(benchmark::State &state)
         QFile::remove(path);
         QFile file(path);
         file.open(QIODevice::ReadWrite);
-        WriteXlsx(book, file, false, false);
+        WriteXlsx(book.Model(), file, false, false);
         size = file.size();
     }
     state.counters["file_MB"] = double(size) / 1e6;

@@ -5,16 +5,18 @@
 // Qt twice; this program loads nothing but the C library. Everything else, arguments and
 // exit code included, is the converter's.
 //
-// The heap is backed by transparent huge pages, which take a fraction of the page faults
-// (100,000 contacts to CSV: 1.6 s, with them 1.2 s), and grows 32 MB at a time: grown
-// by the default 128 KB, the reading threads' heaps got no huge pages and stalled on
-// each other's growth (10,000 contacts read in 68 ms instead of 39). Measured again with
-// bench/bench_starter.sh (100,000 contacts, 5 interleaved runs, medians): to XLSX 0.59 s
-// against 0.65 s for the converter alone, in each of six series 8 to 14 % faster; to CSV
-// within the noise. The settings are
-// appended to the user's own GLIBC_TUNABLES, whose values win; the converter puts the
-// user's back at its start (HeapTunables::restoreUsers), so programs it starts never
-// see ours.
+// The heap grows 32 MB at a time: grown by the default 128 KB, the reading threads'
+// heaps stalled on each other's growth (10,000 contacts read in 68 ms instead of 39).
+// Measured again where a conversion follows another program (each run right after the
+// ez-vcard peer, interleaved, 100,000 contacts, medians of 5-6; bench/bench_starter.sh
+// with FOLLOW for the starter against the converter alone), this setting alone against
+// none: to CSV 0.469 against 0.525 s pinned to two cores, 0.200 against 0.233 s on 15; to
+// XLSX the same within the noise (0.929/0.920 s, 0.553/0.533 s). The heap once also asked
+// for transparent huge pages (glibc.malloc.hugetlb=1), which took a fraction of the page
+// faults back to back, but after another program they cost: to XLSX 1.149 against 0.920 s
+// pinned, 0.638 against 0.533 s on 15 cores; so no longer. The settings are appended to
+// the user's own GLIBC_TUNABLES, whose values win; the converter puts the user's back at
+// its start (HeapTunables::restoreUsers), so programs it starts never see ours.
 #include "HeapTunables.h"
 
 #include <cerrno>
@@ -27,7 +29,7 @@
 namespace {
 
 constexpr char CoreName[] = "cardimex-convert-core";
-constexpr char HeapSettings[] = "glibc.malloc.hugetlb=1:glibc.malloc.top_pad=33554432";
+constexpr char HeapSettings[] = "glibc.malloc.top_pad=33554432";
 
 // Starts the converter at folder + relative + CoreName; returns only when it cannot.
 void startCore(char *path, size_t folder, const char *relative, char **argv)

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// cardimex-convert: converts vCard files to CSV, TXT, XLSX, XLS or vCard from the command
-// line, producing the same table as the window's Convert command.
+// cardimex-convert: converts vCard files and address lists (CSV, tab-separated text, XLSX,
+// ODS, XLS) to CSV, TXT, XLSX, XLS or vCard from the command line, producing the same
+// table as the window's Convert command.
 //
-//   cardimex-convert INPUT.vcf [INPUT...] -o OUTPUT [-t FORMAT] [--layout NAME]
+//   cardimex-convert INPUT [INPUT...] -o OUTPUT [-t FORMAT] [--layout NAME]
 //                    [--columns LIST] [--separator CHAR] [--encoding ENCODING]
-//                    [--input-encoding CODEPAGE] [--raw] [--vcard-version 2.1|3.0|4.0]
+//                    [--input-encoding CODEPAGE] [--input-layout NAME] [--map LIST]
+//                    [--sheet NAME] [--raw] [--vcard-version 2.1|3.0|4.0]
 //                    [--overwrite] [-q]
 //
 // "-" as an input reads standard input, "-o -" writes standard output. The options follow
@@ -18,6 +20,7 @@
 #include "CardimexError.h"
 #include "CodePage.h"
 #include "ColumnModel.h"
+#include "ContactImport.h"
 #include "Conversion.h"
 #include "ConversionRequest.h"
 #include "ExcelFile.h"
@@ -100,6 +103,9 @@ struct Options
     std::optional<TCsvEncoding> encoding;
     int codePage = 0; // with TCsvEncoding::Legacy: 0 the legacy code page in force
     int inputCodePage = 0; // the legacy code page of the inputs; 0 the one in force
+    std::optional<TInputLayout> inputLayout; // --input-layout: the program an address list comes from
+    QString userMapping; // --map "Header=field,..."
+    QString sheet; // --sheet: a workbook's sheet by name or 1-based number
     bool raw = false;
     std::optional<TvCardVersion> vCardVersion;
     TPhoneFormat phoneFormat = TPhoneFormat::AsWritten;
@@ -150,11 +156,33 @@ QString helpText()
             headers << QLatin1String(info.headers[static_cast<size_t>(i)]);
         columns += QStringLiteral("  %1%2\n").arg(QLatin1String(info.shortName), -16).arg(headers.join(u", "_qs));
     }
-    return QStringLiteral("Usage: %1 INPUT.vcf [INPUT...] -o OUTPUT [options]\n"
+    QString fields;
+    QString line = QStringLiteral(" ");
+    for (const QString &name : TImportMapping::fieldNames()) {
+        if (line.size() + name.size() + 2 > 80) {
+            fields += line + u'\n';
+            line = QStringLiteral(" ");
+        }
+        line += u' ' + name;
+    }
+    fields += line + u'\n';
+    return QStringLiteral("Usage: %1 INPUT [INPUT...] -o OUTPUT [options]\n"
                           "\n"
-                          "Converts the contacts of one or more vCard files (2.1, 3.0, 4.0) into one table:\n"
-                          "a header row of column labels, then one row per contact, the contacts of all\n"
-                          "inputs together in display-name order. An INPUT \"-\" is standard input.\n"
+                          "Converts the contacts of one or more vCard files (2.1, 3.0, 4.0) and address\n"
+                          "lists into one table: a header row of column labels, then one row per contact,\n"
+                          "the contacts of all inputs together in display-name order. An INPUT \"-\" is\n"
+                          "standard input.\n"
+                          "\n"
+                          "An address list is a CSV or tab-separated text file (.csv, .tsv, .txt), an XLSX,\n"
+                          "OpenDocument (.ods) or XLS workbook with one contact per row; what a file is\n"
+                          "is told by its content (a file named .vcf, .vcr or .vcard is a vCard file). Its\n"
+                          "columns are recognised by their headers: the layouts this program writes, the\n"
+                          "exports of Google Contacts, Outlook (also in German, French, Spanish, Italian,\n"
+                          "Portuguese, Polish and Russian), Thunderbird, Yahoo and LinkedIn, and the words\n"
+                          "of lists made by hand (Name, Phone, Mobile, E-Mail, Firma...). A column that is\n"
+                          "not recognised is not imported, and a warning names it; --map imports it.\n"
+                          "Damage in a list (an unbalanced quote, a row of the wrong width) is a warning\n"
+                          "naming the file and the line, and no other row is lost.\n"
                           "\n"
                           "The output format is the one --to names, else the one the extension of OUTPUT\n"
                           "names (another extension, or none, is an error); standard output gets CSV:\n"
@@ -203,6 +231,17 @@ QString helpText()
                           "                           UTF-16, for the values without a CHARSET: a Windows\n"
                           "                           code page such as windows-1251 or an ISO 8859 part\n"
                           "                           such as iso-8859-5 (default: the legacy code page)\n"
+                          "  --input-layout NAME      read the header of address lists as NAME writes it:\n"
+                          "                           cardimex, google, outlook, all, thunderbird, yahoo\n"
+                          "                           or linkedin (default: the best match); a list\n"
+                          "                           without a header row takes that layout's columns\n"
+                          "  --map LIST               the columns of address lists to import, as\n"
+                          "                           Header=field pairs separated by commas; a header\n"
+                          "                           by its text or its column number (1 is the first),\n"
+                          "                           a field from the list below or none (not imported):\n"
+                          "                           --map \"Handynummer=phone-cell,Notizen=none\"\n"
+                          "  --sheet NAME             the sheet of workbook inputs to read, by name or by\n"
+                          "                           number (1 is the first; default: the first sheet)\n"
                           "  --raw                    write CSV cells as they are: without it a cell that\n"
                           "                           a spreadsheet would run as a formula (\"=...\", \"@...\",\n"
                           "                           \"+A1\", \"-A1\") gets a leading apostrophe\n"
@@ -225,9 +264,12 @@ QString helpText()
                           "Field choices for --columns, in table order, with their column labels:\n"
                           "%2"
                           "\n"
-                          "Exit status: 0 done; 1 an input could not be read (or holds no vCard) or the\n"
-                          "output could not be written; 2 bad arguments.\n")
-        .arg(QLatin1String(ProgramName), columns);
+                          "Fields for --map:\n"
+                          "%3"
+                          "\n"
+                          "Exit status: 0 done; 1 an input could not be read (or holds no contact, or is\n"
+                          "no address list) or the output could not be written; 2 bad arguments.\n")
+        .arg(QLatin1String(ProgramName), columns, fields);
 }
 
 std::optional<OutputFormat> formatByName(const QString &name)
@@ -377,6 +419,26 @@ TFieldChoices parseColumns(const QString &value)
     return *choices;
 }
 
+// The fields a --map names are known before any input is read; its headers are looked
+// up in each address list.
+void checkMapping(const QString &map)
+{
+    bool any = false;
+    for (const QString &pair : map.split(u',', Qt::SkipEmptyParts)) {
+        const qsizetype eq = pair.lastIndexOf(u'=');
+        if (eq <= 0 || pair.left(eq).trimmed().isEmpty())
+            throw UsageError {
+                QStringLiteral("--map takes Header=field pairs separated by commas, not \"%1\"").arg(pair.trimmed())
+            };
+        const QString field = pair.mid(eq + 1).trimmed();
+        if (!TImportMapping::columnForName(field))
+            throw UsageError { QStringLiteral("unknown field \"%1\" in --map (see --help)").arg(field) };
+        any = true;
+    }
+    if (!any)
+        throw UsageError { QStringLiteral("--map names no column") };
+}
+
 void checkCombination(Options &options)
 {
     if (options.help || options.version)
@@ -418,6 +480,9 @@ enum LongOnly : int {
     OptPhoneFormat,
     OptPhoneRegion,
     OptOverwrite,
+    OptInputLayout,
+    OptMap,
+    OptSheet,
 };
 
 const option LongOptions[] = {
@@ -428,6 +493,9 @@ const option LongOptions[] = {
     { "separator", required_argument, nullptr, OptSeparator },
     { "encoding", required_argument, nullptr, OptEncoding },
     { "input-encoding", required_argument, nullptr, OptInputEncoding },
+    { "input-layout", required_argument, nullptr, OptInputLayout },
+    { "map", required_argument, nullptr, OptMap },
+    { "sheet", required_argument, nullptr, OptSheet },
     { "raw", no_argument, nullptr, OptRaw },
     { "vcard-version", required_argument, nullptr, OptVCardVersion },
     { "phone-format", required_argument, nullptr, OptPhoneFormat },
@@ -561,6 +629,24 @@ Options parseArguments(std::vector<QByteArray> arguments)
         case OptOverwrite:
             options.overwrite = true;
             break;
+        case OptInputLayout: {
+            const std::optional<TInputLayout> layout = InputLayoutByName(value);
+            if (!layout)
+                throw UsageError {
+                    QStringLiteral("--input-layout takes %1, not \"%2\"").arg(InputLayoutNames().join(u", "_qs), value)
+                };
+            options.inputLayout = layout;
+            break;
+        }
+        case OptMap:
+            checkMapping(value);
+            options.userMapping = options.userMapping.isEmpty() ? value : options.userMapping + u',' + value;
+            break;
+        case OptSheet:
+            if (value.trimmed().isEmpty())
+                throw UsageError { QStringLiteral("--sheet needs a sheet's name or number") };
+            options.sheet = value;
+            break;
         default: // '?' or ':'
             throw refusedOption(code, optopt, QFile::decodeName(argv[static_cast<size_t>(std::max(optind - 1, 0))]));
         }
@@ -602,56 +688,103 @@ private:
     bool m_shown = false;
 };
 
-// Standard input whole (bounded), read as a file of vCards.
-void readStandardInput(TvCard &card)
+// How address lists are read: the options that name their layout, mapping and sheet.
+TImportOptions importOptions(const Options &options)
 {
-    const QString what = QStringLiteral("standard input");
-    try {
-        const QByteArray bytes = Streams::readAll(STDIN_FILENO, Streams::StandardInputLimit, what);
-        card.InsertFromBytes(bytes);
-    } catch (const CardimexError &e) {
-        QString message = e.message();
-        // The reader names data without a file name so: say which data it was.
-        const QLatin1String unnamed("Cannot read the vCard data: ");
-        if (message.startsWith(unnamed))
-            message = message.mid(unnamed.size());
-        throw FileError { message.startsWith(u"cannot read standard input")
-                ? message
-                : QStringLiteral("cannot read standard input: %1").arg(message) };
-    }
+    TImportOptions import;
+    import.layout = options.inputLayout;
+    import.userMapping = options.userMapping;
+    import.table.codePage = options.inputCodePage;
+    import.keepRows = false; // the contacts are what is written
+    // A number is a sheet's place, unless a sheet is named so ("2019").
+    bool isNumber = false;
+    const int sheet = options.sheet.toInt(&isNumber);
+    import.table.sheetName = options.sheet;
+    if (isNumber && sheet >= 1)
+        import.table.sheetIndex = sheet - 1;
+    return import;
 }
 
-void readInputs(TvCard &card, const QStringList &inputs, Progress &progress)
+// What one address list said while it was read: the columns left out, then its warnings
+// (each names the file and the line), the first few of them and a count of the rest.
+void reportAddressList(const QString &input, const TInputReport &report)
 {
+    if (report.kind != TInputKind::AddressList)
+        return;
+    const QString name = input == u"-" ? QStringLiteral("standard input") : quoted(input);
+    if (!report.leftOut.isEmpty()) {
+        QStringList headers;
+        for (const QString &header : report.leftOut)
+            headers << u'"' + header + u'"';
+        const bool one = headers.size() == 1;
+        printError(QStringLiteral("warning: %1: %2 %3 not imported (import %4 with --map \"Header=field\")")
+                       .arg(name, (one ? u"column "_qs : u"columns "_qs) + headers.join(u", "_qs),
+                           one ? u"was"_qs : u"were"_qs, one ? u"it"_qs : u"them"_qs));
+    }
+    constexpr size_t shown = 20;
+    for (size_t i = 0; i < std::min(shown, report.warnings.size()); ++i)
+        printError(u"warning: "_qs + report.warnings[i].message);
+    if (report.warnings.size() > shown)
+        printError(
+            QStringLiteral("warning: %1: %2 more warnings like these").arg(name).arg(report.warnings.size() - shown));
+}
+
+// The readers' messages name the file; a message that does not is prefixed with it.
+QString readFailure(const QString &input, const QString &message)
+{
+    if (input == u"-") {
+        // The vCard reader names data without a file name so: say which data it was.
+        QString text = message;
+        for (const QLatin1String unnamed :
+            { QLatin1String("Cannot read the vCard data: "), QLatin1String("Cannot read \"standard input\": ") }) {
+            if (text.startsWith(unnamed))
+                text = text.mid(unnamed.size());
+        }
+        if (text.startsWith(u"cannot read standard input"))
+            return text;
+        return QStringLiteral("cannot read standard input: %1").arg(text);
+    }
+    return message.contains(QFileInfo(input).fileName())
+        ? message
+        : QStringLiteral("cannot read %1: %2").arg(quoted(input), message);
+}
+
+void readInputs(TvCard &card, const Options &options, Progress &progress)
+{
+    const QStringList &inputs = options.inputs;
+    const TImportOptions import = importOptions(options);
     for (qsizetype i = 0; i < inputs.size(); ++i) {
         const QString &input = inputs.at(i);
-        if (input == u"-") {
-            progress.show(QStringLiteral("Reading standard input (%1 of %2)...").arg(i + 1).arg(inputs.size()));
-            readStandardInput(card);
-            continue;
-        }
-        const QFileInfo info(input);
-        if (!info.exists())
-            throw FileError { QStringLiteral("cannot read %1: no such file").arg(quoted(input)) };
-        if (info.isDir())
-            throw FileError { QStringLiteral("cannot read %1: it is a folder").arg(quoted(input)) };
-        progress.show(QStringLiteral("Reading %1 (%2 of %3)...").arg(info.fileName()).arg(i + 1).arg(inputs.size()));
-        const int before = card.vContacts().Count();
+        TInputReport report;
         try {
-            card.InsertFromFile(input);
+            if (input == u"-") {
+                progress.show(QStringLiteral("Reading standard input (%1 of %2)...").arg(i + 1).arg(inputs.size()));
+                const QByteArray bytes
+                    = Streams::readAll(STDIN_FILENO, Streams::StandardInputLimit, QStringLiteral("standard input"));
+                report = Conversion::readInputBytes(bytes, QStringLiteral("standard input"), import, card);
+            } else {
+                const QFileInfo info(input);
+                if (!info.exists())
+                    throw FileError { QStringLiteral("cannot read %1: no such file").arg(quoted(input)) };
+                if (info.isDir())
+                    throw FileError { QStringLiteral("cannot read %1: it is a folder").arg(quoted(input)) };
+                progress.show(
+                    QStringLiteral("Reading %1 (%2 of %3)...").arg(info.fileName()).arg(i + 1).arg(inputs.size()));
+                report = Conversion::readInput(input, import, card);
+            }
         } catch (const std::bad_alloc &) {
-            throw FileError { QStringLiteral("cannot read %1: not enough memory").arg(quoted(input)) };
+            throw FileError { readFailure(input, QStringLiteral("not enough memory")) };
         } catch (const CardimexError &e) {
-            // The reader's messages name the file; say which one when a message does not.
-            const QString &message = e.message();
-            throw FileError { message.contains(info.fileName())
-                    ? message
-                    : QStringLiteral("cannot read %1: %2").arg(quoted(input), message) };
+            throw FileError { readFailure(input, e.message()) };
         }
-        // A file with no card in it (a CSV named .vcf, an empty file) is not an empty address
-        // book: a table of headers alone would hide the mistake.
-        if (card.vContacts().Count() == before)
-            throw FileError { QStringLiteral("no contact found in %1").arg(quoted(input)) };
+        progress.clear();
+        reportAddressList(input, report);
+        // A file with no contact in it (a CSV named .vcf, an empty file, a list of headers
+        // alone) is not an empty address book: a table of headers alone would hide the
+        // mistake.
+        if (report.contacts == 0)
+            throw FileError { QStringLiteral("no contact found in %1")
+                                  .arg(input == u"-" ? QStringLiteral("standard input") : quoted(input)) };
     }
 }
 
@@ -730,11 +863,19 @@ int run(const std::vector<QByteArray> &arguments)
             options.codePage = CodePage::ansiCodePage();
         CodePage::setAnsiCodePage(options.inputCodePage);
     }
+    if (options.inputLayout || !options.userMapping.isEmpty() || !options.sheet.isEmpty()) {
+        const bool anyList = std::any_of(options.inputs.begin(), options.inputs.end(), [](const QString &input) {
+            return input == u"-" || Conversion::inputKind(input) == TInputKind::AddressList;
+        });
+        if (!anyList)
+            throw UsageError { QStringLiteral(
+                "--input-layout, --map and --sheet apply only to address lists, and every input is a vCard file") };
+    }
     Progress progress(!options.quiet && isatty(STDERR_FILENO));
     // The contacts stay until the process ends: freeing 100,000 of them one item at a
     // time only delays the exit. A static keeps them reachable, so no leak is reported.
     static TvCard *card = new TvCard;
-    readInputs(*card, options.inputs, progress);
+    readInputs(*card, options, progress);
     qsizetype phonesAsWritten = 0;
     if (options.phoneFormat != TPhoneFormat::AsWritten) {
         // Every output alike (every layout, workbooks, vCard TEL): the numbers themselves.

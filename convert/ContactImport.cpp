@@ -178,6 +178,10 @@ const std::vector<HeaderWords> &headerWords()
         { "Nickname|Nick|Spitzname|Rufname|Surnom|Apodo|Soprannome|Apelido|Pseudonim|Псевдоним|Прозвище",
             plain(F::Nickname), Any },
         { "Sort String", plain(F::SortString), Al },
+        { "Gender", plain(F::Gender), Al },
+        { "Phonetic First Name|Given Name Yomi", plain(F::PhoneticFirstName), Go },
+        { "Phonetic Middle Name|Additional Name Yomi", plain(F::PhoneticMiddleName), Go },
+        { "Phonetic Last Name|Family Name Yomi", plain(F::PhoneticLastName), Go },
         // --- Organisation
         { "Company|Organization|Organisation|Organization Name|Firma|Unternehmen|Société|Entreprise|Empresa|"
           "Compañía|Organización|Società|Azienda|Организация|Компания",
@@ -203,12 +207,15 @@ const std::vector<HeaderWords> &headerWords()
             plain(F::Website), Any },
         { "Personal Website", typed(F::Website, ftHome), Ya },
         { "Business Website", typed(F::Website, ftWork), Ya },
+        { "Personal Web Page", typed(F::Website, ftHome), Any },
+        { "Business Web Page", typed(F::Website, ftWork), Any },
         { "Notes|Note|Comments|Comment|Remarks|Notizen|Notiz|Bemerkung|Bemerkungen|Anmerkungen|Kommentar|Remarques|"
           "Notas|Nota|Note|Notatki|Uwagi|Anotações|Заметки|Примечание|Примечания",
             plain(F::Notes), Any },
-        { "Categories|Category|Labels|Group Membership|Groups|Group|Kategorien|Kategorie|Gruppe|Gruppen|"
+        { "Categories|Category|Labels|Groups|Group|Kategorien|Kategorie|Gruppe|Gruppen|"
           "Catégories|Categorías|Categorie|Categorias|Kategorie|Категории",
             plain(F::Categories), Any },
+        { "Group Membership", plain(F::Categories), Go },
         { "Time Zone", plain(F::TimeZone), Al },
         { "Latitude", plain(F::Latitude), Al },
         { "Longitude", plain(F::Longitude), Al },
@@ -317,6 +324,7 @@ const std::vector<HeaderWords> &headerWords()
         // Our own table's and the mail programs' typed address columns.
         { "Home PostCode|Home ZipCode|Home ZIP|Home Post Code", typed(F::AddressPostCode, ftHome), Cx | Tb | Ya },
         { "Work PostCode|Work ZipCode|Work ZIP|Work Post Code", typed(F::AddressPostCode, ftWork), Cx | Tb | Ya },
+        { "Home Town", typed(F::AddressCity, ftHome), Ya },
         { "Home County", typed(F::AddressRegion, ftHome), Tb },
         { "Work County", typed(F::AddressRegion, ftWork), Tb },
         { "Work Street", typed(F::AddressStreet, ftWork), Cx },
@@ -335,18 +343,63 @@ const std::vector<HeaderWords> &headerWords()
         { "Website - Value", plain(F::WebsiteValue), Go },
         { "Custom Field - Label|Custom Field - Type", plain(F::CustomLabel), Go },
         { "Custom Field - Value", plain(F::CustomValue), Go },
+        // --- The all layout's further groups, and Google's IM, events and relations
+        { "Email Custom Label", plain(F::EmailCustomLabel), Al },
+        { "Phone Custom Label", plain(F::PhoneCustomLabel), Al },
+        { "Address Custom Label", plain(F::AddressCustomLabel), Al },
+        { "Website Type", plain(F::WebsiteType), Al },
+        { "Website Preferred", plain(F::WebsitePreferred), Al },
+        { "Website Custom Label", plain(F::WebsiteCustomLabel), Al },
+        { "IM Property", plain(F::ImProperty), Al },
+        { "IM Address", plain(F::ImAddress), Al },
+        { "IM Type", plain(F::ImType), Al },
+        { "IM Preferred", plain(F::ImPreferred), Al },
+        { "IM Custom Label", plain(F::ImCustomLabel), Al },
+        { "IM - Label|IM - Type", plain(F::ImLabel), Go },
+        { "IM - Service", plain(F::ImService), Go },
+        { "IM - Value", plain(F::ImValue), Go },
+        { "Event Property", plain(F::EventProperty), Al },
+        { "Event Date", plain(F::EventDate), Al },
+        { "Event Custom Label", plain(F::EventCustomLabel), Al },
+        { "Event - Label|Event - Type", plain(F::EventLabel), Go },
+        { "Event - Value", plain(F::EventValue), Go },
+        { "Related Property", plain(F::RelatedProperty), Al },
+        { "Related Value", plain(F::RelatedValue), Al },
+        { "Related Type", plain(F::RelatedType), Al },
+        { "Related Custom Label", plain(F::RelatedCustomLabel), Al },
+        { "Relation - Label|Relation - Type", plain(F::RelationLabel), Go },
+        { "Relation - Value", plain(F::RelationValue), Go },
+        // Gmail's first table: a section per kind of contact details ("Section 1 - Email").
+        { "Section - Email", typed(F::Email, ftOther), Go },
+        { "Section - Phone", phone(ftOther), Go },
+        { "Section - Mobile", phone(ftOther, { ptCell }), Go },
+        { "Section - Pager", phone(ftOther, { ptPager }), Go },
+        { "Section - Fax", phone(ftOther, { ptFax }), Go },
+        { "Section - Company", plain(F::Company), Go },
+        { "Section - Title", plain(F::JobTitle), Go },
+        { "Section - Address", plain(F::AddressFormatted), Go },
         // --- Words that only tell the source (their columns are not imported)
-        { "Phonetic First Name|Phonetic Middle Name|Phonetic Last Name|Yomi Name|Given Name Yomi|"
-          "Family Name Yomi|Additional Name Yomi",
-            plain(F::NotImported), Go },
+        { "Yomi Name", plain(F::NotImported), Go },
         { "Connected On", plain(F::NotImported), Li },
         { "Screen Name|Custom 1|Custom 2|Custom 3|Custom 4", plain(F::NotImported), Tb },
         { "Distribution Lists|Messenger ID", plain(F::NotImported), Ya },
-        { "Initials|Keywords|Mileage|Sensitivity|Priority|Private|Billing Information|Directory Server|Location|"
-          "Internet Free Busy|Gender|Hobby|Spouse|Children|Anniversary|Ort|Privat|Initialen|Stichwörter|Jahrestag|"
-          "Geschlecht|Kinder|Partner|Reisekilometer|Vertraulichkeit|Priorität|Verzeichnisserver|"
-          "Internet Frei/Gebucht",
+        // Google's older table has these of Outlook's too.
+        { "Initials|Mileage|Sensitivity|Priority|Billing Information|Directory Server|Location|Hobby",
+            plain(F::NotImported), Ol | Go },
+        { "Gender", plain(F::Gender), Ol | Go },
+        { "Short Name|Maiden Name|Subject", plain(F::NotImported), Go },
+        { "Keywords|Private|Internet Free Busy|Ort|Privat|Initialen|Stichwörter|Reisekilometer|Vertraulichkeit|"
+          "Priorität|Verzeichnisserver|Internet Frei/Gebucht",
             plain(F::NotImported), Ol },
+        // Outlook's people and dates beside the birthday, in English and German.
+        { "Geschlecht", plain(F::Gender), Ol },
+        { "Anniversary", plain(F::Anniversary), Any },
+        { "Jahrestag", plain(F::Anniversary), Ol },
+        { "Spouse|Partner", plain(F::Spouse), Ol },
+        { "Children|Kinder", plain(F::Children), Ol },
+        { "Manager's Name|Name des/r Vorgesetzten", plain(F::Manager), Ol },
+        { "Assistant's Name|Assistent(in)", plain(F::Assistant), Ol },
+        { "Referred By|Empfohlen von", plain(F::ReferredBy), Ol },
     };
     return words;
 }
@@ -439,6 +492,27 @@ const std::vector<Candidate> *lookUp(const QString &header, int *number)
     return &it.value();
 }
 
+// The name and number of a column that holds a property kept as read: "X-ABUID",
+// "X-ABUID 2" in any table, and in the all layout's also a property of the newer
+// versions or the vendors written in capitals ("KIND", "FBURL"). Nothing else.
+std::optional<std::pair<QString, int>> keptProperty(const QString &header, TInputLayout layout)
+{
+    // A name as a card may write it (kcontacts writes "X-messaging/skype-All"), then perhaps
+    // the number of a repeated one.
+    static const QRegularExpression shape(QStringLiteral("^([A-Za-z][^\\s:;=,\"]*?)(?: ([0-9]{1,5}))?$"));
+    const QRegularExpressionMatch m = shape.match(header.trimmed());
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QString name = m.captured(1);
+    const bool vendor = name.startsWith(QLatin1String("X-"), Qt::CaseInsensitive) && name.size() > 2;
+    static const QRegularExpression capitalsOnly(QStringLiteral("^[A-Z][A-Z0-9-]*$"));
+    const bool capitals = layout == TInputLayout::All && capitalsOnly.match(name).hasMatch() && name != u"UID";
+    if (!vendor && !capitals)
+        return std::nullopt;
+    const int number = m.captured(2).isEmpty() ? 1 : m.captured(2).toInt();
+    return std::pair<QString, int> { name, number };
+}
+
 // The source whose own words the header holds most of; at least three are needed.
 TInputLayout detectLayout(const QStringList &header)
 {
@@ -466,7 +540,7 @@ TInputLayout detectLayout(const QStringList &header)
 }
 
 // The columns a layout writes, in order, for a table without a header row.
-QStringList positionalHeader(TInputLayout layout)
+QStringList positionalHeader(TInputLayout layout, qsizetype columnCount)
 {
     QStringList header;
     switch (layout) {
@@ -484,6 +558,10 @@ QStringList positionalHeader(TInputLayout layout)
             "Job Title,Department,Organization,Web Page 1,Web Page 2,Birth Year,Birth Month,Birth Day,Custom 1,"
             "Custom 2,Custom 3,Custom 4,Notes")
                      .split(u',');
+        // Older versions wrote no Screen Name: 36 columns, and the empty one after the
+        // separator that ends each row.
+        if (columnCount <= header.size())
+            header.removeAt(6);
         break;
     case TInputLayout::LinkedIn:
         header = QStringLiteral("First Name,Last Name,URL,Email Address,Company,Position,Connected On").split(u',');
@@ -565,7 +643,9 @@ QString lineLabel(const TTable &table, qsizetype line)
 // A label's type: "Home", "* Work" (Google marks the preferred item with "* ").
 struct Label
 {
+    QString text; // as written, without Google's "* "
     bool known = true; // the text names a type (or there is nothing to keep)
+    bool own = false; // the text is more than the type's name: the item's own label
     bool preferred = false;
     std::optional<TvFieldType> type;
     TvPhoneTypes kinds;
@@ -579,10 +659,19 @@ Label parseLabel(QString text)
         label.preferred = true;
         text = text.mid(2);
     }
+    label.text = text;
+    // The words Google writes for the types; any other text is the item's own label, also
+    // when it names a type ("homeFax", "@work").
+    static const QStringList typeWords { QStringLiteral("Home"), QStringLiteral("Work"), QStringLiteral("Other"),
+        QStringLiteral("Mobile"), QStringLiteral("Pager"), QStringLiteral("Home Fax"), QStringLiteral("Work Fax"),
+        QStringLiteral("Other Fax"), QStringLiteral("Main") };
+    label.own = !text.isEmpty() && !typeWords.contains(text);
     const QString key = NormalizeHeader(text);
     label.known = true;
-    if (key.isEmpty() || key == u"smtp" || key == u"ex" || key == u"internet")
+    if (key.isEmpty() || key == u"smtp" || key == u"ex" || key == u"internet") {
+        label.own = false; // Outlook's address types say nothing of the contact
         return label;
+    }
     static const QStringList homes { QStringLiteral("home"), QStringLiteral("personal"), QStringLiteral("private"),
         QStringLiteral("privat"), QStringLiteral("homefax") };
     static const QStringList works { QStringLiteral("work"), QStringLiteral("business"), QStringLiteral("office"),
@@ -661,9 +750,15 @@ std::optional<QDate> parseDate(const QString &raw, TInputLayout layout, const TF
     return std::nullopt;
 }
 
+bool isZeroDate(const QString &text)
+{
+    static const QRegularExpression zeros(QStringLiteral("^0+([./-]0+)+$"));
+    return zeros.match(text).hasMatch();
+}
+
 struct EmailItem
 {
-    QString address, display;
+    QString address, display, customLabel;
     Label label;
     bool typed = false;
     TvFieldType type = ftOther;
@@ -672,7 +767,7 @@ struct EmailItem
 
 struct PhoneItem
 {
-    QString number, kindsText;
+    QString number, kindsText, customLabel;
     Label label;
     bool hasLabel = false;
     bool typed = false;
@@ -683,7 +778,7 @@ struct PhoneItem
 
 struct AddressItem
 {
-    QString poBox, extended, street, street3, city, region, postCode, country, formatted;
+    QString poBox, extended, street, street3, city, region, postCode, country, formatted, customLabel;
     Label label;
     bool typed = false;
     TvFieldType type = ftOther;
@@ -699,6 +794,31 @@ struct PairItem
 {
     QString label, value, extra;
 };
+
+// An item of the all layout's further groups (websites, IM, events, related people) or
+// of Google's: the fields each fills, by name.
+struct GroupItem
+{
+    QString value, property, type, customLabel, label, service;
+    bool typed = false;
+    TvFieldType fieldType = ftOther;
+    bool preferred = false;
+};
+
+// The type a card gives an item, from the all layout's "Home", "Work" (nothing: none).
+TvFieldType givenType(const QString &text)
+{
+    const QString key = NormalizeHeader(text);
+    return key == u"home" ? ftHome : key == u"work" ? ftWork : ftOther;
+}
+
+// A date value of a table: a whole date, one without a year (--MM-DD), or text.
+TvPartialDate partialDate(const QString &text)
+{
+    const TvPartialDate date(text);
+    const bool isDate = date.Year() > 0 || date.Month() > 0 || date.Day() > 0;
+    return isDate ? date : TvPartialDate(text, true);
+}
 
 QStringList splitLines(const QString &text)
 {
@@ -726,15 +846,22 @@ public:
         std::map<int, EmailItem> emails;
         std::map<int, PhoneItem> phones;
         std::map<int, AddressItem> addresses;
-        std::map<int, PairItem> socials, websites, customs;
+        std::map<int, PairItem> socials, websites, customs, relations;
         QStringList notes, categories, lateNotes;
         QString year, month, day;
+        std::map<int, QString> laterNicknames, laterTitles, laterRoles;
+        std::map<int, std::pair<QString, QStringList>> organizations; // after the first: name, units
+        QStringList firstUnits; // the first organisation's units after its first
+        std::map<int, QStringList> laterNotes;
+        std::map<int, GroupItem> pages, ims, events, related;
+        QList<std::pair<QString, QString>> kept;
         bool any = false;
         const qsizetype count = std::min(row.size(), m_mapping.columnCount());
         for (qsizetype i = 0; i < count; ++i) {
             const TImportColumn &c = m_mapping.column(i);
             const QString value = row.cell(i).trimmed().toString();
-            if (c.field == F::NotImported || value.isEmpty())
+            // Outlook writes "no date" as a date of zeros: "0/0/00", "0.0.00".
+            if (c.field == F::NotImported || value.isEmpty() || (c.field == F::Birthday && isZeroDate(value)))
                 continue;
             any = true;
             m_column = i;
@@ -764,31 +891,140 @@ public:
                 single(&TvContact::NameSuffix, &TvContact::SetNameSuffix, value);
                 break;
             case F::Nickname:
-                single(&TvContact::NickName, &TvContact::SetNickName, value);
+                if (c.group > 1)
+                    laterNicknames[c.group] = value;
+                else
+                    single(&TvContact::NickName, &TvContact::SetNickName, value);
                 break;
             case F::SortString:
                 single(&TvContact::SortString, &TvContact::SetSortString, value);
                 break;
             case F::Company:
-                single(&TvContact::Company, &TvContact::SetCompany, value);
+                if (c.group > 1)
+                    organizations[c.group].first = value;
+                else
+                    single(&TvContact::Company, &TvContact::SetCompany, value);
                 break;
-            case F::Department:
-                single(&TvContact::Department, &TvContact::SetDepartment, value);
+            case F::Department: {
+                // The all layout writes an organisation's units one per line.
+                const QStringList units
+                    = m_mapping.layout() == TInputLayout::All ? splitLines(value) : QStringList { value };
+                if (c.group > 1) {
+                    organizations[c.group].second = units;
+                } else {
+                    single(&TvContact::Department, &TvContact::SetDepartment, units.value(0).trimmed());
+                    firstUnits << units.mid(1);
+                }
                 break;
+            }
             case F::JobTitle:
-                single(&TvContact::JobTitle, &TvContact::SetJobTitle, value);
+                if (c.group > 1)
+                    laterTitles[c.group] = value;
+                else
+                    single(&TvContact::JobTitle, &TvContact::SetJobTitle, value);
                 break;
             case F::Profession:
-                single(&TvContact::Profession, &TvContact::SetProfession, value);
+                if (c.group > 1)
+                    laterRoles[c.group] = value;
+                else
+                    single(&TvContact::Profession, &TvContact::SetProfession, value);
                 break;
-            case F::Website:
-                single(&TvContact::WebsiteURL, &TvContact::SetWebsiteURL, value);
+            case F::Website: {
+                GroupItem &w = pages[group];
+                w.value = value;
+                if (c.typed) {
+                    w.typed = true;
+                    w.fieldType = c.type;
+                }
+                break;
+            }
+            case F::WebsiteType:
+                pages[group].type = value;
+                break;
+            case F::WebsitePreferred:
+                pages[group].preferred = isYes(value);
+                break;
+            case F::WebsiteCustomLabel:
+                pages[group].customLabel = value;
+                break;
+            case F::PhoneticFirstName:
+            case F::PhoneticMiddleName:
+            case F::PhoneticLastName: {
+                static const char *const names[]
+                    = { "X-PHONETIC-FIRST-NAME", "X-PHONETIC-MIDDLE-NAME", "X-PHONETIC-LAST-NAME" };
+                kept.append({ QLatin1String(names[int(c.field) - int(F::PhoneticFirstName)]), value });
+                break;
+            }
+            case F::KeptProperty: {
+                const auto name = keptProperty(m_mapping.headers().value(i), m_mapping.layout());
+                if (name)
+                    kept.append({ name->first, value });
+                break;
+            }
+            case F::EmailCustomLabel:
+                emails[group].customLabel = value;
+                break;
+            case F::PhoneCustomLabel:
+                phones[group].customLabel = value;
+                break;
+            case F::AddressCustomLabel:
+                addresses[group].customLabel = value;
+                break;
+            case F::ImProperty:
+                ims[group].property = value;
+                break;
+            case F::ImAddress:
+            case F::ImValue:
+                ims[group].value = value;
+                break;
+            case F::ImType:
+                ims[group].type = value;
+                break;
+            case F::ImPreferred:
+                ims[group].preferred = isYes(value);
+                break;
+            case F::ImCustomLabel:
+                ims[group].customLabel = value;
+                break;
+            case F::ImLabel:
+                ims[group].label = value;
+                break;
+            case F::ImService:
+                ims[group].service = value;
+                break;
+            case F::EventProperty:
+                events[group].property = value;
+                break;
+            case F::EventDate:
+            case F::EventValue:
+                events[group].value = value;
+                break;
+            case F::EventCustomLabel:
+                events[group].customLabel = value;
+                break;
+            case F::EventLabel:
+                events[group].label = value;
+                break;
+            case F::RelatedProperty:
+                related[group].property = value;
+                break;
+            case F::RelatedValue:
+                related[group].value = value;
+                break;
+            case F::RelatedType:
+                related[group].type = value;
+                break;
+            case F::RelatedCustomLabel:
+                related[group].customLabel = value;
                 break;
             case F::TimeZone:
                 single(&TvContact::TimeZone, &TvContact::SetTimeZone, value);
                 break;
             case F::PhotoUrl:
                 single(&TvContact::PhotoURL, &TvContact::SetPhotoURL, value);
+                // A photo by reference: so the writers write it (PHOTO;VALUE=URI).
+                if (!m_v->PhotoURL().isEmpty())
+                    m_v->SetPhotoEncoding(feExternalURL);
                 break;
             case F::Source:
                 single(&TvContact::Source, &TvContact::SetSource, value);
@@ -799,13 +1035,22 @@ public:
             case F::ProductId:
                 single(&TvContact::ProdID, &TvContact::SetProdID, value);
                 break;
-            case F::Birthday:
-                if (const std::optional<QDate> d = parseDate(value, m_mapping.layout(), m_settings);
-                    d && v.BirthDay() == 0)
+            case F::Birthday: {
+                const std::optional<QDate> d = parseDate(value, m_mapping.layout(), m_settings);
+                static const QRegularExpression noYear(QStringLiteral("^--\\d\\d-?\\d\\d$"));
+                // The all layout writes a birthday with a time or as text as it is, and it and
+                // Google one without a year as --MM-DD.
+                const bool asWritten = !v.BirthDate().isEmpty() ? false
+                    : m_mapping.layout() == TInputLayout::All   ? !d || value.contains(u'T')
+                                                                : !d && noYear.match(value).hasMatch();
+                if (asWritten)
+                    v.SetBirthDate(partialDate(value));
+                else if (d && v.BirthDay() == 0)
                     v.SetBirthDay(DateTime::fromDate(*d));
                 else
                     keepInNote(lateNotes, value, d ? "a second birthday" : "not a date");
                 break;
+            }
             case F::BirthYear:
                 year = value;
                 break;
@@ -816,7 +1061,10 @@ public:
                 day = value;
                 break;
             case F::Notes:
-                notes << splitLines(value);
+                if (c.group > 1)
+                    laterNotes[c.group] = splitLines(value);
+                else
+                    notes << splitLines(value);
                 break;
             case F::Categories:
                 categories << splitCategories(value);
@@ -972,6 +1220,42 @@ public:
             case F::CustomValue:
                 customs[group].value = value;
                 break;
+            case F::RelationLabel:
+                relations[group].label = value;
+                break;
+            case F::RelationValue:
+                relations[group].value = value;
+                break;
+            case F::Spouse:
+            case F::Children:
+            case F::Manager:
+            case F::Assistant:
+            case F::ReferredBy: {
+                // As Google writes them: their relation type in lower case, no label.
+                static const char *const kinds[] = { "Spouse", "Child", "Manager", "Assistant", "Referred by" };
+                PairItem &r = relations[100000 + int(i)];
+                r.label = QLatin1String(kinds[int(c.field) - int(F::Spouse)]);
+                r.value = value;
+                break;
+            }
+            case F::Gender:
+                // The all layout writes GENDER as the card does ("M;he"); the others a word.
+                if (m_mapping.layout() == TInputLayout::All)
+                    single(&TvContact::Gender, &TvContact::SetGender, value);
+                else
+                    setGender(value);
+                break;
+            case F::Anniversary:
+                if (isZeroDate(value))
+                    break;
+                if (const std::optional<QDate> d = parseDate(value, m_mapping.layout(), m_settings)) {
+                    TvEvent *event = v.EventsRef().Add();
+                    event->Property = QStringLiteral("ANNIVERSARY");
+                    event->Date = TvPartialDate(d->toString(Qt::ISODate));
+                } else {
+                    keepInNote(lateNotes, value, "not a date");
+                }
+                break;
             }
         }
         if (!any)
@@ -999,13 +1283,46 @@ public:
             item->User = s.extra;
             item->URI = s.value;
         }
+        for (const auto &entry : pages)
+            addPage(entry.second);
         for (const auto &entry : websites)
             addWebsite(entry.second);
+        for (const auto &entry : laterNicknames)
+            v.AddNickName(entry.second);
+        for (const auto &entry : laterTitles)
+            v.AddJobTitle(entry.second);
+        for (const auto &entry : laterRoles)
+            v.AddProfession(entry.second);
+        m_firstUnits = firstUnits;
+        m_organizations.clear();
+        for (const auto &entry : organizations)
+            m_organizations.append(QStringList { entry.second.first } + entry.second.second);
         for (const auto &entry : customs)
             addCustom(entry.second, lateNotes);
+        addOrganizations();
+        for (const auto &entry : ims)
+            addIm(entry.second);
+        for (const auto &entry : events)
+            addEvent(entry.second);
+        for (const auto &entry : related)
+            addRelated(entry.second);
+        for (const auto &entry : relations)
+            addRelated(entry.second);
+        for (const auto &[name, value] : kept) {
+            TvProperty *property = v.OtherPropertiesRef().Add();
+            property->Header = name;
+            property->Value = value;
+        }
         notes << lateNotes;
+        QList<QStringList> allNotes;
         if (!notes.isEmpty())
-            v.SetNote(notes);
+            allNotes.append(notes);
+        for (const auto &entry : laterNotes)
+            allNotes.append(entry.second);
+        if (allNotes.size() == 1)
+            v.SetNote(allNotes.front());
+        else if (!allNotes.isEmpty())
+            v.SetNotes(allNotes);
         if (!categories.isEmpty())
             v.SetCategories(categories);
         return true;
@@ -1059,8 +1376,9 @@ private:
             parts = value.split(u';');
         for (QString part : parts) {
             part = part.trimmed();
-            // Google's own groups: every contact is in "My Contacts".
-            if (part == u"* myContacts")
+            // Google's own groups: every contact is in "My Contacts" (so named in the
+            // older table).
+            if (part == u"* myContacts" || part == u"* My Contacts")
                 continue;
             if (part.startsWith(QLatin1String("* ")))
                 part = part.mid(2);
@@ -1083,9 +1401,9 @@ private:
             email->EmailAddress = address.trimmed();
             email->EmailType = e.label.type.value_or(e.typed ? e.type : ftOther);
             email->Preferred = e.preferred || e.label.preferred;
+            // A label that names no type is the item's own (Google's custom labels).
+            email->SetLabel(e.label.own ? e.label.text : e.customLabel);
         }
-        if (!e.label.known)
-            warn(QStringLiteral("the label of %1 is not kept").arg(e.address));
         // Outlook's display name: "Name (address)", or the address itself.
         if (!e.display.isEmpty() && e.display != e.address) {
             const QString suffix = QStringLiteral(" (") + e.address + u')';
@@ -1117,6 +1435,7 @@ private:
         phone->FieldType = p.typed ? p.type : ftOther;
         phone->PhoneType = p.kinds;
         phone->Preferred = p.preferred || p.label.preferred;
+        phone->SetLabel(p.hasLabel && p.label.own ? p.label.text : p.customLabel);
         if (p.hasLabel) {
             if (p.label.type)
                 phone->FieldType = *p.label.type;
@@ -1124,8 +1443,6 @@ private:
                 if (p.label.kinds.contains(TvPhoneType(k)))
                     phone->PhoneType.include(TvPhoneType(k));
             }
-            if (!p.label.known && first)
-                warn(QStringLiteral("the label of %1 is not kept").arg(p.number));
         }
         if (!p.kindsText.isEmpty()) {
             static const char *const names[] = { "text", "voice", "fax", "cell", "video", "pager", "textphone" };
@@ -1161,14 +1478,17 @@ private:
         address->Country = a.country;
         address->AddressType = a.label.type.value_or(a.typed ? a.type : ftOther);
         address->Preferred = a.preferred || a.label.preferred;
-        if (!a.label.known)
-            warn(QStringLiteral("the label of an address is not kept"));
+        address->SetLabel(a.label.own ? a.label.text : a.customLabel);
         if (a.formatted.isEmpty())
             return;
+        // An address written only as text (a list's "Address" column, Gmail's section
+        // address) is its street: a phone shows an address's parts, not its label.
+        const QString formatted = QString(a.formatted).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        if (!a.hasParts() && m_mapping.layout() != TInputLayout::All)
+            address->Street = formatted;
         // The envelope form is kept unless it is what the parts give anyway (Google
         // writes both); our all table keeps the label as given.
-        if (m_mapping.layout() == TInputLayout::All || !a.hasParts()
-            || FormattedAddress(*address) != QString(a.formatted).replace(QLatin1String("\r\n"), QLatin1String("\n")))
+        if (m_mapping.layout() == TInputLayout::All || FormattedAddress(*address) != formatted)
             address->MailingLabel = splitLines(a.formatted);
     }
 
@@ -1180,14 +1500,18 @@ private:
             QStringLiteral("work"), QStringLiteral("other"), QStringLiteral("blog"), QStringLiteral("profile"),
             QStringLiteral("ftp") };
         QString label = w.label;
-        if (label.startsWith(QLatin1String("* ")))
+        const bool preferred = label.startsWith(QLatin1String("* "));
+        if (preferred)
             label = label.mid(2);
-        if (pages.contains(NormalizeHeader(label)) && m_v->WebsiteURL().isEmpty()) {
-            m_v->SetWebsiteURL(w.value);
-            return;
-        }
-        if (label.isEmpty()) {
-            warn(QStringLiteral("the website %1 is not kept (the contact has one already)").arg(w.value));
+        const QString key = NormalizeHeader(label);
+        if (pages.contains(key)) {
+            // A web page: home and work are the URL's type; a blog, a profile, "Other" ...
+            // its label, as written.
+            TvWebsite *website = addUrl(w.value, key == u"home" ? ftHome : key == u"work" ? ftWork : ftOther);
+            if (website)
+                website->Preferred = preferred;
+            if (website && key != u"home" && key != u"work" && !label.isEmpty())
+                website->SetLabel(label);
             return;
         }
         // A website labelled with a service is a profile there.
@@ -1196,14 +1520,174 @@ private:
         item->URI = w.value;
     }
 
+    // A website of the all layout's or a plain "Website" column.
+    void addPage(const GroupItem &w)
+    {
+        if (w.value.isEmpty())
+            return;
+        // The all layout's URLs are the card's, each one; a list's the same one twice once.
+        const TvFieldType type = w.typed ? w.fieldType : givenType(w.type);
+        TvWebsite *website = m_mapping.layout() == TInputLayout::All ? m_v->AddWebsite(w.value) : addUrl(w.value, type);
+        if (!website)
+            return;
+        website->WebsiteType = type;
+        website->Preferred = w.preferred;
+        website->SetLabel(w.customLabel);
+    }
+
+    // The first organisation's further units and the further organisations, once the
+    // first is known (its columns, or Google's custom fields).
+    void addOrganizations()
+    {
+        if (m_firstUnits.isEmpty() && m_organizations.isEmpty())
+            return;
+        QList<QStringList> organizations = m_v->Organizations();
+        if (organizations.isEmpty())
+            organizations.append(QStringList { QString() });
+        if (!m_firstUnits.isEmpty()) {
+            if (organizations[0].size() < 2)
+                organizations[0].append(QString());
+            organizations[0] << m_firstUnits;
+        }
+        organizations << m_organizations;
+        m_v->SetOrganizations(organizations);
+    }
+
+    void addIm(const GroupItem &x)
+    {
+        if (x.value.isEmpty())
+            return;
+        TvImpp *im = m_v->ImppsRef().Add();
+        if (!x.property.isEmpty()) {
+            // The all layout's: the property and its value as the card wrote them.
+            im->Property = x.property;
+            im->Address = x.value;
+            im->ImppType = givenType(x.type);
+            im->Preferred = x.preferred;
+            im->SetLabel(x.customLabel);
+            return;
+        }
+        // Google's: a service and a handle.
+        im->Property = QStringLiteral("IMPP");
+        im->Address = ImppAddress(x.service, x.value);
+        const Label label = parseLabel(x.label);
+        im->Preferred = label.preferred;
+        if (label.type && label.kinds.isEmpty() && NormalizeHeader(x.label) != u"other")
+            im->ImppType = *label.type;
+        else if (!x.label.isEmpty())
+            im->SetLabel(x.label.startsWith(QLatin1String("* ")) ? x.label.mid(2) : x.label);
+    }
+
+    void addEvent(const GroupItem &x)
+    {
+        if (x.value.isEmpty())
+            return;
+        TvEvent *event = m_v->EventsRef().Add();
+        event->Date = partialDate(x.value);
+        if (!x.property.isEmpty()) {
+            event->Property = x.property;
+            event->SetLabel(x.customLabel);
+            return;
+        }
+        // Google's: its label names the event; an anniversary is the card's own.
+        const QString key = NormalizeHeader(x.label);
+        if (key == u"anniversary") {
+            event->Property = QStringLiteral("ANNIVERSARY");
+        } else {
+            event->Property = QStringLiteral("X-ABDATE");
+            if (key != u"other")
+                event->SetLabel(x.label);
+        }
+    }
+
+    // A related person of the all layout's: its property, type and label as the card
+    // wrote them.
+    void addRelated(const GroupItem &x)
+    {
+        if (x.value.isEmpty())
+            return;
+        TvRelated *r = m_v->RelatedRef().Add();
+        r->Value = x.value;
+        r->Property = x.property.isEmpty() ? QStringLiteral("RELATED") : x.property;
+        r->RelationType = x.type;
+        r->SetLabel(x.customLabel);
+    }
+
+    // Outlook's gender in its words ("Male", "Weiblich"); "Unspecified" says nothing, and
+    // any other word is the gender's identity text (GENDER:;word).
+    void setGender(const QString &value)
+    {
+        const QString key = NormalizeHeader(value);
+        static const QStringList males { QStringLiteral("male"), QStringLiteral("m"), QStringLiteral("mannlich") };
+        static const QStringList females { QStringLiteral("female"), QStringLiteral("f"), QStringLiteral("weiblich") };
+        static const QStringList none { QStringLiteral("unspecified"), QStringLiteral("keineangabe") };
+        if (none.contains(key))
+            return;
+        const QString gender = males.contains(key) ? QStringLiteral("M")
+            : females.contains(key)                ? QStringLiteral("F")
+                                                   : u';' + value;
+        if (m_v->Gender().isEmpty())
+            m_v->SetGender(gender);
+        else if (m_v->Gender() != gender)
+            notKept(value, "the contact has one already");
+    }
+
+    // A related person by name: RELATED;TYPE=spouse;VALUE=text (a name, not a URI); the
+    // label in lower case is the relation ("Spouse", "Mother", "Referred by").
+    void addRelated(const PairItem &r)
+    {
+        if (r.value.isEmpty())
+            return;
+        TvRelated *related = m_v->RelatedRef().Add();
+        related->Property = QStringLiteral("RELATED");
+        related->Value = r.value;
+        QString label = r.label.trimmed();
+        if (label.startsWith(QLatin1String("* ")))
+            label = label.mid(2);
+        related->RelationType = label.toLower();
+        related->SetParameters({ TvParameter { QStringLiteral("VALUE"), QStringLiteral("text") } });
+        // A label in other letters than Google's own ("Spouse") is kept as written too.
+        if (!label.isEmpty() && label != label.left(1).toUpper() + label.mid(1).toLower())
+            related->SetLabel(label);
+    }
+
+    // Every URL is kept, in the order read; the same one twice with the same type once.
+    TvWebsite *addUrl(const QString &url, TvFieldType type)
+    {
+        for (const TvWebsite *w : m_v->Websites()) {
+            if (w->URL == url && w->WebsiteType == type)
+                return nullptr;
+        }
+        TvWebsite *website = m_v->AddWebsite(url);
+        website->WebsiteType = type;
+        return website;
+    }
+
     void addCustom(const PairItem &x, QStringList &notes)
     {
         if (x.value.isEmpty())
             return;
         const QString key = NormalizeHeader(x.label);
-        if (key == u"role" && m_v->Profession().isEmpty())
-            m_v->SetProfession(x.value);
-        else if (key == u"sortstring" && m_v->SortString().isEmpty())
+        if (key == u"role")
+            m_v->AddProfession(x.value);
+        else if (key == u"nickname")
+            m_v->AddNickName(x.value);
+        else if (key == u"jobtitle")
+            m_v->AddJobTitle(x.value);
+        else if (key == u"department")
+            m_firstUnits << x.value;
+        else if (key == u"organization")
+            m_organizations << splitLines(x.value);
+        else if (key == u"gender" && m_v->Gender().isEmpty())
+            m_v->SetGender(x.value);
+        else if (key == u"birthday" && m_v->BirthDate().isEmpty())
+            m_v->SetBirthDate(TvPartialDate(x.value, true));
+        else if (const auto kept = keptProperty(x.label, TInputLayout::All); kept && kept->second == 1) {
+            // A property the card kept as read, under its name.
+            TvProperty *property = m_v->OtherPropertiesRef().Add();
+            property->Header = kept->first;
+            property->Value = x.value;
+        } else if (key == u"sortstring" && m_v->SortString().isEmpty())
             m_v->SetSortString(x.value);
         else if (key == u"timezone" && m_v->TimeZone().isEmpty())
             m_v->SetTimeZone(x.value);
@@ -1228,6 +1712,8 @@ private:
         }
     }
 
+    QStringList m_firstUnits; // the first organisation's units after its first
+    QList<QStringList> m_organizations; // the organisations after the first
     const TTable &m_table;
     const TImportMapping &m_mapping;
     const TFormatSettings &m_settings;
@@ -1287,12 +1773,18 @@ TImportMapping TImportMapping::fromHeader(
     TImportMapping mapping;
     mapping.m_headers = header;
     if (header.isEmpty() && layout)
-        mapping.m_headers = positionalHeader(*layout);
+        mapping.m_headers = positionalHeader(*layout, columnCount);
     while (mapping.m_headers.size() < columnCount)
         mapping.m_headers.append(QString());
     mapping.m_layout = layout ? *layout : detectLayout(mapping.m_headers);
     mapping.m_columns.resize(size_t(std::max<qsizetype>(columnCount, 0)));
     for (qsizetype i = 0; i < columnCount; ++i) {
+        if (const auto kept = keptProperty(mapping.m_headers.at(i), mapping.m_layout)) {
+            TImportColumn column = plain(F::KeptProperty);
+            column.group = kept->second;
+            mapping.m_columns[size_t(i)] = column;
+            continue;
+        }
         int number = 0;
         const std::vector<Candidate> *list = lookUp(mapping.m_headers.at(i), &number);
         if (!list)
@@ -1377,8 +1869,13 @@ QString TImportMapping::nameOf(const TImportColumn &column)
     return column.field == F::NotImported ? QStringLiteral("none") : QString();
 }
 
-TImportOutcome importContacts(
-    const TTable &table, const TImportMapping &mapping, TvCard &card, const TFormatSettings &settings)
+namespace {
+
+// The contacts of the table's rows; with releasing (the table itself, owned by the
+// caller) each row's text goes once its contact is made, so that the table and the
+// contacts are not held whole at the same time.
+TImportOutcome importRows(const TTable &table, const TImportMapping &mapping, TvCard &card,
+    const TFormatSettings &settings, TTable *releasing)
 {
     TImportOutcome outcome;
     // The columns left out that hold a value.
@@ -1405,13 +1902,106 @@ TImportOutcome importContacts(
         }
         card.vContacts().Add()->Assign(contact.get());
         outcome.lines.push_back(row.line);
+        if (releasing) {
+            const qsizetype line = row.line;
+            releasing->rows[r] = TTableRow();
+            releasing->rows[r].line = line;
+        }
     }
     return outcome;
 }
 
+} // namespace
+
+TImportOutcome importContacts(
+    const TTable &table, const TImportMapping &mapping, TvCard &card, const TFormatSettings &settings)
+{
+    return importRows(table, mapping, card, settings, nullptr);
+}
+
+namespace {
+
+// How many of a row's cells are header words.
+int headerWordCount(const TTableRow &row)
+{
+    int count = 0;
+    for (qsizetype i = 0; i < row.size(); ++i) {
+        int number = 0;
+        if (lookUp(row.cell(i).toString(), &number))
+            ++count;
+    }
+    return count;
+}
+
+// A header row: three header words at least, and they are most of its cells (a row of
+// data may hold a word or two such as "Home" or "Mobile").
+bool looksLikeHeader(const TTableRow &row)
+{
+    qsizetype filled = 0;
+    for (qsizetype i = 0; i < row.size(); ++i)
+        filled += row.cell(i).trimmed().isEmpty() ? 0 : 1;
+    const int words = headerWordCount(row);
+    return words >= 3 && 2 * words >= filled;
+}
+
+// A note above the header row (LinkedIn's Connections.csv opens with "Notes:" and a
+// sentence about missing e-mail addresses): when one of the first ten rows looks like a
+// header and the first row names no two columns, the rows above it are dropped and the
+// user is told.
+void skipTextAboveHeader(TTable &table, const TImportOptions &options, std::vector<TTableWarning> &warnings)
+{
+    if (options.table.header == TTableHeader::Absent || table.rows.size() < 2)
+        return;
+    const int first = headerWordCount(table.rows.front());
+    if (first >= 2)
+        return;
+    const size_t limit = std::min<size_t>(table.rows.size(), 10);
+    size_t k = 1;
+    while (k < limit && !looksLikeHeader(table.rows[k]))
+        ++k;
+    if (k == limit)
+        return;
+    const qsizetype headerLine = table.rows[k].line;
+    const qsizetype width = table.rows[k].size();
+    warnings.push_back(TTableWarning { 1,
+        QStringLiteral("%1, lines 1-%2: the text above the header row is not read as contacts")
+            .arg(table.sourceName)
+            .arg(headerLine - 1) });
+    table.rows.erase(table.rows.begin(), table.rows.begin() + qsizetype(k));
+    table.hasHeader = true;
+    // The reader compared each row's width with the note's: those warnings are void for
+    // the rows as wide as the header.
+    std::vector<TTableWarning> kept;
+    for (const TTableWarning &w : table.warnings) {
+        if (w.line < headerLine)
+            continue;
+        const auto row
+            = std::find_if(table.rows.begin(), table.rows.end(), [&](const TTableRow &r) { return r.line == w.line; });
+        if (row != table.rows.end() && row->size() == width
+            && w.message.contains(QLatin1String("where the first row has")))
+            continue;
+        kept.push_back(w);
+    }
+    table.warnings = std::move(kept);
+}
+
+} // namespace
+
 TImportResult importTable(TTable table, const TImportOptions &options, TvCard &card)
 {
     TImportResult result;
+    std::vector<TTableWarning> aboveHeader;
+    skipTextAboveHeader(table, options, aboveHeader);
+    // The reader judges a header by its shape only: above rows of text alike ("First
+    // Name,Last Name" over "Ann,One") it sees none. A first row of header words is one.
+    if (!table.hasHeader && table.headerDetected && !table.rows.empty()) {
+        const TTableRow &first = table.rows.front();
+        qsizetype filled = 0;
+        for (qsizetype i = 0; i < first.size(); ++i)
+            filled += first.cell(i).trimmed().isEmpty() ? 0 : 1;
+        const int words = headerWordCount(first);
+        table.hasHeader = words > 0 && 2 * words >= filled;
+    }
     const TTableRow *header = table.header();
     result.mapping
         = TImportMapping::fromHeader(header ? header->cells() : QStringList(), table.columnCount, options.layout);
@@ -1422,17 +2012,29 @@ TImportResult importTable(TTable table, const TImportOptions &options, TvCard &c
             throw EImportError(table.sourceName + QStringLiteral(": ") + e.message());
         }
     }
-    bool anyImported = false;
-    for (qsizetype i = 0; i < result.mapping.columnCount(); ++i)
-        anyImported = anyImported || result.mapping.column(i).field != F::NotImported;
-    if (!anyImported)
+    auto anyImported = [&result] {
+        for (qsizetype i = 0; i < result.mapping.columnCount(); ++i) {
+            if (result.mapping.column(i).field != F::NotImported)
+                return true;
+        }
+        return false;
+    };
+    // A first row taken for a header that names nothing, in a list whose layout is given:
+    // it was the first contact ("Jane Roe,Jane,Roe" looks like a header row).
+    if (!anyImported() && options.layout && table.hasHeader && table.headerDetected && options.userMapping.isEmpty()) {
+        table.hasHeader = false;
+        result.mapping = TImportMapping::fromHeader(QStringList(), table.columnCount, options.layout);
+    }
+    if (!anyImported())
         throw EImportError(QStringLiteral("%1: no column is recognised as a contact field; name the columns with "
                                           "--map \"Header=field,...\" or give --input-layout")
                                .arg(table.sourceName));
-    TImportOutcome outcome = importContacts(table, result.mapping, card, options.settings);
+    TImportOutcome outcome
+        = importRows(table, result.mapping, card, options.settings, options.keepRows ? nullptr : &table);
     result.lines = std::move(outcome.lines);
     result.leftOut = std::move(outcome.leftOut);
-    result.warnings = table.warnings;
+    result.warnings = std::move(aboveHeader);
+    result.warnings.insert(result.warnings.end(), table.warnings.begin(), table.warnings.end());
     result.warnings.insert(result.warnings.end(), outcome.warnings.begin(), outcome.warnings.end());
     result.table = std::move(table);
     return result;

@@ -103,6 +103,44 @@ enum class TImportField : uint8_t {
     WebsiteValue,
     CustomLabel, // Google's custom fields
     CustomValue,
+    RelationLabel, // Google's related people: "Spouse", "Child", ...
+    RelationValue,
+    // Outlook's: a name per column
+    Spouse,
+    Children,
+    Manager,
+    Assistant,
+    ReferredBy,
+    Gender, // "Male", "Female"; "Unspecified" is none (the all layout's: as written)
+    Anniversary,
+    // The further fields of the all layout (and Google's groups for them).
+    PhoneticFirstName, // kept as X-PHONETIC-FIRST-NAME
+    PhoneticMiddleName,
+    PhoneticLastName,
+    EmailCustomLabel, // an item's own label (X-ABLabel)
+    PhoneCustomLabel,
+    AddressCustomLabel,
+    WebsiteType,
+    WebsitePreferred,
+    WebsiteCustomLabel,
+    ImProperty, // "IMPP", "X-SKYPE"
+    ImAddress, // the value as the card writes it
+    ImType,
+    ImPreferred,
+    ImCustomLabel,
+    ImLabel, // Google's: the label, the service and the handle
+    ImService,
+    ImValue,
+    EventProperty, // "ANNIVERSARY", "X-ABDATE"
+    EventDate,
+    EventCustomLabel,
+    EventLabel, // Google's
+    EventValue,
+    RelatedProperty, // "RELATED", "X-ABRELATEDNAMES"
+    RelatedValue,
+    RelatedType,
+    RelatedCustomLabel,
+    KeptProperty, // a property kept as read, named by the column's header ("X-ABUID 2")
 };
 
 // One column's place in the contact: the field, the type the header gives (a "Work Phone"
@@ -166,7 +204,7 @@ struct TImportOutcome
     // The headers (or "Column N") of the columns left out that hold a value.
     QStringList leftOut;
     // Values of imported columns that could not be kept (a birthday that is no date is
-    // kept in the note; a second website finds no field): each names the line.
+    // kept in the note; a second company finds no field): each names the line.
     std::vector<TTableWarning> warnings;
 };
 
@@ -181,11 +219,14 @@ struct TImportOptions
     std::optional<TInputLayout> layout; // --input-layout
     QString userMapping; // --map
     TFormatSettings settings = RegionalSettings::current();
+    // Whether TImportResult::table keeps the rows' text; without it each row's text goes
+    // once its contact is made (the converter, which needs only the contacts).
+    bool keepRows = true;
 };
 
 struct TImportResult
 {
-    TTable table; // the rows as read (the source view shows a contact's row)
+    TTable table; // the rows as read (the source view shows a contact's row); see keepRows
     TImportMapping mapping; // the mapping used
     std::vector<qsizetype> lines; // per contact appended, its row's line
     QStringList leftOut;

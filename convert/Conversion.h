@@ -82,7 +82,15 @@ QStringList tableLines(const QList<const TvContact *> &contacts, const TTableCol
 // string per line: the clipboard's text, and the CSV file's before it is encoded.
 QString tableText(const QList<const TvContact *> &contacts, const TTableColumns &columns, QChar separator,
     const TFormatSettings &settings = RegionalSettings::current(), bool guardFormulas = true);
-// The CSV file in the options' encoding, counting the contacts whose cells hold a
+// The CSV file in the options' encoding written into device a batch of lines at a time,
+// the lines made on the worker pool ahead of the write, so that neither the table's text
+// nor its bytes are ever whole in memory; returns the count of contacts whose cells hold
+// a character that a legacy code page lacks (written as its replacement character).
+// Throws CardimexError with the device's message when a write fails.
+qsizetype writeCsv(QIODevice &device, const QList<const TvContact *> &contacts, const TTableColumns &columns,
+    const TCsvOptions &options, const TFormatSettings &settings = RegionalSettings::current(),
+    const ProgressCallback &progress = ProgressCallback());
+// The same CSV file in memory, counting the contacts whose cells hold a
 // character that a legacy code page lacks (written as its replacement character).
 TCsvFile csvFile(const QList<const TvContact *> &contacts, const TTableColumns &columns, const TCsvOptions &options,
     const TFormatSettings &settings = RegionalSettings::current());

@@ -3,11 +3,12 @@
 #include "ConversionRequest.h"
 
 #include "ExcelFile.h"
+#include "InputFile.h"
 #include "OutputFile.h"
+#include "vCardTextEncoding.h"
 #include "vCardWriter.h"
 
 #include <QBuffer>
-#include <QDir>
 #include <QFileInfo>
 
 #include <functional>
@@ -63,32 +64,98 @@ void writeCards(QIODevice &device, const QList<const TvContact *> &contacts, std
     writeBytes(device, chunk);
 }
 
-// The cause alone of a writer's failure: the zip and workbook writers name the device
-// they write ("Cannot write to \"a.xlsx\": ..."), which the caller names already.
-QString causeOf(const QString &message, const QString &target)
+// A writer's failure as the clause that follows the file's name: the writers give the
+// cause alone ("No space left on device"), whose capital and full stop go.
+QString causeClause(QString cause)
 {
-    if (target.isEmpty())
-        return message;
-    const QString quoted = u'"' + QDir::toNativeSeparators(target) + u'"';
-    for (const QString &lead : { QStringLiteral("Cannot write to %1: "), QStringLiteral("Cannot write %1: "),
-             QStringLiteral("Cannot write file %1. "), QStringLiteral("Cannot write %1. ") }) {
-        const QString prefix = lead.arg(quoted);
-        if (message.startsWith(prefix)) {
-            QString cause = message.mid(prefix.size());
-            // A sentence's capital goes with the lead: the cause follows a colon.
-            if (cause.size() > 1 && cause.at(0).isUpper() && cause.at(1).isLower())
-                cause[0] = cause.at(0).toLower();
-            if (cause.endsWith(u'.'))
-                cause.chop(1);
-            return cause;
-        }
+    if (cause.size() > 1 && cause.at(0).isUpper() && cause.at(1).isLower())
+        cause[0] = cause.at(0).toLower();
+    if (cause.endsWith(u'.'))
+        cause.chop(1);
+    return cause;
+}
+
+bool hasVCardName(const QString &name)
+{
+    const QString suffix = QFileInfo(name).suffix();
+    for (const char *vCardSuffix : { "vcf", "vcr", "vcard" }) {
+        if (suffix.compare(QLatin1String(vCardSuffix), Qt::CaseInsensitive) == 0)
+            return true;
     }
-    return message;
+    return false;
+}
+
+// The bytes the kind of a file is told by: enough for a byte-order mark, white space and
+// BEGIN:VCARD in UTF-16, and for the signatures of the workbooks.
+constexpr qint64 SniffSize = 4096;
+
+TInputReport importedReport(TImportResult &&result)
+{
+    TInputReport report;
+    report.kind = TInputKind::AddressList;
+    report.contacts = qsizetype(result.lines.size());
+    report.mapping = std::move(result.mapping);
+    report.lines = std::move(result.lines);
+    report.leftOut = std::move(result.leftOut);
+    report.warnings = std::move(result.warnings);
+    return report;
 }
 
 } // namespace
 
 namespace Conversion {
+
+TInputKind inputKindOfBytes(const QByteArray &bytes, const QString &name)
+{
+    if (!name.isEmpty() && hasVCardName(name))
+        return TInputKind::VCard;
+    const QByteArray start = bytes.left(SniffSize);
+    if (detectTableFormat(start) != TTableFormat::DelimitedText)
+        return TInputKind::AddressList;
+    const QString text = DecodeVCardFileText(start).trimmed();
+    return text.startsWith(QLatin1String("BEGIN:VCARD"), Qt::CaseInsensitive) ? TInputKind::VCard
+                                                                              : TInputKind::AddressList;
+}
+
+TInputKind inputKind(const QString &path)
+{
+    if (hasVCardName(path))
+        return TInputKind::VCard;
+    QFile file(path);
+    // A file that cannot be opened goes to the vCard reader, whose message says why, as
+    // before address lists were read.
+    if (!InputFile::openRegular(file).isEmpty())
+        return TInputKind::VCard;
+    return inputKindOfBytes(file.read(SniffSize));
+}
+
+QStringList addressListPatterns()
+{
+    return { QStringLiteral("*.csv"), QStringLiteral("*.tsv"), QStringLiteral("*.txt"), QStringLiteral("*.xlsx"),
+        QStringLiteral("*.ods"), QStringLiteral("*.xls") };
+}
+
+TInputReport readInput(const QString &path, const TImportOptions &options, TvCard &card)
+{
+    if (inputKind(path) == TInputKind::AddressList)
+        return importedReport(importFile(path, options, card));
+    TInputReport report;
+    const qsizetype before = card.vContacts().Count();
+    card.InsertFromFile(path);
+    report.contacts = card.vContacts().Count() - before;
+    return report;
+}
+
+TInputReport readInputBytes(const QByteArray &bytes, const QString &name, const TImportOptions &options, TvCard &card)
+{
+    if (inputKindOfBytes(bytes) == TInputKind::AddressList)
+        return importedReport(importTable(readTable(bytes, name, options.table), options, card));
+    TInputReport report;
+    const qsizetype before = card.vContacts().Count();
+    card.InsertFromBytes(bytes, name);
+    report.contacts = card.vContacts().Count() - before;
+    return report;
+}
 
 QChar layoutSeparator(TLayout layout, const TFormatSettings &settings)
 {
@@ -204,12 +271,9 @@ TConversionResult run(
             return result;
         case TOutputFormat::Csv:
         case TOutputFormat::Text: {
-            TCsvFile file = csvFile(contacts, columns, csvOptions(request, settings), settings);
-            result.lossyContacts = file.lossyContacts;
-            bytes = std::move(file.bytes);
-            if (progress)
-                progress(contacts.size(), contacts.size());
-            write = [&bytes](QIODevice &device) { writeBytes(device, bytes); };
+            write = [&, options = csvOptions(request, settings)](QIODevice &device) {
+                result.lossyContacts = writeCsv(device, contacts, columns, options, settings, progress);
+            };
             break;
         }
         case TOutputFormat::Xlsx:
@@ -247,7 +311,7 @@ TConversionResult run(
     } catch (const std::bad_alloc &) {
         throw EConversionError(QStringLiteral("not enough memory"));
     } catch (const CardimexError &e) {
-        throw EConversionError(causeOf(e.message(), request.target));
+        throw EConversionError(causeClause(e.message()));
     }
     return result;
 }

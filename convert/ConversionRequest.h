@@ -6,6 +6,7 @@
 #pragma once
 
 #include "ColumnModel.h"
+#include "ContactImport.h"
 #include "Conversion.h"
 #include "Layout.h"
 #include "RegionalSettings.h"
@@ -16,6 +17,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 // What a conversion makes: a CSV file, tab-separated text (.txt), a workbook, a vCard
 // file, or the table as text for the clipboard.
@@ -46,7 +48,44 @@ struct TConversionResult
     QString text; // the clipboard's text
 };
 
+// What an input file holds: vCards, or an address list (CSV, tab-separated text, XLSX,
+// OpenDocument or XLS) whose columns become contacts (ContactImport.h).
+enum class TInputKind : uint8_t { VCard, AddressList };
+
+// What reading one input gave.
+struct TInputReport
+{
+    TInputKind kind = TInputKind::VCard;
+    qsizetype contacts = 0; // the contacts appended
+    // An address list: the mapping used, per contact appended its row's line, the
+    // columns left out that hold a value, and what could not be kept (each names the
+    // file and the line).
+    TImportMapping mapping;
+    std::vector<qsizetype> lines;
+    QStringList leftOut;
+    std::vector<TTableWarning> warnings;
+};
+
 namespace Conversion {
+
+// The kind of an input by its name and content: a name ending in .vcf, .vcr or .vcard is
+// a vCard file (its reader says what is wrong with it); any other is one when its text
+// begins with BEGIN:VCARD (in UTF-8, UTF-16 or an 8-bit code page), and otherwise an
+// address list: a workbook's archive or compound file, or delimited text.
+TInputKind inputKind(const QString &path);
+TInputKind inputKindOfBytes(const QByteArray &bytes, const QString &name = QString());
+// The names of the address lists the window and the converter open without looking
+// inside: "*.csv", "*.tsv", "*.txt", "*.xlsx", "*.ods", "*.xls".
+QStringList addressListPatterns();
+
+// Reads one input and appends its contacts to card: a vCard file through the vCard
+// reader, an address list through importFile (options: the table's reading, the input
+// layout and the user's mapping; unused for vCards). Throws the readers' errors
+// (EvCardError, ETableError, EImportError) with messages naming the file. A file that
+// holds no contact is not an error here: the report says so (contacts 0).
+TInputReport readInput(const QString &path, const TImportOptions &options, TvCard &card);
+// The same for bytes already read (standard input); name names them in messages.
+TInputReport readInputBytes(const QByteArray &bytes, const QString &name, const TImportOptions &options, TvCard &card);
 
 // The most rows an XLS sheet holds after its header row.
 constexpr qsizetype XlsContactLimit = 65535;

@@ -3,16 +3,18 @@
 //
 // The Google header set is the one Google Contacts writes when it exports "Google CSV"
 // (names, "Organization ...", numbered "E-mail N - Label/Value", "Phone N - ...",
-// "Address N - ..." and "Website N - ..." groups); it was taken from Google's current
-// export, no public page lists it in full. The Outlook header set and order are those of
-// Outlook's CSV export, as listed field by field in "Outlook Contact Fields"
-// (https://www.spstechnical.com/outlook_contacts_schema.htm).
+// "Address N - ...", then "Relation N - ...", "Website N - ...", "Event N - ...",
+// "IM N - Label/Service/Value" and "Custom Field N - ..." groups, each only as the data
+// needs); it was taken from Google's current export, no public page lists it in full.
+// The Outlook header set and order are those of Outlook's CSV export, as listed field by
+// field in "Outlook Contact Fields" (https://www.spstechnical.com/outlook_contacts_schema.htm).
 #include "Layout.h"
 
 #include "vCard.h"
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 
 #include <algorithm>
 #include <array>
@@ -36,6 +38,11 @@ enum class TTableColumns::Value : uint8_t {
     Profession,
     BirthdayIso,
     BirthdayOutlook,
+    BirthdayAll, // as written: also without a year, with a time, as text
+    BirthdayGoogle, // yyyy-MM-dd, or --MM-DD without a year
+    Gender,
+    Phonetic, // Google's phonetic names (group: first, middle, last)
+    Units, // the first organisation's units, one per line
     Website,
     Notes,
     CategoriesGoogle,
@@ -75,8 +82,67 @@ enum class TTableColumns::Value : uint8_t {
     OutlookPostalCode,
     OutlookCountry,
     OutlookPOBox,
+    OutlookAnniversary, // m/d/yyyy, as its birthday
+    OutlookPerson, // group: the person's slot (spouse, manager, assistant)
+    OutlookGender,
     ItemField, // a field of a repeated item (column.field, group: the item)
+    KeptProperty, // a property kept as read (column.name, group: which of that name)
     Empty, // a column the contact model has nothing for
+};
+
+// The contact a row is made of, and the values that several cells of the row read, each
+// made on its first read (the list of notes, or Google's custom fields, would otherwise
+// be made again for every cell).
+class TLayoutRow
+{
+public:
+    explicit TLayoutRow(const TvContact &contact)
+        : v(contact)
+        , repeats(contact.hasMoreFields())
+    { }
+
+    const TvContact &v;
+    // Whether the contact may repeat a field or hold the newer kinds (IM, events...): the
+    // block they live in exists. Most contacts have none, and their rows need no lists.
+    const bool repeats;
+    const QList<QStringList> &notes() const
+    {
+        return made(m_notes, [this] { return v.Notes(); });
+    }
+    const QList<QStringList> &organizations() const
+    {
+        return made(m_organizations, [this] { return v.Organizations(); });
+    }
+    const QStringList &nickNames() const
+    {
+        return made(m_nickNames, [this] { return v.NickNames(); });
+    }
+    const QStringList &jobTitles() const
+    {
+        return made(m_jobTitles, [this] { return v.JobTitles(); });
+    }
+    const QStringList &professions() const
+    {
+        return made(m_professions, [this] { return v.Professions(); });
+    }
+    // What Google has no column of its own for, as label and value.
+    const QList<std::pair<QString, QString>> &googleCustomFields() const;
+    // The properties kept as read that the table shows, by upper-case name, each name's
+    // values in file order.
+    const QHash<QString, QStringList> &kept() const;
+
+private:
+    template <typename T, typename Make> static const T &made(std::optional<T> &value, Make make)
+    {
+        if (!value)
+            value = make();
+        return *value;
+    }
+
+    mutable std::optional<QList<QStringList>> m_notes, m_organizations;
+    mutable std::optional<QStringList> m_nickNames, m_jobTitles, m_professions;
+    mutable std::optional<QList<std::pair<QString, QString>>> m_googleCustomFields;
+    mutable std::optional<QHash<QString, QStringList>> m_kept;
 };
 
 // One field of a repeated item: its column's name after the item's number, its text, and
@@ -84,8 +150,9 @@ enum class TTableColumns::Value : uint8_t {
 struct TItemField
 {
     const char *name;
-    QString (*text)(const TvContact &v, qsizetype index);
-    TDateTime (*date)(const TvContact &v, qsizetype index) = nullptr;
+    QString (*text)(const TLayoutRow &row, qsizetype index);
+    TDateTime (*date)(const TLayoutRow &row, qsizetype index) = nullptr;
+    bool optional = false; // a column only when one of the contacts has a value for it
 };
 
 namespace {
@@ -127,13 +194,56 @@ constexpr int OutlookEmailSlots = 3;
 // Where each telephone and address of one contact goes. A telephone takes the first free
 // slot of its kind, so that a second home number lands in "Home Phone 2" and a third in
 // "Other Phone"; what finds no slot is counted for the caller's warning.
+TDateTime wholeDate(const TvPartialDate &date);
+
+// How a related person is related: RELATED's type, else the label ("_$!<Manager>!$_"
+// is Apple's), in lower case.
+QString relationKind(const TvRelated &r)
+{
+    QString kind = r.RelationType.isEmpty() ? r.Label() : r.RelationType;
+    if (kind.startsWith(QLatin1String("_$!<")) && kind.endsWith(QLatin1String(">!$_")))
+        kind = kind.mid(4, kind.size() - 8);
+    return kind.toLower();
+}
+
+// The people Outlook has a column for: spouse, manager, assistant, a child (the column
+// holds one name here: two children in one cell would read back as one person), and who
+// referred the contact.
+enum OutlookPersonSlot : uint8_t { osSpouse, osManager, osAssistant, osChild, osReferredBy, osCount };
+
 struct OutlookSlots
 {
     std::array<const TvPhone *, psCount> phones {};
     std::array<const TvAddress *, asCount> addresses {};
+    std::array<const TvRelated *, osCount> people {};
+    const TvEvent *anniversary = nullptr; // the first anniversary with a whole date
+    QString gender; // "Male", "Female", or empty when GENDER says more or else
 
     explicit OutlookSlots(const TvContact &v)
     {
+        if (v.hasMoreFields()) {
+            static const char *const kinds[] = { "spouse", "manager", "assistant", "child", "referred by" };
+            for (const TvRelated *r : v.Related()) {
+                const QString kind = relationKind(*r);
+                for (int slot = 0; slot < osCount; ++slot) {
+                    if (!people[size_t(slot)] && !r->Value.isEmpty() && kind == QLatin1String(kinds[slot])) {
+                        people[size_t(slot)] = r;
+                        break;
+                    }
+                }
+            }
+            for (const TvEvent *e : v.Events()) {
+                if (e->Property.contains(QLatin1String("ANNIVERSARY"), Qt::CaseInsensitive) && e->Label().isEmpty()
+                    && wholeDate(e->Date) != 0) {
+                    anniversary = e;
+                    break;
+                }
+            }
+            const QString sex = v.Gender().section(u';', 0, 0).trimmed().toUpper();
+            const QString identity = v.Gender().section(u';', 1).trimmed();
+            if (identity.isEmpty() && (sex == u"M" || sex == u"F"))
+                gender = sex == u"M" ? QStringLiteral("Male") : QStringLiteral("Female");
+        }
         for (const TvPhone *phone : v.PhoneNumbers())
             place(phone);
         for (const TvAddress *address : v.Addresses()) {
@@ -205,8 +315,9 @@ public:
 struct ItemFamily
 {
     const char *name;
-    qsizetype (*count)(const TvContact &v);
+    qsizetype (*count)(const TLayoutRow &row);
     std::vector<TItemField> fields;
+    int firstNumber = 1; // the number of the first group's columns
 };
 
 const QString &locationName(TvFieldType type)
@@ -218,6 +329,22 @@ const QString &locationName(TvFieldType type)
 QString yesOrEmpty(bool value)
 {
     return value ? QStringLiteral("yes") : QString();
+}
+
+// Google marks the preferred item of a group with "* " before its label.
+QString googleLabel(const QString &label, bool preferred)
+{
+    return preferred && !label.isEmpty() ? QStringLiteral("* ") + label : label;
+}
+
+// The properties kept as read that the table shows: each but binary data (a key, a sound
+// or a logo given inline, which no cell can show, as the photo). Their values are as read.
+template <typename Visit> void forEachKeptText(const TvContact &v, Visit visit)
+{
+    for (const TvProperty *p : v.OtherProperties()) {
+        if (!p->Base64)
+            visit(*p);
+    }
 }
 
 template <typename Collection> auto item(const Collection &items, qsizetype index) -> decltype(items.at(0))
@@ -237,35 +364,91 @@ QString phoneKinds(const TvPhoneTypes &kinds)
 }
 
 // The text of one field of the index-th e-mail, telephone, address or social profile.
-template <auto Items, auto Field> QString itemText(const TvContact &v, qsizetype index)
+template <auto Items, auto Field> QString itemText(const TLayoutRow &row, qsizetype index)
 {
-    const auto *it = item((v.*Items)(), index);
+    const auto *it = item((row.v.*Items)(), index);
     return it ? Field(*it) : QString();
 }
 
-template <auto Items> qsizetype itemCount(const TvContact &v)
+template <auto Items> qsizetype itemCount(const TLayoutRow &row)
 {
-    return (v.*Items)().Count();
+    return (row.v.*Items)().Count();
 }
 
+// The contact's URLs: its Websites, or the one WebsiteURL a contact made in code holds.
 qsizetype websiteCount(const TvContact &v)
 {
-    return v.WebsiteURL().isEmpty() ? 0 : 1;
+    return std::max<qsizetype>(v.Websites().Count(), v.WebsiteURL().isEmpty() ? 0 : 1);
 }
 
-QString websiteText(const TvContact &v, qsizetype index)
+const TvWebsite *website(const TvContact &v, qsizetype index)
 {
+    return item(v.Websites(), index);
+}
+
+QString websiteText(const TLayoutRow &row, qsizetype index)
+{
+    const TvContact &v = row.v;
+    if (const TvWebsite *w = website(v, index))
+        return w->URL;
     return index == 0 ? v.WebsiteURL() : QString();
 }
 
-qsizetype noteCount(const TvContact &v)
+// The type a card gives an item, or nothing when it gives none (ftOther).
+QString givenType(TvFieldType type)
 {
-    return v.Note().isEmpty() ? 0 : 1;
+    return type == ftOther ? QString() : locationName(type);
 }
 
-QString noteText(const TvContact &v, qsizetype index)
+QString noteText(const TLayoutRow &row, qsizetype index)
 {
-    return index == 0 ? v.Note().join(u'\n') : QString();
+    if (!row.repeats)
+        return index == 0 ? row.v.Note().join(u'\n') : QString();
+    return row.notes().value(index).join(u'\n');
+}
+
+// A date as the table shows it: a whole date as yyyy-MM-dd, one without a year as
+// --MM-DD, anything else (a time, text, a month alone) as written.
+QString tableDate(const TvPartialDate &date)
+{
+    if (date.IsText() || date.HasTime())
+        return date.Text();
+    const int year = date.Year(), month = date.Month(), day = date.Day();
+    if (month > 0 && day > 0 && QDate(year > 0 ? year : 2000, month, day).isValid()) {
+        if (year > 0)
+            return QDate(year, month, day).toString(Qt::ISODate);
+        return QStringLiteral("--%1-%2").arg(month, 2, 10, QLatin1Char('0')).arg(day, 2, 10, QLatin1Char('0'));
+    }
+    return date.Text();
+}
+
+// The day count of a whole date without a time (a date cell of a workbook); 0 otherwise.
+TDateTime wholeDate(const TvPartialDate &date)
+{
+    return date.HasTime() || date.IsText() || date.Year() == 0 ? 0 : date.ToDate();
+}
+
+// The values of a field a card may repeat, after the first (the first has a column of
+// its own: "Nickname", then "Nickname 2", ...).
+template <const QStringList &(TLayoutRow::*Values)() const> qsizetype laterCount(const TLayoutRow &row)
+{
+    return row.repeats ? std::max<qsizetype>((row.*Values)().size() - 1, 0) : 0;
+}
+
+template <const QStringList &(TLayoutRow::*Values)() const> QString laterText(const TLayoutRow &row, qsizetype index)
+{
+    return (row.*Values)().value(index + 1);
+}
+
+qsizetype laterOrganizationCount(const TLayoutRow &row)
+{
+    return row.repeats ? std::max<qsizetype>(row.organizations().size() - 1, 0) : 0;
+}
+
+// An organisation's units, one per line (the Department column).
+QString organizationUnits(const QStringList &organization)
+{
+    return organization.mid(1).join(u'\n');
 }
 
 const std::vector<ItemFamily> &allFamilies()
@@ -274,14 +457,21 @@ const std::vector<ItemFamily> &allFamilies()
     using P = TvPhone;
     using A = TvAddress;
     using S = TvSocialItem;
+    using W = TvWebsite;
+    using I = TvImpp;
+    using D = TvEvent;
+    using R = TvRelated;
+    // The custom label of an item (item1.X-ABLabel), when one of the contacts has one.
+    const auto label = [](auto items) { return TItemField { "Custom Label", items, nullptr, true }; };
     static const std::vector<ItemFamily> families = {
-        { "Category", [](const TvContact &v) { return v.Categories().size(); },
-            { { "", [](const TvContact &v, qsizetype i) { return v.Categories().value(i); } } } },
+        { "Category", [](const TLayoutRow &row) { return row.v.CategoryCount(); },
+            { { "", [](const TLayoutRow &row, qsizetype i) { return row.v.Category(i); } } } },
         { "Email", itemCount<&TvContact::Emails>,
             {
                 { "Address", itemText<&TvContact::Emails, [](const E &e) { return e.EmailAddress; }> },
                 { "Type", itemText<&TvContact::Emails, [](const E &e) { return locationName(e.EmailType); }> },
                 { "Preferred", itemText<&TvContact::Emails, [](const E &e) { return yesOrEmpty(e.Preferred); }> },
+                label(itemText<&TvContact::Emails, [](const E &e) { return e.Label(); }>),
             } },
         { "Phone", itemCount<&TvContact::PhoneNumbers>,
             {
@@ -289,6 +479,7 @@ const std::vector<ItemFamily> &allFamilies()
                 { "Type", itemText<&TvContact::PhoneNumbers, [](const P &p) { return locationName(p.FieldType); }> },
                 { "Kinds", itemText<&TvContact::PhoneNumbers, [](const P &p) { return phoneKinds(p.PhoneType); }> },
                 { "Preferred", itemText<&TvContact::PhoneNumbers, [](const P &p) { return yesOrEmpty(p.Preferred); }> },
+                label(itemText<&TvContact::PhoneNumbers, [](const P &p) { return p.Label(); }>),
             } },
         { "Address", itemCount<&TvContact::Addresses>,
             {
@@ -302,6 +493,7 @@ const std::vector<ItemFamily> &allFamilies()
                 { "Country", itemText<&TvContact::Addresses, [](const A &a) { return a.Country; }> },
                 { "Label", itemText<&TvContact::Addresses, [](const A &a) { return a.MailingLabel.join(u'\n'); }> },
                 { "Preferred", itemText<&TvContact::Addresses, [](const A &a) { return yesOrEmpty(a.Preferred); }> },
+                label(itemText<&TvContact::Addresses, [](const A &a) { return a.Label(); }>),
             } },
         { "Social", itemCount<&TvContact::SocialProfile>,
             {
@@ -309,17 +501,98 @@ const std::vector<ItemFamily> &allFamilies()
                 { "User", itemText<&TvContact::SocialProfile, [](const S &x) { return x.User; }> },
                 { "URL", itemText<&TvContact::SocialProfile, [](const S &x) { return x.URI; }> },
             } },
-        { "Website", websiteCount, { { "", websiteText } } },
-        { "Note", noteCount, { { "", noteText } } },
+        { "Website", [](const TLayoutRow &row) { return websiteCount(row.v); },
+            {
+                { "", websiteText },
+                { "Type", itemText<&TvContact::Websites, [](const W &w) { return givenType(w.WebsiteType); }>, nullptr,
+                    true },
+                { "Preferred", itemText<&TvContact::Websites, [](const W &w) { return yesOrEmpty(w.Preferred); }>,
+                    nullptr, true },
+                label(itemText<&TvContact::Websites, [](const W &w) { return w.Label(); }>),
+            } },
+        { "Note",
+            [](const TLayoutRow &row) { return row.repeats ? row.notes().size() : (row.v.Note().isEmpty() ? 0 : 1); },
+            { { "", noteText } } },
+        { "IM", itemCount<&TvContact::Impps>,
+            {
+                { "Property", itemText<&TvContact::Impps, [](const I &x) { return x.Property; }> },
+                { "Address", itemText<&TvContact::Impps, [](const I &x) { return x.Address; }> },
+                { "Type", itemText<&TvContact::Impps, [](const I &x) { return givenType(x.ImppType); }>, nullptr,
+                    true },
+                { "Preferred", itemText<&TvContact::Impps, [](const I &x) { return yesOrEmpty(x.Preferred); }>, nullptr,
+                    true },
+                label(itemText<&TvContact::Impps, [](const I &x) { return x.Label(); }>),
+            } },
+        { "Event", itemCount<&TvContact::Events>,
+            {
+                { "Property", itemText<&TvContact::Events, [](const D &x) { return x.Property; }> },
+                { "Date", itemText<&TvContact::Events, [](const D &x) { return tableDate(x.Date); }>,
+                    [](const TLayoutRow &row, qsizetype i) {
+                        const TvEvent *e = item(row.v.Events(), i);
+                        return e ? wholeDate(e->Date) : TDateTime(0);
+                    } },
+                label(itemText<&TvContact::Events, [](const D &x) { return x.Label(); }>),
+            } },
+        { "Related", itemCount<&TvContact::Related>,
+            {
+                { "Property", itemText<&TvContact::Related, [](const R &x) { return x.Property; }> },
+                { "Value", itemText<&TvContact::Related, [](const R &x) { return x.Value; }> },
+                { "Type", itemText<&TvContact::Related, [](const R &x) { return x.RelationType; }>, nullptr, true },
+                label(itemText<&TvContact::Related, [](const R &x) { return x.Label(); }>),
+            } },
     };
     return families;
 }
 
-// Google's websites: the contact's web page, then its social profiles (Google keeps a
-// profile as a website labelled with its service).
-qsizetype googleWebsiteCount(const TvContact &v)
+// The values a card gives more than once, after the first (which has the column of the
+// field itself): "Nickname 2", "Job Title 2", "Profession 2", and "Company 2" with
+// "Department 2" for each ORG after the first.
+const std::vector<ItemFamily> &laterValueFamilies()
 {
-    return websiteCount(v) + v.SocialProfile().Count();
+    static const std::vector<ItemFamily> families = {
+        { "Nickname", laterCount<&TLayoutRow::nickNames>, { { "", laterText<&TLayoutRow::nickNames> } }, 2 },
+        { "Company", laterOrganizationCount,
+            { { "", [](const TLayoutRow &row, qsizetype i) { return row.organizations().value(i + 1).value(0); } } },
+            2 },
+        { "Department", laterOrganizationCount,
+            { { "",
+                [](const TLayoutRow &row, qsizetype i) {
+                    return organizationUnits(row.organizations().value(i + 1));
+                } } },
+            2 },
+        { "Job Title", laterCount<&TLayoutRow::jobTitles>, { { "", laterText<&TLayoutRow::jobTitles> } }, 2 },
+        { "Profession", laterCount<&TLayoutRow::professions>, { { "", laterText<&TLayoutRow::professions> } }, 2 },
+    };
+    return families;
+}
+
+// --- Google's groups ------------------------------------------------------------------
+
+// A label as Google shows it: Apple's "_$!<HomePage>!$_" as the word inside.
+QString plainLabel(const QString &label)
+{
+    if (label.startsWith(QLatin1String("_$!<")) && label.endsWith(QLatin1String(">!$_")) && label.size() > 8)
+        return label.mid(4, label.size() - 8);
+    return label;
+}
+
+// An item's label in Google's table: the card's own (item1.X-ABLabel), else the one its
+// type gives.
+QString ownLabel(const TvItem &item, const QString &byType)
+{
+    return item.Label().isEmpty() ? byType : plainLabel(item.Label());
+}
+
+QString capitalized(const QString &word)
+{
+    return word.isEmpty() ? word : word.left(1).toUpper() + word.mid(1);
+}
+
+// Google's websites: the contact's web pages, then its social profiles (Google keeps a
+// profile as a website labelled with its service).
+qsizetype googleWebsiteCount(const TLayoutRow &row)
+{
+    return websiteCount(row.v) + row.v.SocialProfile().Count();
 }
 
 const TvSocialItem *googleProfile(const TvContact &v, qsizetype index)
@@ -327,51 +600,220 @@ const TvSocialItem *googleProfile(const TvContact &v, qsizetype index)
     return item(v.SocialProfile(), index - websiteCount(v));
 }
 
-QString googleWebsiteLabel(const TvContact &v, qsizetype index)
+QString googleWebsiteLabel(const TLayoutRow &row, qsizetype index)
 {
-    if (index < websiteCount(v))
-        return QString(); // the card gives the web page no type: no label is made up
+    const TvContact &v = row.v;
+    if (index < websiteCount(v)) {
+        // The card's own label, else its home or work type; none is made up.
+        const TvWebsite *w = website(v, index);
+        if (!w)
+            return QString();
+        return googleLabel(w->Label().isEmpty() ? givenType(w->WebsiteType) : plainLabel(w->Label()), w->Preferred);
+    }
     const TvSocialItem *profile = googleProfile(v, index);
     return profile ? profile->Service : QString();
 }
 
-QString googleWebsiteValue(const TvContact &v, qsizetype index)
+QString googleWebsiteValue(const TLayoutRow &row, qsizetype index)
 {
+    const TvContact &v = row.v;
     if (index < websiteCount(v))
-        return v.WebsiteURL();
+        return websiteText(row, index);
     const TvSocialItem *profile = googleProfile(v, index);
     if (!profile)
         return QString();
     return profile->URI.isEmpty() ? profile->User : profile->URI;
 }
 
-// What Google has no column of its own for, as its custom fields (label and value).
-QList<std::pair<QString, QString>> googleCustomFields(const TvContact &v)
+// A date as Google writes it: yyyy-MM-dd, or --MM-DD without a year; a date with a time
+// loses the time; text stays as written.
+QString googleDate(const TvPartialDate &date)
 {
+    if (date.IsText())
+        return date.Text();
+    if (date.HasTime()) {
+        const TDateTime day = date.ToDate();
+        return day != 0 ? DateTime::toDate(day).toString(Qt::ISODate) : date.Text();
+    }
+    return tableDate(date);
+}
+
+// A birthday that Google's column can hold (a date, or one without a year); text goes to
+// a custom field.
+bool googleHoldsBirthday(const TvPartialDate &date)
+{
+    return !date.IsText() && date.Month() > 0 && date.Day() > 0;
+}
+
+QString googleBirthday(const TvContact &v)
+{
+    const TvPartialDate date = v.BirthDate();
+    return googleHoldsBirthday(date) ? googleDate(date) : QString();
+}
+
+QString googleRelationLabel(const TvRelated &r)
+{
+    return r.Label().isEmpty() ? capitalized(r.RelationType) : plainLabel(r.Label());
+}
+
+QString googleEventLabel(const TvEvent &e)
+{
+    if (!e.Label().isEmpty())
+        return plainLabel(e.Label());
+    return e.Property.contains(QLatin1String("ANNIVERSARY"), Qt::CaseInsensitive) ? QStringLiteral("Anniversary")
+                                                                                  : QStringLiteral("Other");
+}
+
+// The instant-messaging services Google names, by URI scheme and vendor line.
+struct ImService
+{
+    const char *scheme; // IMPP's URI scheme
+    const char *property; // the vendor line
+    const char *name; // Google's service name
+};
+
+constexpr ImService imServices[] = {
+    { "aim", "X-AIM", "AIM" },
+    { "msnim", "X-MSN", "MSN" },
+    { "ymsgr", "X-YAHOO", "Yahoo" },
+    { "skype", "X-SKYPE", "Skype" },
+    { "qq", "X-QQ", "QQ" },
+    { "gtalk", "X-GOOGLE-TALK", "Google Talk" },
+    { "icq", "X-ICQ", "ICQ" },
+    { "xmpp", "X-JABBER", "Jabber" },
+};
+
+// An IM address as Google's service and value: "IMPP:xmpp:jane@example.com" and
+// "X-JABBER:jane@example.com" are both Jabber's "jane@example.com"; a scheme or vendor
+// line Google does not name is its service as written.
+std::pair<QString, QString> googleIm(const TvImpp &im)
+{
+    if (im.Property.compare(QLatin1String("IMPP"), Qt::CaseInsensitive) == 0) {
+        const qsizetype colon = im.Address.indexOf(u':');
+        if (colon <= 0)
+            return { QString(), im.Address };
+        const QString scheme = im.Address.left(colon);
+        for (const ImService &s : imServices) {
+            if (scheme.compare(QLatin1String(s.scheme), Qt::CaseInsensitive) == 0)
+                return { QLatin1String(s.name), im.Address.mid(colon + 1) };
+        }
+        return { scheme, im.Address.mid(colon + 1) };
+    }
+    for (const ImService &s : imServices) {
+        if (im.Property.compare(QLatin1String(s.property), Qt::CaseInsensitive) == 0)
+            return { QLatin1String(s.name), im.Address };
+    }
+    QString service = im.Property;
+    if (service.startsWith(QLatin1String("X-"), Qt::CaseInsensitive))
+        service = service.mid(2);
+    return { service.toLower(), im.Address };
+}
+
+QString googleImLabel(const TvImpp &im)
+{
+    return googleLabel(im.Label().isEmpty() ? givenType(im.ImppType) : plainLabel(im.Label()), im.Preferred);
+}
+
+// The kept properties that have a column of Google's own ("Phonetic First Name").
+const char *const googlePhoneticNames[] = { "X-PHONETIC-FIRST-NAME", "X-PHONETIC-MIDDLE-NAME", "X-PHONETIC-LAST-NAME" };
+
+bool isGooglePhonetic(const QString &name)
+{
+    return std::any_of(std::begin(googlePhoneticNames), std::end(googlePhoneticNames),
+        [&name](const char *n) { return name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0; });
+}
+
+// What Google has no column of its own for, as its custom fields (label and value): the
+// fields of the model it lacks, the values a card repeats where Google holds one, and the
+// properties kept as read, under their names.
+QList<std::pair<QString, QString>> googleCustomFields(const TLayoutRow &row)
+{
+    const TvContact &v = row.v;
     QList<std::pair<QString, QString>> fields;
-    auto add = [&fields](const char *label, const QString &value) {
+    auto add = [&fields](const QString &label, const QString &value) {
         if (!value.isEmpty())
-            fields.append({ QLatin1String(label), value });
+            fields.append({ label, value });
     };
-    add("Role", v.Profession());
-    add("Sort String", v.SortString());
-    add("Time Zone", v.TimeZone());
+    for (const QString &role : row.professions())
+        add(QStringLiteral("Role"), role);
+    add(QStringLiteral("Sort String"), v.SortString());
+    add(QStringLiteral("Time Zone"), v.TimeZone());
     const TvGeoLocation &geo = v.GeoLocation();
     if (geo.Latitude != 0 || geo.Longitude != 0)
-        add("Geo", QStringLiteral("geo:%1,%2").arg(geo.Latitude, 0, 'g', 10).arg(geo.Longitude, 0, 'g', 10));
-    add("Source", v.Source());
-    add("UID", v.ID());
+        add(QStringLiteral("Geo"),
+            QStringLiteral("geo:%1,%2").arg(geo.Latitude, 0, 'g', 10).arg(geo.Longitude, 0, 'g', 10));
+    add(QStringLiteral("Source"), v.Source());
+    add(QStringLiteral("UID"), v.ID());
+    add(QStringLiteral("Gender"), v.Gender());
+    const TvPartialDate birthday = v.BirthDate();
+    if (!googleHoldsBirthday(birthday))
+        add(QStringLiteral("Birthday"), birthday.Text());
+    const QStringList &nicknames = row.nickNames();
+    for (qsizetype i = 1; i < nicknames.size(); ++i)
+        add(QStringLiteral("Nickname"), nicknames[i]);
+    const QStringList &titles = row.jobTitles();
+    for (qsizetype i = 1; i < titles.size(); ++i)
+        add(QStringLiteral("Job Title"), titles[i]);
+    // Google's department is one line: an organisation's further units, and the further
+    // organisations (name and units one per line), are custom fields.
+    const QList<QStringList> &organizations = row.organizations();
+    for (qsizetype i = 0; i < organizations.size(); ++i) {
+        if (i == 0) {
+            for (qsizetype u = 2; u < organizations[0].size(); ++u)
+                add(QStringLiteral("Department"), organizations[0][u]);
+        } else {
+            add(QStringLiteral("Organization"), organizations[i].join(u'\n'));
+        }
+    }
+    forEachKeptText(v, [&](const TvProperty &p) {
+        if (!isGooglePhonetic(p.Name()))
+            add(p.Name(), p.Value);
+    });
     return fields;
+}
+
+QString googlePhonetic(const TvContact &v, int which)
+{
+    for (const TvProperty *p : v.OtherProperties()) {
+        if (!p->Base64 && p->Name().compare(QLatin1String(googlePhoneticNames[which]), Qt::CaseInsensitive) == 0)
+            return p->Value;
+    }
+    return QString();
 }
 
 const std::vector<ItemFamily> &googleFamilies()
 {
+    using R = TvRelated;
+    using D = TvEvent;
+    using I = TvImpp;
+    // In the order of Google's export: relations, websites, events, IM, custom fields.
     static const std::vector<ItemFamily> families = {
-        { "Website", googleWebsiteCount, { { "Label", googleWebsiteLabel }, { "Value", googleWebsiteValue } } },
-        { "Custom Field", [](const TvContact &v) { return googleCustomFields(v).size(); },
+        { "Relation", itemCount<&TvContact::Related>,
             {
-                { "Label", [](const TvContact &v, qsizetype i) { return googleCustomFields(v).value(i).first; } },
-                { "Value", [](const TvContact &v, qsizetype i) { return googleCustomFields(v).value(i).second; } },
+                { "Label", itemText<&TvContact::Related, googleRelationLabel> },
+                { "Value", itemText<&TvContact::Related, [](const R &r) { return r.Value; }> },
+            } },
+        { "Website", googleWebsiteCount, { { "Label", googleWebsiteLabel }, { "Value", googleWebsiteValue } } },
+        { "Event", itemCount<&TvContact::Events>,
+            {
+                { "Label", itemText<&TvContact::Events, googleEventLabel> },
+                { "Value", itemText<&TvContact::Events, [](const D &e) { return googleDate(e.Date); }>,
+                    [](const TLayoutRow &row, qsizetype i) {
+                        const TvEvent *e = item(row.v.Events(), i);
+                        return e ? wholeDate(e->Date) : TDateTime(0);
+                    } },
+            } },
+        { "IM", itemCount<&TvContact::Impps>,
+            {
+                { "Label", itemText<&TvContact::Impps, googleImLabel> },
+                { "Service", itemText<&TvContact::Impps, [](const I &im) { return googleIm(im).first; }> },
+                { "Value", itemText<&TvContact::Impps, [](const I &im) { return googleIm(im).second; }> },
+            } },
+        { "Custom Field", [](const TLayoutRow &row) { return row.googleCustomFields().size(); },
+            {
+                { "Label", [](const TLayoutRow &row, qsizetype i) { return row.googleCustomFields().value(i).first; } },
+                { "Value",
+                    [](const TLayoutRow &row, qsizetype i) { return row.googleCustomFields().value(i).second; } },
             } },
     };
     return families;
@@ -403,26 +845,53 @@ qsizetype mostItems(const ItemFamily &family, const QList<const TvContact *> &co
     qsizetype most = 0;
     for (const TvContact *v : contacts) {
         if (v)
-            most = std::max(most, family.count(*v));
+            most = std::max(most, family.count(TLayoutRow(*v)));
     }
     return most;
 }
 
 enum class GroupStyle : uint8_t { All, Google };
 
-// The family's numbered column groups: "Email 1 Address" (all), "Website 1 - Label" (Google).
-void addFamily(std::vector<Column> &columns, const ItemFamily &family, qsizetype groups, GroupStyle style)
+// Whether one of the contacts gives the field a value (in any of its items).
+bool anyValue(const ItemFamily &family, const TItemField &field, const QList<const TvContact *> &contacts)
 {
+    for (const TvContact *v : contacts) {
+        if (!v)
+            continue;
+        const TLayoutRow row(*v);
+        const qsizetype count = family.count(row);
+        for (qsizetype i = 0; i < count; ++i) {
+            if (!field.text(row, i).isEmpty())
+                return true;
+        }
+    }
+    return false;
+}
+
+// The family's numbered column groups, as many as the contacts need: "Email 1 Address"
+// (all), "Website 1 - Label" (Google). A field marked optional has columns only when one
+// of the contacts gives it a value.
+void addFamily(
+    std::vector<Column> &columns, const ItemFamily &family, const QList<const TvContact *> &contacts, GroupStyle style)
+{
+    const qsizetype groups = mostItems(family, contacts);
+    if (groups == 0)
+        return;
+    std::vector<const TItemField *> fields;
+    for (const TItemField &field : family.fields) {
+        if (!field.optional || anyValue(family, field, contacts))
+            fields.push_back(&field);
+    }
     for (qsizetype i = 0; i < groups; ++i) {
-        const QString prefix = QLatin1String(family.name) + u' ' + QString::number(i + 1);
-        for (const TItemField &field : family.fields) {
-            const QString name = QLatin1String(field.name);
+        const QString prefix = QLatin1String(family.name) + u' ' + QString::number(i + family.firstNumber);
+        for (const TItemField *field : fields) {
+            const QString name = QLatin1String(field->name);
             QString header = prefix;
             if (style == GroupStyle::Google)
                 header += QStringLiteral(" - ") + name;
             else if (!name.isEmpty())
                 header += u' ' + name;
-            columns.push_back(Column { header, Value::ItemField, int(i), &field });
+            columns.push_back(Column { header, Value::ItemField, int(i), field });
         }
     }
 }
@@ -444,9 +913,9 @@ std::vector<Column> googleColumns(const QList<const TvContact *> &contacts)
     add(c, "First Name", Value::FirstName);
     add(c, "Middle Name", Value::MiddleName);
     add(c, "Last Name", Value::LastName);
-    add(c, "Phonetic First Name", Value::Empty);
-    add(c, "Phonetic Middle Name", Value::Empty);
-    add(c, "Phonetic Last Name", Value::Empty);
+    add(c, "Phonetic First Name", Value::Phonetic, 0);
+    add(c, "Phonetic Middle Name", Value::Phonetic, 1);
+    add(c, "Phonetic Last Name", Value::Phonetic, 2);
     add(c, "Name Prefix", Value::NamePrefix);
     add(c, "Name Suffix", Value::NameSuffix);
     add(c, "Nickname", Value::Nickname);
@@ -454,7 +923,7 @@ std::vector<Column> googleColumns(const QList<const TvContact *> &contacts)
     add(c, "Organization Name", Value::Company);
     add(c, "Organization Title", Value::JobTitle);
     add(c, "Organization Department", Value::Department);
-    add(c, "Birthday", Value::BirthdayIso);
+    add(c, "Birthday", Value::BirthdayGoogle);
     add(c, "Notes", Value::Notes);
     add(c, "Photo", Value::PhotoUrl);
     add(c, "Labels", Value::CategoriesGoogle);
@@ -482,7 +951,7 @@ std::vector<Column> googleColumns(const QList<const TvContact *> &contacts)
         add(c, a + QStringLiteral("Extended Address"), Value::AddressExtended, i);
     }
     for (const ItemFamily &family : googleFamilies())
-        addFamily(c, family, mostItems(family, contacts), GroupStyle::Google);
+        addFamily(c, family, contacts, GroupStyle::Google);
     return c;
 }
 
@@ -527,12 +996,14 @@ std::vector<Column> outlookColumns()
     add(c, "Radio Phone", Value::OutlookPhone, psRadio);
     add(c, "TTY/TDD Phone", Value::OutlookPhone, psTty);
     add(c, "Telex", Value::OutlookPhone, psTelex);
-    for (const char *header : { "Account", "Anniversary", "Assistant's Name", "Billing Information" })
-        add(c, header, Value::Empty);
+    add(c, "Account", Value::Empty);
+    add(c, "Anniversary", Value::OutlookAnniversary);
+    add(c, "Assistant's Name", Value::OutlookPerson, osAssistant);
+    add(c, "Billing Information", Value::Empty);
     add(c, "Birthday", Value::BirthdayOutlook);
     add(c, "Business Address PO Box", Value::OutlookPOBox, asBusiness);
     add(c, "Categories", Value::CategoriesOutlook);
-    add(c, "Children", Value::Empty);
+    add(c, "Children", Value::OutlookPerson, osChild);
     add(c, "Directory Server", Value::Empty);
     for (int slot = 0; slot < OutlookEmailSlots; ++slot) {
         const QString e = slot == 0 ? QStringLiteral("E-mail") : QStringLiteral("E-mail ") + QString::number(slot + 1);
@@ -540,12 +1011,14 @@ std::vector<Column> outlookColumns()
         add(c, e + QStringLiteral(" Type"), Value::OutlookEmailType, slot);
         add(c, e + QStringLiteral(" Display Name"), Value::OutlookEmailDisplayName, slot);
     }
-    for (const char *header : { "Gender", "Government ID Number", "Hobby" })
+    add(c, "Gender", Value::OutlookGender);
+    for (const char *header : { "Government ID Number", "Hobby" })
         add(c, header, Value::Empty);
     add(c, "Home Address PO Box", Value::OutlookPOBox, asHome);
-    for (const char *header :
-        { "Initials", "Internet Free Busy", "Keywords", "Language", "Location", "Manager's Name", "Mileage" })
+    for (const char *header : { "Initials", "Internet Free Busy", "Keywords", "Language", "Location" })
         add(c, header, Value::Empty);
+    add(c, "Manager's Name", Value::OutlookPerson, osManager);
+    add(c, "Mileage", Value::Empty);
     add(c, "Notes", Value::Notes);
     add(c, "Office Location", Value::Empty);
     add(c, "Organizational ID Number", Value::Empty);
@@ -553,17 +1026,54 @@ std::vector<Column> outlookColumns()
     add(c, "Priority", Value::Empty);
     add(c, "Private", Value::Empty);
     add(c, "Profession", Value::Profession);
-    add(c, "Referred By", Value::Empty);
+    add(c, "Referred By", Value::OutlookPerson, osReferredBy);
     add(c, "Sensitivity", Value::Empty);
-    add(c, "Spouse", Value::Empty);
+    add(c, "Spouse", Value::OutlookPerson, osSpouse);
     for (const char *header : { "User 1", "User 2", "User 3", "User 4" })
         add(c, header, Value::Empty);
     add(c, "Web Page", Value::Website);
     return c;
 }
 
+// One column per name of a kept property, in the order the contacts first give them, and
+// as many more ("X-ABUID 2") as the contact that repeats it most needs. Names that differ
+// only in case are one property.
+void addKeptProperties(std::vector<Column> &columns, const QList<const TvContact *> &contacts)
+{
+    QList<QString> names; // as first written
+    QHash<QString, qsizetype> most; // by upper-case name
+    for (const TvContact *v : contacts) {
+        if (!v || v->OtherProperties().isEmpty())
+            continue;
+        QHash<QString, qsizetype> counts;
+        forEachKeptText(*v, [&](const TvProperty &p) {
+            const QString name = p.Name();
+            const QString key = name.toUpper();
+            if (!most.contains(key)) {
+                most.insert(key, 0);
+                names.append(name);
+            }
+            most[key] = std::max(most[key], ++counts[key]);
+        });
+    }
+    for (const QString &name : names) {
+        const qsizetype count = most.value(name.toUpper());
+        for (qsizetype i = 0; i < count; ++i) {
+            Column column { i == 0 ? name : name + u' ' + QString::number(i + 1), Value::KeptProperty, int(i) };
+            column.name = name.toUpper();
+            columns.push_back(std::move(column));
+        }
+    }
+}
+
+bool anyContact(const QList<const TvContact *> &contacts, bool (*has)(const TvContact &))
+{
+    return std::any_of(contacts.begin(), contacts.end(), [has](const TvContact *v) { return v && has(*v); });
+}
+
 std::vector<Column> allColumns(const QList<const TvContact *> &contacts)
 {
+    const std::vector<ItemFamily> &later = laterValueFamilies();
     std::vector<Column> c;
     add(c, "Full Name", Value::FullName);
     add(c, "Name Prefix", Value::NamePrefix);
@@ -572,14 +1082,21 @@ std::vector<Column> allColumns(const QList<const TvContact *> &contacts)
     add(c, "Last Name", Value::LastName);
     add(c, "Name Suffix", Value::NameSuffix);
     add(c, "Nickname", Value::Nickname);
+    addFamily(c, later[0], contacts, GroupStyle::All);
     add(c, "Sort String", Value::SortString);
     add(c, "Company", Value::Company);
-    add(c, "Department", Value::Department);
+    add(c, "Department", Value::Units);
+    addFamily(c, later[1], contacts, GroupStyle::All);
+    addFamily(c, later[2], contacts, GroupStyle::All);
     add(c, "Job Title", Value::JobTitle);
+    addFamily(c, later[3], contacts, GroupStyle::All);
     add(c, "Profession", Value::Profession);
-    add(c, "Birthday", Value::BirthdayIso);
+    addFamily(c, later[4], contacts, GroupStyle::All);
+    add(c, "Birthday", Value::BirthdayAll);
+    if (anyContact(contacts, [](const TvContact &v) { return !v.Gender().isEmpty(); }))
+        add(c, "Gender", Value::Gender);
     for (const ItemFamily &family : allFamilies())
-        addFamily(c, family, mostItems(family, contacts), GroupStyle::All);
+        addFamily(c, family, contacts, GroupStyle::All);
     add(c, "Time Zone", Value::TimeZone);
     add(c, "Latitude", Value::Latitude);
     add(c, "Longitude", Value::Longitude);
@@ -589,16 +1106,11 @@ std::vector<Column> allColumns(const QList<const TvContact *> &contacts)
     add(c, "Revision", Value::Revision);
     add(c, "vCard Version", Value::Version);
     add(c, "Product ID", Value::ProductId);
+    addKeptProperties(c, contacts);
     return c;
 }
 
 // --- Cell values ---------------------------------------------------------------------
-
-// Google marks the preferred item of a group with "* " before its label.
-QString googleLabel(const QString &label, bool preferred)
-{
-    return preferred ? QStringLiteral("* ") + label : label;
-}
 
 QString googlePhoneLabel(const TvPhone &phone)
 {
@@ -689,6 +1201,15 @@ QString outlookAddressPart(const TvAddress *a, Value value)
     }
 }
 
+// A date as Outlook writes and reads it: month/day/year without leading zeros.
+QString outlookDate(TDateTime date)
+{
+    if (date == 0)
+        return QString();
+    const QDate d = DateTime::toDate(date);
+    return QStringLiteral("%1/%2/%3").arg(d.month()).arg(d.day()).arg(d.year());
+}
+
 QString versionText(TvCardVersion version)
 {
     switch (version) {
@@ -723,9 +1244,10 @@ std::vector<Column> cardimexColumns(const TFieldChoices &choices)
     return columns;
 }
 
-QString cell(const TvContact &v, const Column &column, const std::optional<OutlookSlots> &placed, TLayout layout,
+QString cell(const TLayoutRow &row, const Column &column, const std::optional<OutlookSlots> &placed, TLayout layout,
     const TFormatSettings &settings)
 {
+    const TvContact &v = row.v;
     const int g = column.group;
     switch (column.value) {
     case Value::FieldChoice:
@@ -758,17 +1280,39 @@ QString cell(const TvContact &v, const Column &column, const std::optional<Outlo
         return v.Profession();
     case Value::BirthdayIso:
         return isoDate(v.BirthDay());
-    case Value::BirthdayOutlook: {
-        // Outlook writes and reads month/day/year without leading zeros.
-        if (v.BirthDay() == 0)
-            return QString();
-        const QDate d = DateTime::toDate(v.BirthDay());
-        return QStringLiteral("%1/%2/%3").arg(d.month()).arg(d.day()).arg(d.year());
+    case Value::BirthdayAll:
+        return tableDate(v.BirthDate());
+    case Value::BirthdayGoogle:
+        return googleBirthday(v);
+    case Value::Gender:
+        return v.Gender();
+    case Value::Phonetic:
+        return googlePhonetic(v, g);
+    case Value::Units:
+        return row.repeats ? organizationUnits(row.organizations().value(0)) : v.Department();
+    case Value::KeptProperty:
+        return row.kept().value(column.name).value(g);
+    case Value::BirthdayOutlook:
+        return outlookDate(v.BirthDay());
+    case Value::OutlookAnniversary:
+        return placed->anniversary ? outlookDate(wholeDate(placed->anniversary->Date)) : QString();
+    case Value::OutlookPerson: {
+        const TvRelated *r = placed->people[size_t(g)];
+        return r ? r->Value : QString();
     }
+    case Value::OutlookGender:
+        return placed->gender;
     case Value::Website:
         return v.WebsiteURL();
-    case Value::Notes:
-        return v.Note().join(u'\n');
+    case Value::Notes: {
+        // Every note, a blank line between two.
+        if (!row.repeats)
+            return v.Note().join(u'\n');
+        QStringList notes;
+        for (const QStringList &note : row.notes())
+            notes << note.join(u'\n');
+        return notes.join(QLatin1String("\n\n"));
+    }
     case Value::CategoriesGoogle:
         return v.Categories().join(QLatin1String(" ::: "));
     case Value::CategoriesOutlook:
@@ -796,7 +1340,7 @@ QString cell(const TvContact &v, const Column &column, const std::optional<Outlo
         const TvEmail *e = item(v.Emails(), g);
         if (!e)
             return QString();
-        return layout == TLayout::Google ? googleLabel(locationName(e->EmailType), e->Preferred)
+        return layout == TLayout::Google ? googleLabel(ownLabel(*e, locationName(e->EmailType)), e->Preferred)
                                          : locationName(e->EmailType);
     }
     case Value::EmailAddress: {
@@ -805,7 +1349,7 @@ QString cell(const TvContact &v, const Column &column, const std::optional<Outlo
     }
     case Value::PhoneLabel: {
         const TvPhone *p = item(v.PhoneNumbers(), g);
-        return p ? googleLabel(googlePhoneLabel(*p), p->Preferred) : QString();
+        return p ? googleLabel(ownLabel(*p, googlePhoneLabel(*p)), p->Preferred) : QString();
     }
     case Value::PhoneNumber: {
         const TvPhone *p = item(v.PhoneNumbers(), g);
@@ -814,7 +1358,7 @@ QString cell(const TvContact &v, const Column &column, const std::optional<Outlo
     case Value::AddressLabel: {
         const TvAddress *a = item(v.Addresses(), g);
         if (a && layout == TLayout::Google)
-            return googleLabel(locationName(a->AddressType), a->Preferred);
+            return googleLabel(ownLabel(*a, locationName(a->AddressType)), a->Preferred);
         return addressPart(a, column.value);
     }
     case Value::AddressFormatted:
@@ -853,7 +1397,7 @@ QString cell(const TvContact &v, const Column &column, const std::optional<Outlo
     case Value::OutlookPOBox:
         return outlookAddressPart(placed->addresses[size_t(g)], column.value);
     case Value::ItemField:
-        return column.field->text(v, g);
+        return column.field->text(row, g);
     case Value::Empty:
         break;
     }
@@ -861,24 +1405,75 @@ QString cell(const TvContact &v, const Column &column, const std::optional<Outlo
 }
 
 // What Outlook's columns cannot hold of one contact: the telephones and addresses that
-// found no slot, the e-mails after its third, and the fields it has no column for.
+// found no slot, the e-mails after its third, the values a card repeats where Outlook has
+// one column (a second job title, URL, organisation or unit), and the fields it has no
+// column for: nicknames, IM, dated events, related people, gender, a birthday without a
+// year or as text, the custom labels of items and the properties kept as read.
 // (Identifiers of the card itself, UID, revision, version and product, are not counted.)
 qsizetype outlookOverflow(const TvContact &v, const OutlookSlots &placed)
 {
     qsizetype values = placed.unplaced + std::max(0, v.Emails().Count() - OutlookEmailSlots);
     values += v.SocialProfile().Count();
-    for (const QString *text : { &v.NickName(), &v.SortString(), &v.TimeZone(), &v.PhotoURL(), &v.Source() })
+    for (const QString *text : { &v.SortString(), &v.TimeZone(), &v.PhotoURL(), &v.Source() })
         values += text->isEmpty() ? 0 : 1;
+    values += v.Gender().isEmpty() || !placed.gender.isEmpty() ? 0 : 1;
     const TvGeoLocation &geo = v.GeoLocation();
     values += geo.Latitude != 0 || geo.Longitude != 0 ? 1 : 0;
     for (const TvAddress *address : placed.addresses) {
         if (address && !address->MailingLabel.isEmpty())
             ++values; // Outlook has no column for the label as written on an envelope
     }
+    values += v.Websites().isEmpty() ? 0 : v.Websites().Count() - 1;
+    if (!v.hasMoreFields()) {
+        // A contact without the further block repeats nothing and has none of the newer
+        // kinds: its nickname is all there is to count.
+        values += v.NickName().isEmpty() ? 0 : 1;
+    } else {
+        values += v.NickNames().size();
+        values += std::max<qsizetype>(v.JobTitles().size() - 1, 0);
+        values += std::max<qsizetype>(v.Professions().size() - 1, 0);
+        const QList<QStringList> organizations = v.Organizations();
+        values += std::max<qsizetype>(organizations.size() - 1, 0);
+        if (!organizations.isEmpty())
+            values += std::max<qsizetype>(organizations[0].size() - 2, 0); // units after Department
+        const auto given = [](const auto &items, auto text) {
+            qsizetype count = 0;
+            for (const auto *x : items)
+                count += text(*x).isEmpty() ? 0 : 1;
+            return count;
+        };
+        values += given(v.Impps(), [](const TvImpp &x) { return x.Address; });
+        values += given(v.Events(), [](const TvEvent &x) { return x.Date.Text(); }) - (placed.anniversary ? 1 : 0);
+        values += given(v.Related(), [](const TvRelated &x) {
+            return x.Value;
+        }) - std::count_if(placed.people.begin(), placed.people.end(), [](const TvRelated *r) { return r != nullptr; });
+        values += given(v.OtherProperties(), [](const TvProperty &x) { return x.Value; });
+        if (v.BirthDay() == 0 && !v.BirthDate().isEmpty())
+            ++values; // no year, or text
+    }
+    // The custom labels, but those of the people in Outlook's columns: the column says it.
+    v.ForEachGroupedItem([&values, &placed](const TvItem &item) {
+        const bool inColumn = std::find(placed.people.begin(), placed.people.end(), &item) != placed.people.end();
+        values += item.Label().isEmpty() || inColumn ? 0 : 1;
+    });
     return values;
 }
 
 } // namespace
+
+const QList<std::pair<QString, QString>> &TLayoutRow::googleCustomFields() const
+{
+    return made(m_googleCustomFields, [this] { return ::googleCustomFields(*this); });
+}
+
+const QHash<QString, QStringList> &TLayoutRow::kept() const
+{
+    return made(m_kept, [this] {
+        QHash<QString, QStringList> byName;
+        forEachKeptText(v, [&byName](const TvProperty &p) { byName[p.Name().toUpper()].append(p.Value); });
+        return byName;
+    });
+}
 
 const QList<TLayout> &Layouts()
 {
@@ -923,6 +1518,7 @@ TTableColumns TTableColumns::forContacts(
         columns.m_columns = allColumns(contacts);
         break;
     }
+
     return columns;
 }
 
@@ -946,6 +1542,7 @@ void TTableColumns::contactLine(QStringList &line, const TvContact &v, const TFo
     std::optional<OutlookSlots> placed;
     if (m_layout == TLayout::Outlook)
         placed.emplace(v);
+    const TLayoutRow row(v);
     for (size_t i = 0; i < m_columns.size(); ++i) {
         const Column &column = m_columns[i];
         if (column.value == Value::FieldChoice && column.part == 0) {
@@ -955,7 +1552,7 @@ void TTableColumns::contactLine(QStringList &line, const TvContact &v, const TFo
             i += size_t(FieldChoiceInfo(choice).columnCount - 1);
             continue;
         }
-        line.append(cell(v, column, placed, m_layout, settings));
+        line.append(cell(row, column, placed, m_layout, settings));
     }
 }
 
@@ -965,6 +1562,8 @@ QList<bool> TTableColumns::dateColumns() const
     result.reserve(static_cast<qsizetype>(m_columns.size()));
     for (const Column &column : m_columns) {
         result.append(column.value == Value::BirthdayIso || column.value == Value::BirthdayOutlook
+            || column.value == Value::BirthdayAll || column.value == Value::BirthdayGoogle
+            || column.value == Value::OutlookAnniversary
             || (column.value == Value::FieldChoice && column.group == fcBirthdate)
             || (column.value == Value::ItemField && column.field->date));
     }
@@ -980,8 +1579,13 @@ std::optional<TDateTime> TTableColumns::cellDate(const TvContact &v, int column)
     if (c.value == Value::BirthdayIso || c.value == Value::BirthdayOutlook
         || (c.value == Value::FieldChoice && c.group == fcBirthdate))
         date = v.BirthDay();
-    else if (c.value == Value::ItemField && c.field->date)
-        date = c.field->date(v, c.group);
+    else if (c.value == Value::BirthdayAll || c.value == Value::BirthdayGoogle)
+        date = wholeDate(v.BirthDate());
+    else if (c.value == Value::OutlookAnniversary) {
+        const OutlookSlots placed(v);
+        date = placed.anniversary ? wholeDate(placed.anniversary->Date) : 0;
+    } else if (c.value == Value::ItemField && c.field->date)
+        date = c.field->date(TLayoutRow(v), c.group);
     else
         return std::nullopt;
     if (date == 0)
@@ -1002,6 +1606,25 @@ TTableColumns::Overflow TTableColumns::overflow(const QList<const TvContact *> &
         result.contacts += values > 0 ? 1 : 0;
     }
     return result;
+}
+
+QString ImppAddress(const QString &service, const QString &handle)
+{
+    const QString name = service.trimmed();
+    if (name.isEmpty())
+        return handle;
+    for (const ImService &s : imServices) {
+        if (name.compare(QLatin1String(s.name), Qt::CaseInsensitive) == 0)
+            return QLatin1String(s.scheme) + u':' + handle;
+    }
+    // A service Google does not name: its name as the scheme, letters, digits, "+", "-"
+    // and "." alone.
+    QString scheme;
+    for (const QChar c : name) {
+        if (c.isLetterOrNumber() || c == u'+' || c == u'-' || c == u'.')
+            scheme += c;
+    }
+    return scheme.isEmpty() ? handle : scheme + u':' + handle;
 }
 
 QString FormattedAddress(const TvAddress &address)

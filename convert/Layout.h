@@ -2,8 +2,10 @@
 // Table layouts: named column sets over the contact model, each with its header names and
 // the rule that makes each cell. "cardimex" is the 22-column table of ColumnModel.h,
 // narrowed by the field choices; "google" and "outlook" are the CSV files those programs
-// import; "all" holds every field of the contact model. Multi-valued fields (e-mails,
-// telephones, addresses) go in numbered column groups, as many as the contacts need.
+// import; "all" holds every value of the contact model. Multi-valued fields (e-mails,
+// telephones, addresses, URLs, notes, IM, events, related people) go in numbered column
+// groups, as many as the contacts need; the all layout has a column for each name of a
+// property kept as read, and numbered ones for a name a card repeats.
 // Every output that writes a table (CSV, clipboard, workbooks) takes a TTableColumns, so
 // there is one row builder whatever the layout.
 #pragma once
@@ -76,6 +78,7 @@ public:
         int group;
         const TItemField *field = nullptr; // Value::ItemField: the field of a repeated item
         int part = 0; // Value::FieldChoice: the column of the choice (group) it is
+        QString name = {}; // Value::KeptProperty: the property's name in upper case
     };
 
 private:
@@ -88,3 +91,7 @@ private:
 // the street lines, the city line and the country, each on a line of its own (the
 // "Formatted" column of the google layout).
 QString FormattedAddress(const TvAddress &address);
+// The IMPP value of an IM service and handle as the google layout writes them ("Skype"
+// and "jane" -> "skype:jane"); a service Google does not name is the URI scheme itself,
+// and no service leaves the handle as it is.
+QString ImppAddress(const QString &service, const QString &handle);

@@ -2,13 +2,16 @@
 // The export table as text: clipboard lines, the CSV file's bytes. See Conversion.h.
 #include "Conversion.h"
 
-#include <QStringEncoder>
+#include <QBuffer>
+#include <QtEndian>
 
 #include "CodePage.h"
 #include "CsvField.h"
+#include "OrderedBatches.h"
 #include "vCard.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -75,16 +78,16 @@ void appendLine(QString &out, const QStringList &cells, QChar separator)
     }
 }
 
-// The table's lines written into one growing buffer of code units: UTF-16 for the text
-// (Buffer QString), or the bytes of a single-byte code page for the CSV file (Buffer
-// QByteArray, map the code page's table), so that 100,000 contacts make no string per
-// cell or per line and no second pass to encode.
+// The table's lines appended to a buffer of code units: UTF-16 for the text (Buffer
+// QString), or the bytes of a single-byte code page (Buffer QByteArray, map the code
+// page's table), without a string per cell or per line. The buffer's size is its room:
+// it grows, never shrinks, so that a buffer reused batch after batch stops allocating.
 template <typename Buffer, typename Unit, typename Map> class LineWriter
 {
 public:
-    LineWriter(Map map, qsizetype expectedLines, CsvField::DigitRuns digits = digitRuns)
-        : m_map(map)
-        , m_expectedLines(expectedLines)
+    LineWriter(Buffer &buffer, Map map, CsvField::DigitRuns digits = digitRuns)
+        : m_buffer(buffer)
+        , m_map(map)
         , m_digits(digits)
     { }
 
@@ -104,35 +107,28 @@ public:
         *out++ = m_map(u'\r');
         *out++ = m_map(u'\n');
         m_used = out - reinterpret_cast<Unit *>(m_buffer.data());
-        ++m_lines;
     }
 
-    Buffer take()
-    {
-        m_buffer.resize(m_used);
-        return std::move(m_buffer);
-    }
+    // The units written, at the start of the buffer.
+    qsizetype used() const { return m_used; }
+    const Unit *data() const { return reinterpret_cast<const Unit *>(m_buffer.constData()); }
 
 private:
     Unit *reserve(qsizetype room)
     {
-        if (m_buffer.size() - m_used < room) {
-            qsizetype size = std::max(m_buffer.size() * 2, m_used + room + 4096);
-            // Once a few hundred lines show the average, make room for all at once.
-            if (m_lines >= 256 && m_expectedLines > m_lines)
-                size = std::max(size, m_used / m_lines * m_expectedLines * 9 / 8 + room);
-            m_buffer.resize(size);
-        }
+        if (m_buffer.size() - m_used < room)
+            m_buffer.resize(std::max(m_buffer.size() * 2, m_used + room + 4096));
         return reinterpret_cast<Unit *>(m_buffer.data()) + m_used;
     }
 
+    Buffer &m_buffer;
     Map m_map;
-    qsizetype m_expectedLines;
     CsvField::DigitRuns m_digits;
-    Buffer m_buffer;
     qsizetype m_used = 0;
-    qsizetype m_lines = 0;
 };
+
+constexpr auto sameUnit = [](char16_t c) { return c; };
+using TextWriter = LineWriter<QString, char16_t, decltype(sameUnit)>;
 
 void guardCells(QStringList &cells)
 {
@@ -145,17 +141,16 @@ void guardCells(QStringList &cells)
 // Whether the target holds every character: always, for UTF-16 and UTF-8.
 constexpr auto holdsAll = [](const QStringList &) { return true; };
 
-// Fills a line writer with the header and one line per contact; returns the count of
-// contacts whose cells holds() says the target cannot hold.
+// Fills a line writer with one line per contact of contacts[first, first + count);
+// returns the count of contacts whose cells holds() says the target cannot hold.
 template <typename Writer, typename Holds>
-qsizetype writeTable(Writer &writer, const QList<const TvContact *> &contacts, const TTableColumns &columns,
-    QChar separator, const TFormatSettings &settings, bool guardFormulas, const Holds &holds)
+qsizetype writeLines(Writer &writer, QStringList &cells, const QList<const TvContact *> &contacts, qsizetype first,
+    qsizetype count, const TTableColumns &columns, QChar separator, const TFormatSettings &settings, bool guardFormulas,
+    const Holds &holds)
 {
-    QStringList cells;
-    columns.headerLine(cells);
-    writer.appendLine(cells, separator);
     qsizetype lossy = 0;
-    for (const TvContact *contact : contacts) {
+    for (qsizetype k = first; k < first + count; ++k) {
+        const TvContact *contact = contacts.at(k);
         if (!contact)
             continue;
         columns.contactLine(cells, *contact, settings);
@@ -169,23 +164,174 @@ qsizetype writeTable(Writer &writer, const QList<const TvContact *> &contacts, c
 }
 
 QString utf16Table(const QList<const TvContact *> &contacts, const TTableColumns &columns, QChar separator,
-    const TFormatSettings &settings, bool guardFormulas, qsizetype *lossy = nullptr, int codePage = 0,
-    CsvField::DigitRuns digits = digitRuns)
+    const TFormatSettings &settings, bool guardFormulas)
 {
-    auto same = [](char16_t c) { return c; };
-    LineWriter<QString, char16_t, decltype(same)> writer(same, contacts.size() + 1, digits);
-    if (lossy) {
-        // A code page of several bytes per character: a round trip per contact says it.
-        auto holds = [codePage](const QStringList &cells) {
-            const QString text = cells.join(QChar());
-            return CodePage::toUnicode(CodePage::fromUnicode(text, codePage), codePage) == text;
-        };
-        *lossy = writeTable(writer, contacts, columns, separator, settings, guardFormulas, holds);
-    } else {
-        writeTable(writer, contacts, columns, separator, settings, guardFormulas, holdsAll);
-    }
-    return writer.take();
+    QString text;
+    TextWriter writer(text, sameUnit);
+    QStringList cells;
+    columns.headerLine(cells);
+    writer.appendLine(cells, separator);
+    writeLines(writer, cells, contacts, 0, contacts.size(), columns, separator, settings, guardFormulas, holdsAll);
+    text.resize(writer.used());
+    return text;
 }
+
+// UTF-16 to UTF-8 at out, as QString::toUtf8 writes it (a lone surrogate as "?"); room
+// for 3 bytes per code unit is needed. Returns the end.
+char *appendUtf8(char *out, const char16_t *from, const char16_t *end)
+{
+    while (from != end) {
+        const char16_t c = *from++;
+        if (c < 0x80) {
+            *out++ = char(c);
+        } else if (c < 0x800) {
+            *out++ = char(0xC0 | (c >> 6));
+            *out++ = char(0x80 | (c & 0x3F));
+        } else if (QChar::isHighSurrogate(c) && from != end && QChar::isLowSurrogate(*from)) {
+            const char32_t u = QChar::surrogateToUcs4(c, *from++);
+            *out++ = char(0xF0 | (u >> 18));
+            *out++ = char(0x80 | ((u >> 12) & 0x3F));
+            *out++ = char(0x80 | ((u >> 6) & 0x3F));
+            *out++ = char(0x80 | (u & 0x3F));
+        } else if (QChar::isSurrogate(c)) {
+            *out++ = '?';
+        } else {
+            *out++ = char(0xE0 | (c >> 12));
+            *out++ = char(0x80 | ((c >> 6) & 0x3F));
+            *out++ = char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// The contacts of a CSV file a batch of lines at a time: a worker makes a batch's bytes
+// in the file's encoding, straight into the bytes for a single-byte code page, else
+// through a UTF-16 buffer of its own that the batch's bytes are encoded from. Made on one
+// thread as the whole table's text, then its UTF-8 copy, 100,000 generated contacts to
+// CSV (UTF-8 with a mark, whole conversions, median of 7 interleaved) took 0.563 s pinned
+// to two cores and 0.276 s on 15; in batches 0.384 s and 0.141 s, and the peak memory
+// went from 288 to 220 MiB.
+class CsvLines
+{
+public:
+    struct Batch
+    {
+        QByteArray bytes;
+        qsizetype lossy = 0; // contacts with characters the code page lacks
+        qsizetype contacts = 0; // contacts the batch covers, for the progress
+    };
+
+    CsvLines(const QList<const TvContact *> &contacts, const TTableColumns &columns, const TCsvOptions &options)
+        : m_contacts(contacts)
+        , m_columns(columns)
+        , m_options(options)
+    {
+        if (options.encoding == TCsvEncoding::Legacy) {
+            m_codePage = options.codePage ? options.codePage : CodePage::ansiCodePage();
+            m_singleByte = m_encoder.load(m_codePage);
+        }
+    }
+
+    qsizetype batchCount() const { return (m_contacts.size() + BatchRows - 1) / BatchRows; }
+
+    // The byte-order mark and the header line.
+    void makeHeader(Batch &out, QStringList &cells, QString &text) const
+    {
+        m_columns.headerLine(cells);
+        encode(out, text, [&](auto &writer, const auto &) {
+            writer.appendLine(cells, m_options.separator);
+            return qsizetype(0);
+        });
+        const char *mark = "";
+        switch (m_options.encoding) {
+        case TCsvEncoding::Utf8Bom:
+            mark = "\xEF\xBB\xBF";
+            break;
+        case TCsvEncoding::Utf16Le:
+            mark = "\xFF\xFE";
+            break;
+        case TCsvEncoding::Utf16Be:
+            mark = "\xFE\xFF";
+            break;
+        case TCsvEncoding::Legacy:
+        case TCsvEncoding::Utf8:
+            break;
+        }
+        out.bytes.prepend(mark);
+    }
+
+    void makeBatch(
+        qsizetype batch, Batch &out, QStringList &cells, QString &text, const TFormatSettings &settings) const
+    {
+        const qsizetype first = batch * BatchRows;
+        out.contacts = std::min(BatchRows, m_contacts.size() - first);
+        out.lossy = encode(out, text, [&](auto &writer, const auto &holds) {
+            return writeLines(writer, cells, m_contacts, first, out.contacts, m_columns, m_options.separator, settings,
+                m_options.guardFormulas, holds);
+        });
+    }
+
+private:
+    // Rows per batch: enough to keep a worker busy a while, few enough that the ring of
+    // batches waiting to be written stays a few megabytes.
+    static constexpr qsizetype BatchRows = 512;
+
+    // Runs fill(writer, holds) with the line writer and the holds() test the encoding
+    // needs and leaves the bytes in out; returns what fill returned.
+    template <typename Fill> qsizetype encode(Batch &out, QString &text, const Fill &fill) const
+    {
+        if (m_options.encoding == TCsvEncoding::Legacy && m_singleByte) {
+            LineWriter<QByteArray, char, const SingleByteEncoder &> writer(out.bytes, m_encoder, m_options.digitRuns);
+            const qsizetype result = fill(writer, [this](const QStringList &line) { return m_encoder.holds(line); });
+            out.bytes.resize(writer.used());
+            return result;
+        }
+        TextWriter writer(text, sameUnit, m_options.digitRuns);
+        qsizetype result = 0;
+        if (m_options.encoding == TCsvEncoding::Legacy) {
+            // A code page of several bytes per character: a round trip per contact says it.
+            const int codePage = m_codePage;
+            result = fill(writer, [codePage](const QStringList &line) {
+                const QString joined = line.join(QChar());
+                return CodePage::toUnicode(CodePage::fromUnicode(joined, codePage), codePage) == joined;
+            });
+        } else {
+            result = fill(writer, holdsAll);
+        }
+        const char16_t *from = writer.data();
+        const qsizetype units = writer.used();
+        switch (m_options.encoding) {
+        case TCsvEncoding::Utf8:
+        case TCsvEncoding::Utf8Bom: {
+            if (out.bytes.size() < 3 * units)
+                out.bytes.resize(3 * units);
+            char *end = appendUtf8(out.bytes.data(), from, from + units);
+            out.bytes.resize(end - out.bytes.constData());
+            break;
+        }
+        case TCsvEncoding::Utf16Le:
+        case TCsvEncoding::Utf16Be:
+            out.bytes.resize(2 * units);
+            if (m_options.encoding == TCsvEncoding::Utf16Le)
+                qToLittleEndian<char16_t>(from, units, out.bytes.data());
+            else
+                qToBigEndian<char16_t>(from, units, out.bytes.data());
+            break;
+        case TCsvEncoding::Legacy:
+            out.bytes
+                = CodePage::fromUnicode(QString::fromRawData(reinterpret_cast<const QChar *>(from), units), m_codePage);
+            break;
+        }
+        return result;
+    }
+
+    const QList<const TvContact *> &m_contacts;
+    const TTableColumns &m_columns;
+    const TCsvOptions &m_options;
+    int m_codePage = 0;
+    bool m_singleByte = false;
+    SingleByteEncoder m_encoder;
+};
 
 } // namespace
 
@@ -227,37 +373,57 @@ QString tableText(const QList<const TvContact *> &contacts, const TTableColumns 
     return utf16Table(contacts, columns, separator, settings, guardFormulas);
 }
 
+qsizetype writeCsv(QIODevice &device, const QList<const TvContact *> &contacts, const TTableColumns &columns,
+    const TCsvOptions &options, const TFormatSettings &settings, const ProgressCallback &progress)
+{
+    const CsvLines lines(contacts, columns, options);
+    auto write = [&device](const QByteArray &bytes) {
+        if (device.write(bytes.constData(), bytes.size()) != bytes.size())
+            throw CardimexError(device.errorString());
+    };
+    // What each thread that makes batches keeps for itself: a copy of the settings (the
+    // caller's may be those in force, which the window's event loop may change), the
+    // cells of one contact, the UTF-16 text of a batch.
+    struct Maker
+    {
+        TFormatSettings settings;
+        QStringList cells;
+        QString text;
+    };
+    const qsizetype batchCount = lines.batchCount();
+    std::vector<Maker> makers(
+        size_t(OrderedBatches<CsvLines::Batch>::makerCount(batchCount)), Maker { settings, {}, {} });
+    {
+        CsvLines::Batch header;
+        lines.makeHeader(header, makers.front().cells, makers.front().text);
+        write(header.bytes);
+    }
+    OrderedBatches<CsvLines::Batch> batches(batchCount, [&](qsizetype batch, CsvLines::Batch &out, int maker) {
+        Maker &own = makers[size_t(maker)];
+        lines.makeBatch(batch, out, own.cells, own.text, own.settings);
+    });
+    qsizetype lossy = 0;
+    qsizetype done = 0;
+    for (qsizetype batch = 0; batch < batchCount; ++batch) {
+        const CsvLines::Batch &made = batches.take(batch);
+        write(made.bytes);
+        lossy += made.lossy;
+        done += made.contacts;
+        if (progress && batch % 8 == 7)
+            progress(done, contacts.size());
+    }
+    if (progress)
+        progress(contacts.size(), contacts.size());
+    return lossy;
+}
+
 TCsvFile csvFile(const QList<const TvContact *> &contacts, const TTableColumns &columns, const TCsvOptions &options,
     const TFormatSettings &settings)
 {
     TCsvFile file;
-    if (options.encoding != TCsvEncoding::Legacy) {
-        const QString text = utf16Table(
-            contacts, columns, options.separator, settings, options.guardFormulas, nullptr, 0, options.digitRuns);
-        if (options.encoding == TCsvEncoding::Utf16Le || options.encoding == TCsvEncoding::Utf16Be) {
-            QStringEncoder encoder(
-                options.encoding == TCsvEncoding::Utf16Be ? QStringConverter::Utf16BE : QStringConverter::Utf16LE,
-                QStringConverter::Flag::WriteBom);
-            file.bytes = encoder.encode(text);
-            return file;
-        }
-        if (options.encoding == TCsvEncoding::Utf8Bom)
-            file.bytes = QByteArrayLiteral("\xEF\xBB\xBF");
-        file.bytes += text.toUtf8();
-        return file;
-    }
-    const int codePage = options.codePage ? options.codePage : CodePage::ansiCodePage();
-    SingleByteEncoder encoder;
-    if (!encoder.load(codePage)) {
-        const QString text = utf16Table(contacts, columns, options.separator, settings, options.guardFormulas,
-            &file.lossyContacts, codePage, options.digitRuns);
-        file.bytes = encodeText(text, codePage);
-        return file;
-    }
-    LineWriter<QByteArray, char, const SingleByteEncoder &> writer(encoder, contacts.size() + 1, options.digitRuns);
-    file.lossyContacts = writeTable(writer, contacts, columns, options.separator, settings, options.guardFormulas,
-        [&encoder](const QStringList &cells) { return encoder.holds(cells); });
-    file.bytes = writer.take();
+    QBuffer buffer(&file.bytes);
+    buffer.open(QIODevice::WriteOnly);
+    file.lossyContacts = writeCsv(buffer, contacts, columns, options, settings);
     return file;
 }
 

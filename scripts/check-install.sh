@@ -57,6 +57,19 @@ fi
 step "desktop-file-validate $(basename "$desktop")"
 desktop-file-validate "$desktop"
 grep -q '^Exec=cardimex %F$' "$desktop" || fail "the desktop entry does not pass files to cardimex"
+# "Open with" offers the program for vCard files and for the address lists it reads; each
+# type is one the desktop's MIME database knows (a misspelt one matches no file).
+for type in text/vcard text/csv text/tab-separated-values application/vnd.ms-excel \
+    application/vnd.openxmlformats-officedocument.spreadsheetml.sheet application/vnd.oasis.opendocument.spreadsheet; do
+    grep -q "^MimeType=.*\b${type//./\\.};" "$desktop" || fail "the desktop entry does not open $type"
+    grep -q "<mediatype>$type</mediatype>" "$metainfo" || fail "the metainfo does not provide $type"
+done
+if [[ -r /usr/share/mime/types ]]; then
+    for type in $(sed -n 's/^MimeType=//p' "$desktop" | tr ';' ' '); do
+        grep -qxF "$type" /usr/share/mime/types || grep -q "alias type=\"$type\"" /usr/share/mime/packages/*.xml \
+            || fail "the desktop entry names $type, which the MIME database does not know"
+    done
+fi
 [[ "$(basename "$desktop" .desktop)" == "$(basename "$metainfo" .metainfo.xml)" ]] \
     || fail "the desktop entry and the metainfo do not share the application id"
 

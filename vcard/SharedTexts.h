@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The reader's table of short texts shared between contacts.
+// The reader's tables of short texts, and of byte blocks, shared between contacts.
 #pragma once
 
 #include "HashIndex.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
@@ -55,4 +56,36 @@ private:
     std::vector<Entry> m_entries;
     std::string m_keys;
     HashIndex m_index; // over m_entries
+};
+
+// Byte blocks already read, found by their content: a photo that every card of a company
+// gives (its logo, a default picture) is held once. Blocks are kept whole, so the table
+// costs one slot per distinct block.
+class SharedBytes
+{
+public:
+    static constexpr qsizetype s_maxCount = 4096;
+
+    // The block already kept with these bytes, or bytes itself (kept from now on).
+    QByteArray get(const QByteArray &bytes)
+    {
+        if (bytes.isEmpty())
+            return bytes;
+        const HashIndex::Hash hash = HashIndex::hashOf(QByteArrayView(bytes));
+        const auto isKey = [&](quint32 entry) { return m_blocks[entry] == bytes; };
+        const auto next = static_cast<quint32>(m_blocks.size());
+        if (next >= s_maxCount) {
+            const qint64 found = m_index.find(hash, isKey);
+            return found >= 0 ? m_blocks[size_t(found)] : bytes;
+        }
+        const quint32 entry = m_index.findOrAdd(hash, next, isKey);
+        if (entry != next)
+            return m_blocks[entry];
+        m_blocks.push_back(bytes);
+        return bytes;
+    }
+
+private:
+    std::vector<QByteArray> m_blocks;
+    HashIndex m_index; // over m_blocks
 };

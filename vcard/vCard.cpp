@@ -5,6 +5,8 @@
 #include <QDate>
 
 #include <algorithm>
+#include <memory>
+#include <new>
 
 // ---------------------------------------------------------------------------------------
 // Partial dates
@@ -105,6 +107,7 @@ TDateTime TvPartialDate::ToDate() const
 // Items
 
 const TvItemTags TvItem::s_noTags {};
+const TvParameters TvItem::s_noParameters {};
 
 TvItem::~TvItem() = default;
 
@@ -129,8 +132,12 @@ void TvItem::SetLabel(QString value)
 
 void TvItem::SetParameters(TvParameters value)
 {
-    if (m_tags || !value.isEmpty())
-        tagsRef().Parameters = std::move(value);
+    if (value.isEmpty()) {
+        if (m_tags)
+            m_tags->Parameters.reset();
+        return;
+    }
+    tagsRef().Parameters = std::make_unique<TvParameters>(std::move(value));
 }
 
 void TvItem::assignTags(const TvItem &other)
@@ -346,12 +353,83 @@ TvParameters TvProperty::Parameters() const
 // ---------------------------------------------------------------------------------------
 // Contact
 
+const QString TvContactTexts::s_none;
+
+TvContactTexts &TvContactTexts::operator=(const TvContactTexts &other)
+{
+    if (&other == this)
+        return *this;
+    clearSlots();
+    const int count = other.slotCount();
+    if (count > 0) {
+        m_slots = static_cast<QString *>(::operator new(sizeof(QString) * size_t(count)));
+        std::uninitialized_copy_n(other.m_slots, count, m_slots);
+        m_capacity = static_cast<uint8_t>(count);
+        m_present = other.m_present;
+    }
+    Note = other.Note;
+    BirthDay = other.BirthDay;
+    Updated = other.Updated;
+    return *this;
+}
+
+void TvContactTexts::clearSlots()
+{
+    std::destroy_n(m_slots, slotCount());
+    ::operator delete(m_slots);
+    m_slots = nullptr;
+    m_present = 0;
+    m_capacity = 0;
+}
+
+QString &TvContactTexts::textRef(Field field)
+{
+    const int slot = slotOf(field);
+    if (has(field))
+        return m_slots[slot];
+    const int count = slotCount();
+    if (count == m_capacity) {
+        // Two slots more at a time (a card's texts come one by one), an odd number of them:
+        // three, five, seven... fill their heap blocks exactly.
+        const int capacity = std::min<int>(std::max(count + 2, 4), FieldCount);
+        auto *fresh = static_cast<QString *>(::operator new(sizeof(QString) * size_t(capacity)));
+        std::uninitialized_move_n(m_slots, slot, fresh);
+        new (fresh + slot) QString();
+        std::uninitialized_move_n(m_slots + slot, count - slot, fresh + slot + 1);
+        std::destroy_n(m_slots, count);
+        ::operator delete(m_slots);
+        m_slots = fresh;
+        m_capacity = static_cast<uint8_t>(capacity);
+    } else {
+        new (m_slots + count) QString();
+        std::move_backward(m_slots + slot, m_slots + count, m_slots + count + 1);
+        m_slots[slot] = QString();
+    }
+    m_present = static_cast<uint16_t>(m_present | (1u << field));
+    return m_slots[slot];
+}
+
+void TvContactTexts::setText(Field field, QString value)
+{
+    if (!value.isEmpty()) {
+        textRef(field) = std::move(value);
+        return;
+    }
+    if (!has(field))
+        return;
+    const int slot = slotOf(field);
+    const int count = slotCount();
+    std::move(m_slots + slot + 1, m_slots + count, m_slots + slot);
+    std::destroy_at(m_slots + count - 1);
+    m_present = static_cast<uint16_t>(m_present & ~(1u << field));
+}
+
 const TvContactTexts TvContact::s_noTexts {};
 const TvContactItems TvContact::s_noItems { nullptr };
 const TvContactRare TvContact::s_noRare { nullptr };
 const TvContactMore TvContact::s_noMore {};
 const TvContactRepeats TvContact::s_noRepeats {};
-const std::unique_ptr<TvWebsiteCollection> TvContact::s_noWebsites;
+const TvContactFurther TvContact::s_noFurther { nullptr };
 
 TvContact::TvContact() = default;
 TvContact::~TvContact() = default;
@@ -393,7 +471,7 @@ QStringList TvContact::Categories() const
 {
     QStringList list;
     list.reserve(CategoryCount());
-    forEachCategory(texts().Categories, [&](QStringView item, bool escaped) {
+    forEachCategory(texts().text(TvContactTexts::Categories), [&](QStringView item, bool escaped) {
         list.append(categoryText(item, escaped));
         return true;
     });
@@ -403,7 +481,7 @@ QStringList TvContact::Categories() const
 qsizetype TvContact::CategoryCount() const
 {
     qsizetype count = 0;
-    forEachCategory(texts().Categories, [&](QStringView, bool) {
+    forEachCategory(texts().text(TvContactTexts::Categories), [&](QStringView, bool) {
         ++count;
         return true;
     });
@@ -413,7 +491,7 @@ qsizetype TvContact::CategoryCount() const
 QString TvContact::Category(qsizetype index) const
 {
     QString found;
-    forEachCategory(texts().Categories, [&](QStringView item, bool escaped) {
+    forEachCategory(texts().text(TvContactTexts::Categories), [&](QStringView item, bool escaped) {
         if (index-- > 0)
             return true;
         found = categoryText(item, escaped);
@@ -426,14 +504,14 @@ void TvContact::SetCategories(const QStringList &value)
 {
     if (!m_texts && value.isEmpty())
         return;
-    textsRef().Categories.clear();
+    textsRef().setText(TvContactTexts::Categories, QString());
     for (const QString &item : value)
         AddCategory(item);
 }
 
 void TvContact::AddCategory(QStringView value)
 {
-    QString &text = textsRef().Categories;
+    QString &text = textsRef().textRef(TvContactTexts::Categories);
     text += u',';
     if (!value.contains(u'\\') && !value.contains(u',')) {
         text += value;
@@ -458,16 +536,23 @@ TvContactItems &TvContact::makeItems()
     return *m_items;
 }
 
-TvContactRare &TvContact::makeRare()
+TvContactFurther &TvContact::makeFurther()
 {
     TvContactItems &block = itemsRef();
+    block.further = std::make_unique<TvContactFurther>(this);
+    return *block.further;
+}
+
+TvContactRare &TvContact::makeRare()
+{
+    TvContactFurther &block = furtherRef();
     block.rare = std::make_unique<TvContactRare>(this);
     return *block.rare;
 }
 
 TvContactMore &TvContact::makeMore()
 {
-    TvContactItems &block = itemsRef();
+    TvContactFurther &block = furtherRef();
     block.more = std::make_unique<TvContactMore>();
     return *block.more;
 }
@@ -643,7 +728,7 @@ void TvContact::SetWebsiteURL(QString value)
 {
     if (!Websites().isEmpty())
         Websites()[0]->URL = value;
-    setText(&TvContactTexts::WebsiteURL, std::move(value));
+    setText(TvContactTexts::WebsiteURL, std::move(value));
 }
 
 TvWebsite *TvContact::AddWebsite(QString url)
@@ -652,7 +737,7 @@ TvWebsite *TvContact::AddWebsite(QString url)
     TvWebsite *website = WebsitesRef().Add();
     website->URL = url;
     if (first)
-        setText(&TvContactTexts::WebsiteURL, std::move(url));
+        setText(TvContactTexts::WebsiteURL, std::move(url));
     return website;
 }
 
@@ -668,26 +753,10 @@ void TvContact::Assign(const TPersistent *source)
     if (!other->m_texts) {
         m_texts.reset();
     } else {
-        const TvContactTexts &from = *other->m_texts;
-        TvContactTexts &to = textsRef();
-        to.ID = from.ID;
-        to.FirstName = from.FirstName;
-        to.LastName = from.LastName;
-        to.MiddleName = from.MiddleName;
-        to.NickName = from.NickName;
-        to.Company = from.Company;
-        to.Department = from.Department;
-        to.JobTitle = from.JobTitle;
-        to.BirthDay = from.BirthDay;
-        to.Profession = from.Profession;
-        to.WebsiteURL = from.WebsiteURL;
-        to.Categories = from.Categories;
-        to.Note = from.Note;
-        to.Updated = from.Updated;
-        to.ProdID = from.ProdID;
+        textsRef() = *other->m_texts;
     }
     assignItems(other->m_items.get());
-    assignMore(other->m_items ? other->m_items->more.get() : nullptr);
+    assignMore(other->further().more.get());
 }
 
 // Copies a collection of the further blocks: none stays none.
@@ -714,9 +783,21 @@ void TvContact::assignItems(const TvContactItems *from)
         return;
     }
     TvContactItems &to = itemsRef();
-    assignCollection(to.Websites, from->Websites, this);
     to.Emails.Assign(from->Emails);
     to.PhoneNumbers.Assign(from->PhoneNumbers);
+    assignFurther(from->further.get());
+}
+
+void TvContact::assignFurther(const TvContactFurther *from)
+{
+    if (!from) {
+        QString photoStr = PhotoStr();
+        m_items->further.reset();
+        SetPhotoStr(std::move(photoStr));
+        return;
+    }
+    TvContactFurther &to = furtherRef();
+    assignCollection(to.Websites, from->Websites, this);
     to.Addresses.Assign(from->Addresses);
     if (!from->rare) {
         QString photoStr = PhotoStr();
@@ -741,8 +822,8 @@ void TvContact::assignItems(const TvContactItems *from)
 void TvContact::assignMore(const TvContactMore *from)
 {
     if (!from) {
-        if (m_items)
-            m_items->more.reset();
+        if (hasMoreFields())
+            m_items->further->more.reset();
         return;
     }
     TvContactMore &to = moreRef();
@@ -756,13 +837,65 @@ void TvContact::assignMore(const TvContactMore *from)
     assignCollection(to.Events, from->Events, this);
     assignCollection(to.Related, from->Related, this);
     assignCollection(to.OtherProperties, from->OtherProperties, this);
+    to.asRead = from->asRead ? std::make_unique<TvContactAsRead>(*from->asRead) : nullptr;
+}
+
+static const TvContactAsRead s_noAsRead;
+
+TvContactAsRead &TvContact::asReadRef()
+{
+    TvContactMore &block = moreRef();
+    if (!block.asRead)
+        block.asRead = std::make_unique<TvContactAsRead>();
+    return *block.asRead;
+}
+
+const QString &TvContact::NameAsWritten() const
+{
+    return more().asRead ? more().asRead->NameAsWritten : s_noAsRead.NameAsWritten;
+}
+
+void TvContact::SetNameAsWritten(QString value)
+{
+    if ((!hasMoreFields() || !more().asRead) && value.isEmpty())
+        return;
+    asReadRef().NameAsWritten = std::move(value);
+}
+
+const TvParameters &TvContact::FieldParameters(QStringView property) const
+{
+    static const TvParameters s_none;
+    if (!more().asRead)
+        return s_none;
+    for (const auto &[name, parameters] : more().asRead->FieldParameters)
+        if (name.compare(property, Qt::CaseInsensitive) == 0)
+            return parameters;
+    return s_none;
+}
+
+void TvContact::SetFieldParameters(const QString &property, TvParameters parameters)
+{
+    if ((!hasMoreFields() || !more().asRead) && parameters.isEmpty())
+        return;
+    auto &all = asReadRef().FieldParameters;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        if (all[i].first.compare(property, Qt::CaseInsensitive) != 0)
+            continue;
+        if (parameters.isEmpty())
+            all.remove(i);
+        else
+            all[i].second = std::move(parameters);
+        return;
+    }
+    if (!parameters.isEmpty())
+        all.append({ property, std::move(parameters) });
 }
 
 void TvContact::SetPhoto(const TPicture *value)
 {
     if (!value) {
         if (hasRareFields())
-            m_items->rare->Photo.clear();
+            m_items->further->rare->Photo.clear();
         return;
     }
     PhotoRef().Assign(value);

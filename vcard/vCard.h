@@ -17,9 +17,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <type_traits>
+#include <utility>
 
 enum TvCardVersion : uint8_t { vvNone, vv21, vv30, vv40 };
 enum TvPhoneType : uint8_t { ptText, ptVoice, ptFax, ptCell, ptVideo, ptPager, ptTextPhone };
@@ -104,9 +106,20 @@ private:
 // parameters the item has no field for (kept for the writer, as read).
 struct TvItemTags
 {
+    TvItemTags() = default;
+    TvItemTags(const TvItemTags &other) { *this = other; }
+    TvItemTags &operator=(const TvItemTags &other)
+    {
+        Group = other.Group;
+        Label = other.Label;
+        Parameters = other.Parameters ? std::make_unique<TvParameters>(*other.Parameters) : nullptr;
+        return *this;
+    }
+
     QString Group;
     QString Label;
-    TvParameters Parameters;
+    // Made when the item keeps any: most grouped items have a label and no parameters.
+    std::unique_ptr<TvParameters> Parameters;
 };
 
 // Base of the items of a contact: the tags live in a block made on their first write, so
@@ -118,7 +131,10 @@ public:
 
     const QString &Group() const { return m_tags ? m_tags->Group : s_noTags.Group; }
     const QString &Label() const { return m_tags ? m_tags->Label : s_noTags.Label; }
-    const TvParameters &Parameters() const { return m_tags ? m_tags->Parameters : s_noTags.Parameters; }
+    const TvParameters &Parameters() const
+    {
+        return m_tags && m_tags->Parameters ? *m_tags->Parameters : s_noParameters;
+    }
     void SetGroup(QString value);
     void SetLabel(QString value);
     void SetParameters(TvParameters value);
@@ -132,6 +148,7 @@ protected:
 private:
     TvItemTags &tagsRef();
     static const TvItemTags s_noTags;
+    static const TvParameters s_noParameters;
     std::unique_ptr<TvItemTags> m_tags;
 };
 
@@ -171,8 +188,8 @@ public:
     QString Region;
     QString PostCode;
     QString Country;
-    TvFieldType AddressType = ftHome;
     QStringList MailingLabel;
+    TvFieldType AddressType = ftHome; // beside Preferred: the two share one word
     bool Preferred = false;
 };
 
@@ -325,13 +342,12 @@ using TvPropertyCollection = TOwningCollection<TvProperty, TvContact>;
 // A contact read from a file often holds a name and little else, and hostile files hold
 // a million empty ones: the object keeps only the full name and the small enumerations,
 // the other fields live in blocks made on their first write: the texts, lists and dates
-// in one, the e-mails, telephones and addresses in another, and the rarely given fields
-// (photo, position, social profiles, name prefix and suffix, time zone...) in a third,
-// and what a card gives beyond those (repeated values, IM, events, relations, the
-// properties kept as read) in a fourth, both hung off the item block. Getters of a contact without a block return
-// shared empty values; setters given an empty value make no block. Each block's size fills its heap allocation exactly,
-// so that a contact with every field given costs no more than one object holding them all (bench_contact_memory shows
-// both figures).
+// in one (a slot for each text given), the e-mails and telephones in another, and behind
+// that one the addresses and URLs, the rarely given fields (photo, position, social
+// profiles, name prefix and suffix, time zone...) and what a card gives beyond those
+// (repeated values, IM, events, relations, the properties kept as read). Getters of a
+// contact without a block return shared empty values; setters given an empty value make
+// no block (bench_contact_memory shows what a contact costs).
 
 // The rarely given fields.
 struct TvContactRare
@@ -352,24 +368,55 @@ struct TvContactRare
     TPicture Photo;
 };
 
-// The texts, lists and dates that most contacts hold.
-struct TvContactTexts
+// The texts, lists and dates that most contacts hold. Each text a contact gives has a
+// slot, in the order of the fields; a field not given costs none (a file's contacts give
+// about half of them).
+class TvContactTexts
 {
-    QString ID;
-    QString FirstName;
-    QString LastName;
-    QString MiddleName;
-    QString NickName;
-    QString Company;
-    QString Department; // ORG, second component (the organisational unit)
-    QString JobTitle;
-    QString Profession;
-    QString WebsiteURL;
-    QString ProdID;
-    QString Categories; // each category after a ",", its "\\" and "," escaped with "\\"
+public:
+    enum Field : uint8_t {
+        ID,
+        FirstName,
+        LastName,
+        MiddleName,
+        NickName,
+        Company,
+        Department, // ORG, second component (the organisational unit)
+        JobTitle,
+        Profession,
+        WebsiteURL,
+        ProdID,
+        Categories, // each category after a ",", its "\\" and "," escaped with "\\"
+        FieldCount
+    };
+
+    TvContactTexts() = default;
+    TvContactTexts(const TvContactTexts &other) { *this = other; }
+    TvContactTexts &operator=(const TvContactTexts &other);
+    ~TvContactTexts() { clearSlots(); }
+
+    // The field's text; empty when not given.
+    const QString &text(Field field) const { return has(field) ? m_slots[slotOf(field)] : s_none; }
+    // The field's text to change in place, its slot made if need be (which may move the
+    // other fields' texts: a reference to one is good until the next call).
+    QString &textRef(Field field);
+    // Sets the field; an empty text frees its slot.
+    void setText(Field field, QString value);
+
     QStringList Note;
     TDateTime BirthDay = 0;
     TDateTime Updated = 0;
+
+private:
+    bool has(Field field) const { return m_present & (1u << field); }
+    int slotOf(Field field) const { return std::popcount(unsigned(m_present & ((1u << field) - 1))); }
+    int slotCount() const { return std::popcount(unsigned(m_present)); }
+    void clearSlots();
+
+    static const QString s_none;
+    QString *m_slots = nullptr; // slotCount() texts, room for m_capacity
+    uint16_t m_present = 0; // bit n: field n has a slot
+    uint8_t m_capacity = 0;
 };
 
 // The second and later values of the fields the contact shows one of.
@@ -383,6 +430,16 @@ struct TvContactRepeats
     QList<QStringList> Organizations; // ORG lines after the first: the name, then the units
 };
 
+// How a card wrote what the fields above hold, where the writer needs it to write it so
+// again; made on its first write (most cards need none).
+struct TvContactAsRead
+{
+    // The parameters of a one-value property that the model has no field for
+    // (FN;LANGUAGE=de, BDAY;X-FOO=1), by property name, kept for the writer as read.
+    QList<std::pair<QString, TvParameters>> FieldParameters;
+    QString NameAsWritten; // N as written when a part holds an escaped comma ("Doe\,Jr;John;;;")
+};
+
 // What a card gives beyond the fields above: the repeated values, the items and dates of
 // the newer versions and the vendors, and every property the model has no field for.
 // Each part is made on its first write: a card with one URL or one kept property pays
@@ -392,29 +449,39 @@ struct TvContactMore
     std::unique_ptr<TvContactRepeats> repeats;
     TvPartialDate BirthDate; // a BDAY that BirthDay cannot hold: no year, a time, text
     QString Gender; // GENDER: sex and identity as written ("M", "F;boy")
+    std::unique_ptr<TvContactAsRead> asRead;
     std::unique_ptr<TvImppCollection> Impps;
     std::unique_ptr<TvEventCollection> Events;
     std::unique_ptr<TvRelatedCollection> Related;
     std::unique_ptr<TvPropertyCollection> OtherProperties;
 };
 
-// The item collections, and the rare fields and the further ones behind them.
+// What a card gives beyond e-mails and telephones: its addresses, every URL (the first
+// one's is WebsiteURL), and the rare fields and the further ones behind them.
+struct TvContactFurther
+{
+    explicit TvContactFurther(TvContact *owner)
+        : Addresses(owner)
+    { }
+
+    TvAddressCollection Addresses;
+    std::unique_ptr<TvContactRare> rare;
+    std::unique_ptr<TvContactMore> more;
+    std::unique_ptr<TvWebsiteCollection> Websites;
+};
+
+// The e-mails and telephones, and the rest behind them: a card that gives a name, a
+// number and an address costs two small blocks, one that gives a number one.
 struct TvContactItems
 {
     explicit TvContactItems(TvContact *owner)
         : Emails(owner)
         , PhoneNumbers(owner)
-        , Addresses(owner)
     { }
 
     TvEmailCollection Emails;
     TvPhoneCollection PhoneNumbers;
-    TvAddressCollection Addresses;
-    std::unique_ptr<TvContactRare> rare;
-    std::unique_ptr<TvContactMore> more;
-    // Every URL (the first one's is WebsiteURL); here rather than in the further block as
-    // many cards give one, and the block's heap allocation has room for the pointer.
-    std::unique_ptr<TvWebsiteCollection> Websites;
+    std::unique_ptr<TvContactFurther> further;
 };
 
 class TvContact : public TPersistent
@@ -428,41 +495,41 @@ public:
     void Assign(const TPersistent *source) override;
 
     // Text fields (empty = not given).
-    const QString &ID() const { return texts().ID; } // UID
-    const QString &FirstName() const { return texts().FirstName; } // N, given name
-    const QString &LastName() const { return texts().LastName; } // N, family name
-    const QString &MiddleName() const { return texts().MiddleName; } // N, additional names
+    const QString &ID() const { return texts().text(TvContactTexts::ID); } // UID
+    const QString &FirstName() const { return texts().text(TvContactTexts::FirstName); } // N, given name
+    const QString &LastName() const { return texts().text(TvContactTexts::LastName); } // N, family name
+    const QString &MiddleName() const { return texts().text(TvContactTexts::MiddleName); } // N, additional names
     const QString &NamePrefix() const { return rare().NamePrefix; } // N, honorific prefixes
     const QString &NameSuffix() const { return rare().NameSuffix; } // N, honorific suffixes
     const QString &FullName() const { return m_fullName; } // FN
-    const QString &NickName() const { return texts().NickName; } // NICKNAME
-    const QString &Company() const { return texts().Company; } // ORG, first component
-    const QString &Department() const { return texts().Department; } // ORG, second component
-    const QString &JobTitle() const { return texts().JobTitle; } // TITLE
-    const QString &Profession() const { return texts().Profession; } // ROLE
-    const QString &WebsiteURL() const { return texts().WebsiteURL; } // URL
+    const QString &NickName() const { return texts().text(TvContactTexts::NickName); } // NICKNAME
+    const QString &Company() const { return texts().text(TvContactTexts::Company); } // ORG, first component
+    const QString &Department() const { return texts().text(TvContactTexts::Department); } // ORG, second component
+    const QString &JobTitle() const { return texts().text(TvContactTexts::JobTitle); } // TITLE
+    const QString &Profession() const { return texts().text(TvContactTexts::Profession); } // ROLE
+    const QString &WebsiteURL() const { return texts().text(TvContactTexts::WebsiteURL); } // URL
     const QString &Source() const { return rare().Source; } // SOURCE
     const QString &PhotoURL() const { return rare().PhotoURL; } // PHOTO given as a URI
-    const QString &ProdID() const { return texts().ProdID; } // PRODID of the card read
+    const QString &ProdID() const { return texts().text(TvContactTexts::ProdID); } // PRODID of the card read
     const QString &SortString() const { return rare().SortString; } // SORT-STRING
     const QString &TimeZone() const { return rare().TimeZone; } // TZ / TIMEZONE
 
-    void SetID(QString value) { setText(&TvContactTexts::ID, std::move(value)); }
-    void SetFirstName(QString value) { setText(&TvContactTexts::FirstName, std::move(value)); }
-    void SetLastName(QString value) { setText(&TvContactTexts::LastName, std::move(value)); }
-    void SetMiddleName(QString value) { setText(&TvContactTexts::MiddleName, std::move(value)); }
+    void SetID(QString value) { setText(TvContactTexts::ID, std::move(value)); }
+    void SetFirstName(QString value) { setText(TvContactTexts::FirstName, std::move(value)); }
+    void SetLastName(QString value) { setText(TvContactTexts::LastName, std::move(value)); }
+    void SetMiddleName(QString value) { setText(TvContactTexts::MiddleName, std::move(value)); }
     void SetNamePrefix(QString value) { setRare(&TvContactRare::NamePrefix, std::move(value)); }
     void SetNameSuffix(QString value) { setRare(&TvContactRare::NameSuffix, std::move(value)); }
     void SetFullName(QString value) { m_fullName = std::move(value); }
-    void SetNickName(QString value) { setText(&TvContactTexts::NickName, std::move(value)); }
-    void SetCompany(QString value) { setText(&TvContactTexts::Company, std::move(value)); }
-    void SetDepartment(QString value) { setText(&TvContactTexts::Department, std::move(value)); }
-    void SetJobTitle(QString value) { setText(&TvContactTexts::JobTitle, std::move(value)); }
-    void SetProfession(QString value) { setText(&TvContactTexts::Profession, std::move(value)); }
+    void SetNickName(QString value) { setText(TvContactTexts::NickName, std::move(value)); }
+    void SetCompany(QString value) { setText(TvContactTexts::Company, std::move(value)); }
+    void SetDepartment(QString value) { setText(TvContactTexts::Department, std::move(value)); }
+    void SetJobTitle(QString value) { setText(TvContactTexts::JobTitle, std::move(value)); }
+    void SetProfession(QString value) { setText(TvContactTexts::Profession, std::move(value)); }
     void SetWebsiteURL(QString value); // the first of Websites too, when there are any
     void SetSource(QString value) { setRare(&TvContactRare::Source, std::move(value)); }
     void SetPhotoURL(QString value) { setRare(&TvContactRare::PhotoURL, std::move(value)); }
-    void SetProdID(QString value) { setText(&TvContactTexts::ProdID, std::move(value)); }
+    void SetProdID(QString value) { setText(TvContactTexts::ProdID, std::move(value)); }
     void SetSortString(QString value) { setRare(&TvContactRare::SortString, std::move(value)); }
     void SetTimeZone(QString value) { setRare(&TvContactRare::TimeZone, std::move(value)); }
 
@@ -471,6 +538,7 @@ public:
     // list): the list is made on each call, CategoryCount and Category read the text.
     QStringList Categories() const;
     qsizetype CategoryCount() const;
+    bool HasCategories() const { return !texts().text(TvContactTexts::Categories).isEmpty(); } // no walk of them
     QString Category(qsizetype index) const; // empty past the end
     void SetCategories(const QStringList &value);
     void AddCategory(QStringView value);
@@ -496,13 +564,13 @@ public:
     // return the contact's own object.
     const TvEmailCollection &Emails() const { return items().Emails; }
     const TvPhoneCollection &PhoneNumbers() const { return items().PhoneNumbers; }
-    const TvAddressCollection &Addresses() const { return items().Addresses; }
+    const TvAddressCollection &Addresses() const { return further().Addresses; }
     const TvSocialProfile &SocialProfile() const { return rare().SocialProfile; }
     const TvGeoLocation &GeoLocation() const { return rare().GeoLocation; }
     const TPicture &Photo() const { return rare().Photo; }
     TvEmailCollection &EmailsRef() { return itemsRef().Emails; }
     TvPhoneCollection &PhoneNumbersRef() { return itemsRef().PhoneNumbers; }
-    TvAddressCollection &AddressesRef() { return itemsRef().Addresses; }
+    TvAddressCollection &AddressesRef() { return furtherRef().Addresses; }
     TvSocialProfile &SocialProfileRef() { return rareRef().SocialProfile; }
     TvGeoLocation &GeoLocationRef() { return rareRef().GeoLocation; }
     TPicture &PhotoRef() { return rareRef().Photo; }
@@ -550,13 +618,23 @@ public:
     // its date when it has a whole one. Setting it sets BirthDay too.
     TvPartialDate BirthDate() const;
     void SetBirthDate(TvPartialDate value);
+    // The parameters of a one-value property (FN, N, UID, BDAY, ...) that the model has no
+    // field for, as read; empty when there are none. Setting empty ones removes them.
+    const TvParameters &FieldParameters(QStringView property) const;
+    void SetFieldParameters(const QString &property, TvParameters parameters);
+    // N's value as written (escapes kept), kept when a name part holds an escaped comma: a
+    // comma in a part separates its values ("Richter,James" are two additional names), so
+    // the writer needs it to tell "Doe\,Jr" (one family name) from two. Only where the
+    // parts are still what it says.
+    const QString &NameAsWritten() const;
+    void SetNameAsWritten(QString value);
     // GENDER (X-GENDER before 4.0), as written.
     const QString &Gender() const { return more().Gender; }
     void SetGender(QString value);
 
     // URLs (every one, the first giving WebsiteURL), instant messaging, dated events,
     // related people, and the properties kept as read.
-    const TvWebsiteCollection &Websites() const { return orEmpty(m_items ? m_items->Websites : s_noWebsites); }
+    const TvWebsiteCollection &Websites() const { return orEmpty(further().Websites); }
     const TvImppCollection &Impps() const { return orEmpty(more().Impps); }
     const TvEventCollection &Events() const { return orEmpty(more().Events); }
     const TvRelatedCollection &Related() const { return orEmpty(more().Related); }
@@ -578,7 +656,7 @@ public:
         each(Events());
         each(Related());
     }
-    TvWebsiteCollection &WebsitesRef() { return made(itemsRef().Websites); }
+    TvWebsiteCollection &WebsitesRef() { return made(furtherRef().Websites); }
     TvImppCollection &ImppsRef() { return made(moreRef().Impps); }
     TvEventCollection &EventsRef() { return made(moreRef().Events); }
     TvRelatedCollection &RelatedRef() { return made(moreRef().Related); }
@@ -589,32 +667,36 @@ public:
     // Whether the contact holds any field block, and the rare and the further fields' ones
     // (for the memory figures and their tests).
     bool hasFields() const { return m_texts || m_items; }
-    bool hasRareFields() const { return m_items && m_items->rare; }
-    bool hasMoreFields() const { return m_items && m_items->more; }
+    bool hasRareFields() const { return further().rare != nullptr; }
+    bool hasMoreFields() const { return further().more != nullptr; }
 
 private:
     static const TvContactTexts s_noTexts;
     static const TvContactItems s_noItems;
+    static const TvContactFurther s_noFurther;
     static const TvContactRare s_noRare;
     static const TvContactMore s_noMore;
     static const TvContactRepeats s_noRepeats;
-    static const std::unique_ptr<TvWebsiteCollection> s_noWebsites;
 
     const TvContactTexts &texts() const { return m_texts ? *m_texts : s_noTexts; }
     const TvContactItems &items() const { return m_items ? *m_items : s_noItems; }
-    const TvContactRare &rare() const { return m_items && m_items->rare ? *m_items->rare : s_noRare; }
+    const TvContactFurther &further() const { return m_items && m_items->further ? *m_items->further : s_noFurther; }
+    TvContactFurther &furtherRef() { return m_items && m_items->further ? *m_items->further : makeFurther(); }
+    const TvContactRare &rare() const { return further().rare ? *further().rare : s_noRare; }
     // A block is made in vCard.cpp, on the first write: the inline setters stay small.
     TvContactTexts &textsRef() { return m_texts ? *m_texts : makeTexts(); }
     TvContactItems &itemsRef() { return m_items ? *m_items : makeItems(); }
-    TvContactRare &rareRef() { return m_items && m_items->rare ? *m_items->rare : makeRare(); }
-    const TvContactMore &more() const { return m_items && m_items->more ? *m_items->more : s_noMore; }
-    TvContactMore &moreRef() { return m_items && m_items->more ? *m_items->more : makeMore(); }
+    TvContactRare &rareRef() { return hasRareFields() ? *m_items->further->rare : makeRare(); }
+    const TvContactMore &more() const { return further().more ? *further().more : s_noMore; }
+    TvContactMore &moreRef() { return hasMoreFields() ? *m_items->further->more : makeMore(); }
     TvContactTexts &makeTexts();
     TvContactItems &makeItems();
+    TvContactFurther &makeFurther();
     TvContactRare &makeRare();
     TvContactMore &makeMore();
     const TvContactRepeats &repeats() const { return more().repeats ? *more().repeats : s_noRepeats; }
     TvContactRepeats &repeatsRef();
+    TvContactAsRead &asReadRef();
     bool hasRepeats() const { return more().repeats != nullptr; }
     // A collection of the further block, or a shared empty one; made on the first write.
     template <typename C> static const C &orEmpty(const std::unique_ptr<C> &collection)
@@ -637,6 +719,12 @@ private:
         else
             return value.isEmpty();
     }
+    void setText(TvContactTexts::Field field, QString value)
+    {
+        if (!m_texts && value.isEmpty())
+            return;
+        textsRef().setText(field, std::move(value));
+    }
     template <typename T> void setText(T TvContactTexts::*field, T value)
     {
         if (!m_texts && isEmptyValue(value))
@@ -650,6 +738,7 @@ private:
         rareRef().*field = std::move(value);
     }
     void assignItems(const TvContactItems *from);
+    void assignFurther(const TvContactFurther *from);
     void assignMore(const TvContactMore *from);
 
     QString m_fullName; // kept in the object: a card holding only a name makes no block

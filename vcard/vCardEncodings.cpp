@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -41,10 +42,9 @@ static int hexValue(char c)
     return -1;
 }
 
-QByteArray DecodeQuotedPrintableBytes(QByteArrayView data)
+qsizetype DecodeQuotedPrintableInto(QByteArrayView data, char *out)
 {
-    QByteArray result(data.size(), Qt::Uninitialized);
-    char *out = result.data();
+    char *const start = out;
     const qsizetype n = data.size();
     for (qsizetype i = 0; i < n; ++i) {
         const char c = data[i];
@@ -67,7 +67,13 @@ QByteArray DecodeQuotedPrintableBytes(QByteArrayView data)
         *out++ = static_cast<char>(high * 16 + low);
         i += 2;
     }
-    result.truncate(out - result.data());
+    return out - start;
+}
+
+QByteArray DecodeQuotedPrintableBytes(QByteArrayView data)
+{
+    QByteArray result(data.size(), Qt::Uninitialized);
+    result.truncate(DecodeQuotedPrintableInto(data, result.data()));
     return result;
 }
 
@@ -368,7 +374,17 @@ TDateTime vCardStrToDateTime(const QString &text)
     const QDate date = validDate(year, month, day, text);
     if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
         throw EConvertError(QStringLiteral("'%1' is not a valid time").arg(text));
-    return DateTime::fromDateAndTime(date, QTime(hour, minute, second));
+    // A fraction of the second (2016-11-19T17:44:22.057Z), to the millisecond.
+    int ms = 0;
+    const qsizetype fraction = extended ? 19 : 15;
+    if (fraction < text.size() && (text[fraction] == u'.' || text[fraction] == u',')) {
+        int scale = 100;
+        for (qsizetype i = fraction + 1; i < text.size() && text[i].isDigit() && text[i].unicode() < 0x80; ++i) {
+            ms += (text[i].unicode() - u'0') * scale;
+            scale /= 10;
+        }
+    }
+    return DateTime::fromDateAndTime(date, QTime(hour, minute, second, ms));
 }
 
 QString ZeroPad(int n, int width)
@@ -385,8 +401,11 @@ QString DateTimeTovCardStr(TDateTime value)
     const QDate date = dateTime.date();
     const QTime time = dateTime.time();
     // The year in four digits as BDAY's, so that a year before 1000 reads back.
+    // Milliseconds only when there are any: a revision read with them keeps them.
+    const QString fraction = time.msec() == 0 ? QString() : u'.' + ZeroPad(time.msec(), 3);
     return ZeroPad(date.year(), 4) + u'-' + ZeroPad(date.month(), 2) + u'-' + ZeroPad(date.day(), 2) + u'T'
-        + ZeroPad(time.hour(), 2) + u':' + ZeroPad(time.minute(), 2) + u':' + ZeroPad(time.second(), 2) + u'Z';
+        + ZeroPad(time.hour(), 2) + u':' + ZeroPad(time.minute(), 2) + u':' + ZeroPad(time.second(), 2) + fraction
+        + u'Z';
 }
 
 QString DateTovCardStr(TDateTime value)
@@ -417,6 +436,90 @@ double vCardStrToFloat(QStringView text)
 QString FloatTovCardStr(double value)
 {
     return QString::number(value, 'g', 15);
+}
+
+// ---------------------------------------------------------------------------------------
+// Property names by version
+
+namespace {
+template <typename Name> bool versionLacks(TvCardVersion version, Name name)
+{
+    // The longest name is 13 letters: most X- names are no such name.
+    if (name.size() < 4 || name.size() > 13)
+        return false;
+    // The names of RFC 6350 and its extensions (RFC 6474, 6715), which 3.0 lacks too.
+    static const QLatin1String newer[] = { QLatin1String("BIRTHPLACE"), QLatin1String("DEATHPLACE"),
+        QLatin1String("DEATHDATE"), QLatin1String("EXPERTISE"), QLatin1String("HOBBY"), QLatin1String("INTEREST"),
+        QLatin1String("ORG-DIRECTORY") };
+    // What RFC 2426 (and RFC 2739, RFC 4770) add to 2.1.
+    static const QLatin1String since30[]
+        = { QLatin1String("NICKNAME"), QLatin1String("CATEGORIES"), QLatin1String("IMPP"), QLatin1String("SORT-STRING"),
+              QLatin1String("CLASS"), QLatin1String("SOURCE"), QLatin1String("NAME"), QLatin1String("PROFILE"),
+              QLatin1String("FBURL"), QLatin1String("CALURI"), QLatin1String("CAPURI") };
+    // What RFC 6350 dropped.
+    static const QLatin1String before40[] = { QLatin1String("LABEL"), QLatin1String("CLASS"), QLatin1String("AGENT"),
+        QLatin1String("MAILER"), QLatin1String("PROFILE"), QLatin1String("NAME"), QLatin1String("SORT-STRING") };
+    const auto among = [name](const auto &names) {
+        return std::any_of(std::begin(names), std::end(names),
+            [name](QLatin1String n) { return name.compare(n, Qt::CaseInsensitive) == 0; });
+    };
+    switch (version) {
+    case vv21:
+        return among(newer) || among(since30);
+    case vv30:
+        return among(newer);
+    case vv40:
+        return among(before40);
+    default:
+        return false;
+    }
+}
+} // namespace
+
+bool vCardVersionLacks(TvCardVersion version, QStringView name)
+{
+    return versionLacks(version, name);
+}
+
+bool vCardVersionLacks(TvCardVersion version, QLatin1StringView name)
+{
+    return versionLacks(version, name);
+}
+
+// ---------------------------------------------------------------------------------------
+// Media types of binary values
+
+namespace {
+struct MediaWord
+{
+    QLatin1String word;
+    QLatin1String mediaType;
+};
+const MediaWord s_mediaWords[] = {
+    { QLatin1String("JPEG"), QLatin1String("image/jpeg") },
+    { QLatin1String("JPG"), QLatin1String("image/jpeg") },
+    { QLatin1String("PNG"), QLatin1String("image/png") },
+    { QLatin1String("GIF"), QLatin1String("image/gif") },
+    { QLatin1String("BMP"), QLatin1String("image/bmp") },
+    { QLatin1String("TIFF"), QLatin1String("image/tiff") },
+    { QLatin1String("X509"), QLatin1String("application/x509") },
+    { QLatin1String("PGP"), QLatin1String("application/pgp-keys") },
+    { QLatin1String("WAVE"), QLatin1String("audio/wav") },
+    { QLatin1String("WAV"), QLatin1String("audio/wav") },
+    { QLatin1String("MP3"), QLatin1String("audio/mp3") },
+    { QLatin1String("MPEG"), QLatin1String("audio/mpeg") },
+    { QLatin1String("AAC"), QLatin1String("audio/aac") },
+    { QLatin1String("OGG"), QLatin1String("audio/ogg") },
+    { QLatin1String("MIDI"), QLatin1String("audio/midi") },
+};
+} // namespace
+
+QString MediaTypeOfWord(QStringView word)
+{
+    for (const MediaWord &m : s_mediaWords)
+        if (word.compare(m.word, Qt::CaseInsensitive) == 0)
+            return m.mediaType;
+    return QString();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -16,6 +16,8 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <cstdint>
+
 // A value that does not convert (a date that does not exist, a number that is not one).
 class EConvertError : public EvCardError
 {
@@ -34,6 +36,8 @@ QString EncodeQuotedPrintable(const QString &text);
 // one byte, a soft line break ("=" before CR LF, LF or CR, or "=" at the very end) is
 // removed, an "=" not followed by two hex digits stays as it is.
 QByteArray DecodeQuotedPrintableBytes(QByteArrayView data);
+// The same, written to out (room for data.size() bytes); returns the bytes written.
+qsizetype DecodeQuotedPrintableInto(QByteArrayView data, char *out);
 // Full encoding: bytes below 32 but TAB (CR and LF too), "=" and bytes above 126 become
 // "=XX", and so does a space or tab that ends the value or begins a line (a reader would
 // take it for trailing or folding white space), and the "E" of a line beginning with
@@ -88,7 +92,8 @@ TDateTime vCardStrToBirthDay(const QString &text);
 TDateTime vCardStrToDateTime(const QString &text);
 // The decimal text of n with "0" put in front until it is at least width long.
 QString ZeroPad(int n, int width);
-// "2014-11-19T04:45:29Z": the stored value as is, milliseconds dropped.
+// "2014-11-19T04:45:29Z": the stored value as is; milliseconds, when there are any, as
+// "2014-11-19T04:45:29.057Z".
 QString DateTimeTovCardStr(TDateTime value);
 // A birthday in the basic form "19800517".
 QString DateTovCardStr(TDateTime value);
@@ -97,6 +102,23 @@ QString DateTovCardStr(TDateTime value);
 double vCardStrToFloat(QStringView text);
 // Up to 15 significant digits, "." as the point, whatever the user's locale.
 QString FloatTovCardStr(double value);
+
+// ---------------------------------------------------------------------------------------
+// Property names by version
+
+// Whether a vCard version has no property of this name (2.1 has no NICKNAME, CATEGORIES
+// or IMPP, 3.0 no BIRTHPLACE, 4.0 no LABEL or CLASS): the writer gives it as "X-" and the
+// name there, and the reader of a card of that version takes "X-NAME" back as NAME.
+enum TvCardVersion : uint8_t; // vCard.h
+bool vCardVersionLacks(TvCardVersion version, QStringView name);
+bool vCardVersionLacks(TvCardVersion version, QLatin1StringView name);
+
+// ---------------------------------------------------------------------------------------
+// Media types of binary values
+
+// The media type a 2.1 or 3.0 type word names for a binary value (PNG gives image/png,
+// X509 application/x509, as ez-vcard has it); empty when it names none.
+QString MediaTypeOfWord(QStringView word);
 
 // ---------------------------------------------------------------------------------------
 // Pictures

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Property lines out of vCard text. Everything works on views of the text: a property
-// costs no allocation unless its header was folded over several lines.
+// costs no allocation unless its header was folded over several lines, and no memory for
+// each of its lines however many it spreads over.
 #include "vCardLineReader.h"
 #include "vCardEncodings.h"
 
@@ -85,29 +86,97 @@ bool VCardProperty::parametersContain(QByteArrayView upperWord) const
 
 QByteArrayView VCardProperty::plainValue() const
 {
-    if (quotedPrintable || valuePieces.size() != 1)
+    if (quotedPrintable || moreCount != 0)
         return {};
-    return valuePieces.front();
+    return firstPiece;
+}
+
+qsizetype VCardProperty::piecesSize() const
+{
+    // The pieces are the lines less their line ends and a blank at most: the lines' size
+    // is a bound, found without walking a photo's thousands of lines.
+    return firstPiece.size() + moreLines.size();
+}
+
+void VCardProperty::appendValueBytes(QByteArray &out) const
+{
+    if (moreCount == 0 && !quotedPrintable) {
+        out.append(firstPiece);
+        return;
+    }
+    // A folded photo is hundreds of pieces: one allocation, not one per piece.
+    const qsizetype begin = out.size();
+    out.resize(begin + piecesSize());
+    char *write = out.data() + begin;
+    VCardValuePieces pieces(*this);
+    QByteArrayView piece;
+    while (pieces.next(piece)) {
+        // Each piece is decoded on its own: its final "=" is a soft line break.
+        if (quotedPrintable) {
+            write += DecodeQuotedPrintableInto(piece, write);
+        } else if (!piece.isEmpty()) {
+            std::memcpy(write, piece.data(), size_t(piece.size()));
+            write += piece.size();
+        }
+    }
+    out.truncate(write - out.constData());
 }
 
 QByteArray VCardProperty::valueBytes() const
 {
+    if (moreCount == 0 && !quotedPrintable)
+        return firstPiece.toByteArray();
     QByteArray result;
-    if (valuePieces.size() == 1 && !quotedPrintable)
-        return valuePieces.front().toByteArray();
-    // A folded photo is hundreds of pieces: one allocation, not one per piece.
-    qsizetype total = 0;
-    for (QByteArrayView piece : valuePieces)
-        total += piece.size();
-    result.reserve(total);
-    for (QByteArrayView piece : valuePieces) {
-        // Each piece is decoded on its own: its final "=" is a soft line break.
-        if (quotedPrintable)
-            result += DecodeQuotedPrintableBytes(piece);
-        else
-            result += piece;
-    }
+    appendValueBytes(result);
     return result;
+}
+
+// ---------------------------------------------------------------------------------------
+// VCardValuePieces
+
+// The line at pos of lines, without its line end (as VCardLineReader::readPhysical reads
+// it); pos moves past the line end.
+static QByteArrayView physicalLineAt(QByteArrayView lines, qsizetype &pos)
+{
+    const char *data = lines.data();
+    const qsizetype n = lines.size();
+    const void *lf = std::memchr(data + pos, '\n', static_cast<size_t>(n - pos));
+    const qsizetype limit = lf ? static_cast<const char *>(lf) - data : n;
+    const void *cr = std::memchr(data + pos, '\r', static_cast<size_t>(limit - pos));
+    qsizetype end, after;
+    if (cr) {
+        end = static_cast<const char *>(cr) - data;
+        after = end + 1;
+        if (after < n && data[after] == '\r' && after + 1 < n && data[after + 1] == '\n')
+            ++after;
+        if (after < n && data[after] == '\n')
+            ++after;
+    } else {
+        end = limit;
+        after = limit < n ? limit + 1 : n;
+    }
+    const QByteArrayView line = lines.sliced(pos, end - pos);
+    pos = after;
+    return line;
+}
+
+bool VCardValuePieces::next(QByteArrayView &piece)
+{
+    if (m_index >= m_count)
+        return false;
+    if (m_index++ == 0) {
+        piece = m_first;
+    } else {
+        const QByteArrayView line = physicalLineAt(m_lines, m_pos);
+        if (m_index - 1 > m_folds)
+            piece = trimmedView(line); // a 2.1 base64 data line
+        else if (m_softBreak || line.isEmpty())
+            piece = line;
+        else
+            piece = line.sliced(1); // a fold: without its blank
+    }
+    m_softBreak = m_quotedPrintable && piece.endsWith('=');
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -170,15 +239,15 @@ bool VCardLineReader::peekStartsFolded() const
 }
 
 // RFC folding: a line beginning with a space or tab continues the previous one, without
-// that one white-space character. After a quoted-printable soft line break (softBreaks,
-// the piece before ends in "=") the line is the value's own text: its blank is kept,
-// "to come=" CR LF " to the aid" is "to come to the aid".
-void VCardLineReader::gatherFolds(VCardProperty &property, bool softBreaks)
+// that one white-space character. After a quoted-printable soft line break (the piece
+// before ends in "=") the line is the value's own text: its blank is kept, "to come="
+// CR LF " to the aid" is "to come to the aid" (VCardValuePieces makes the pieces so).
+void VCardLineReader::gatherFolds(VCardProperty &property)
 {
     QByteArrayView line;
     while (peekStartsFolded() && readPhysical(line)) {
-        const bool whole = softBreaks && property.valuePieces.back().endsWith('=');
-        property.valuePieces.append(whole ? line : line.sliced(1));
+        ++property.moreCount;
+        m_softBreak = line.endsWith('=');
     }
 }
 
@@ -186,22 +255,17 @@ void VCardLineReader::gatherFolds(VCardProperty &property, bool softBreaks)
 // line, which phones write without indenting it.
 void VCardLineReader::gatherQuotedPrintable(VCardProperty &property)
 {
-    // The folds gathered with the header did not know the value was quoted-printable:
-    // those after a soft break get their blank back (a fold's piece views the text just
-    // after it).
-    for (qsizetype i = 1; i < property.valuePieces.size(); ++i) {
-        const QByteArrayView piece = property.valuePieces[i];
-        if (property.valuePieces[i - 1].endsWith('='))
-            property.valuePieces[i] = QByteArrayView(piece.data() - 1, piece.size() + 1);
-    }
+    // A piece ends in "=" where its line does (a fold's piece is its line less the blank).
+    m_softBreak = property.moreCount == 0 ? property.firstPiece.endsWith('=') : m_softBreak;
     QByteArrayView line;
-    while (property.valuePieces.back().endsWith('=') && m_pos < m_text.size()) {
+    while (m_softBreak && m_pos < m_text.size()) {
         const QByteArrayView rest = m_text.sliced(m_pos, std::min<qsizetype>(9, m_text.size() - m_pos));
         if (startsWithNoCase(rest, "END:VCARD"))
             return; // a broken writer's stray "=", not a continuation
         readPhysical(line);
-        property.valuePieces.append(line);
-        gatherFolds(property, true);
+        ++property.moreCount;
+        m_softBreak = line.endsWith('=');
+        gatherFolds(property);
     }
 }
 
@@ -228,7 +292,8 @@ void VCardLineReader::gatherBase64(VCardProperty &property)
         if (isProperty)
             return;
         readPhysical(line);
-        property.valuePieces.append(data);
+        ++property.moreCount;
+        ++property.dataLines;
     }
 }
 
@@ -356,24 +421,31 @@ bool isAgentLine(QByteArrayView line, QByteArrayView &rest)
 // false when the line is no property.
 bool VCardLineReader::splitHeader(VCardProperty &property)
 {
-    auto &pieces = property.valuePieces;
-    if (pieces.size() == 1) {
-        const qsizetype colon = parseHeader(pieces.front(), property);
+    if (property.moreCount == 0) {
+        const qsizetype colon = parseHeader(property.firstPiece, property);
         if (colon < 0 || property.name.isEmpty())
             return false;
-        pieces.front() = pieces.front().sliced(colon + 1);
+        property.firstPiece = property.firstPiece.sliced(colon + 1);
         return true;
     }
+    const QByteArrayView lines = m_text.sliced(m_moreBegin, m_pos - m_moreBegin);
     HeaderScan scan;
-    qsizetype k = 0, at = -1;
-    for (; k < pieces.size() && at < 0; ++k)
-        at = scan.colonIn(pieces[k]);
-    --k; // the piece that holds the ":", or the last one
-    QByteArrayView head = pieces.front();
+    VCardValuePieces pieces(property.firstPiece, lines, property.moreCount, 0, false);
+    QByteArrayView piece;
+    qsizetype k = -1, at = -1;
+    while (at < 0 && pieces.next(piece)) {
+        ++k;
+        at = scan.colonIn(piece);
+    }
+    // k is the piece that holds the ":", or the last one
+    const qsizetype afterK = pieces.position();
+    QByteArrayView head = property.firstPiece;
     if (k > 0) {
         m_scratch.clear();
-        for (qsizetype i = 0; i <= k; ++i)
-            m_scratch += pieces[i];
+        VCardValuePieces joined(property.firstPiece, lines, property.moreCount, 0, false);
+        QByteArrayView part;
+        for (qsizetype i = 0; i <= k && joined.next(part); ++i)
+            m_scratch += part;
         head = m_scratch;
     }
     const qsizetype colon = parseHeader(head, property);
@@ -381,13 +453,15 @@ bool VCardLineReader::splitHeader(VCardProperty &property)
         return false;
     if (at < 0) {
         // An unmatched quote: parseHeader took the first ":" after it, in the joined text.
-        pieces.resize(1);
-        pieces.front() = head.sliced(colon + 1);
+        property.firstPiece = head.sliced(colon + 1);
+        property.moreCount = 0;
+        m_moreBegin = m_pos;
         return true;
     }
-    Q_ASSERT(colon == head.size() - pieces[k].size() + at);
-    pieces.front() = pieces[k].sliced(at + 1);
-    pieces.erase(pieces.begin() + 1, pieces.begin() + 1 + k);
+    Q_ASSERT(colon == head.size() - piece.size() + at);
+    property.firstPiece = piece.sliced(at + 1);
+    property.moreCount -= k;
+    m_moreBegin += afterK;
     return true;
 }
 
@@ -399,9 +473,9 @@ bool VCardLineReader::splitHeader(VCardProperty &property)
 // outside an agent: the agent ends before it (its END was missing).
 void VCardLineReader::gatherAgentCard(VCardProperty &property)
 {
-    if (property.valuePieces.size() != 1)
+    if (property.moreCount != 0)
         return;
-    const QByteArrayView value = trimmedView(property.valuePieces.front());
+    const QByteArrayView value = trimmedView(property.firstPiece);
     const char *const textBegin = m_text.data();
     const bool inLine = equalsNoCase(value, "BEGIN:VCARD");
     if (!inLine && !value.isEmpty())
@@ -444,7 +518,7 @@ void VCardLineReader::gatherAgentCard(VCardProperty &property)
     }
     if (depth == 0 && !inLine && end == begin)
         return;
-    property.valuePieces.front() = m_text.sliced(begin, end - begin);
+    property.firstPiece = m_text.sliced(begin, end - begin);
 }
 
 bool VCardLineReader::next(VCardProperty &property)
@@ -455,12 +529,14 @@ bool VCardLineReader::next(VCardProperty &property)
         if (!readPhysical(line))
             return false;
         property.parameters.clear();
-        property.valuePieces.clear();
+        property.firstPiece = line;
+        property.moreLines = {};
+        property.moreCount = property.dataLines = 0;
         property.quotedPrintable = property.base64 = false;
         property.lineNumber = m_lineNumber;
         property.offset = start;
-        property.valuePieces.append(line);
-        gatherFolds(property, false);
+        m_moreBegin = m_pos;
+        gatherFolds(property);
         if (!splitHeader(property))
             continue; // no property: blank, junk or a stray continuation
         if (property.quotedPrintable)
@@ -469,6 +545,8 @@ bool VCardLineReader::next(VCardProperty &property)
             gatherBase64(property);
         else if (property.nameIs("AGENT"))
             gatherAgentCard(property);
+        if (property.moreCount > 0)
+            property.moreLines = m_text.sliced(m_moreBegin, m_pos - m_moreBegin);
         return true;
     }
 }

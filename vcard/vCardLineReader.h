@@ -35,8 +35,14 @@ struct VCardProperty
     QByteArrayView group;
     QByteArrayView name;
     QVarLengthArray<VCardParameter, 8> parameters;
-    // The raw value: one piece per physical line it was spread over (after unfolding).
-    QVarLengthArray<QByteArrayView, 4> valuePieces;
+    // The raw value, one piece per physical line it was spread over: the first piece (after
+    // the ":"), and the lines after it that continue it, as the text has them (line ends
+    // included). Their pieces are made as they are walked (VCardValuePieces), so that a
+    // value folded into a million lines costs no more than one on a single line.
+    QByteArrayView firstPiece;
+    QByteArrayView moreLines;
+    qsizetype moreCount = 0; // the pieces in moreLines
+    qsizetype dataLines = 0; // the last of those that are 2.1 base64 data lines
     bool quotedPrintable = false;
     bool base64 = false;
     int lineNumber = 0; // 1-based, of the property's first physical line
@@ -52,10 +58,50 @@ struct VCardProperty
     // Whether any parameter (name or value, "LABEL" values excepted) contains the word,
     // ignoring case: the home/work/pref/phone-kind tests.
     bool parametersContain(QByteArrayView upperWord) const;
+    qsizetype pieceCount() const { return 1 + moreCount; }
+    // The bytes of the pieces, joined, at most (a quoted-printable value decodes shorter).
+    qsizetype piecesSize() const;
     // The value bytes: pieces joined, quoted-printable decoded when the parameters say so.
     QByteArray valueBytes() const;
+    // The same, appended to out.
+    void appendValueBytes(QByteArray &out) const;
     // The value when it is a single piece that needs no decoding; null otherwise.
     QByteArrayView plainValue() const;
+};
+
+// The pieces of a property's value, one after the other: a folded line without its first
+// blank; after a quoted-printable soft line break (the piece before ends in "=") the whole
+// line, its blank being the value's own text; a 2.1 base64 data line trimmed.
+class VCardValuePieces
+{
+public:
+    explicit VCardValuePieces(const VCardProperty &property)
+        : VCardValuePieces(
+            property.firstPiece, property.moreLines, property.moreCount, property.dataLines, property.quotedPrintable)
+    { }
+    VCardValuePieces(
+        QByteArrayView first, QByteArrayView moreLines, qsizetype moreCount, qsizetype dataLines, bool quotedPrintable)
+        : m_first(first)
+        , m_lines(moreLines)
+        , m_folds(moreCount - dataLines)
+        , m_count(moreCount + 1)
+        , m_quotedPrintable(quotedPrintable)
+    { }
+
+    // The next piece; false after the last.
+    bool next(QByteArrayView &piece);
+    // Where the next line begins in moreLines.
+    qsizetype position() const { return m_pos; }
+
+private:
+    QByteArrayView m_first;
+    QByteArrayView m_lines;
+    qsizetype m_folds;
+    qsizetype m_count;
+    qsizetype m_index = 0;
+    qsizetype m_pos = 0;
+    bool m_softBreak = false; // the piece before ends in "=" (quoted-printable)
+    bool m_quotedPrintable;
 };
 
 // Walks the text property by property.
@@ -77,7 +123,7 @@ private:
     bool readPhysical(QByteArrayView &line);
     bool peekStartsFolded() const;
     bool splitHeader(VCardProperty &property);
-    void gatherFolds(VCardProperty &property, bool softBreaks);
+    void gatherFolds(VCardProperty &property);
     void gatherQuotedPrintable(VCardProperty &property);
     void gatherBase64(VCardProperty &property);
     void gatherAgentCard(VCardProperty &property);
@@ -88,4 +134,6 @@ private:
     qsizetype m_nextCr = -2; // the same for CR
     int m_lineNumber = 0;
     QByteArray m_scratch; // a header spread over folded lines, joined
+    qsizetype m_moreBegin = 0; // where the property's moreLines begin
+    bool m_softBreak = false; // the property's last piece so far ends in "="
 };

@@ -4,20 +4,20 @@
 // the TvCard reading operations, which read a file in parts (vCardReaderParts.cpp) or in
 // one pass, in UTF-8 or the legacy code page (vCardTextEncoding.cpp).
 //
-// Nothing of a card is dropped: single fields take the last line that sets them; EMAIL,
+// Nothing of a card is dropped: single fields take the first line that sets them (a later
+// one, and the parameters they have no place for, are kept as read); EMAIL,
 // TEL, ADR, URL, IMPP, X-SOCIALPROFILE, the dated events and the related people append one
 // item per line in file order, and so do repeated NICKNAME, ORG, TITLE, ROLE and NOTE
 // lines; a group's X-ABLabel names its item; every other property is kept as read. Nothing
-// in a value stops the load: a revision or position that does not convert is ignored, a
-// birthday that is no whole date is kept as written, a photo of unknown kind leaves the
-// picture empty (its base64 text is kept for writing).
+// in a value stops the load: a revision or position that does not convert is kept as
+// written, a birthday that is no whole date is kept as written, a photo of unknown kind
+// leaves the picture empty (its base64 text is kept for writing).
 #include "vCardReader.h"
 #include "CodePage.h"
 #include "InputFile.h"
 #include "MappedFileGuard.h"
 #include "PageReleaser.h"
 #include "SharedTexts.h"
-#include "StringListText.h"
 #include "vCard.h"
 #include "vCardBase64.h"
 #include "vCardEncodings.h"
@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <deque>
 #include <utility>
 #include <vector>
 
@@ -110,7 +111,9 @@ public:
 
     // Value helpers for the property functions.
     QString shared(QByteArrayView utf8);
+    QByteArray sharedPhoto(const QByteArray &bytes) { return m_photos.get(bytes); }
     QString sharedText(const VCardProperty &p);
+    QString sharedShortText(const VCardProperty &p);
     QByteArrayView utf8Value(const VCardProperty &p);
     QString text(const VCardProperty &p);
     QStringList lines(const VCardProperty &p);
@@ -138,9 +141,12 @@ private:
     std::vector<std::pair<QByteArray, CodePage::Decoder>> m_charsets; // by CHARSET, upper case
     CodePage::Decoder m_extraCharset; // one past the sets kept: a file's own CHARSET names
     SharedTexts m_shared;
+    SharedBytes m_photos;
     QByteArray m_joined; // a value's UTF-8 when it is not one piece of the text (utf8Value)
     qsizetype m_lastProperty = -1; // offset of the last property read
-    std::vector<TvContact *> m_outerCards; // the cards around the open one, innermost last
+    // The cards around the open one, innermost last; a deque, which moves no block as it
+    // grows (cards that never end make it a million long).
+    std::deque<TvContact *> m_outerCards;
 };
 
 // How a value's bytes are text: a quoted-printable value in its CHARSET (phones write
@@ -183,27 +189,36 @@ CodePage::Decoder *ContactReader::charsetDecoder(QByteArrayView charset)
 // value takes the same ways: split as bytes, short texts shared.
 QByteArrayView ContactReader::utf8Value(const VCardProperty &p)
 {
-    if (m_utf8 && !p.quotedPrintable && p.valuePieces.size() == 1)
-        return p.valuePieces.front();
+    if (m_utf8 && !p.quotedPrintable && p.moreCount == 0)
+        return p.firstPiece;
     m_joined.resize(0);
-    if (m_utf8 && !p.quotedPrintable) {
-        for (QByteArrayView piece : p.valuePieces)
-            m_joined += piece;
-    } else if (CodePage::Decoder *decoder = valueDecoder(p)) {
+    CodePage::Decoder *decoder = m_utf8 && !p.quotedPrintable ? nullptr : valueDecoder(p);
+    if (decoder)
         decoder->appendUtf8(p.valueBytes(), m_joined);
-    } else {
-        m_joined += p.valueBytes();
-    }
+    else
+        p.appendValueBytes(m_joined); // the pieces joined in place, decoded if need be
     return QByteArrayView(m_joined.constData(), m_joined.size());
 }
 
-// The value as text, trimmed, still escaped.
-QString ContactReader::plainText(const VCardProperty &p)
+// The value without the spaces and tabs at its ends, which a folded or padded line leaves
+// there; a line break or another control character is the value's own and stays.
+QByteArrayView withoutBlanks(QByteArrayView value)
 {
-    return QString::fromUtf8(trimmedView(utf8Value(p)));
+    qsizetype begin = 0, end = value.size();
+    while (begin < end && (value[begin] == ' ' || value[begin] == '\t'))
+        ++begin;
+    while (end > begin && (value[end - 1] == ' ' || value[end - 1] == '\t'))
+        --end;
+    return value.sliced(begin, end - begin);
 }
 
-// A text value: trimmed and unescaped, never cut at ";".
+// The value as text, without its end blanks, still escaped.
+QString ContactReader::plainText(const VCardProperty &p)
+{
+    return QString::fromUtf8(withoutBlanks(utf8Value(p)));
+}
+
+// A text value: without its end blanks and unescaped, never cut at ";".
 QString ContactReader::text(const VCardProperty &p)
 {
     QString result = plainText(p);
@@ -211,23 +226,38 @@ QString ContactReader::text(const VCardProperty &p)
     return result;
 }
 
-// A value of several lines (NOTE, LABEL). The line breaks of a quoted-printable value are
-// its text ("=0D=0AB" is an empty line and "B"): only the blanks at its ends are trimmed,
-// so an empty first or last line is kept. A value's "\n" escapes are never trimmed.
+// The lines of a text: split at every line break (CR LF, CR, LF), so that a break at the
+// end gives an empty last line and the lines joined by breaks are the text as read
+// ("a\n" is "a" and ""). A NUL ends the text; an empty text has no lines.
+QStringList splitLines(const QString &text)
+{
+    QStringList lines;
+    const qsizetype nul = text.indexOf(QChar(0));
+    const qsizetype end = nul < 0 ? text.size() : nul;
+    if (end == 0)
+        return lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < end; ++i) {
+        const QChar c = text.at(i);
+        if (c != u'\r' && c != u'\n')
+            continue;
+        lines.append(text.mid(start, i - start));
+        if (c == u'\r' && i + 1 < end && text.at(i + 1) == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    lines.append(text.mid(start, end - start));
+    return lines;
+}
+
+// A value of several lines (NOTE, LABEL), one item per line as splitLines gives them:
+// the line breaks of a quoted-printable value and the "\n" escapes alike. Its blanks are
+// its text: nothing is trimmed.
 QStringList ContactReader::lines(const VCardProperty &p)
 {
-    if (!p.quotedPrintable)
-        return StringListText::fromText(text(p));
     QString value = QString::fromUtf8(utf8Value(p));
-    const auto blank = [](QChar c) { return c.unicode() <= 32 && c != u'\r' && c != u'\n'; };
-    qsizetype begin = 0, end = value.size();
-    while (begin < end && blank(value[begin]))
-        ++begin;
-    while (end > begin && blank(value[end - 1]))
-        --end;
-    value = value.sliced(begin, end - begin);
     unescapeInPlace(value);
-    return StringListText::fromText(value);
+    return splitLines(value);
 }
 
 QString ContactReader::shared(QByteArrayView utf8)
@@ -241,7 +271,19 @@ QString ContactReader::sharedText(const VCardProperty &p)
     const QByteArrayView plain = utf8Value(p);
     if (plain.contains('\\'))
         return text(p);
-    return shared(trimmedView(plain));
+    return shared(withoutBlanks(plain));
+}
+
+// A text value (as text()) shared only when it is a few bytes long: values that are
+// mostly unique (names, numbers) are not looked up, those of a list of cards that all say
+// "Open" or "1" are held once.
+QString ContactReader::sharedShortText(const VCardProperty &p)
+{
+    static constexpr qsizetype s_shortLength = 8;
+    const QByteArrayView plain = withoutBlanks(utf8Value(p));
+    if (plain.size() > s_shortLength || plain.contains('\\'))
+        return text(p);
+    return shared(plain);
 }
 
 // A structured value split at its unescaped ";", each part unescaped, into the first
@@ -328,7 +370,7 @@ QStringList labelLines(const QString &value)
             text += value[i];
         }
     }
-    return StringListText::fromText(UnescapeText(text));
+    return splitLines(UnescapeText(text));
 }
 
 QByteArray base64Data(QByteArrayView data);
@@ -476,30 +518,74 @@ void adoptEarlierLabel(TvContact &contact, TvItem &item)
     }
 }
 
+// Whether a TYPE item or a bare 2.1 word of p is the word, or a phrase holding it
+// (TYPE="Both work and home" says WORK; TYPE=x-network does not).
+bool hasTypeWord(const VCardProperty &p, QByteArrayView upperWord)
+{
+    for (const VCardParameter &parameter : p.parameters) {
+        if (!parameter.name.isEmpty() && !equalsNoCase(parameter.name, "TYPE"))
+            continue;
+        // Words end at a list's ",", a blank or a double quote.
+        QByteArrayView rest = parameter.value;
+        while (!rest.isEmpty()) {
+            qsizetype end = 0;
+            while (
+                end < rest.size() && rest[end] != ',' && rest[end] != '"' && static_cast<unsigned char>(rest[end]) > 32)
+                ++end;
+            if (end > 0 && equalsNoCase(rest.first(end), upperWord))
+                return true;
+            rest = rest.sliced(std::min(end + 1, rest.size()));
+        }
+    }
+    return false;
+}
+
+// type: the item's field type, whose home one may come with a work one.
 template <size_t N>
 void tagItem(ContactReader &r, const VCardProperty &p, TvItem &item, const QByteArrayView (&knownWords)[N],
-    std::initializer_list<QByteArrayView> knownNames = {})
+    std::initializer_list<QByteArrayView> knownNames = {}, TvFieldType type = ftOther)
 {
     if (!p.group.isEmpty()) {
         item.SetGroup(r.shared(p.group));
         adoptEarlierLabel(*r.contact, item);
     }
-    if (!p.parameters.isEmpty())
-        item.SetParameters(otherParameters(r, p, knownWords, knownNames));
+    if (p.parameters.isEmpty())
+        return;
+    TvParameters kept = otherParameters(r, p, knownWords, knownNames);
+    // An item of both types (TYPE=home,work) has the home one as its field type: the work
+    // one is kept beside it, to be written back.
+    if (type == ftHome && hasTypeWord(p, "WORK")) {
+        if (!kept.isEmpty() && kept.front().Name == QLatin1String("TYPE"))
+            kept.front().Value.prepend(QLatin1String("WORK,"));
+        else
+            kept.prepend({ QStringLiteral("TYPE"), QStringLiteral("WORK") });
+    }
+    item.SetParameters(std::move(kept));
 }
 
 // The names of the 4.0 properties that the other versions carry as "X-" lines.
 constexpr QByteArrayView s_newerNames[]
     = { "KIND", "GENDER", "ANNIVERSARY", "RELATED", "LANG", "MEMBER", "CLIENTPIDMAP", "XML", "CALADRURI" };
 
+// Whether the name is "X-" and a name the card's version lacks, which the writer gives so
+// (X-NICKNAME in 2.1, X-LABEL in 4.0).
+bool isLackedName(ContactReader &r, QByteArrayView name)
+{
+    return startsWithNoCase(name, "X-") && name.size() > 2
+        && vCardVersionLacks(r.contact->vCardVersion(), QLatin1StringView(name.sliced(2)));
+}
+
 // A property's name without the "X-" that the writer put before a 4.0 name (X-KIND gives
-// KIND, X-lang gives lang, as written); any other name as read.
+// KIND, X-lang gives lang, as written) or a name the card's version lacks; any other name
+// as read.
 QString canonicalName(ContactReader &r, QByteArrayView name)
 {
     if (startsWithNoCase(name, "X-")) {
         for (QByteArrayView newer : s_newerNames)
             if (equalsNoCase(name.sliced(2), newer))
                 return r.shared(name.sliced(2));
+        if (isLackedName(r, name))
+            return r.shared(name.sliced(2));
     }
     return r.shared(name);
 }
@@ -519,7 +605,7 @@ void readUrl(ContactReader &r, const VCardProperty &p)
     TvWebsite *website = r.contact->AddWebsite(r.text(p));
     website->WebsiteType = fieldType(p);
     website->Preferred = p.parametersContain("PREF");
-    tagItem(r, p, *website, s_itemWords, { "VALUE" });
+    tagItem(r, p, *website, s_itemWords, { "VALUE" }, website->WebsiteType);
 }
 
 // IMPP;TYPE=home:xmpp:jane@example.com, and the vendor lines of the same meaning.
@@ -530,7 +616,7 @@ void readImpp(ContactReader &r, const VCardProperty &p)
     impp->Address = r.text(p);
     impp->ImppType = fieldType(p);
     impp->Preferred = p.parametersContain("PREF");
-    tagItem(r, p, *impp, s_itemWords);
+    tagItem(r, p, *impp, s_itemWords, {}, impp->ImppType);
 }
 
 void readGender(ContactReader &r, const VCardProperty &p)
@@ -539,7 +625,7 @@ void readGender(ContactReader &r, const VCardProperty &p)
         readOther(r, p); // a second one stays as it was read
         return;
     }
-    r.contact->SetGender(r.shared(trimmedView(r.utf8Value(p))));
+    r.contact->SetGender(r.shared(withoutBlanks(r.utf8Value(p))));
 }
 
 // ANNIVERSARY, X-ABDATE (named by its label), X-EVOLUTION-ANNIVERSARY, ...
@@ -676,13 +762,47 @@ void readOther(ContactReader &r, const VCardProperty &p)
         const QString name = type ? QStringLiteral("TYPE") : r.shared(parameter.name);
         appendParameter(parameters, name, r.fileText(parameter.value));
     }
+    // 4.0 carries inline data as a data: URI: kept as base64 data, its media type as a
+    // TYPE unless a type word already names it (KEY;TYPE=X509:data:application/x509...),
+    // so that each version writes it in its own form.
+    QByteArray dataUri;
+    bool fromDataUri = false;
+    // The first piece tells whether it can be one: no copy of every kept value.
+    const QByteArrayView firstPiece = trimmedView(p.firstPiece);
+    if (!property->Base64 && r.contact->vCardVersion() == vv40 && startsWithNoCase(firstPiece, "DATA")) {
+        dataUri = base64Data(p.valueBytes());
+        const qsizetype comma = dataUri.indexOf(',');
+        const QByteArrayView meta = comma < 0 ? QByteArrayView() : QByteArrayView(dataUri).first(comma);
+        if (startsWithNoCase(meta, "DATA:") && meta.size() >= 12 && equalsNoCase(meta.last(7), ";BASE64")) {
+            const QString mediaType = r.fileText(meta.sliced(5, meta.size() - 12));
+            const bool named = std::any_of(parameters.begin(), parameters.end(), [&](const TvParameter &t) {
+                const QStringList words = t.Value.split(u',');
+                return t.Name == QLatin1String("TYPE")
+                    && std::any_of(words.begin(), words.end(), [&](const QString &w) {
+                           return MediaTypeOfWord(w).compare(mediaType, Qt::CaseInsensitive) == 0;
+                       });
+            });
+            if (!mediaType.isEmpty() && !named)
+                appendParameter(parameters, QStringLiteral("TYPE"), mediaType);
+            property->Base64 = fromDataUri = true;
+            dataUri.remove(0, comma + 1);
+        }
+    }
     const QString header = TvProperty::MakeHeader(r.shared(p.group), canonicalName(r, p.name), parameters);
     property->Header = header.size() <= SharedTexts::s_maxLength ? r.shared(header.toUtf8()) : header;
+    if (fromDataUri) {
+        property->Value = r.fileText(dataUri);
+        return;
+    }
     if (property->Base64) {
         property->Value = r.fileText(base64Data(p.valueBytes()));
         return;
     }
-    property->Value = r.shared(trimmedView(r.utf8Value(p))); // "KIND:individual" in every card
+    // "KIND:individual" in every card. A quoted-printable value is as decoded (its blanks
+    // and line breaks are written on purpose: "=20", "=0A"); a plain one loses the spaces
+    // and tabs at its ends, which a padded line leaves.
+    const QByteArrayView value = r.utf8Value(p);
+    property->Value = r.shared(p.quotedPrintable ? value : withoutBlanks(value));
     // Line breaks that quoted-printable gave are kept in the escaped form of the other
     // values ("\n"), the form the writer writes.
     if (property->Value.contains(u'\n') || property->Value.contains(u'\r')) {
@@ -714,6 +834,20 @@ void readFurther(ContactReader &r, const VCardProperty &p)
 }
 
 // --- one function per property ---------------------------------------------------------
+//
+// A one-value property (FN, N, UID, BDAY, GEO, PHOTO, ...) fills its field from its first
+// line; a later line is kept as read (readOther), and so written back, as are the first
+// line's parameters that the field has no place for (FN;LANGUAGE=de).
+
+// Keeps the parameters of a one-value property's line that the model has no field for;
+// knownNames are those the reader itself reads.
+void keepParameters(ContactReader &r, const VCardProperty &p, const QString &property,
+    std::initializer_list<QByteArrayView> knownNames = {})
+{
+    if (p.parameters.isEmpty())
+        return;
+    r.contact->SetFieldParameters(property, otherParameters(r, p, s_noWords, knownNames));
+}
 
 void readVersion(ContactReader &r, const VCardProperty &p)
 {
@@ -723,12 +857,15 @@ void readVersion(ContactReader &r, const VCardProperty &p)
     r.contact->SetvCardVersion(value.contains("3.0") ? vv30 : value.contains("4.0") ? vv40 : vv21);
 }
 
-// UID:urn:uuid:abc gives "abc".
+// UID as written, a URI's scheme included (urn:uuid:abc).
 void readUid(ContactReader &r, const VCardProperty &p)
 {
-    // ":" is one byte in UTF-8: cut before decoding, one string instead of two.
-    const QByteArrayView plain = r.utf8Value(p);
-    r.contact->SetID(QString::fromUtf8(plain.sliced(plain.lastIndexOf(':') + 1)));
+    if (!r.contact->ID().isEmpty()) {
+        readOther(r, p);
+        return;
+    }
+    r.contact->SetID(r.plainText(p));
+    keepParameters(r, p, QStringLiteral("UID"), { "VALUE" });
 }
 
 void readProdId(ContactReader &r, const VCardProperty &p)
@@ -739,15 +876,36 @@ void readProdId(ContactReader &r, const VCardProperty &p)
 // N: family; given; additional; prefixes; suffixes.
 void readName(ContactReader &r, const VCardProperty &p)
 {
+    TvContact &c = *r.contact;
+    if (!(c.LastName().isEmpty() && c.FirstName().isEmpty() && c.MiddleName().isEmpty() && c.NamePrefix().isEmpty()
+            && c.NameSuffix().isEmpty())) {
+        readOther(r, p);
+        return;
+    }
     QString last, first, middle, prefix, suffix;
     QString *const fields[] = { &last, &first, &middle, &prefix, &suffix };
     r.components(p, fields, 5);
-    TvContact &c = *r.contact;
     c.SetLastName(std::move(last));
     c.SetFirstName(std::move(first));
     c.SetMiddleName(std::move(middle));
     c.SetNamePrefix(std::move(prefix));
     c.SetNameSuffix(std::move(suffix));
+    // An escaped comma is a comma of the part, not a separator of its values: the writer
+    // needs the value as written to keep it one. 2.1 has no lists of values in N: each
+    // comma there is the name's own ("Richter,James" is one text to a 2.1 reader).
+    const QByteArrayView written = r.utf8Value(p);
+    if (c.vCardVersion() == vv21 && written.contains(',')) {
+        QByteArray escaped;
+        for (qsizetype i = 0; i < written.size(); ++i) {
+            if (written[i] == ',' && (i == 0 || written[i - 1] != '\\'))
+                escaped += '\\';
+            escaped += written[i];
+        }
+        c.SetNameAsWritten(QString::fromUtf8(escaped));
+    } else if (written.contains("\\,")) {
+        c.SetNameAsWritten(QString::fromUtf8(written));
+    }
+    keepParameters(r, p, QStringLiteral("N"), { "SORT-AS", "SORT-STRING" });
     // 4.0 has the sort string as N's SORT-AS (RFC 6868 carets: ^^ ^' ^n); some write the
     // parameter as SORT-STRING.
     for (const char *name : { "SORT-AS", "SORT-STRING" }) {
@@ -770,38 +928,66 @@ void readName(ContactReader &r, const VCardProperty &p)
 
 void readFullName(ContactReader &r, const VCardProperty &p)
 {
-    r.contact->SetFullName(r.text(p));
+    if (!r.contact->FullName().isEmpty()) {
+        readOther(r, p);
+        return;
+    }
+    r.contact->SetFullName(r.sharedShortText(p));
+    keepParameters(r, p, QStringLiteral("FN"));
 }
 // NICKNAME, TITLE and ROLE lines after the first are kept beside it.
 void readNickName(ContactReader &r, const VCardProperty &p)
 {
+    if (r.contact->NickName().isEmpty())
+        keepParameters(r, p, QStringLiteral("NICKNAME"));
     r.contact->AddNickName(r.sharedText(p));
 }
 void readTitle(ContactReader &r, const VCardProperty &p)
 {
+    if (r.contact->JobTitle().isEmpty())
+        keepParameters(r, p, QStringLiteral("TITLE"));
     r.contact->AddJobTitle(r.sharedText(p));
 }
 void readRole(ContactReader &r, const VCardProperty &p)
 {
+    if (r.contact->Profession().isEmpty())
+        keepParameters(r, p, QStringLiteral("ROLE"));
     r.contact->AddProfession(r.sharedText(p));
 }
 void readSource(ContactReader &r, const VCardProperty &p)
 {
+    if (!r.contact->Source().isEmpty()) {
+        readOther(r, p);
+        return;
+    }
     r.contact->SetSource(r.text(p));
+    keepParameters(r, p, QStringLiteral("SOURCE"));
 }
 void readSortString(ContactReader &r, const VCardProperty &p)
 {
+    if (!r.contact->SortString().isEmpty()) {
+        readOther(r, p);
+        return;
+    }
     r.contact->SetSortString(r.text(p));
+    keepParameters(r, p, QStringLiteral("SORT-STRING"));
 }
 void readTimeZone(ContactReader &r, const VCardProperty &p)
 {
+    if (!r.contact->TimeZone().isEmpty()) {
+        readOther(r, p);
+        return;
+    }
     r.contact->SetTimeZone(r.sharedText(p));
+    keepParameters(r, p, QStringLiteral("TZ"), { "VALUE" });
 }
 // ORG: the organisation name and its units, every ORG line kept.
 void readOrganization(ContactReader &r, const VCardProperty &p)
 {
     const qsizetype separators = r.utf8Value(p).count(';');
     TvContact &contact = *r.contact;
+    if (!p.parameters.isEmpty() && contact.Organizations().isEmpty())
+        keepParameters(r, p, QStringLiteral("ORG"));
     if (separators < 2 && contact.Organizations().isEmpty()) {
         // Name and department of the first ORG, the common case: the short texts shared
         // between cards, straight into their fields.
@@ -825,15 +1011,26 @@ void readOrganization(ContactReader &r, const VCardProperty &p)
 // ("circa 1800") are kept as written in BirthDate, with BirthDay 0 when there is no year.
 void readBirthDay(ContactReader &r, const VCardProperty &p)
 {
+    if (!r.contact->BirthDate().isEmpty()) {
+        readOther(r, p);
+        return;
+    }
     const TvPartialDate date = partialDate(r, p);
-    if (!date.isEmpty())
-        r.contact->SetBirthDate(date);
+    if (date.isEmpty())
+        return;
+    r.contact->SetBirthDate(date);
+    keepParameters(r, p, QStringLiteral("BDAY"), { "VALUE", "X-APPLE-OMIT-YEAR" });
 }
 
 void readRevision(ContactReader &r, const VCardProperty &p)
 {
+    if (r.contact->Updated() != 0) {
+        readOther(r, p);
+        return;
+    }
     try {
         r.contact->SetUpdated(vCardStrToDateTime(r.plainText(p)));
+        keepParameters(r, p, QStringLiteral("REV"), { "VALUE" });
     } catch (const EConvertError &) {
         // A stamp that reads as no time ("REV:1") is kept as it was written.
         readOther(r, p);
@@ -845,6 +1042,9 @@ void readRevision(ContactReader &r, const VCardProperty &p)
 // string of its own unless it holds an escape.
 void readCategories(ContactReader &r, const VCardProperty &p)
 {
+    // The parameters of the first line (looked at first: most lines have none).
+    if (!p.parameters.isEmpty() && !r.contact->HasCategories()) // not counted: a card of a million CATEGORIES lines
+        keepParameters(r, p, QStringLiteral("CATEGORIES"));
     const QString value = r.plainText(p);
     const auto add = [&](QStringView item, bool escaped) {
         QString unescaped;
@@ -877,6 +1077,11 @@ void readCategories(ContactReader &r, const VCardProperty &p)
 // GEO:37.386013;-122.082932 (2.1, 3.0) or GEO:geo:37.386013,-122.082932;u=10 (4.0).
 void readGeo(ContactReader &r, const VCardProperty &p)
 {
+    const TvGeoLocation &geo = r.contact->GeoLocation();
+    if (geo.Latitude != 0 || geo.Longitude != 0) {
+        readOther(r, p);
+        return;
+    }
     QString value = r.plainText(p);
     QChar separator = u';';
     if (value.startsWith(QLatin1String("geo:"), Qt::CaseInsensitive)) {
@@ -886,20 +1091,27 @@ void readGeo(ContactReader &r, const VCardProperty &p)
         separator = u',';
     }
     const QStringList parts = value.split(separator);
-    if (parts.size() < 2)
-        return;
     try {
+        if (parts.size() < 2)
+            throw EConvertError(QStringLiteral("no position"));
         const double latitude = vCardStrToFloat(parts[0]);
         const double longitude = vCardStrToFloat(parts[1]);
+        // The model's "no position" is a 0: such a GEO is kept as it was written.
+        if (latitude == 0 || longitude == 0)
+            throw EConvertError(QStringLiteral("no position"));
         r.contact->GeoLocationRef().Latitude = latitude;
         r.contact->GeoLocationRef().Longitude = longitude;
+        keepParameters(r, p, QStringLiteral("GEO"), { "VALUE" });
     } catch (const EConvertError &) {
-        // Not a position: the field keeps its value.
+        // Not a position the field holds: kept as it was written.
+        readOther(r, p);
     }
 }
 
 void readNote(ContactReader &r, const VCardProperty &p)
 {
+    if (r.contact->Note().isEmpty())
+        keepParameters(r, p, QStringLiteral("NOTE"));
     r.contact->AddNote(r.lines(p));
 }
 
@@ -909,17 +1121,17 @@ void readEmail(ContactReader &r, const VCardProperty &p)
     email->Preferred = p.parametersContain("PREF");
     email->EmailType = fieldType(p);
     email->EmailAddress = withoutScheme(r.text(p), QLatin1String("mailto:"));
-    tagItem(r, p, *email, s_emailWords);
+    tagItem(r, p, *email, s_emailWords, {}, email->EmailType);
 }
 
 void readPhone(ContactReader &r, const VCardProperty &p)
 {
     TvPhone *phone = r.contact->PhoneNumbersRef().Add();
-    phone->PhoneNumber = withoutScheme(r.text(p), QLatin1String("tel:"));
+    phone->PhoneNumber = withoutScheme(r.sharedShortText(p), QLatin1String("tel:"));
     phone->Preferred = p.parametersContain("PREF");
     phone->PhoneType = phoneTypes(p);
     phone->FieldType = fieldType(p);
-    tagItem(r, p, *phone, s_phoneTypeWords, { "VALUE" });
+    tagItem(r, p, *phone, s_phoneTypeWords, { "VALUE" }, phone->FieldType);
 }
 
 // ADR: post office box; extended address; street; city; region; postal code; country.
@@ -933,7 +1145,7 @@ void readAddress(ContactReader &r, const VCardProperty &p)
     QString *const fields[] = { &address->POBox, &address->Number, &address->Street, &address->City, &address->Region,
         &address->PostCode, &address->Country };
     r.components(p, fields, 7);
-    tagItem(r, p, *address, s_itemWords, { "LABEL" });
+    tagItem(r, p, *address, s_itemWords, { "LABEL" }, address->AddressType);
     r.rememberedAddress = address;
 }
 
@@ -998,6 +1210,10 @@ qsizetype withoutBlanksInPlace(QByteArray &text, qsizetype begin, qsizetype size
 void readPhoto(ContactReader &r, const VCardProperty &p)
 {
     TvContact &contact = *r.contact;
+    if (!contact.Photo().isEmpty() || !contact.PhotoStr().isEmpty() || !contact.PhotoURL().isEmpty()) {
+        readOther(r, p);
+        return;
+    }
     for (const VCardParameter &parameter : p.parameters)
         if (!equalsNoCase(parameter.name, "ENCODING"))
             photoTypeFrom(parameter.value, contact);
@@ -1030,12 +1246,9 @@ void readPhoto(ContactReader &r, const VCardProperty &p)
     const qsizetype base64Size = withoutBlanksInPlace(joined, dataBegin, data.size());
     QByteArray bytes = Base64Decode(QByteArrayView(joined).sliced(dataBegin, base64Size));
     const TGraphicKind kind = DetectGraphicClass(bytes);
-    // A later PHOTO line replaces the one before, its picture and its kept text alike.
-    contact.SetPhoto(nullptr); // makes no block for a photo line that holds nothing
-    contact.SetPhotoStr(QString());
     if (kind != TGraphicKind::None) {
         joined = QByteArray();
-        contact.PhotoRef().setData(bytes, kind);
+        contact.PhotoRef().setData(r.sharedPhoto(bytes), kind); // one block for a photo that repeats
         return;
     }
     // Kept as the file has it, a data URI's "data:...," included: data that is not base64
@@ -1092,7 +1305,8 @@ bool isCardMarker(const VCardProperty &p, QByteArrayView upperName)
     if (!p.quotedPrintable) {
         // The pieces with their spaces skipped, compared as they go: no copy.
         QByteArrayView rest = "VCARD";
-        for (QByteArrayView piece : p.valuePieces) {
+        VCardValuePieces pieces(p);
+        for (QByteArrayView piece; pieces.next(piece);) {
             for (char c : piece) {
                 if (c == ' ')
                     continue;
@@ -1149,6 +1363,17 @@ void ContactReader::dispatch(const VCardProperty &p)
         if (p.nameIs(row.name)) {
             row.read(*this, p);
             return;
+        }
+    }
+    // X-NICKNAME in 2.1 and the like: the version's form of a property it lacks.
+    if (isLackedName(*this, p.name)) {
+        VCardProperty named = p;
+        named.name = p.name.sliced(2);
+        for (const PropertyRow &row : s_properties) {
+            if (named.nameIs(row.name)) {
+                row.read(*this, named);
+                return;
+            }
         }
     }
     readFurther(*this, p);

@@ -8,11 +8,23 @@
 #include "vCardLineReader.h"
 #include "vCardReader.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <exception>
 #include <vector>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
+
+void releaseFreedHeap()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
 
 // The start of the first "BEGIN:VCARD" line at or after from that surely begins a
 // property: the line before it does not end in "=", which would make it a quoted-printable
@@ -90,6 +102,14 @@ VCardPartsOutcome ReadVCardInParts(
         bool nul = false;
         std::exception_ptr error;
     };
+    // When the parts do not stand for the one pass, the heap their contacts took on the
+    // workers' arenas is given back before that pass: it would otherwise stay with the
+    // process beside the contacts of the pass (cards that never end: 353 MiB, not 210).
+    bool read = false;
+    const auto giveBack = qScopeGuard([&] {
+        if (!read)
+            releaseFreedHeap();
+    });
     std::vector<Part> results(parts);
     // Each part keeps its own error: a part that fails does not hide one before it.
     Workers::run(static_cast<int>(parts), [&](int worker) {
@@ -133,5 +153,6 @@ VCardPartsOutcome ReadVCardInParts(
     }
     for (Part &part : results)
         card.vContacts().TakeAll(part.card.vContacts());
+    read = true;
     return VCardPartsOutcome::Read;
 }

@@ -19,6 +19,8 @@
 // Only what the contact holds is written: no revision or sort string is made up. Each
 // dialect has its own parameters: 2.1 TEL;VOICE;CELL, ENCODING=BASE64 and VALUE=URL; 3.0
 // TYPE= lists, ENCODING=b and VALUE=URI; 4.0 PREF=1, N;SORT-AS, data: URIs for inline data.
+// A property a version lacks is written "X-" and its name there (2.1 X-NICKNAME, 4.0
+// X-LABEL), which the reader takes back.
 // Text values are escaped (\\ \, \; \n) so that "Acme; Sales, Inc." comes back as it was
 // written. vCard 2.1 has no "\n": there a value holding a line break or a non-ASCII letter
 // is quoted-printable (UTF-8 bytes, CHARSET=UTF-8), with soft line breaks in place of folds.
@@ -165,17 +167,12 @@ static QString caretParamValue(QStringView text)
     return value + u'"';
 }
 
-// The lines of a note or a mailing label as one text: joined by line breaks, and one more
-// after the last line when that line is blank. The reader splits a value at its breaks (a
-// break at the end ending the last line) and trims the value's ends, so without it an
-// empty or blank last line would vanish: "42 Plantation St.\n" reads as one line.
+// The lines of a note or a mailing label as one text: joined by line breaks. The reader
+// splits a value at every break, so an empty last line is a break at the value's end
+// ("42 Plantation St." and "" are "42 Plantation St.\n").
 static QString joinedLines(const QStringList &lines, QLatin1String lineBreak)
 {
-    QString text = lines.join(lineBreak);
-    if (!lines.isEmpty()
-        && std::all_of(lines.last().begin(), lines.last().end(), [](QChar c) { return c.unicode() <= 32; }))
-        text += lineBreak;
-    return text;
+    return lines.join(lineBreak);
 }
 
 // The lines of a 4.0 LABEL parameter (written inside double quotes) as joinedLines gives
@@ -409,12 +406,13 @@ static const char *const s_newerNames[]
 
 static QString versionName(const QString &name, const CardBuilder &card)
 {
-    if (card.is40())
-        return name;
-    for (const char *newer : s_newerNames)
-        if (name.compare(QLatin1String(newer), Qt::CaseInsensitive) == 0)
-            return QStringLiteral("X-") + name;
-    return name;
+    if (!card.is40()) {
+        for (const char *newer : s_newerNames)
+            if (name.compare(QLatin1String(newer), Qt::CaseInsensitive) == 0)
+                return QStringLiteral("X-") + name;
+    }
+    // Any other name the version lacks (2.1 NICKNAME, 4.0 LABEL), which its reader takes back.
+    return vCardVersionLacks(card.params(), name) ? QStringLiteral("X-") + name : name;
 }
 
 // A kept parameter value: as read when it is such a list; otherwise a double quote made
@@ -454,6 +452,12 @@ static QString keptParameters(const TvParameters &parameters, const CardBuilder 
     return text;
 }
 
+// A one-value property's name with the parameters kept from its line (FN;LANGUAGE=de).
+static QString fieldHead(const TvContact &contact, const QString &name, const CardBuilder &card)
+{
+    return versionName(name, card) + keptParameters(contact.FieldParameters(name), card);
+}
+
 // An item's header: its group before the name, its kept parameters after the others.
 static QString itemHead(const QString &group, const TvItem &item, const QString &head, const CardBuilder &card)
 {
@@ -483,23 +487,23 @@ static int firstFreeGroup(const TvContact &contact)
 }
 
 // ORG: the name and every unit.
-static void writeOrganization(CardBuilder &card, const QStringList &units)
+static void writeOrganization(CardBuilder &card, const QStringList &units, const QString &head = QStringLiteral("ORG"))
 {
     if (units.isEmpty() || (units.size() == 1 && units[0].isEmpty()))
         return;
     if (units.size() == 1) {
-        card.text(QStringLiteral("ORG"), units[0]);
+        card.text(head, units[0]);
         return;
     }
     std::vector<const QString *> parts;
     for (const QString &unit : units)
         parts.push_back(&unit);
-    card.structured(QStringLiteral("ORG"), parts);
+    card.structured(head, parts);
 }
 
 static void writeFirstOrganization(CardBuilder &card, const TvContact &contact)
 {
-    writeOrganization(card, contact.Organizations().value(0));
+    writeOrganization(card, contact.Organizations().value(0), fieldHead(contact, QStringLiteral("ORG"), card));
 }
 
 // A date as written: VALUE=text for text, Apple's placeholder year named.
@@ -520,10 +524,11 @@ static void writeBirthDay(CardBuilder &card, const TvContact &contact)
     const TvPartialDate date = contact.BirthDate();
     if (date.isEmpty())
         return;
+    const QString head = fieldHead(contact, QStringLiteral("BDAY"), card);
     if (date.ToDate() != 0 && !date.HasTime() && date.OmittedYear() == 0)
-        card.line(u"BDAY", DateTovCardStr(contact.BirthDay()));
+        card.line(head, DateTovCardStr(contact.BirthDay()));
     else
-        writeDate(card, QStringLiteral("BDAY"), date);
+        writeDate(card, head, date);
 }
 
 static void writeWebsite(CardBuilder &card, const TvWebsite &website)
@@ -538,8 +543,8 @@ static void writeWebsite(CardBuilder &card, const TvWebsite &website)
 static void writeImpp(CardBuilder &card, const TvImpp &impp)
 {
     const QString group = card.groupFor(impp);
-    const QString head
-        = impp.Property + GetTypeParam(impp.ImppType, card.params()) + GetPrefParam(impp.Preferred, card.params());
+    const QString head = versionName(impp.Property, card) + GetTypeParam(impp.ImppType, card.params())
+        + GetPrefParam(impp.Preferred, card.params());
     const bool uri = impp.Property.compare(QLatin1String("IMPP"), Qt::CaseInsensitive) == 0;
     card.text(itemHead(group, impp, head, card), impp.Address, uri ? Escaping::Uri : Escaping::Text);
     writeItemLabel(card, group, impp);
@@ -589,11 +594,50 @@ static bool hasValueParameter(const TvProperty &property)
 // A scheme and its ":" (https:, mailto:, data:): the value is a URI.
 static const QRegularExpression s_uri(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:\\S"));
 
-// A kept property as read; base64 data with the version's ENCODING word.
+// The media type of base64 data by its parameters: MEDIATYPE or a TYPE that is one, taken
+// out of them, or a type word such as PNG or X509, which stays (the reader takes it back
+// with the data: URI); empty when they name none.
+static QString takeMediaType(TvParameters &parameters)
+{
+    QString mediaType;
+    for (qsizetype i = 0; i < parameters.size(); ++i) {
+        TvParameter &parameter = parameters[i];
+        if (parameter.Name.compare(QLatin1String("MEDIATYPE"), Qt::CaseInsensitive) == 0) {
+            mediaType = parameter.Value;
+            parameters.remove(i--);
+            continue;
+        }
+        const bool type
+            = parameter.Name.isEmpty() || parameter.Name.compare(QLatin1String("TYPE"), Qt::CaseInsensitive) == 0;
+        if (!type || !mediaType.isEmpty())
+            continue;
+        QStringList words = parameter.Value.split(u',');
+        for (qsizetype w = 0; w < words.size() && mediaType.isEmpty(); ++w) {
+            mediaType = words[w].contains(u'/') ? words[w] : MediaTypeOfWord(words[w]);
+            if (words[w].contains(u'/'))
+                words.remove(w);
+        }
+        if (words.isEmpty())
+            parameters.remove(i--);
+        else
+            parameter.Value = words.join(u',');
+    }
+    return mediaType.toLower();
+}
+
+// A kept property as read; base64 data with the version's ENCODING word, in 4.0 (which has
+// no ENCODING) as a data: URI of the media type its parameters name.
 static void writeOtherProperty(CardBuilder &card, const TvProperty &property)
 {
     const QString group = property.Group();
     QString head = group.isEmpty() ? QString() : group + u'.';
+    if (property.Base64 && card.is40()) {
+        TvParameters parameters = property.Parameters();
+        const QString mediaType = takeMediaType(parameters);
+        head += versionName(property.Name(), card) + keptParameters(parameters, card);
+        card.line(head, QStringLiteral("data:") + mediaType + QStringLiteral(";base64,") + property.Value);
+        return;
+    }
     head += versionName(property.Name(), card) + keptParameters(property.Parameters(), card);
     if (property.Base64) {
         head += card.is21() ? QStringLiteral(";ENCODING=BASE64") : QStringLiteral(";ENCODING=b");
@@ -617,17 +661,22 @@ static void writeOtherProperty(CardBuilder &card, const TvProperty &property)
     card.text(head, property.Value, Escaping::AsIs);
 }
 
-static void writeNote(CardBuilder &card, const QStringList &note);
+static void writeNote(CardBuilder &card, const QStringList &note, const QString &head = QStringLiteral("NOTE"));
 
 static bool isLabel(const TvProperty &property)
 {
     return property.Name().compare(QLatin1String("LABEL"), Qt::CaseInsensitive) == 0;
 }
 
+static bool isPhoto(const TvProperty &property)
+{
+    return property.Name().compare(QLatin1String("PHOTO"), Qt::CaseInsensitive) == 0;
+}
+
 static void writeFurtherProperties(CardBuilder &card, const TvContact &contact)
 {
     for (const QString &nickName : contact.NickNames().mid(1))
-        card.text(QStringLiteral("NICKNAME"), nickName, Escaping::TextList);
+        card.text(versionName(QStringLiteral("NICKNAME"), card), nickName, Escaping::TextList);
     for (const QStringList &units : contact.Organizations().mid(1))
         writeOrganization(card, units);
     for (const QString &title : contact.JobTitles().mid(1))
@@ -645,7 +694,15 @@ static void writeFurtherProperties(CardBuilder &card, const TvContact &contact)
     for (const TvRelated *related : contact.Related())
         writeRelated(card, *related);
     for (const TvProperty *property : contact.OtherProperties())
-        if (!isLabel(*property))
+        if (!isLabel(*property) && !isPhoto(*property))
+            writeOtherProperty(card, *property);
+}
+
+// A PHOTO after the card's own photo, which a reader takes from the first PHOTO line.
+static void writeKeptPhotos(CardBuilder &card, const TvContact &contact)
+{
+    for (const TvProperty *property : contact.OtherProperties())
+        if (isPhoto(*property))
             writeOtherProperty(card, *property);
 }
 
@@ -661,6 +718,31 @@ static void writeKeptLabels(CardBuilder &card, const TvContact &contact)
 // ---------------------------------------------------------------------------------------
 // The classic fields
 
+// N's value as the card had it, when it holds an escaped comma (a comma of the name, not a
+// separator of a part's values) and its parts are still the contact's; otherwise empty.
+static QString nameAsWritten(const TvContact &contact)
+{
+    const QString &value = contact.NameAsWritten();
+    if (value.isEmpty() || value.contains(u'\r') || value.contains(u'\n') || value.contains(QChar(u'\0')))
+        return QString();
+    QStringList parts;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] == u'\\')
+            ++i;
+        else if (value[i] == u';')
+            parts.append(value.sliced(start, i - start)), start = i + 1;
+    }
+    parts.append(value.sliced(std::min(start, value.size())));
+    const QString *const fields[] = { &contact.LastName(), &contact.FirstName(), &contact.MiddleName(),
+        &contact.NamePrefix(), &contact.NameSuffix() };
+    parts.resize(std::size(fields));
+    for (size_t i = 0; i < std::size(fields); ++i)
+        if (UnescapeText(parts[i]) != *fields[i])
+            return QString();
+    return parts.join(u';');
+}
+
 // N is required before 4.0 and FN from 3.0 on: a card without a full name gets one made
 // of the given and family names there. What a version does not require is written only
 // when the contact holds it.
@@ -669,12 +751,15 @@ static void writeName(CardBuilder &card, const TvContact &contact)
     const bool hasName = !(contact.LastName().isEmpty() && contact.FirstName().isEmpty()
         && contact.MiddleName().isEmpty() && contact.NamePrefix().isEmpty() && contact.NameSuffix().isEmpty());
     // 4.0 has no SORT-STRING property: the sort string is N's SORT-AS parameter.
-    QString head = QStringLiteral("N");
+    QString head = fieldHead(contact, QStringLiteral("N"), card);
     if (card.is40() && !contact.SortString().isEmpty())
         head += QLatin1String(";SORT-AS=") + caretParamValue(contact.SortString());
     // A comma in a name part separates its values ("Richter,James" are two additional
     // names), so it is not escaped.
-    if (!card.is40() || hasName || !contact.SortString().isEmpty())
+    const QString asWritten = card.is21() ? QString() : nameAsWritten(contact);
+    if (!asWritten.isEmpty())
+        card.line(head, asWritten);
+    else if (!card.is40() || hasName || !contact.SortString().isEmpty())
         card.structured(head,
             { &contact.LastName(), &contact.FirstName(), &contact.MiddleName(), &contact.NamePrefix(),
                 &contact.NameSuffix() },
@@ -684,21 +769,21 @@ static void writeName(CardBuilder &card, const TvContact &contact)
     const QString fullName = contact.FullName().trimmed().isEmpty()
         ? QString(contact.FirstName() + u' ' + contact.LastName()).trimmed()
         : contact.FullName();
-    card.text(QStringLiteral("FN"), fullName);
+    card.text(fieldHead(contact, QStringLiteral("FN"), card), fullName);
 }
 
 // The one-value properties between FN and CATEGORIES; an empty field gives no line.
 static void writeSimpleProperties(CardBuilder &card, const TvContact &contact, const QString &prodId)
 {
     if (!contact.ID().isEmpty())
-        card.text(QStringLiteral("UID"), contact.ID(), Escaping::AsIs);
+        card.text(fieldHead(contact, QStringLiteral("UID"), card), contact.ID(), Escaping::AsIs);
     if (!contact.NickName().isEmpty())
-        card.text(QStringLiteral("NICKNAME"), contact.NickName(), Escaping::TextList);
+        card.text(fieldHead(contact, QStringLiteral("NICKNAME"), card), contact.NickName(), Escaping::TextList);
     writeFirstOrganization(card, contact);
     if (!contact.JobTitle().isEmpty())
-        card.text(QStringLiteral("TITLE"), contact.JobTitle());
+        card.text(fieldHead(contact, QStringLiteral("TITLE"), card), contact.JobTitle());
     if (!contact.Profession().isEmpty())
-        card.text(QStringLiteral("ROLE"), contact.Profession());
+        card.text(fieldHead(contact, QStringLiteral("ROLE"), card), contact.Profession());
     // The URLs where the one web page of a card stands: a card read back writes its
     // URLs in the same place.
     if (contact.Websites().isEmpty() && !contact.WebsiteURL().isEmpty())
@@ -706,12 +791,13 @@ static void writeSimpleProperties(CardBuilder &card, const TvContact &contact, c
     for (const TvWebsite *website : contact.Websites())
         writeWebsite(card, *website);
     if (!contact.Source().isEmpty())
-        card.text(QStringLiteral("SOURCE"), contact.Source());
+        card.text(fieldHead(contact, QStringLiteral("SOURCE"), card), contact.Source());
     // 3.0 reads TZ as a UTC offset unless told: a zone name says VALUE=text.
     if (!contact.TimeZone().isEmpty()) {
         static const QRegularExpression offset(QStringLiteral("^[+-]\\d\\d(:?\\d\\d)?$"));
         const bool text30 = card.params() == vv30 && !offset.match(contact.TimeZone().trimmed()).hasMatch();
-        card.text(text30 ? QStringLiteral("TZ;VALUE=text") : QStringLiteral("TZ"), contact.TimeZone());
+        const QString head = fieldHead(contact, QStringLiteral("TZ"), card);
+        card.text(text30 ? head + QStringLiteral(";VALUE=text") : head, contact.TimeZone());
     }
     writeBirthDay(card, contact);
     // A revision only as the card had it: the time of writing would be a value the card
@@ -720,7 +806,7 @@ static void writeSimpleProperties(CardBuilder &card, const TvContact &contact, c
         QString revision = DateTimeTovCardStr(contact.Updated());
         if (card.is40())
             revision.remove(u'-').remove(u':');
-        card.line(u"REV", revision);
+        card.line(fieldHead(contact, QStringLiteral("REV"), card), revision);
     }
     if (!prodId.isEmpty())
         card.text(QStringLiteral("PRODID"), prodId, Escaping::AsIs);
@@ -728,7 +814,7 @@ static void writeSimpleProperties(CardBuilder &card, const TvContact &contact, c
 
 // Categories are one list value: items joined by "," with their own commas escaped.
 // Empty items are left out (an empty value between two commas means nothing).
-static void writeCategories(CardBuilder &card, const QStringList &categories)
+static void writeCategories(CardBuilder &card, const QStringList &categories, const QString &head)
 {
     QString value;
     for (const QString &category : categories) {
@@ -741,41 +827,39 @@ static void writeCategories(CardBuilder &card, const QStringList &categories)
     if (value.isEmpty())
         return;
     if (card.is21() && needsQuotedPrintable(value))
-        card.quotedPrintable(QStringLiteral("CATEGORIES"), value);
+        card.quotedPrintable(head, value);
     else
-        card.line(u"CATEGORIES", value);
+        card.line(head, value);
 }
 
 // The note's lines as joinedLines gives them: in 2.1 quoted-printable with CR LF breaks,
 // in the others escaped with "\n".
-static void writeNote(CardBuilder &card, const QStringList &note)
+static void writeNote(CardBuilder &card, const QStringList &note, const QString &head)
 {
-    if (note.isEmpty())
-        return;
+    if (joinedLines(note, QLatin1String("\n")).isEmpty())
+        return; // no text: nothing a reader would read back
     if (card.is21())
-        card.quotedPrintable(
-            QStringLiteral("NOTE"), escapeValue(joinedLines(note, QLatin1String("\r\n")), Escaping::Text, false));
+        card.quotedPrintable(head, escapeValue(joinedLines(note, QLatin1String("\r\n")), Escaping::Text, false));
     else
-        card.line(u"NOTE", escapeValue(joinedLines(note, QLatin1String("\n")), Escaping::Text, true));
+        card.line(head, escapeValue(joinedLines(note, QLatin1String("\n")), Escaping::Text, true));
 }
 
 // No GEO line when either coordinate is 0: the model's "no position".
-static void writeGeo(CardBuilder &card, const TvGeoLocation &geo)
+static void writeGeo(CardBuilder &card, const TvGeoLocation &geo, const QString &head)
 {
     if (geo.Latitude == 0 || geo.Longitude == 0)
         return;
     if (card.is40())
-        card.line(
-            u"GEO", QStringLiteral("geo:") + FloatTovCardStr(geo.Latitude) + u',' + FloatTovCardStr(geo.Longitude));
+        card.line(head, QStringLiteral("geo:") + FloatTovCardStr(geo.Latitude) + u',' + FloatTovCardStr(geo.Longitude));
     else
-        card.line(u"GEO", FloatTovCardStr(geo.Latitude) + u';' + FloatTovCardStr(geo.Longitude));
+        card.line(head, FloatTovCardStr(geo.Latitude) + u';' + FloatTovCardStr(geo.Longitude));
 }
 
 // The card's own sort string only (4.0 writes it as N's SORT-AS).
 static void writeSortString(CardBuilder &card, const TvContact &contact)
 {
     if (!card.is40() && !contact.SortString().isEmpty())
-        card.text(QStringLiteral("SORT-STRING"), contact.SortString());
+        card.text(fieldHead(contact, QStringLiteral("SORT-STRING"), card), contact.SortString());
 }
 
 // In 4.0 the label is the ADR's LABEL parameter; before 4.0 a LABEL line follows the ADR,
@@ -786,7 +870,7 @@ static void writeAddress(CardBuilder &card, const TvAddress &address)
     const QString params
         = GetPrefParam(address.Preferred, card.params()) + GetTypeParam(address.AddressType, card.params());
     QString head = itemHead(group, address, QStringLiteral("ADR") + params, card);
-    const bool hasLabel = !address.MailingLabel.isEmpty();
+    const bool hasLabel = !joinedLines(address.MailingLabel, QLatin1String("\n")).isEmpty();
     if (card.is40() && hasLabel)
         head += QLatin1String(";LABEL=\"") + labelParamValue(address.MailingLabel) + u'"';
     card.structured(head,
@@ -903,9 +987,9 @@ static QString contactText(const TvContact &contact, TvCardVersion version, cons
         card.raw(QStringLiteral("VERSION:4.0\r\n"));
     writeName(card, contact);
     writeSimpleProperties(card, contact, prodId);
-    writeCategories(card, contact.Categories());
-    writeNote(card, contact.Note());
-    writeGeo(card, contact.GeoLocation());
+    writeCategories(card, contact.Categories(), fieldHead(contact, QStringLiteral("CATEGORIES"), card));
+    writeNote(card, contact.Note(), fieldHead(contact, QStringLiteral("NOTE"), card));
+    writeGeo(card, contact.GeoLocation(), fieldHead(contact, QStringLiteral("GEO"), card));
     writeSortString(card, contact);
     writeKeptLabels(card, contact);
     for (const TvAddress *address : contact.Addresses())
@@ -918,6 +1002,7 @@ static QString contactText(const TvContact &contact, TvCardVersion version, cons
         writeSocialItem(card, *item);
     writeFurtherProperties(card, contact);
     writePhoto(card, contact, photo);
+    writeKeptPhotos(card, contact);
     card.raw(QStringLiteral("END:VCARD"));
     return card.result();
 }

@@ -3,9 +3,7 @@
 #include "CfbWriter.h"
 
 #include "CardimexError.h"
-#include "WorkbookMessages.h"
 
-#include <QFileDevice>
 #include <QIODevice>
 #include <QUuid>
 #include <QtEndian>
@@ -109,7 +107,7 @@ public:
     void write(const char *data, qint64 size)
     {
         if (size > 0 && m_out.write(data, size) != size)
-            throw EXlsError(WorkbookMessages::cannotWriteFile(deviceName(), m_out.errorString()));
+            throw CardimexError(m_out.errorString()); // the stream's failure: the caller names the file
     }
     void write(const QByteArray &bytes) { write(bytes.constData(), bytes.size()); }
     // Zero bytes up to the next multiple of unit, counted from the given size.
@@ -122,12 +120,6 @@ public:
     }
 
 private:
-    QString deviceName() const
-    {
-        const auto *file = qobject_cast<const QFileDevice *>(&m_out);
-        return file ? file->fileName() : QStringLiteral("(stream)");
-    }
-
     QIODevice &m_out;
 };
 

@@ -9,15 +9,8 @@
 #include "NumberFormatRender.h"
 #include "WorkbookMessages.h"
 
-#include <QFileDevice>
 #include <QIODevice>
 #include <QStringEncoder>
-
-static QString deviceName(const QIODevice &out)
-{
-    const auto *file = qobject_cast<const QFileDevice *>(&out);
-    return file ? file->fileName() : QString();
-}
 
 static bool hasByteOrderMark(QStringConverter::Encoding encoding)
 {
@@ -74,7 +67,7 @@ public:
         if (m_encoder.hasError())
             throw EXlsError(WorkbookMessages::cannotEncode());
         if (m_out.write(bytes) != bytes.size())
-            throw EXlsError(WorkbookMessages::cannotWriteFile(deviceName(m_out), m_out.errorString()));
+            throw CardimexError(m_out.errorString()); // the stream's failure: the caller names the file
     }
 
 private:

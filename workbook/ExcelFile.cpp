@@ -169,6 +169,8 @@ void TExcelFile::removeCell(TSheet &sheet, int row, int col)
 {
     TRow &r = sheet.ensureRow(row - 1);
     const auto column = quint16(col - 1);
+    if (r.cells.empty() || r.cells.back().column < column)
+        return; // cells come left to right: an empty one of a row being filled is no cell yet
     const auto it = std::lower_bound(
         r.cells.begin(), r.cells.end(), column, [](const TCell &cell, quint16 c) { return cell.column < c; });
     if (it == r.cells.end() || it->column != column)
@@ -177,7 +179,7 @@ void TExcelFile::removeCell(TSheet &sheet, int row, int col)
     r.cells.erase(it);
 }
 
-void TExcelFile::setString(TSheet &sheet, int row, int col, const QString &text, quint32 hash)
+TCell &TExcelFile::setString(TSheet &sheet, int row, int col, const QString &text, quint32 hash)
 {
     TCell &cell = ensureCell(sheet, row, col);
     // Add before releasing: setting a cell to its own text must not drop the entry.
@@ -185,6 +187,7 @@ void TExcelFile::setString(TSheet &sheet, int row, int col, const QString &text,
     releaseValue(sheet, cell);
     cell.kind = TCellKind::String;
     cell.sstIndex = index;
+    return cell;
 }
 
 int TExcelFile::cellFormatWith(int formatIndex, int numberFormatId)
@@ -255,13 +258,12 @@ void TExcelFile::storeDetected(int row, int col, const QString &text, const TDet
     case TDetectedKind::Empty:
         removeCell(sheet, row, col);
         return;
-    case TDetectedKind::String:
-        setString(sheet, row, col, text, hash);
-        if (value.wrapText) {
-            TCell &cell = *sheet.findRow(row - 1)->findCell(col - 1);
+    case TDetectedKind::String: {
+        TCell &cell = setString(sheet, row, col, text, hash);
+        if (value.wrapText)
             cell.format = cellFormatWithWrap(cell.format);
-        }
         return;
+    }
     case TDetectedKind::Number: {
         TCell &cell = ensureCell(sheet, row, col);
         releaseValue(sheet, cell);
@@ -431,13 +433,13 @@ void TExcelFile::SaveToStream(
     switch (fileFormat) {
     case TFileFormat::Automatic:
     case TFileFormat::Xls:
-        WriteXls(*this, out);
+        WriteXls(Model(), out);
         break;
     case TFileFormat::Xlsx:
-        WriteXlsx(*this, out, false, m_isTemplate);
+        WriteXlsx(Model(), out, false, m_isTemplate);
         break;
     case TFileFormat::Xlsm:
-        WriteXlsx(*this, out, true, m_isTemplate);
+        WriteXlsx(Model(), out, true, m_isTemplate);
         break;
     case TFileFormat::Text:
         DelimitedText::write(m_model, activeSheet(), out, delimiter, encoding, m_settings);
@@ -506,8 +508,8 @@ void TExcelFile::SaveToFile(
     } catch (const EXlsError &) {
         throw;
     } catch (const CardimexError &e) {
-        // The stream's own failure (the package writer's): still a failed save.
-        throw EXlsError(e.message());
+        // The stream's own failure: the writers give the device's reason alone.
+        throw EXlsError(WorkbookMessages::cannotWriteFile(fileName, e.message()));
     }
     m_fileName = fileName;
 }

@@ -106,7 +106,7 @@ private:
     // The cell at row/col of the active sheet, created (with the row's or column's format).
     TCell &ensureCell(TSheet &sheet, int row, int col);
     void releaseValue(TSheet &sheet, const TCell &cell);
-    void setString(TSheet &sheet, int row, int col, const QString &text, quint32 hash);
+    TCell &setString(TSheet &sheet, int row, int col, const QString &text, quint32 hash);
     void storeDetected(int row, int col, const QString &text, const TDetectedValue &value, quint32 hash);
     void removeCell(TSheet &sheet, int row, int col);
     int cellFormatWith(int formatIndex, int numberFormatId);

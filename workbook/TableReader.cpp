@@ -103,6 +103,14 @@ void TableBuilder::addRow(TTableRow &&row)
     check();
 }
 
+void TableBuilder::rollBack(const Mark &mark)
+{
+    m_table.rows.resize(std::min(m_table.rows.size(), mark.rows));
+    m_table.warnings.resize(std::min(m_table.warnings.size(), mark.warnings));
+    m_used = mark.used;
+    m_cells = mark.cells;
+}
+
 void TableBuilder::allowInflated(qint64 inflatedSize)
 {
     if (m_limitByInput)
@@ -240,6 +248,8 @@ int chooseSheet(const QStringList &names, const TTableReadOptions &options, cons
             for (qsizetype k = 0; k < names.size() && found < 0; ++k)
                 if (names[k].compare(options.sheetName, Qt::CaseInsensitive) == 0)
                     found = k;
+        if (found < 0 && options.sheetIndex >= 0 && options.sheetIndex < names.size())
+            found = options.sheetIndex; // "2" names the second sheet unless one is named so
         if (found < 0)
             fail(sourceName,
                 QStringLiteral("it has no sheet named \"%1\" (its sheets: %2)")

@@ -55,7 +55,8 @@ struct TTableReadOptions
     // code page (1252, 1251, 932, ...); 0 takes the ANSI code page (CodePage::ansiCodePage).
     int codePage = 0;
     // Workbooks: the sheet by name (exact, then ignoring case), else by 0-based index in
-    // the workbook's order; neither given: the first sheet.
+    // the workbook's order (both given: the index where no sheet has the name); neither
+    // given: the first sheet.
     QString sheetName;
     int sheetIndex = -1;
     // The memory the grid may take, in bytes; 0: four times the file's size plus 100 MB

@@ -34,6 +34,15 @@ public:
     // times that plus 100 MB unless the options set it.
     void allowInflated(qint64 inflatedSize);
     void warn(qsizetype line, const QString &message);
+    // What the builder holds at a point, and back to it (a sheet read in pieces that is to
+    // be read in one piece after all).
+    struct Mark
+    {
+        size_t rows = 0, warnings = 0;
+        qint64 used = 0, cells = 0;
+    };
+    Mark mark() const { return { m_table.rows.size(), m_table.warnings.size(), m_used, m_cells }; }
+    void rollBack(const Mark &mark);
     TTable &table() { return m_table; }
     qint64 used() const { return m_used; }
     qint64 limit() const { return m_limit; }

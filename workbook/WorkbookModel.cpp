@@ -283,6 +283,8 @@ TRow &TSheet::ensureRow(int index)
         rows.back().cells.reserve(width);
         return rows.back();
     }
+    if (rows.back().index == index)
+        return rows.back(); // the row being filled
     const auto it = std::lower_bound(
         rows.begin(), rows.end(), index, [](const TRow &row, int wanted) { return row.index < wanted; });
     if (it != rows.end() && it->index == index)

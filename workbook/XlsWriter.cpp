@@ -47,8 +47,8 @@ Cfb::CfbDocument xlsDocument(const QByteArray &workbook)
 
 } // namespace
 
-void WriteXls(const TExcelFile &book, QIODevice &out)
+void WriteXls(const TWorkbookModel &model, QIODevice &out)
 {
-    const QByteArray workbook = paddedWorkbook(Biff::workbookStream(book.Model()));
+    const QByteArray workbook = paddedWorkbook(Biff::workbookStream(model));
     Cfb::write(xlsDocument(workbook), out);
 }

@@ -4,8 +4,8 @@
 #pragma once
 
 class QIODevice;
-class TExcelFile;
+struct TWorkbookModel;
 
-// Writes book as an XLS file. Throws EXlsError for the workbook's own failures (too many
+// Writes the workbook model as an XLS file. Throws EXlsError for the workbook's own failures (too many
 // rows or columns, a string over 32767 characters, ...); device errors pass on as they are.
-void WriteXls(const TExcelFile &book, QIODevice &out);
+void WriteXls(const TWorkbookModel &model, QIODevice &out);

@@ -4,7 +4,15 @@
 // and the chosen sheet's cells, each part streamed from the zip reader through
 // QXmlStreamReader. The zip reader refuses an entry larger than the options allow and
 // checks every entry's size and CRC-32 as it is read.
+//
+// A large sheet's rows are read in parts on the worker threads: its XML, as it is
+// inflated, is cut after a </row> into pieces that each become a document of their own
+// (the sheet's root element around them), read beside each other and kept in order. That
+// is done only where it reads the same as one reader would (UTF-8, no comment, CDATA,
+// processing instruction or DOCTYPE, every row numbered, no row outside <sheetData>, every
+// piece well-formed); otherwise, and on any doubt, the sheet is read again in one piece.
 #include "TableReaderParts.h"
+#include "Workers.h"
 #include "ZipArchive.h"
 
 #include <QHash>
@@ -25,6 +33,39 @@ struct SheetEntry
     QString name;
     QString relationId;
 };
+
+// A row as its XML gives it: its number and its cells' columns and texts.
+struct ParsedRow
+{
+    qsizetype number = 0;
+    std::vector<std::pair<int, QString>> cells;
+    bool dropped = false; // cells beyond the last column were left out
+};
+
+// Where a sheet's rows go: into the builder as they are read, or (a piece of a sheet
+// read beside others) into a list that the calling thread hands to the builder in
+// order, so that every row's text is made where one reader would make it. A piece gives
+// up (abandoned) where one reader could read differently; the sheet is then read again
+// in one piece.
+struct RowSink
+{
+    bool inPieces = false;
+    std::vector<ParsedRow> rows;
+    bool abandoned = false;
+};
+
+// The largest piece of a sheet's XML read at once, and the most bytes without a row's
+// end after which the sheet is read in one piece instead.
+constexpr qsizetype pieceSize = 2 << 20;
+constexpr qsizetype maxUncut = 64 << 20;
+
+bool wellFormed(const QByteArray &xmlText)
+{
+    QXmlStreamReader xml(xmlText);
+    while (!xml.atEnd())
+        xml.readNext();
+    return !xml.hasError();
+}
 
 class XlsxReader
 {
@@ -98,7 +139,10 @@ private:
 
     static QString attribute(const QXmlStreamReader &xml, QLatin1StringView name)
     {
-        for (const QXmlStreamAttribute &a : xml.attributes())
+        // A const list: a loop over the temporary itself would detach it, copying every
+        // attribute of the element (a fifth of a large sheet's reading time).
+        const QXmlStreamAttributes attributes = xml.attributes();
+        for (const QXmlStreamAttribute &a : attributes)
             if (a.name() == name)
                 return a.value().toString();
         return {};
@@ -172,7 +216,7 @@ private:
 
     // The text of a string item (<si> or <is>): its <t> elements, also those of its runs,
     // without the phonetic guides (<rPh>). The reader stands on the item's start.
-    QString readStringItem(QXmlStreamReader &xml)
+    static QString readStringItem(QXmlStreamReader &xml)
     {
         QString text;
         const QStringView itemName = xml.name();
@@ -266,7 +310,7 @@ private:
         return true;
     }
 
-    QString cellValue(const QString &type, const QString &value, int format, const QString &inlineText)
+    QString cellValue(const QString &type, const QString &value, int format, const QString &inlineText) const
     {
         if (type == QLatin1String("s")) {
             bool ok = false;
@@ -301,29 +345,165 @@ private:
 
     void readSheet(const QString &part)
     {
+        if (readSheetInPieces(part))
+            return;
         std::unique_ptr<QIODevice> device = open(part);
         QXmlStreamReader xml(device.get());
+        RowSink sink;
+        readRows(xml, sink);
+        partFailed(xml, *device, part, false);
+    }
+
+    // The rows of a sheet's XML. A piece's rows must give their numbers, which the
+    // piece cannot count from the rows before it.
+    void readRows(QXmlStreamReader &xml, RowSink &sink)
+    {
         qsizetype rowNumber = 0;
-        std::vector<std::pair<int, QString>> cells;
-        while (!xml.atEnd() && !xml.hasError()) {
+        while (!xml.atEnd() && !xml.hasError() && !sink.abandoned) {
             xml.readNext();
             if (!xml.isStartElement())
                 continue;
             if (xml.name() == QLatin1String("row")) {
                 bool ok = false;
                 const qsizetype number = attribute(xml, QLatin1StringView("r")).toLongLong(&ok);
-                rowNumber = ok && number > 0 && number <= maxRows ? number : rowNumber + 1;
-                readRow(xml, rowNumber, cells);
+                const bool numbered = ok && number > 0 && number <= maxRows;
+                if (!numbered && sink.inPieces) {
+                    sink.abandoned = true;
+                    return;
+                }
+                rowNumber = numbered ? number : rowNumber + 1;
+                ParsedRow row;
+                row.number = rowNumber;
+                readRow(xml, row);
+                if (sink.inPieces)
+                    sink.rows.push_back(std::move(row));
+                else
+                    buildRow(row);
             }
         }
-        partFailed(xml, *device, part, false);
     }
 
-    void readRow(QXmlStreamReader &xml, qsizetype rowNumber, std::vector<std::pair<int, QString>> &cells)
+    // The sheet read in pieces on the worker threads (see the top of the file); false,
+    // with the builder untouched, where it is to be read in one piece.
+    bool readSheetInPieces(const QString &part)
     {
+        const int threads = Workers::threadCount();
+        if (threads < 2)
+            return false;
+        std::unique_ptr<QIODevice> device = open(part);
+        QByteArray data;
+        bool failed = false;
+        auto readMore = [&](qint64 size) {
+            const QByteArray block = device->read(size);
+            if (block.isEmpty() && !device->atEnd())
+                failed = true;
+            data += block;
+            return !block.isEmpty();
+        };
+        while (data.size() < (1 << 20) && !data.contains("<sheetData") && readMore(64 << 10)) { }
+        const qsizetype start = data.indexOf("<sheetData>");
+        if (failed || start < 0)
+            return false;
+        const QByteArray head = data.left(start);
+        qsizetype at = head.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+        if (head.mid(at).startsWith("<?xml")) {
+            const qsizetype end = head.indexOf("?>", at);
+            if (end < 0)
+                return false;
+            const QByteArray declaration = head.mid(at, end - at).toLower().replace('\'', '"');
+            if (declaration.contains("encoding=") && !declaration.contains("encoding=\"utf-8\""))
+                return false;
+            at = end + 2;
+        }
+        if (head.indexOf("<?", at) >= 0 || head.contains("<!") || head.contains("<row") || head.contains('\0'))
+            return false;
+        const qsizetype rootAt = head.indexOf("<worksheet", at);
+        const qsizetype rootEnd = head.indexOf('>', rootAt);
+        if (rootAt < 0 || rootEnd < 0 || head.at(rootEnd - 1) == '/'
+            || !(head.at(rootAt + 10) == '>' || QByteArrayView(" \t\r\n").contains(head.at(rootAt + 10))))
+            return false;
+        const QByteArray root = head.mid(rootAt, rootEnd - rootAt + 1);
+        if (!wellFormed(head + "<sheetData></sheetData></worksheet>"))
+            return false;
+        data.remove(0, start + qsizetype(qstrlen("<sheetData>")));
+
+        // What the builder had before the sheet: where it goes back to when the sheet is
+        // to be read in one piece after all.
+        const TableBuilder::Mark before = m_builder.mark();
+        auto inOnePiece = [&] {
+            m_builder.rollBack(before);
+            return false;
+        };
+        bool ended = false;
+        while (!ended) {
+            while (!data.contains("</sheetData>") && data.size() < threads * pieceSize && readMore(pieceSize)) { }
+            if (failed)
+                return inOnePiece();
+            QByteArray region;
+            const qsizetype end = data.indexOf("</sheetData>");
+            if (end >= 0) {
+                region = data.left(end);
+                data.remove(0, end + qsizetype(qstrlen("</sheetData>")));
+                ended = true;
+            } else {
+                const qsizetype cut = data.lastIndexOf("</row>");
+                if (cut < 0) {
+                    if (data.size() > maxUncut || !readMore(pieceSize))
+                        return inOnePiece();
+                    continue;
+                }
+                region = data.left(cut + 6);
+                data.remove(0, cut + 6);
+            }
+            if (region.contains("<!") || region.contains("<?"))
+                return inOnePiece();
+            // The region in pieces of about equal size, each ending after a </row>.
+            std::vector<QByteArray> pieces;
+            const qsizetype target = std::max<qsizetype>(region.size() / threads, 1);
+            qsizetype from = 0;
+            while (from < region.size()) {
+                qsizetype to = region.indexOf("</row>", from + target);
+                to = to < 0 ? region.size() : to + 6;
+                pieces.push_back(region.mid(from, to - from));
+                from = to;
+            }
+            std::vector<RowSink> sinks(pieces.size());
+            Workers::run(int(pieces.size()), [&](int k) {
+                const QByteArray text = root + "<sheetData>" + pieces[size_t(k)] + "</sheetData></worksheet>";
+                QXmlStreamReader xml(text);
+                RowSink &sink = sinks[size_t(k)];
+                sink.inPieces = true;
+                readRows(xml, sink);
+                if (xml.hasError())
+                    sink.abandoned = true;
+            });
+            // In order, as one reader would have made them; the builder's bounds hold.
+            for (RowSink &sink : sinks) {
+                if (sink.abandoned)
+                    return inOnePiece();
+                for (ParsedRow &row : sink.rows)
+                    buildRow(row);
+            }
+        }
+        while (readMore(pieceSize)) { }
+        // A damaged entry (its size or CRC-32 found wrong at its end): one reader says so.
+        const QString deviceError = device->errorString();
+        if (!deviceError.isEmpty() && deviceError != QLatin1String("Unknown error"))
+            failed = true;
+        if (failed || data.contains("<row") || data.contains("<!") || data.contains("<?")
+            || !wellFormed(root + "<sheetData></sheetData>" + data))
+            return inOnePiece();
+        return true;
+    }
+
+    // The cells of a row; the reader stands on its start.
+    void readRow(QXmlStreamReader &xml, ParsedRow &row) const
+    {
+        std::vector<std::pair<int, QString>> &cells = row.cells;
         cells.clear();
         int nextColumn = 0;
-        bool dropped = false;
+        bool &dropped = row.dropped;
+        dropped = false;
         while (!xml.atEnd() && !xml.hasError()) {
             xml.readNext();
             if (xml.isEndElement() && xml.name() == QLatin1String("row"))
@@ -359,7 +539,14 @@ private:
             }
             cells.emplace_back(column, std::move(text));
         }
-        if (dropped)
+    }
+
+    // A row read made into the table's row, in the builder.
+    void buildRow(ParsedRow &parsed)
+    {
+        const qsizetype rowNumber = parsed.number;
+        std::vector<std::pair<int, QString>> &cells = parsed.cells;
+        if (parsed.dropped)
             m_builder.warn(rowNumber,
                 QStringLiteral("%1, row %2: cells beyond column %3 (or without a valid reference) are left out")
                     .arg(sourceLabel(m_name))

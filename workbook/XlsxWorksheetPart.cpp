@@ -2,10 +2,14 @@
 // xl/worksheets/sheetN.xml: dimension, view, default sizes, the cells, page settings.
 // The cell loop is the hot path of a large save: references are built in a stack buffer
 // and every value goes straight into the serializer's block.
+#include "OrderedBatches.h"
 #include "XlsxNames.h"
 #include "XlsxParts.h"
 #include "XmlSerializer.h"
 
+#include <QBuffer>
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -257,11 +261,37 @@ void writeRow(XmlSerializer &xml, const TRow &row, const TSheet &sheet)
     xml.endElement();
 }
 
+// Rows per batch of the sheet's XML made on a worker: about a megabyte of XML for a table
+// of contacts, a few dozen batches for 100,000 rows.
+constexpr size_t SheetBatchRows = 1024;
+
+// The rows as XML, made a batch at a time on the worker pool ahead of the thread that
+// writes them in order: the rows of a large sheet are its longest part and the XML of
+// one row depends on nothing but the row. 100,000 generated contacts to XLSX, whole
+// conversions, median of 7 interleaved: 0.471 -> 0.437 s on 15 cores; no change pinned to
+// two (0.825 and 0.820 s), where the deflating workers keep both cores busy already.
 void writeSheetData(XmlSerializer &xml, const TSheet &sheet)
 {
     xml.startElement("sheetData");
-    for (const TRow &row : sheet.rows)
-        writeRow(xml, row, sheet);
+    const size_t batchCount = (sheet.rows.size() + SheetBatchRows - 1) / SheetBatchRows;
+    if (batchCount <= 1) {
+        for (const TRow &row : sheet.rows)
+            writeRow(xml, row, sheet);
+    } else {
+        OrderedBatches<QByteArray> batches(qsizetype(batchCount), [&sheet](qsizetype batch, QByteArray &out, int) {
+            out.resize(0); // keeps its room for the next batch
+            QBuffer buffer(&out);
+            buffer.open(QIODevice::WriteOnly);
+            XmlSerializer rows(buffer);
+            const size_t first = size_t(batch) * SheetBatchRows;
+            const size_t end = std::min(first + SheetBatchRows, sheet.rows.size());
+            for (size_t i = first; i < end; ++i)
+                writeRow(rows, sheet.rows[i], sheet);
+            rows.endDocument();
+        });
+        for (size_t batch = 0; batch < batchCount; ++batch)
+            xml.raw(view(batches.take(qsizetype(batch))));
+    }
     xml.endElement();
 }
 

@@ -6,7 +6,7 @@
 
 #include "BuildConfig.h"
 #include "DateTime.h"
-#include "ExcelFile.h"
+#include "WorkbookModel.h"
 #include "XlsxNames.h"
 #include "XlsxPackage.h"
 #include "XlsxParts.h"
@@ -41,9 +41,8 @@ QDateTime saveTimeUtc()
 
 } // namespace
 
-void WriteXlsx(const TExcelFile &book, QIODevice &out, bool macroEnabled, bool isTemplate)
+void WriteXlsx(const TWorkbookModel &model, QIODevice &out, bool macroEnabled, bool isTemplate)
 {
-    const TWorkbookModel &model = book.Model();
     const int sheetCount = int(model.sheets.size());
     const QString workbook = latin(workbookPart);
     XlsxPackage package(out);

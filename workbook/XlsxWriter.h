@@ -4,9 +4,9 @@
 #pragma once
 
 class QIODevice;
-class TExcelFile;
+struct TWorkbookModel;
 
-// Writes book as an XLSX package. macroEnabled for .xlsm/.xltm, isTemplate for .xltx/.xltm
+// Writes the workbook model as an XLSX package. macroEnabled for .xlsm/.xltm, isTemplate for .xltx/.xltm
 // (both change only the workbook's content type). Throws EXlsError for the workbook's own
 // failures (a string over 32767 characters, ...); device errors pass on as they are.
-void WriteXlsx(const TExcelFile &book, QIODevice &out, bool macroEnabled, bool isTemplate);
+void WriteXlsx(const TWorkbookModel &model, QIODevice &out, bool macroEnabled, bool isTemplate);

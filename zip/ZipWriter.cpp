@@ -41,20 +41,12 @@ void appendUInt32(QByteArray &bytes, quint32 value)
     bytes.append(le, 4);
 }
 
-QString deviceName(const QIODevice &device)
-{
-    if (const auto *file = qobject_cast<const QFileDevice *>(&device))
-        return file->fileName();
-    return QStringLiteral("the output stream");
-}
-
 // Entries beyond these limits would need Zip64, which readers of our packages do not all
 // understand; a truncated 32-bit size would silently corrupt the file instead.
-void checkZip32(quint64 value, const QIODevice &device)
+void checkZip32(quint64 value)
 {
     if (value > MaxField32)
-        throw EXlsError(
-            QStringLiteral("Cannot write \"%1\": the package is larger than 4 GB.").arg(deviceName(device)));
+        throw EXlsError(QStringLiteral("The package is larger than 4 GB."));
 }
 
 } // namespace
@@ -86,9 +78,7 @@ ZipWriter::ZipWriter(QIODevice &output)
     , m_outputBuffer(OutputBufferSize)
 {
     if (!output.isWritable() || output.isSequential())
-        throw EXlsError(
-            QStringLiteral("Cannot write a zip package to \"%1\": the stream must be writable and seekable.")
-                .arg(deviceName(output)));
+        throw EXlsError(QStringLiteral("A zip package needs a writable, seekable stream."));
     m_position = quint64(output.pos());
 }
 
@@ -121,12 +111,11 @@ QIODevice &ZipWriter::beginEntry(const QString &name, quint16 method)
     if (entry.name.size() > 0xFFFF)
         throw EXlsError(QStringLiteral("File name is too long."));
     if (m_entries.size() >= 0xFFFF)
-        throw EXlsError(
-            QStringLiteral("Cannot write \"%1\": too many entries for a zip package.").arg(deviceName(m_output)));
+        throw EXlsError(QStringLiteral("Too many entries for a zip package."));
     entry.method = method;
     entry.crc = 0;
     entry.headerOffset = m_position + quint64(m_outputUsed);
-    checkZip32(entry.headerOffset, m_output);
+    checkZip32(entry.headerOffset);
     const QByteArray header = localHeader(entry);
     writeOutput(header.constData(), header.size());
     m_entries.push_back(std::move(entry));
@@ -184,7 +173,7 @@ void ZipWriter::flushOutput()
 void ZipWriter::failWrite() const
 {
     // Not a workbook error: the stream's own failure passes on with the device's reason.
-    throw CardimexError(QStringLiteral("Cannot write to \"%1\": %2").arg(deviceName(m_output), m_output.errorString()));
+    throw CardimexError(m_output.errorString());
 }
 
 void ZipWriter::seekTo(quint64 position)
@@ -202,8 +191,8 @@ void ZipWriter::endEntry()
     if (entry.method == Deflated)
         m_deflater->finish();
     m_entryOpen = false;
-    checkZip32(entry.uncompressedSize, m_output);
-    checkZip32(entry.compressedSize, m_output);
+    checkZip32(entry.uncompressedSize);
+    checkZip32(entry.compressedSize);
     flushOutput();
     patchLocalHeader(entry);
 }
@@ -268,14 +257,14 @@ void ZipWriter::finish()
     if (m_entryOpen || m_finished)
         throw EXlsError(QStringLiteral("Internal error in zip writer."));
     const quint64 directoryOffset = m_position + quint64(m_outputUsed);
-    checkZip32(directoryOffset, m_output);
+    checkZip32(directoryOffset);
     quint64 directorySize = 0;
     for (const Entry &entry : m_entries) {
         const QByteArray header = centralHeader(entry);
         writeOutput(header.constData(), header.size());
         directorySize += quint64(header.size());
     }
-    checkZip32(directoryOffset + directorySize, m_output);
+    checkZip32(directoryOffset + directorySize);
     QByteArray end;
     appendUInt32(end, EndRecordSignature);
     appendUInt16(end, 0); // this disk

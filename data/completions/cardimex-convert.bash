@@ -48,6 +48,14 @@ _cardimex_convert()
             COMPREPLY=($(compgen -W "$codepages" -- "$cur"))
             return
             ;;
+        --input-layout)
+            COMPREPLY=($(compgen -W 'cardimex google outlook all thunderbird yahoo linkedin' -- "$cur"))
+            return
+            ;;
+        --map | --sheet)
+            # Header=field pairs, and sheet names: the file's own, nothing to offer.
+            return
+            ;;
         --vcard-version)
             COMPREPLY=($(compgen -W '2.1 3.0 4.0' -- "$cur"))
             return
@@ -68,11 +76,11 @@ _cardimex_convert()
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '--output --to --layout --columns --separator --encoding
-            --input-encoding --raw --vcard-version --phone-format --phone-region
+            --input-encoding --input-layout --map --sheet --raw --vcard-version --phone-format --phone-region
             --overwrite --quiet --help --version
             -o -t -q -h -V' -- "$cur"))
         return
     fi
-    _filedir '@(vcf|vcard)'
+    _filedir '@(vcf|vcard|csv|tsv|txt|xlsx|ods|xls)'
 } &&
     complete -F _cardimex_convert cardimex-convert

@@ -15,6 +15,9 @@ _arguments -s -S \
     '--separator=[cell separator of a CSV file]:separator:(tab , ";" "|")' \
     "--encoding=[character encoding of a CSV file]:encoding:(utf-8 utf-8-bom utf-16 utf-16be legacy ${codepages[*]})" \
     "--input-encoding=[code page of 8-bit inputs]:code page:(${codepages[*]})" \
+    '--input-layout=[program whose header an address list has]:layout:(cardimex google outlook all thunderbird yahoo linkedin)' \
+    '*--map=[columns of address lists to import (Header=field,...)]:mapping: ' \
+    '--sheet=[sheet of workbook inputs, by name or number]:sheet: ' \
     '--raw[write CSV cells as they are, without the formula guard]' \
     '--vcard-version=[vCard version of a vcf output]:version:(2.1 3.0 4.0)' \
     '--phone-format=[how telephone numbers are written]:format:(as-written international e164)' \
@@ -23,4 +26,4 @@ _arguments -s -S \
     '(-q --quiet)'{-q,--quiet}'[no progress line]' \
     '(- *)'{-h,--help}'[show the usage text]' \
     '(- *)'{-V,--version}'[show the program version]' \
-    '*:vCard file (- for standard input):_files -g "*.(vcf|vcard|VCF)(-.)"'
+    '*:vCard file or address list (- for standard input):_files -g "*.(vcf|vcard|VCF|csv|tsv|txt|xlsx|ods|xls|CSV|XLSX|XLS)(-.)"'

@@ -111,8 +111,7 @@ TEST_F(ContactPropertiesViewTest, everyPropertyOfTheCardIsShownLabelledInItsGrou
         heading("Card"),
         property("Photo", "On the web: https://photos.example/zoe.jpg"),
         property("Time zone", "+01:00"),
-        // The reader cuts "urn:uuid:" (a known fault of the reader, not of the view).
-        property("Unique ID", "3f2504e0-4f89-11d3-9a0c-0305e82c3301"),
+        property("Unique ID", "urn:uuid:3f2504e0-4f89-11d3-9a0c-0305e82c3301"),
         property("Source", "https://dav.example/zoe.vcf"),
         property("Last changed", "01.03.2024 10:20"),
         property("vCard version", "3.0"),

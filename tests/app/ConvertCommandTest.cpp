@@ -421,8 +421,9 @@ TEST_F(ConvertCommandTest, layoutAndFormulaGuardShapeTheCsvAndTheClipboard)
     EXPECT_TRUE(ui.clipboard.contains(u",\"'=HYPERLINK("_qs));
 }
 
-// The Outlook columns cannot hold a nickname: the file is written and one message counts
-// what was left out of it; Google's columns hold everything of this file, and say nothing.
+// The Outlook columns cannot hold a nickname or a birthday without a year: the file is
+// written and one message counts what was left out of it; Google's columns hold
+// everything of this file, and say nothing.
 TEST_F(ConvertCommandTest, outlookColumnsSayWhatTheyLeftOut)
 {
     m_window->OpenVCFFile(QStringLiteral(CARDIMEX_FIXTURES_DIR "/convert/several-items.vcf"));
@@ -435,7 +436,7 @@ TEST_F(ConvertCommandTest, outlookColumnsSayWhatTheyLeftOut)
         EXPECT_TRUE(QFile::exists(target));
         EXPECT_EQ(ui.messages,
             QStringList {
-                QStringLiteral("1 value has no column in the Outlook columns and was left out of \"%1\"; "
+                QStringLiteral("2 values have no column in the Outlook columns and were left out of \"%1\"; "
                                "\"%2\" keeps every value.")
                     .arg(QFileInfo(target).fileName(), named<QComboBox>(*m_window, "cbLayout")->itemText(3)) });
     }

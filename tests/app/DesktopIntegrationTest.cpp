@@ -62,6 +62,13 @@ protected:
         return path;
     }
 
+    static QByteArray readAll(const QString &path)
+    {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        return file.readAll();
+    }
+
     // Drags the files over the window and drops them there, as a file manager does.
     // Returns whether the window took the drag.
     bool drop(const QStringList &paths, QWidget *target = nullptr)
@@ -136,7 +143,8 @@ TEST_F(DesktopWindow, filesDroppedOnATextBoxOpenInsteadOfBecomingItsText)
 
 TEST_F(DesktopWindow, droppingAFolderOrAFileThatIsNotAVCardChangesNothingAndSaysWhy)
 {
-    const QString text = writeFile(QStringLiteral("notes.txt"), "Call Alice on Monday.\n");
+    // Not .txt, which is the name of a tab-separated address list.
+    const QString text = writeFile(QStringLiteral("notes.md"), "Call Alice on Monday.\n");
     QDir(work.path()).mkdir(QStringLiteral("cards"));
     const QString folder = work.filePath(QStringLiteral("cards"));
     struct Case
@@ -145,8 +153,8 @@ TEST_F(DesktopWindow, droppingAFolderOrAFileThatIsNotAVCardChangesNothingAndSays
         QString named;
     };
     const Case cases[] = {
-        { { folder }, QStringLiteral("cards") }, { { text }, QStringLiteral("notes.txt") },
-        { { fixture("one-contact.vcf"), text }, QStringLiteral("notes.txt") }, // all or nothing
+        { { folder }, QStringLiteral("cards") }, { { text }, QStringLiteral("notes.md") },
+        { { fixture("one-contact.vcf"), text }, QStringLiteral("notes.md") }, // all or nothing
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.dropped.join(u' ').toStdString());
@@ -207,8 +215,16 @@ TEST_F(DesktopWindow, aVCardIsKnownByItsNameOrItsText)
             "No contact found in" },
         { writeFile(QStringLiteral("saved.txt"), "\xEF\xBB\xBF\r\n begin:vcard\r\nEND:VCARD\r\n"), true, "" },
         { writeFile(QStringLiteral("wide"), utf16), true, "" },
-        { writeFile(QStringLiteral("notes.txt"), "hello"), false, "is not a vCard file" },
-        { writeFile(QStringLiteral("empty.txt"), ""), false, "is not a vCard file" },
+        { writeFile(QStringLiteral("notes.md"), "hello"), false, "is neither a vCard file nor an address list" },
+        { writeFile(QStringLiteral("empty.md"), ""), false, "is neither a vCard file nor an address list" },
+        // An address list by its name (its reader says what is wrong with it when it opens),
+        // or a workbook by its content whatever its name.
+        { writeFile(QStringLiteral("notes.txt"), "hello"), true, "" },
+        { writeFile(QStringLiteral("list.csv"), "Name,E-mail\r\nAda,ada@example.org\r\n"), true, "" },
+        { writeFile(QStringLiteral("attachment"),
+              readAll(QStringLiteral(CARDIMEX_FIXTURES_DIR "/workbook/tables/contacts.xlsx"))),
+            true, "" },
+        { writeFile(QStringLiteral("prose.dat"), "Name,E-mail\r\nAda,ada@example.org\r\n"), false, "is neither" },
         { work.filePath(QStringLiteral("folder.vcf")), false, "is a folder" },
         { work.filePath(QStringLiteral("gone.vcf")), false, "does not exist" },
     };
@@ -455,6 +471,26 @@ TEST(DesktopFiles, theDesktopEntryNamesAndDescribesTheProgramInEveryShippedLangu
     }
 }
 
+const QStringList OpenedTypes = { QStringLiteral("text/vcard"), QStringLiteral("text/x-vcard"),
+    QStringLiteral("text/directory"), QStringLiteral("text/csv"), QStringLiteral("text/tab-separated-values"),
+    QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"),
+    QStringLiteral("application/vnd.oasis.opendocument.spreadsheet"), QStringLiteral("application/vnd.ms-excel") };
+
+// The software centres learn from the metainfo what the program opens: the desktop
+// entry's types.
+TEST(DesktopFiles, theMetainfoProvidesTheTypesTheDesktopEntryOpens)
+{
+    QXmlStreamReader xml(readText(QStringLiteral(CARDIMEX_SOURCE_DIR "/data/cardimex.metainfo.xml.in")));
+    QStringList types;
+    while (xml.readNextStartElement() || !xml.atEnd()) {
+        if (xml.isStartElement() && xml.name() == u"mediatype")
+            types << xml.readElementText();
+        else if (!xml.isStartElement())
+            xml.readNext();
+    }
+    EXPECT_EQ(types, OpenedTypes);
+}
+
 TEST(DesktopFiles, theDesktopEntryKeepsToTheCurrentKeysAndNamesTheWindowClass)
 {
     const QMap<QString, QString> keys = desktopEntryKeys();
@@ -465,7 +501,9 @@ TEST(DesktopFiles, theDesktopEntryKeepsToTheCurrentKeysAndNamesTheWindowClass)
         EXPECT_FALSE(keys.contains(QLatin1String(old))) << old;
     EXPECT_EQ(keys.value(QStringLiteral("Type")), QStringLiteral("Application"));
     EXPECT_EQ(keys.value(QStringLiteral("Categories")), QStringLiteral("Office;ContactManagement;"));
-    EXPECT_EQ(keys.value(QStringLiteral("MimeType")), QStringLiteral("text/vcard;text/x-vcard;text/directory;"));
+    // vCard files, and the address lists the window opens: CSV, tab-separated text, XLSX,
+    // OpenDocument and XLS workbooks.
+    EXPECT_EQ(keys.value(QStringLiteral("MimeType")), OpenedTypes.join(u';') + u';');
     // On X11 Qt names the window's class after the application name.
     EXPECT_EQ(keys.value(QStringLiteral("StartupWMClass")), QStringLiteral("Cardimex"));
 }

@@ -5,6 +5,7 @@
 #include "AboutForm.h"
 #include "ContactPropertiesView.h"
 #include "ExportPreview.h"
+#include "ImportMappingDialog.h"
 #include "LanguageFile.h"
 #include "Plural.h"
 #include "ProgramMessages.h"
@@ -40,6 +41,7 @@ std::vector<ProgramTable> programTables()
         { QStringLiteral("TProgramMessages"), &TProgramMessages::instance().table(), 20001, 20999 },
         { QStringLiteral("TfmUpdateCheck"), &TfmUpdateCheck::BuiltInTexts(), 64001, 64099 },
         { QStringLiteral("TfmSelfUpdate"), &TfmSelfUpdate::BuiltInTexts(), 31001, 31099 },
+        { QStringLiteral("TImportMapping"), &TImportTexts::instance().table(), 41001, 41099 },
     };
 }
 

@@ -59,7 +59,10 @@ TEST_F(MainWindow, theAutomaticOpenDialogLoadsTheChosenFileSortedCheckedFirstSho
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->ContactList().count() > 0; }, 5000));
 
     ASSERT_EQ(ui.shownDialogs.size(), 1);
-    EXPECT_EQ(ui.shownDialogs.first().Filter, QStringLiteral("vCard files|*.vcf;*.vcr;*.vcard|All files|*"));
+    EXPECT_EQ(ui.shownDialogs.first().Filter,
+        QStringLiteral(
+            "vCard files and address lists|*.vcf;*.vcr;*.vcard;*.csv;*.tsv;*.txt;*.xlsx;*.ods;*.xls|"
+            "vCard files|*.vcf;*.vcr;*.vcard|Address lists|*.csv;*.tsv;*.txt;*.xlsx;*.ods;*.xls|All files|*"));
     EXPECT_EQ(ui.shownDialogs.first().DefaultExt, QStringLiteral("vcf"));
     // Sorted ignoring case: "Bob Adams" and "bob Stone" sit together between A and Z.
     EXPECT_EQ(listedNames(), QStringList({ "Alice Archer", "Bob Adams", "bob Stone", "Zoe Quinn" }));

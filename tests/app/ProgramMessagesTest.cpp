@@ -203,12 +203,19 @@ TEST_F(ProgramMessages, fileDialogsKeepTheirPatternsAndTranslateTheirNames)
     window->btSaveClick();
 
     ASSERT_EQ(ui.shownDialogs.size(), 3);
-    EXPECT_EQ(ui.shownDialogs.at(0).Filter, QStringLiteral("Файлы vCard|*.vcf;*.vcr;*.vcard|Все файлы|*"));
+    const QString vCards = QStringLiteral("*.vcf;*.vcr;*.vcard"),
+                  lists = QStringLiteral("*.csv;*.tsv;*.txt;*.xlsx;*.ods;*.xls");
+    EXPECT_EQ(ui.shownDialogs.at(0).Filter,
+        // The address lists' names are in a section this test's language file lacks.
+        QStringLiteral("vCard files and address lists|") + vCards + u';' + lists + QStringLiteral("|Файлы vCard|")
+            + vCards + QStringLiteral("|Address lists|") + lists + QStringLiteral("|Все файлы|*"));
     EXPECT_EQ(ui.shownDialogs.at(1).Filter, QStringLiteral("Файлы CSV|*.csv"));
     EXPECT_EQ(ui.shownDialogs.at(2).Filter, QStringLiteral("Excel workbooks|*.xlsx"));
     // As Qt's dialog shows them.
-    EXPECT_EQ(QtFileDialogFilter(ui.shownDialogs.at(0).Filter),
-        QStringLiteral("Файлы vCard (*.vcf *.vcr *.vcard);;Все файлы (*)"));
+    EXPECT_TRUE(QtFileDialogFilter(ui.shownDialogs.at(0).Filter)
+                    .endsWith(QStringLiteral(";;Файлы vCard (*.vcf *.vcr *.vcard);;Address lists (*.csv *.tsv *.txt "
+                                             "*.xlsx *.ods *.xls);;Все файлы (*)")))
+        << QtFileDialogFilter(ui.shownDialogs.at(0).Filter).toStdString();
 }
 
 TEST_F(ProgramMessages, questionsAndTheirButtonsShowTheChosenLanguage)

@@ -165,7 +165,10 @@ TEST_P(CompletionTest, valuesOfTheOtherOptions)
             { u"iso-8859-1"_qs, u"iso-8859-10"_qs, u"iso-8859-11"_qs, u"iso-8859-13"_qs, u"iso-8859-14"_qs,
                 u"iso-8859-15"_qs, u"iso-8859-16"_qs } },
         { "cardimex-convert --enc", { u"--encoding"_qs } },
-        { "cardimex-convert --input", { u"--input-encoding"_qs } },
+        { "cardimex-convert --input", { u"--input-encoding"_qs, u"--input-layout"_qs } },
+        { "cardimex-convert --input-layout ",
+            { u"cardimex"_qs, u"google"_qs, u"outlook"_qs, u"all"_qs, u"thunderbird"_qs, u"yahoo"_qs,
+                u"linkedin"_qs } },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.line);

@@ -39,7 +39,8 @@ protected:
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
-    // The environment every run has: locale and code page pinned, no user settings.
+    // The environment every run has: locale, code page and time stamp pinned, no user
+    // settings.
     QProcessEnvironment environment() const
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -47,6 +48,9 @@ protected:
         environment.insert(u"LANG"_qs, u"C.UTF-8"_qs);
         environment.insert(u"CARDIMEX_CODEPAGE"_qs, u"1252"_qs);
         environment.insert(u"XDG_CONFIG_HOME"_qs, m_dir.path());
+        // One time stamp for every workbook: two runs a second apart would deflate
+        // different digits of the creation time into parts of different sizes.
+        environment.insert(u"SOURCE_DATE_EPOCH"_qs, u"1700000000"_qs);
         return environment;
     }
 
@@ -440,7 +444,7 @@ TEST_F(ConvertCliStreamTest, inputEncodingReadsAnEightBitFile)
     } cases[] = {
         { "codePageInForce", {}, u"Îëåã Áîéêî"_qs },
         { "windows1251", { u"--input-encoding"_qs, u"windows-1251"_qs }, u"Олег Бойко"_qs },
-        { "cp1251Prefix", { u"--input=cp1251"_qs }, u"Олег Бойко"_qs },
+        { "cp1251Prefix", { u"--input-e=cp1251"_qs }, u"Олег Бойко"_qs },
         { "iso88595", { u"--input-encoding=iso-8859-5"_qs }, u"Юыху Сющъю"_qs },
     };
     for (const auto &c : cases) {

@@ -666,8 +666,8 @@ TEST_F(ConvertCliTest, csvEncodingSeparatorAndGuardFollowTheLayoutAndTheOptions)
         EXPECT_TRUE(bytes.startsWith(c.start)) << bytes.left(60).toStdString();
         EXPECT_TRUE(bytes.contains(c.formulaCell)) << bytes.toStdString();
         EXPECT_TRUE(bytes.contains(c.greek)) << bytes.toStdString();
-        if (c.lossy == 0 && QByteArray(c.name) == "outlook") // its columns hold no nickname
-            EXPECT_TRUE(result.err.startsWith("cardimex-convert: warning: 1 value of 1 contact has no column"))
+        if (c.lossy == 0 && QByteArray(c.name) == "outlook") // no nickname, no birthday without a year
+            EXPECT_TRUE(result.err.startsWith("cardimex-convert: warning: 2 values of 2 contacts have no column"))
                 << result.err.toStdString();
         else if (c.lossy == 0)
             EXPECT_EQ(result.err, QByteArray());
@@ -704,7 +704,7 @@ TEST_F(ConvertCliTest, pythonCsvReadsTheGoogleAndOutlookFilesBackToTheModel)
                 { u"Address 3 - Street"_qs, giorgos->Addresses().at(2)->Street } },
             { { u"File As"_qs, xiaoming->FullName() }, { u"Address 1 - City"_qs, xiaoming->Addresses().at(0)->City },
                 { u"Phone 1 - Value"_qs, xiaoming->PhoneNumbers().at(0)->PhoneNumber },
-                { u"Birthday"_qs, QString() } } },
+                { u"Birthday"_qs, u"--05-17"_qs } } },
         { "outlook",
             { { u"First Name"_qs, giorgos->FirstName() }, { u"Company"_qs, giorgos->Company() },
                 { u"Department"_qs, giorgos->Department() }, { u"Notes"_qs, giorgos->Note().join(u'\n') },

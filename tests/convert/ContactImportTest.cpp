@@ -7,6 +7,7 @@
 #include "Layout.h"
 #include "MissingPiece.h"
 #include "TestConfig.h"
+#include "vCardWriter.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -203,10 +204,10 @@ TEST(ContactImport, GermanOutlookHeaderAsWritten)
             continue;
         imported << header[i];
     }
-    const QStringList notImported { "Abrechnungsinformation", "Assistent(in)", "Benutzer 1", "Benutzer 2", "Benutzer 3",
-        "Benutzer 4", "Büro", "Empfohlen von", "Geschlecht", "Hobby", "Initialen", "Internet Frei/Gebucht", "Jahrestag",
-        "Kinder", "Konto", "Name des/r Vorgesetzten", "Organisationsnr.", "Ort", "Partner", "Priorität", "Privat",
-        "Reisekilometer", "Sozialversicherungsnr.", "Sprache", "Stichwörter", "Vertraulichkeit", "Verzeichnisserver" };
+    const QStringList notImported { "Abrechnungsinformation", "Benutzer 1", "Benutzer 2", "Benutzer 3", "Benutzer 4",
+        "Büro", "Hobby", "Initialen", "Internet Frei/Gebucht", "Konto", "Organisationsnr.", "Ort", "Priorität",
+        "Privat", "Reisekilometer", "Sozialversicherungsnr.", "Sprache", "Stichwörter", "Vertraulichkeit",
+        "Verzeichnisserver" };
     for (const QString &h : header)
         EXPECT_NE(imported.contains(h), notImported.contains(h)) << h.toStdString();
     const qsizetype weiteresLand = header.indexOf(QStringLiteral("Weiteres/e Land/Region"));
@@ -214,6 +215,46 @@ TEST(ContactImport, GermanOutlookHeaderAsWritten)
     EXPECT_EQ(mapping.column(weiteresLand).type, ftOther);
     EXPECT_EQ(mapping.column(header.indexOf(QStringLiteral("Telefon (privat 2)"))).type, ftHome);
     EXPECT_EQ(mapping.column(header.indexOf(QStringLiteral("Anrede"))).field, F::NamePrefix);
+}
+
+// Outlook's columns for the gender, an anniversary and five related people fill the
+// model's; "Unspecified", which Outlook writes for every contact without a gender, is none.
+TEST(ContactImport, OutlookGenderAnniversaryAndPeople)
+{
+    TImportOptions options;
+    options.layout = TInputLayout::Outlook;
+    options.settings = TFormatSettings {};
+    Imported in;
+    import(in,
+        QStringLiteral("First Name,Gender,Anniversary,Spouse,Manager's Name,Assistant's Name,Children,Referred By\n"
+                       "Ann,Female,6/23/2001,Bob,Carl,Dana,Eve,Finn\n"
+                       "Ben,Unspecified,,,,,,\n"),
+        options);
+    ASSERT_EQ(in.count(), 2);
+    const TvContact &ann = in.at(0);
+    EXPECT_EQ(ann.Gender(), u"F"_qs);
+    ASSERT_EQ(ann.Events().Count(), 1);
+    EXPECT_EQ(ann.Events().at(0)->Property, u"ANNIVERSARY"_qs);
+    EXPECT_EQ(ann.Events().at(0)->Date.Text(), u"2001-06-23"_qs);
+    ASSERT_EQ(ann.Related().Count(), 5);
+    EXPECT_EQ(ann.Related().at(0)->RelationType, u"spouse"_qs);
+    EXPECT_EQ(ann.Related().at(0)->Value, u"Bob"_qs);
+    EXPECT_EQ(ann.Related().at(1)->RelationType, u"manager"_qs);
+    EXPECT_EQ(ann.Related().at(2)->Value, u"Dana"_qs);
+    EXPECT_EQ(in.at(1).Gender(), QString());
+    EXPECT_TRUE(in.result.leftOut.isEmpty()) << in.result.leftOut.join(u',').toStdString();
+    // And written back where they came from.
+    QList<const TvContact *> contacts { &ann };
+    const TTableColumns outlook = TTableColumns::forContacts(TLayout::Outlook, contacts);
+    QStringList header, cells;
+    outlook.headerLine(header);
+    outlook.contactLine(cells, ann, TFormatSettings {});
+    for (const auto &[column, value] :
+        { std::pair { "Gender", u"Female" }, std::pair { "Anniversary", u"6/23/2001" }, std::pair { "Spouse", u"Bob" },
+            std::pair { "Manager's Name", u"Carl" }, std::pair { "Assistant's Name", u"Dana" },
+            std::pair { "Children", u"Eve" }, std::pair { "Referred By", u"Finn" } })
+        EXPECT_EQ(cells.value(header.indexOf(QLatin1String(column))), QString::fromUtf16(value)) << column;
+    EXPECT_EQ(outlook.overflow(contacts).values, 0);
 }
 
 TEST(ContactImport, TheSourceDecidesWordsOfTwoMeanings)
@@ -285,7 +326,9 @@ TEST(ContactImport, HandMadeGermanList)
     EXPECT_EQ(j.Company(), QStringLiteral("Müller GmbH"));
     EXPECT_EQ(DateTime::toDate(j.BirthDay()), QDate(1980, 4, 23));
     ASSERT_EQ(j.Addresses().Count(), 1);
-    EXPECT_EQ(j.Addresses().at(0)->MailingLabel, (QStringList { "Hauptstr. 1", "10115 Berlin" }));
+    // An address written as text is its street (a phone shows an address's parts).
+    EXPECT_EQ(j.Addresses().at(0)->Street, QStringLiteral("Hauptstr. 1\n10115 Berlin"));
+    EXPECT_TRUE(j.Addresses().at(0)->MailingLabel.isEmpty());
     EXPECT_EQ(j.Note(), QStringList { "Kunde seit 2019" });
     // A birthday that is no date stays in the note, and the user is told.
     const TvContact &a = in.at(1);
@@ -326,7 +369,6 @@ TEST(ContactImport, BirthdaysInTheirWrittenForms)
         { "3/4/1980", TInputLayout::Outlook, true, QDate(1980, 3, 4) },
         { "03.04.1980", {}, true, QDate(1980, 4, 3) },
         { "3-4-1980", {}, true, QDate() },
-        { "--04-23", {}, false, QDate() },
         { "1980-02-30", {}, false, QDate() },
         { "soon", {}, false, QDate() },
     };
@@ -345,6 +387,31 @@ TEST(ContactImport, BirthdaysInTheirWrittenForms)
             EXPECT_EQ(in.at(0).BirthDay(), 0) << c.text;
             EXPECT_EQ(in.at(0).Note(), QStringList { QStringLiteral("Birthday: ") + QLatin1String(c.text) }) << c.text;
         }
+    }
+    // A birthday without a year (Google writes --MM-DD) and, in the all layout, one with a
+    // time or as text are kept as written, not in the note.
+    const struct
+    {
+        const char *text;
+        std::optional<TInputLayout> layout;
+        bool isText;
+    } asWritten[] = {
+        { "--04-23", {}, false },
+        { "--04-23", TInputLayout::Google, false },
+        { "--0423", TInputLayout::All, false },
+        { "1980-04-23T10:30:00Z", TInputLayout::All, false },
+        { "circa 1800", TInputLayout::All, true },
+    };
+    for (const auto &c : asWritten) {
+        TImportOptions options;
+        options.layout = c.layout;
+        options.settings = TFormatSettings {};
+        Imported in;
+        import(in, QStringLiteral("Full Name,Birthday\nX,") + QLatin1String(c.text) + u'\n', options);
+        ASSERT_EQ(in.count(), 1) << c.text;
+        EXPECT_EQ(in.at(0).BirthDate().Text(), QLatin1String(c.text)) << c.text;
+        EXPECT_EQ(in.at(0).BirthDate().IsText(), c.isText) << c.text;
+        EXPECT_EQ(in.at(0).Note(), QStringList()) << c.text;
     }
 }
 
@@ -415,6 +482,62 @@ TEST(ContactImport, OutlookSlotsAndDisplayName)
         ADD_FAILURE() << w.message.toStdString();
 }
 
+// Outlook's columns of related people, gender and anniversary, in English and German;
+// its "no date" and "Unspecified" say nothing.
+TEST(ContactImport, OutlookPeopleGenderAndAnniversary)
+{
+    Imported en;
+    import(en,
+        QStringLiteral("First Name,Last Name,Spouse,Children,Manager's Name,Assistant's Name,Referred By,Gender,"
+                       "Anniversary,Birthday\n"
+                       "Ada,King,William King,\"Byron, Annabella\",Charles Babbage,Mary Somerville,Augustus De Morgan,"
+                       "Female,7/8/1835,0/0/00\n"
+                       "Bob,Roe,,,,,,Unspecified,0/0/00,\n"));
+    ASSERT_EQ(en.count(), 2);
+    const TvContact &ada = en.at(0);
+    const std::pair<const char *, const char *> people[]
+        = { { "spouse", "William King" }, { "child", "Byron, Annabella" }, { "manager", "Charles Babbage" },
+              { "assistant", "Mary Somerville" }, { "referred by", "Augustus De Morgan" } };
+    ASSERT_EQ(ada.Related().Count(), 5);
+    for (int r = 0; r < 5; ++r) {
+        EXPECT_EQ(ada.Related().at(r)->Property, QStringLiteral("RELATED"));
+        EXPECT_EQ(ada.Related().at(r)->RelationType, QLatin1String(people[r].first));
+        EXPECT_EQ(ada.Related().at(r)->Value, QLatin1String(people[r].second));
+    }
+    EXPECT_EQ(ada.Gender(), QStringLiteral("F"));
+    ASSERT_EQ(ada.Events().Count(), 1);
+    EXPECT_EQ(ada.Events().at(0)->Property, QStringLiteral("ANNIVERSARY"));
+    EXPECT_EQ(ada.Events().at(0)->Date.Text(), QStringLiteral("1835-07-08"));
+    EXPECT_EQ(ada.BirthDay(), 0);
+    const TvContact &bob = en.at(1);
+    EXPECT_TRUE(bob.Gender().isEmpty());
+    EXPECT_TRUE(bob.Events().isEmpty());
+    EXPECT_TRUE(bob.Note().isEmpty());
+    EXPECT_TRUE(en.result.leftOut.isEmpty()) << en.result.leftOut.join(u',').toStdString();
+    EXPECT_TRUE(en.result.warnings.empty());
+    // As written in vCard 3.0, where these properties are extensions.
+    const QString card = ContactToString(ada, vv30);
+    EXPECT_TRUE(card.contains(QLatin1String("X-RELATED;TYPE=spouse;VALUE=text:William King\r\n")))
+        << card.toStdString();
+    EXPECT_TRUE(card.contains(QLatin1String("X-GENDER:F\r\n"))) << card.toStdString();
+    EXPECT_TRUE(card.contains(QLatin1String("X-ANNIVERSARY:1835-07-08\r\n"))) << card.toStdString();
+
+    Imported de;
+    import(de,
+        QString::fromUtf8("Vorname,Nachname,Partner,Geschlecht,Jahrestag\n"
+                          "Jörg,Müller,Anna Müller,Männlich,23.04.2010\n"
+                          "Eva,Roth,,Keine Angabe,0.0.00\n"));
+    ASSERT_EQ(de.count(), 2);
+    EXPECT_EQ(de.at(0).Gender(), QStringLiteral("M"));
+    ASSERT_EQ(de.at(0).Related().Count(), 1);
+    EXPECT_EQ(de.at(0).Related().at(0)->Value, QStringLiteral("Anna Müller"));
+    ASSERT_EQ(de.at(0).Events().Count(), 1);
+    EXPECT_EQ(de.at(0).Events().at(0)->Date.Text(), QStringLiteral("2010-04-23"));
+    EXPECT_TRUE(de.at(1).Gender().isEmpty());
+    EXPECT_TRUE(de.at(1).Events().isEmpty());
+    EXPECT_TRUE(de.result.warnings.empty());
+}
+
 TEST(ContactImport, TableWithoutHeaderTakesTheLayoutsColumns)
 {
     TImportOptions options;
@@ -446,6 +569,79 @@ TEST(ContactImport, TableWithoutHeaderTakesTheLayoutsColumns)
     EXPECT_EQ(empty.vContacts().Count(), 0);
 }
 
+// A header of words over rows of text alike: its shape alone says no header, its words say
+// it is one (a hand-made list of two columns, Google's names alone).
+TEST(ContactImport, FirstRowOfHeaderWordsOverTextIsTheHeader)
+{
+    struct Case
+    {
+        const char *csv;
+        const char *given, *family;
+    };
+    const Case cases[] = {
+        { "First Name,Last Name\nAnn,One\n", "Ann", "One" },
+        { "Given Name,Family Name\r\nAnn,One\r\nBob,Two\r\n", "Ann", "One" },
+        { "Vorname;Nachname\nAnn;One\n", "Ann", "One" },
+    };
+    for (const Case &c : cases) {
+        TImportOptions options;
+        TvCard card;
+        const TImportResult result = importTable(tableOf(QString::fromUtf8(c.csv)), options, card);
+        ASSERT_GE(card.vContacts().Count(), 1) << c.csv;
+        EXPECT_EQ(card.vContacts().at(0)->FirstName(), QString::fromUtf8(c.given)) << c.csv;
+        EXPECT_EQ(card.vContacts().at(0)->LastName(), QString::fromUtf8(c.family)) << c.csv;
+        EXPECT_EQ(result.lines.front(), 2) << c.csv;
+    }
+    // A first row of names, not header words, stays a contact under the layout's columns.
+    TImportOptions cardimex;
+    cardimex.layout = TInputLayout::Cardimex;
+    TvCard card;
+    importTable(tableOf(QStringLiteral("Jane Roe,Jane,Roe\nMax Muster,Max,Muster\n")), cardimex, card);
+    ASSERT_EQ(card.vContacts().Count(), 2);
+    EXPECT_EQ(card.vContacts().at(0)->FirstName(), QStringLiteral("Jane"));
+}
+
+// LinkedIn's Connections.csv opens with a note before its header (the shape it writes,
+// with made-up people): the note is no contact, and the user is told it was left out.
+TEST(ContactImport, TextAboveTheHeaderIsNoContact)
+{
+    const QString csv = QStringLiteral(
+        "Notes:\n"
+        "\"When exporting your connection data, you may notice that some of the email addresses are missing.\"\n"
+        "\n"
+        "First Name,Last Name,URL,Email Address,Company,Position,Connected On\n"
+        "Ada,Demo,https://www.linkedin.com/in/ada-demo,,\"Stripe, Inc.\",Software Engineer,01 Jan 2026\n"
+        "Bo,Chen,https://www.linkedin.com/in/bo-chen,bo@example.com,Initech,CTO,15 Feb 2025\n");
+    TImportOptions options;
+    TvCard card;
+    const TImportResult result = importTable(tableOf(csv), options, card);
+    ASSERT_EQ(card.vContacts().Count(), 2);
+    EXPECT_EQ(result.lines, (std::vector<qsizetype> { 5, 6 }));
+    const TvContact &ada = *card.vContacts().at(0);
+    EXPECT_EQ(ada.FirstName(), QStringLiteral("Ada"));
+    EXPECT_EQ(ada.LastName(), QStringLiteral("Demo"));
+    EXPECT_EQ(ada.Company(), QStringLiteral("Stripe, Inc."));
+    EXPECT_EQ(ada.JobTitle(), QStringLiteral("Software Engineer"));
+    EXPECT_EQ(ada.WebsiteURL(), QStringLiteral("https://www.linkedin.com/in/ada-demo"));
+    EXPECT_TRUE(ada.Emails().isEmpty());
+    EXPECT_TRUE(ada.Note().isEmpty());
+    EXPECT_EQ(card.vContacts().at(1)->Emails().at(0)->EmailAddress, QStringLiteral("bo@example.com"));
+    EXPECT_EQ(result.leftOut, QStringList { "Connected On" });
+    // One warning, for the note; the rows are as wide as the header.
+    ASSERT_EQ(result.warnings.size(), 1u);
+    EXPECT_EQ(result.warnings[0].message,
+        QStringLiteral("list.csv, lines 1-3: the text above the header row is not read as contacts"));
+
+    // A first row that names columns stays the header, whatever rows below hold.
+    TvCard plain;
+    const TImportResult kept = importTable(
+        tableOf(QStringLiteral("Name,Phone\nJo,555 0100\nFirst Name,Last Name,Email Address\n")), options, plain);
+    ASSERT_EQ(plain.vContacts().Count(), 2);
+    EXPECT_EQ(plain.vContacts().at(0)->FullName(), QStringLiteral("Jo"));
+    EXPECT_EQ(plain.vContacts().at(1)->FullName(), QStringLiteral("First Name"));
+    EXPECT_EQ(kept.lines, (std::vector<qsizetype> { 2, 3 }));
+}
+
 void dropEmptyItems(TvContact &v)
 {
     for (int i = v.Emails().Count() - 1; i >= 0; --i) {
@@ -456,6 +652,16 @@ void dropEmptyItems(TvContact &v)
         if (v.PhoneNumbers().at(i)->PhoneNumber.trimmed().isEmpty())
             v.PhoneNumbersRef().Delete(i);
     }
+    const auto drop = [](auto &items, auto isEmpty) {
+        for (int i = items.Count() - 1; i >= 0; --i) {
+            if (isEmpty(*items.at(i)))
+                items.Delete(i);
+        }
+    };
+    drop(v.WebsitesRef(), [](const TvWebsite &w) { return w.URL.trimmed().isEmpty(); });
+    drop(v.ImppsRef(), [](const TvImpp &x) { return x.Address.trimmed().isEmpty(); });
+    drop(v.EventsRef(), [](const TvEvent &x) { return x.Date.Text().trimmed().isEmpty(); });
+    drop(v.RelatedRef(), [](const TvRelated &x) { return x.Value.trimmed().isEmpty(); });
     for (int i = v.Addresses().Count() - 1; i >= 0; --i) {
         const TvAddress *a = v.Addresses().at(i);
         if ((a->POBox + a->Number + a->Street + a->City + a->Region + a->PostCode + a->Country
@@ -484,14 +690,139 @@ QStringList outlookPhones(const QStringList &header, QStringList &line)
     return numbers;
 }
 
-// A vCard converted to each of our layouts and read back gives the same cells: the same
-// contacts for every field the layout holds.
+// The contacts converted to each of our layouts and read back give the same cells: the
+// same contacts for every field the layout holds.
+void roundTripThroughEveryLayout(const QString &path, const QList<const TvContact *> &contacts)
+{
+    const TFormatSettings settings; // MM/dd/yyyy
+    for (TLayout layout : Layouts()) {
+        const TTableColumns columns = TTableColumns::forContacts(layout, contacts);
+        TTable table;
+        table.sourceName = path;
+        table.hasHeader = true;
+        QStringList line;
+        columns.headerLine(line);
+        auto addRow = [&table](const QStringList &cells, qsizetype number) {
+            TTableRow row;
+            row.line = number;
+            for (const QString &cell : cells)
+                row.append(cell);
+            row.finish();
+            table.columnCount = std::max(table.columnCount, row.size());
+            table.rows.push_back(std::move(row));
+        };
+        addRow(line, 1);
+        const QStringList header = line;
+        std::vector<QStringList> expected;
+        for (const TvContact *v : contacts) {
+            columns.contactLine(line, *v, settings);
+            expected.push_back(line);
+            addRow(line, qsizetype(table.rows.size()) + 1);
+        }
+        table.columnCount = columns.columnCount();
+        TImportOptions options;
+        options.layout = InputLayoutByName(LayoutName(layout));
+        options.settings = settings;
+        TvCard back;
+        TImportResult result;
+        try {
+            result = importTable(table, options, back);
+        } catch (const EImportError &e) {
+            ADD_FAILURE() << path.toStdString() << " " << LayoutName(layout).toStdString() << ": "
+                          << e.message().toStdString();
+            continue;
+        }
+        // Rows that hold no value of a contact come back as no contact.
+        size_t b = 0;
+        for (size_t i = 0; i < expected.size(); ++i) {
+            bool blank = true;
+            for (const QString &cell : expected[i])
+                blank = blank && cell.trimmed().isEmpty();
+            if (blank)
+                continue;
+            ASSERT_LT(b, size_t(back.vContacts().Count())) << path.toStdString();
+            columns.contactLine(line, *back.vContacts().at(int(b)), settings);
+            if (layout == TLayout::Outlook) {
+                QStringList want = expected[i];
+                EXPECT_EQ(outlookPhones(header, line), outlookPhones(header, want)) << path.toStdString();
+                expected[i] = want;
+            }
+            for (qsizetype c = 0; c < line.size(); ++c) {
+                if (line[c].trimmed() != expected[i][c].trimmed())
+                    ADD_FAILURE() << path.toStdString() << " " << LayoutName(layout).toStdString() << " contact " << i
+                                  << " column " << header[c].toStdString() << ": \"" << expected[i][c].toStdString()
+                                  << "\" came back as \"" << line[c].toStdString() << "\"";
+            }
+            ++b;
+        }
+        EXPECT_EQ(b, size_t(back.vContacts().Count())) << path.toStdString();
+        EXPECT_TRUE(result.leftOut.isEmpty()) << path.toStdString() << " " << LayoutName(layout).toStdString() << ": "
+                                              << result.leftOut.join(u',').toStdString();
+    }
+}
+
+// One contact of each kind the model holds beyond the classic fields (IM, events,
+// related people, repeated values, custom labels, kept properties) comes back whole.
+TEST(ContactImport, EveryKindRoundTripsThroughEveryLayout)
+{
+    const QString path = QStringLiteral(CARDIMEX_FIXTURES_DIR "/convert/every-kind.vcf");
+    TvCard card;
+    card.LoadFromFile(path);
+    QList<const TvContact *> contacts;
+    for (const TvContact *v : card.vContacts())
+        contacts << v;
+    ASSERT_EQ(contacts.size(), 2);
+    roundTripThroughEveryLayout(path, contacts);
+    // What came back is the card's own, not only the same cells.
+    const TTableColumns all = TTableColumns::forContacts(TLayout::All, contacts);
+    TTable table;
+    table.sourceName = path;
+    table.hasHeader = true;
+    QStringList line;
+    for (int r = 0; r <= 1; ++r) {
+        if (r == 0)
+            all.headerLine(line);
+        else
+            all.contactLine(line, *contacts[0], TFormatSettings());
+        TTableRow row;
+        row.line = r + 1;
+        for (const QString &cell : line)
+            row.append(cell);
+        row.finish();
+        table.rows.push_back(std::move(row));
+    }
+    table.columnCount = all.columnCount();
+    TImportOptions options;
+    options.layout = TInputLayout::All;
+    TvCard back;
+    importTable(table, options, back);
+    ASSERT_EQ(back.vContacts().Count(), 1);
+    const TvContact &v = *back.vContacts().at(0);
+    EXPECT_EQ(v.NickNames(), (QStringList { u"Chi"_qs, u"Doc"_qs }));
+    EXPECT_EQ(v.Organizations(),
+        (QList<QStringList> { { u"Unity Labs"_qs, u"Research"_qs, u"Materials"_qs, u"Polymers"_qs },
+            { u"Lagos University"_qs, u"Physics"_qs } }));
+    EXPECT_EQ(v.BirthDate().Text(), u"--05-01"_qs);
+    ASSERT_EQ(v.Impps().Count(), 2);
+    EXPECT_EQ(v.Impps().at(0)->Address, u"xmpp:chidi@unity.example"_qs);
+    EXPECT_EQ(v.Impps().at(0)->ImppType, ftWork);
+    ASSERT_EQ(v.Related().Count(), 2);
+    EXPECT_EQ(v.Related().at(1)->Label(), u"_$!<Sister>!$_"_qs);
+    ASSERT_EQ(v.Emails().Count(), 2);
+    EXPECT_EQ(v.Emails().at(1)->Label(), u"Lab"_qs);
+    QStringList kept;
+    for (const TvProperty *p : v.OtherProperties())
+        kept << p->Name() + u'=' + p->Value;
+    EXPECT_EQ(kept,
+        (QStringList { u"KIND=individual"_qs, u"LANG=en"_qs, u"X-PHONETIC-FIRST-NAME=Chee-dee"_qs,
+            u"X-FAVOURITE-COLOUR=green"_qs, u"X-FAVOURITE-COLOUR=blue"_qs }));
+}
+
 TEST(ContactImport, CorpusRoundTripThroughEveryLayout)
 {
     const QString corpus = QStringLiteral(CARDIMEX_SHARED_DIR "/corpus/vcards");
     if (!QDir(corpus).exists())
         CARDIMEX_SKIP_MISSING("no " << corpus.toStdString() << " (../shared/corpus)");
-    const TFormatSettings settings; // MM/dd/yyyy
     int files = 0;
     QDirIterator it(corpus, { QStringLiteral("*.vcf") }, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -511,71 +842,7 @@ TEST(ContactImport, CorpusRoundTripThroughEveryLayout)
         if (contacts.isEmpty())
             continue;
         ++files;
-        for (TLayout layout : Layouts()) {
-            const TTableColumns columns = TTableColumns::forContacts(layout, contacts);
-            TTable table;
-            table.sourceName = path;
-            table.hasHeader = true;
-            QStringList line;
-            columns.headerLine(line);
-            auto addRow = [&table](const QStringList &cells, qsizetype number) {
-                TTableRow row;
-                row.line = number;
-                for (const QString &cell : cells)
-                    row.append(cell);
-                row.finish();
-                table.columnCount = std::max(table.columnCount, row.size());
-                table.rows.push_back(std::move(row));
-            };
-            addRow(line, 1);
-            const QStringList header = line;
-            std::vector<QStringList> expected;
-            for (const TvContact *v : contacts) {
-                columns.contactLine(line, *v, settings);
-                expected.push_back(line);
-                addRow(line, qsizetype(table.rows.size()) + 1);
-            }
-            table.columnCount = columns.columnCount();
-            TImportOptions options;
-            options.layout = InputLayoutByName(LayoutName(layout));
-            options.settings = settings;
-            TvCard back;
-            TImportResult result;
-            try {
-                result = importTable(table, options, back);
-            } catch (const EImportError &e) {
-                ADD_FAILURE() << path.toStdString() << " " << LayoutName(layout).toStdString() << ": "
-                              << e.message().toStdString();
-                continue;
-            }
-            // Rows that hold no value of a contact come back as no contact.
-            size_t b = 0;
-            for (size_t i = 0; i < expected.size(); ++i) {
-                bool blank = true;
-                for (const QString &cell : expected[i])
-                    blank = blank && cell.trimmed().isEmpty();
-                if (blank)
-                    continue;
-                ASSERT_LT(b, size_t(back.vContacts().Count())) << path.toStdString();
-                columns.contactLine(line, *back.vContacts().at(int(b)), settings);
-                if (layout == TLayout::Outlook) {
-                    QStringList want = expected[i];
-                    EXPECT_EQ(outlookPhones(header, line), outlookPhones(header, want)) << path.toStdString();
-                    expected[i] = want;
-                }
-                for (qsizetype c = 0; c < line.size(); ++c) {
-                    if (line[c].trimmed() != expected[i][c].trimmed())
-                        ADD_FAILURE() << path.toStdString() << " " << LayoutName(layout).toStdString() << " contact "
-                                      << i << " column " << header[c].toStdString() << ": \""
-                                      << expected[i][c].toStdString() << "\" came back as \"" << line[c].toStdString()
-                                      << "\"";
-                }
-                ++b;
-            }
-            EXPECT_EQ(b, size_t(back.vContacts().Count())) << path.toStdString();
-            EXPECT_TRUE(result.leftOut.isEmpty()) << path.toStdString() << " " << LayoutName(layout).toStdString()
-                                                  << ": " << result.leftOut.join(u',').toStdString();
-        }
+        roundTripThroughEveryLayout(path, contacts);
     }
     EXPECT_GT(files, 0);
 }
@@ -617,11 +884,11 @@ TEST(ContactImport, ExportsOfOtherProgramsFieldByField)
             {
                 { 2, "Noor", "", "Hassan", "Nono", "Blue Harbor", "Designer", QDate(1992, 11, 5), { "Vegetarian" },
                     { { "noor@example.test", ftHome } }, { { "+60 12 555 0105", ftOther, { ptCell } } } },
-                { 3, "Ravi", "K", "Menon", "", "", "", QDate(), { "Multi line", "note", "Birthday: --07-09" },
+                { 3, "Ravi", "K", "Menon", "", "", "", QDate(), { "Multi line", "note" },
                     { { "ravi@example.test", ftWork }, { "ravi2@example.test", ftWork } },
                     { { "+91 98 5550 0106", ftWork, {} }, { "+91 98 5550 0107", ftHome, {} } } },
             },
-            {}, { "line 3: \"Birthday\" \"--07-09\" is kept in the note" } },
+            {}, {} },
         { "myfolks-outlook.csv",
             {
                 { 2, "Ingrid", "", "Larsen", "Inge", "Fjord AS", "Pilot", QDate(1980, 3, 14),

@@ -126,8 +126,8 @@ TEST_F(LayoutTest, googlePutsEveryValueInItsNumberedColumn)
             { u"Custom Field 1 - Label"_qs, u"Role"_qs },
             { u"Custom Field 1 - Value"_qs, u"Engineer"_qs },
         }));
-    // The birthday without a year carries no date in the contact model: no cell.
-    EXPECT_EQ(row(TLayout::Google, 1).value(u"Birthday"_qs), QString());
+    // A birthday without a year as Google writes one.
+    EXPECT_EQ(row(TLayout::Google, 1).value(u"Birthday"_qs), u"--05-17"_qs);
     EXPECT_EQ(row(TLayout::Google, 1).value(u"Address 1 - City"_qs), u"北京"_qs);
 }
 
@@ -203,6 +203,191 @@ TEST(GoogleLayout, websitesAndCustomFieldsHoldWhatItHasNoColumnFor)
         { u"Custom Field 3 - Value"_qs, u"uid-1"_qs },
     };
     EXPECT_EQ(got, expected);
+}
+
+// A card with one of each kind the contact model holds beyond the classic fields.
+class EveryKindTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_card.LoadFromFile(QStringLiteral(CARDIMEX_FIXTURES_DIR "/convert/every-kind.vcf"));
+        ASSERT_EQ(m_card.vContacts().Count(), 2);
+        for (const TvContact *v : m_card.vContacts())
+            m_contacts.append(v);
+    }
+
+    // Each row as header -> cell, empty cells left out; the headers in order.
+    std::vector<Row> rows(TLayout layout, QStringList *header = nullptr) const
+    {
+        const TTableColumns columns = TTableColumns::forContacts(layout, m_contacts);
+        QStringList names, cells;
+        columns.headerLine(names);
+        std::vector<Row> result;
+        for (const TvContact *v : m_contacts) {
+            columns.contactLine(cells, *v, TFormatSettings());
+            Row row;
+            for (qsizetype i = 0; i < cells.size(); ++i) {
+                if (!cells.at(i).isEmpty())
+                    row.insert(names.at(i), cells.at(i));
+            }
+            result.push_back(row);
+        }
+        if (header)
+            *header = names;
+        return result;
+    }
+
+    TvCard m_card;
+    QList<const TvContact *> m_contacts;
+};
+
+// Google's own export: the name's prefix and suffix, phonetic names, a birthday without
+// a year as --MM-DD, relations, every website with its label, events, IM with service and
+// handle, and custom fields for the rest, the kept properties under their names.
+TEST_F(EveryKindTest, googleHoldsEachKindAsItsOwnExportDoes)
+{
+    QStringList header;
+    const std::vector<Row> google = rows(TLayout::Google, &header);
+    const Row chidi {
+        { u"First Name"_qs, u"Chidi"_qs },
+        { u"Middle Name"_qs, u"Emeka,Obi"_qs },
+        { u"Last Name"_qs, u"Okafor"_qs },
+        { u"Phonetic First Name"_qs, u"Chee-dee"_qs },
+        { u"Name Prefix"_qs, u"Dr."_qs },
+        { u"Name Suffix"_qs, u"PhD"_qs },
+        { u"Nickname"_qs, u"Chi"_qs },
+        { u"File As"_qs, u"Dr. Chidi Okafor"_qs },
+        { u"Organization Name"_qs, u"Unity Labs"_qs },
+        { u"Organization Title"_qs, u"Head of Research"_qs },
+        { u"Organization Department"_qs, u"Research"_qs },
+        { u"Birthday"_qs, u"--05-01"_qs },
+        { u"Notes"_qs, u"First note, with a comma\n\nSecond note\nover two lines"_qs },
+        { u"Labels"_qs, u"Science ::: Friends"_qs },
+        { u"E-mail 1 - Label"_qs, u"Home"_qs },
+        { u"E-mail 1 - Value"_qs, u"chidi@home.example"_qs },
+        { u"E-mail 2 - Label"_qs, u"Lab"_qs },
+        { u"E-mail 2 - Value"_qs, u"chidi@lab.example"_qs },
+        { u"Phone 1 - Label"_qs, u"Mobile"_qs },
+        { u"Phone 1 - Value"_qs, u"+234 800 000 0001"_qs },
+        { u"Address 1 - Label"_qs, u"Work"_qs },
+        { u"Address 1 - Formatted"_qs, u"Unity Labs\n12 Marina\nLagos"_qs },
+        { u"Address 1 - Street"_qs, u"12 Marina"_qs },
+        { u"Address 1 - City"_qs, u"Lagos"_qs },
+        { u"Address 1 - Region"_qs, u"Lagos State"_qs },
+        { u"Address 1 - Postal Code"_qs, u"101001"_qs },
+        { u"Address 1 - Country"_qs, u"Nigeria"_qs },
+        { u"Address 1 - Extended Address"_qs, u"Suite 4"_qs },
+        { u"Relation 1 - Label"_qs, u"Spouse"_qs },
+        { u"Relation 1 - Value"_qs, u"Ada Okafor"_qs },
+        { u"Relation 2 - Label"_qs, u"Sister"_qs },
+        { u"Relation 2 - Value"_qs, u"Nkem"_qs },
+        { u"Website 1 - Value"_qs, u"https://unity.example/chidi"_qs },
+        { u"Website 2 - Label"_qs, u"Blog"_qs },
+        { u"Website 2 - Value"_qs, u"https://chidi.example/blog"_qs },
+        { u"Event 1 - Label"_qs, u"Anniversary"_qs },
+        { u"Event 1 - Value"_qs, u"2010-06-12"_qs },
+        { u"Event 2 - Label"_qs, u"Graduation"_qs },
+        { u"Event 2 - Value"_qs, u"2015-09-01"_qs },
+        { u"IM 1 - Label"_qs, u"Work"_qs },
+        { u"IM 1 - Service"_qs, u"Jabber"_qs },
+        { u"IM 1 - Value"_qs, u"chidi@unity.example"_qs },
+        { u"IM 2 - Service"_qs, u"Skype"_qs },
+        { u"IM 2 - Value"_qs, u"chidi.okafor"_qs },
+        { u"Custom Field 1 - Label"_qs, u"Role"_qs },
+        { u"Custom Field 1 - Value"_qs, u"Scientist"_qs },
+        { u"Custom Field 2 - Label"_qs, u"Role"_qs },
+        { u"Custom Field 2 - Value"_qs, u"Mentor"_qs },
+        { u"Custom Field 3 - Label"_qs, u"UID"_qs },
+        { u"Custom Field 3 - Value"_qs, u"4f1c0d5e-0000-4000-8000-000000000001"_qs },
+        { u"Custom Field 4 - Label"_qs, u"Gender"_qs },
+        { u"Custom Field 4 - Value"_qs, u"M;he"_qs },
+        { u"Custom Field 5 - Label"_qs, u"Nickname"_qs },
+        { u"Custom Field 5 - Value"_qs, u"Doc"_qs },
+        { u"Custom Field 6 - Label"_qs, u"Job Title"_qs },
+        { u"Custom Field 6 - Value"_qs, u"Lecturer"_qs },
+        { u"Custom Field 7 - Label"_qs, u"Department"_qs },
+        { u"Custom Field 7 - Value"_qs, u"Materials"_qs },
+        { u"Custom Field 8 - Label"_qs, u"Department"_qs },
+        { u"Custom Field 8 - Value"_qs, u"Polymers"_qs },
+        { u"Custom Field 9 - Label"_qs, u"Organization"_qs },
+        { u"Custom Field 9 - Value"_qs, u"Lagos University\nPhysics"_qs },
+        { u"Custom Field 10 - Label"_qs, u"KIND"_qs },
+        { u"Custom Field 10 - Value"_qs, u"individual"_qs },
+        { u"Custom Field 11 - Label"_qs, u"LANG"_qs },
+        { u"Custom Field 11 - Value"_qs, u"en"_qs },
+        { u"Custom Field 12 - Label"_qs, u"X-FAVOURITE-COLOUR"_qs },
+        { u"Custom Field 12 - Value"_qs, u"green"_qs },
+        { u"Custom Field 13 - Label"_qs, u"X-FAVOURITE-COLOUR"_qs },
+        { u"Custom Field 13 - Value"_qs, u"blue"_qs },
+    };
+    for (auto it = chidi.begin(); it != chidi.end(); ++it)
+        EXPECT_EQ(google[0].value(it.key()), it.value()) << it.key().toStdString();
+    for (auto it = google[0].begin(); it != google[0].end(); ++it)
+        EXPECT_TRUE(chidi.contains(it.key())) << it.key().toStdString() << " holds " << it.value().toStdString();
+    // Apple's year placeholder is no year; Evolution's spouse and anniversary and the AIM
+    // line are a relation, an event and an IM address.
+    EXPECT_EQ(google[1].value(u"Birthday"_qs), u"--11-30"_qs);
+    EXPECT_EQ(google[1].value(u"Relation 1 - Label"_qs), u"Spouse"_qs);
+    EXPECT_EQ(google[1].value(u"Relation 1 - Value"_qs), u"Per Berg"_qs);
+    EXPECT_EQ(google[1].value(u"Event 1 - Label"_qs), u"Anniversary"_qs);
+    EXPECT_EQ(google[1].value(u"Event 1 - Value"_qs), u"2001-06-23"_qs);
+    EXPECT_EQ(google[1].value(u"IM 1 - Service"_qs), u"AIM"_qs);
+    EXPECT_EQ(google[1].value(u"IM 1 - Value"_qs), u"lina.b"_qs);
+    EXPECT_EQ(google[1].value(u"Custom Field 1 - Label"_qs), u"X-ABUID"_qs);
+    // The groups in the order of Google's export, each as often as the data needs.
+    const auto at = [&header](const char *name) { return header.indexOf(QLatin1String(name)); };
+    EXPECT_LT(at("Address 1 - Extended Address"), at("Relation 1 - Label"));
+    EXPECT_LT(at("Relation 2 - Value"), at("Website 1 - Label"));
+    EXPECT_LT(at("Website 2 - Value"), at("Event 1 - Label"));
+    EXPECT_LT(at("Event 2 - Value"), at("IM 1 - Label"));
+    EXPECT_LT(at("IM 2 - Value"), at("Custom Field 1 - Label"));
+    EXPECT_EQ(at("Relation 3 - Label"), -1);
+    EXPECT_EQ(at("IM 3 - Label"), -1);
+}
+
+// The event dates are date columns of a workbook, as the birthday is; a date without a
+// year or with a time is no date a workbook holds, and stays text.
+TEST_F(EveryKindTest, eventDatesAreDateColumns)
+{
+    for (const auto &[layout, column] :
+        { std::pair { TLayout::Google, "Event 1 - Value" }, std::pair { TLayout::All, "Event 1 Date" } }) {
+        const TTableColumns columns = TTableColumns::forContacts(layout, m_contacts);
+        QStringList header;
+        columns.headerLine(header);
+        const int event = int(header.indexOf(QLatin1String(column)));
+        const int birthday = int(header.indexOf(u"Birthday"_qs));
+        ASSERT_GE(event, 0) << column;
+        EXPECT_TRUE(columns.dateColumns().at(event));
+        EXPECT_EQ(columns.cellDate(*m_contacts[0], event), DateTime::fromDate(QDate(2010, 6, 12)));
+        EXPECT_EQ(columns.cellDate(*m_contacts[1], event), DateTime::fromDate(QDate(2001, 6, 23)));
+        EXPECT_EQ(columns.cellDate(*m_contacts[0], birthday), std::nullopt) << "--05-01 has no year";
+        EXPECT_EQ(columns.cellDate(*m_contacts[1], birthday), std::nullopt) << "1604 is Apple's placeholder";
+    }
+}
+
+// What Outlook's fixed columns cannot hold of the new kinds is counted for the warning,
+// each value once; nothing is counted for the layouts that grow with the data.
+TEST_F(EveryKindTest, outlookCountsWhatItHasNoColumnFor)
+{
+    const TTableColumns outlook = TTableColumns::forContacts(TLayout::Outlook, m_contacts);
+    // Chidi: the mailing label; two nicknames; the second title, role, URL and
+    // organisation; two units after the department; two IM addresses, the graduation, the
+    // sister; five kept properties (KIND, LANG, X-PHONETIC-FIRST-NAME and two
+    // X-FAVOURITE-COLOUR); the birthday without a year; four custom labels; the gender
+    // "M;he", which is more than Outlook's "Male". Lina: an IM address, X-ABUID, the
+    // birthday without a year. The spouses and anniversaries have Outlook's columns.
+    const TTableColumns::Overflow overflow = outlook.overflow(m_contacts);
+    EXPECT_EQ(overflow.values, 24 + 3);
+    EXPECT_EQ(overflow.contacts, 2);
+    const std::vector<Row> cells = rows(TLayout::Outlook);
+    EXPECT_EQ(cells[0].value(u"Spouse"_qs), u"Ada Okafor"_qs);
+    EXPECT_EQ(cells[0].value(u"Anniversary"_qs), u"6/12/2010"_qs);
+    EXPECT_EQ(cells[0].value(u"Gender"_qs), QString());
+    EXPECT_EQ(cells[1].value(u"Spouse"_qs), u"Per Berg"_qs);
+    EXPECT_EQ(cells[1].value(u"Anniversary"_qs), u"6/23/2001"_qs);
+    EXPECT_EQ(TTableColumns::forContacts(TLayout::Google, m_contacts).overflow(m_contacts).values, 0);
+    EXPECT_EQ(TTableColumns::forContacts(TLayout::All, m_contacts).overflow(m_contacts).values, 0);
 }
 
 TEST_F(LayoutTest, outlookFillsItsFixedSlots)
@@ -399,7 +584,7 @@ TEST_F(LayoutTest, cardimexLayoutIsTheColumnModelsTable)
 
 // Once telephones and postcodes alone were stored as text and the rest went through the
 // workbook's type detection: now the birthday columns alone are dates.
-TEST_F(LayoutTest, workbookDatesAreTheBirthdayColumnsAlone)
+TEST_F(LayoutTest, workbookDatesAreTheBirthdayColumnsAlone) // and the events' (EveryKindTest)
 {
     for (TLayout layout : { TLayout::Google, TLayout::Outlook, TLayout::All }) {
         const TTableColumns columns = TTableColumns::forContacts(layout, m_contacts);
@@ -409,10 +594,11 @@ TEST_F(LayoutTest, workbookDatesAreTheBirthdayColumnsAlone)
         ASSERT_EQ(dates.size(), header.size());
         for (qsizetype i = 0; i < header.size(); ++i) {
             SCOPED_TRACE(LayoutName(layout).toStdString() + ": " + header.at(i).toStdString());
-            EXPECT_EQ(dates.at(i), header.at(i) == u"Birthday"_qs);
+            const bool birthday = header.at(i) == u"Birthday"_qs;
+            EXPECT_EQ(dates.at(i), birthday || header.at(i) == u"Anniversary"_qs); // Outlook's
             // The date itself: the first contact's birthday, the second has none with a year.
             const std::optional<TDateTime> date = columns.cellDate(contact(0), int(i));
-            EXPECT_EQ(date.has_value(), dates.at(i));
+            EXPECT_EQ(date.has_value(), birthday);
             if (date) {
                 EXPECT_EQ(DateTime::toDate(*date), QDate(1980, 5, 17));
             }

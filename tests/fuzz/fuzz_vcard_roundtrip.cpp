@@ -5,6 +5,7 @@
 
 #include "CardimexError.h"
 #include "vCard.h"
+#include "vCardEncodings.h"
 #include "vCardWriter.h"
 
 #include <QDebug>
@@ -157,11 +158,20 @@ void compare(const TvContact &a, const TvContact &b, TvCardVersion v, const QStr
     SAME(Related().Count());
     for (int i = 0; i < a.Related().Count(); ++i)
         SAME(Related()[i]->Value);
-    // In any order: a LABEL of no address is written before the addresses.
-    const auto kept = [](const TvContact &c) {
+    // In any order: a LABEL of no address is written before the addresses. A name the
+    // version lacks is written "X-NAME" and read back as NAME, so the two are one name.
+    const auto kept = [v](const TvContact &c) {
         QStringList lines;
-        for (const TvProperty *p : c.OtherProperties())
-            lines << p->Header + u':' + sameBreaks(p->Value);
+        for (const TvProperty *p : c.OtherProperties()) {
+            QString header = p->Header;
+            const qsizetype semicolon = header.indexOf(u';');
+            const qsizetype nameEnd = semicolon < 0 ? header.size() : semicolon;
+            const qsizetype nameBegin = header.lastIndexOf(u'.', nameEnd - 1) + 1;
+            if (header.mid(nameBegin, 2).compare(QLatin1String("X-"), Qt::CaseInsensitive) == 0
+                && vCardVersionLacks(v, QStringView(header).mid(nameBegin + 2, nameEnd - nameBegin - 2)))
+                header.remove(nameBegin, 2);
+            lines << header + u':' + sameBreaks(p->Value);
+        }
         lines.sort();
         return lines;
     };

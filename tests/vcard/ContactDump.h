@@ -56,7 +56,7 @@ inline QStringList lines(const TvContact &c)
     add("TZ", c.TimeZone());
     add("BDAY", date(c.BirthDate()));
     add("BDAY day", c.BirthDay() != 0 ? DateTime::toDate(c.BirthDay()).toString(Qt::ISODate) : QString());
-    add("REV", c.Updated() != 0 ? DateTime::toDateTime(c.Updated()).toString(Qt::ISODate) : QString());
+    add("REV", c.Updated() != 0 ? DateTime::toDateTime(c.Updated()).toString(Qt::ISODateWithMs) : QString());
     add("CATEGORIES", c.Categories().join(u'|'));
     for (const QStringList &note : c.Notes())
         add("NOTE", note.join(u'\n'));
@@ -64,6 +64,9 @@ inline QStringList lines(const TvContact &c)
         add("GEO", QStringLiteral("%1,%2").arg(c.GeoLocation().Latitude).arg(c.GeoLocation().Longitude));
     add("SORT-STRING", c.SortString());
     add("GENDER", c.Gender());
+    for (const char *field : { "N", "FN", "UID", "NICKNAME", "ORG", "TITLE", "ROLE", "SOURCE", "TZ", "BDAY", "REV",
+             "CATEGORIES", "NOTE", "GEO", "SORT-STRING" })
+        add((std::string(field) + " parameters").c_str(), parameters(c.FieldParameters(QString::fromLatin1(field))));
     for (const TvAddress *a : c.Addresses())
         add("ADR",
             QStringList { a->POBox, a->Number, a->Street, a->City, a->Region, a->PostCode, a->Country }.join(u'|')

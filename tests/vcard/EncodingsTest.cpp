@@ -184,6 +184,7 @@ struct DateCase
 {
     const char *text;
     int year, month, day, hour, minute, second; // year 0: a conversion error
+    int ms = 0;
 };
 
 void PrintTo(const DateCase &c, std::ostream *os)
@@ -203,14 +204,16 @@ TEST_P(DateTimeText, readsRevisionStamps)
         return;
     }
     const QDateTime got = DateTime::toDateTime(vCardStrToDateTime(QString::fromLatin1(c.text)));
-    EXPECT_EQ(got, QDateTime(QDate(c.year, c.month, c.day), QTime(c.hour, c.minute, c.second)));
+    EXPECT_EQ(got, QDateTime(QDate(c.year, c.month, c.day), QTime(c.hour, c.minute, c.second, c.ms)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DateTimeText,
     ::testing::Values(DateCase { "20141119T044529Z", 2014, 11, 19, 4, 45, 29 },
         DateCase { "2014-11-19T04:45:29Z", 2014, 11, 19, 4, 45, 29 }, DateCase { "2014-11-19", 2014, 11, 19, 0, 0, 0 },
         DateCase { "20141119", 2014, 11, 19, 0, 0, 0 },
-        DateCase { "2014-11-19T04:45:29.250+01:00", 2014, 11, 19, 4, 45, 29 },
+        DateCase { "2014-11-19T04:45:29.250+01:00", 2014, 11, 19, 4, 45, 29, 250 },
+        DateCase { "20141119T044529.7Z", 2014, 11, 19, 4, 45, 29, 700 },
+        DateCase { "20141119T044529.0571Z", 2014, 11, 19, 4, 45, 29, 57 },
         // A negative zone offset is no reason to read the extended form.
         DateCase { "20141119T044529-0500", 2014, 11, 19, 4, 45, 29 }, DateCase { "20141119T250000Z", 0, 0, 0, 0, 0, 0 },
         DateCase { "20140231T000000Z", 0, 0, 0, 0, 0, 0 }, DateCase { "garbage", 0, 0, 0, 0, 0, 0 },
@@ -263,8 +266,17 @@ TEST(Dates, writing)
     EXPECT_EQ(ZeroPad(5, 2), QStringLiteral("05"));
     EXPECT_EQ(ZeroPad(123, 2), QStringLiteral("123"));
     EXPECT_EQ(ZeroPad(7, 4), QStringLiteral("0007"));
+    // Milliseconds are written when there are any: a revision read with them keeps them.
     const TDateTime stamp = DateTime::fromDateAndTime(QDate(2015, 1, 5), QTime(7, 8, 9, 999));
-    EXPECT_EQ(DateTimeTovCardStr(stamp), QStringLiteral("2015-01-05T07:08:09Z"));
+    EXPECT_EQ(DateTimeTovCardStr(stamp), QStringLiteral("2015-01-05T07:08:09.999Z"));
+    const TDateTime whole = DateTime::fromDateAndTime(QDate(2015, 1, 5), QTime(7, 8, 9));
+    EXPECT_EQ(DateTimeTovCardStr(whole), QStringLiteral("2015-01-05T07:08:09Z"));
+    const TDateTime early57 = DateTime::fromDateAndTime(QDate(2016, 11, 19), QTime(17, 44, 22, 57));
+    EXPECT_EQ(DateTimeTovCardStr(early57), QStringLiteral("2016-11-19T17:44:22.057Z"));
+    EXPECT_EQ(DateTimeTovCardStr(vCardStrToDateTime(QStringLiteral("2016-11-19T17:44:22.057Z"))),
+        QStringLiteral("2016-11-19T17:44:22.057Z"));
+    EXPECT_EQ(DateTimeTovCardStr(vCardStrToDateTime(QStringLiteral("20161119T174422,5Z"))),
+        QStringLiteral("2016-11-19T17:44:22.500Z"));
     EXPECT_EQ(DateTovCardStr(DateTime::fromDate(QDate(1980, 5, 17))), QStringLiteral("19800517"));
     EXPECT_EQ(DateTovCardStr(DateTime::fromDate(QDate(812, 1, 2))), QStringLiteral("08120102"));
     const TDateTime early = DateTime::fromDateAndTime(QDate(2, 1, 21), QTime(12, 0, 10));

@@ -6,6 +6,7 @@
 #include "ContactDump.h"
 #include "TestConfig.h"
 #include "vCard.h"
+#include "vCardEncodings.h"
 #include "vCardLineReader.h"
 #include "vCardWriter.h"
 
@@ -271,6 +272,17 @@ const KeptCase s_keptCases[] = {
             u"X-LANG;TYPE=work:en"_qs, u"KEY;TYPE=PGP;ENCODING=b:MIICajCCAdOgAwIBAgICBEUwDQYJKoZIhvcNAQEE"_qs,
             u"SOUND;VALUE=uri:https://example.com/jane.wav"_qs },
         { u"KIND:individual"_qs, u"LANG;TYPE=work:en"_qs } },
+    // Inline data of a KEY, LOGO or SOUND is a data: URI in 4.0, of the media type its type
+    // names, and comes back as the other versions' base64.
+    { "binaryDataUris", "3.0",
+        "KEY;ENCODING=b;TYPE=PGP:QUJD\r\nLOGO;ENCODING=b;TYPE=image/png:QUJD\r\nSOUND;ENCODING=b:QUJD\r\n",
+        [](const TvContact &c) {
+            ASSERT_EQ(c.OtherProperties().Count(), 3);
+            EXPECT_TRUE(c.OtherProperties()[1]->Base64);
+        },
+        { u"KEY;TYPE=PGP;ENCODING=b:QUJD"_qs, u"LOGO;TYPE=image/png;ENCODING=b:QUJD"_qs, u"SOUND;ENCODING=b:QUJD"_qs },
+        { u"KEY;TYPE=PGP:data:application/pgp-keys;base64,QUJD"_qs, u"LOGO:data:image/png;base64,QUJD"_qs,
+            u"SOUND:data:;base64,QUJD"_qs } },
     { "quotedPrintableVendorLine", "2.1",
         "X-ANDROID-CUSTOM;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:vnd.android.cursor.item/nickname;=C3=89lo=C3=AFse\r\n"
         "LABEL;HOME:an orphan label\r\n",
@@ -281,6 +293,92 @@ const KeptCase s_keptCases[] = {
             EXPECT_EQ(c.OtherProperties()[1]->Name(), u"LABEL"_qs) << "a LABEL with no address before it";
         },
         { u"X-ANDROID-CUSTOM:vnd.android.cursor.item/nickname;Éloïse"_qs, u"LABEL;TYPE=HOME:an orphan label"_qs }, {} },
+    // A second line of a one-value property is kept as read: it no longer replaces the first.
+    { "secondOneValueLines", "3.0",
+        "FN:Second\r\nN:Doe;Jane;;;\r\nN:Roe;Ann;;;\r\nUID:urn:uuid:1\r\nUID:urn:uuid:2\r\nBDAY:19800517\r\n"
+        "BDAY;VALUE=text:circa 1980\r\nGEO:1.5;2.5\r\nGEO:3.5;4.5\r\nPHOTO;VALUE=uri:https://a.example/1.jpg\r\n"
+        "PHOTO;VALUE=uri:https://a.example/2.jpg\r\nREV:20150105T070809Z\r\nREV:20160105T070809Z\r\n",
+        [](const TvContact &c) {
+            EXPECT_EQ(c.FullName(), u"Jane Doe"_qs);
+            EXPECT_EQ(c.LastName(), u"Doe"_qs);
+            EXPECT_EQ(c.ID(), u"urn:uuid:1"_qs);
+            EXPECT_EQ(DateTime::toDate(c.BirthDay()), QDate(1980, 5, 17));
+            EXPECT_EQ(c.GeoLocation().Latitude, 1.5);
+            EXPECT_EQ(c.PhotoURL(), u"https://a.example/1.jpg"_qs);
+            EXPECT_EQ(DateTime::toDate(c.Updated()), QDate(2015, 1, 5));
+            QStringList kept;
+            for (const TvProperty *p : c.OtherProperties())
+                kept << p->Header + u':' + p->Value;
+            EXPECT_EQ(kept,
+                (QStringList { u"FN:Second"_qs, u"N:Roe;Ann;;;"_qs, u"UID:urn:uuid:2"_qs,
+                    u"BDAY;VALUE=text:circa 1980"_qs, u"GEO:3.5;4.5"_qs, u"PHOTO:https://a.example/2.jpg"_qs,
+                    u"REV:20160105T070809Z"_qs }));
+        },
+        { u"FN:Jane Doe"_qs, u"FN:Second"_qs, u"N:Doe;Jane;;;"_qs, u"N:Roe;Ann;;;"_qs, u"UID:urn:uuid:1"_qs,
+            u"UID:urn:uuid:2"_qs, u"BDAY:19800517"_qs, u"BDAY;VALUE=text:circa 1980"_qs, u"GEO:1.5;2.5"_qs,
+            u"GEO:3.5;4.5"_qs, u"PHOTO;VALUE=uri:https://a.example/2.jpg"_qs, u"REV:20160105T070809Z"_qs },
+        { u"FN:Second"_qs, u"N:Roe;Ann;;;"_qs, u"PHOTO:https://a.example/2.jpg"_qs } },
+    // The parameters of a one-value property that the model has no field for stay with it.
+    { "oneValueParameters", "4.0",
+        "N;LANGUAGE=de:Doe;Jane;;;\r\nBDAY;X-FOO=1:19800517\r\nTITLE;LANGUAGE=en:CEO\r\nNOTE;X-A=y:hi\r\n"
+        "UID;X-B=c:urn:uuid:x\r\nGEO;X-C=d:geo:1.5,2.5\r\nCATEGORIES;X-D=e:Golf\r\n",
+        [](const TvContact &c) {
+            EXPECT_EQ(c.FieldParameters(u"N"), (TvParameters { { u"LANGUAGE"_qs, u"de"_qs } }));
+            EXPECT_EQ(c.FieldParameters(u"BDAY"), (TvParameters { { u"X-FOO"_qs, u"1"_qs } }));
+            EXPECT_EQ(c.LastName(), u"Doe"_qs);
+            EXPECT_TRUE(c.OtherProperties().isEmpty());
+        },
+        { u"N;LANGUAGE=de:Doe;Jane;;;"_qs, u"BDAY;X-FOO=1:19800517"_qs, u"TITLE;LANGUAGE=en:CEO"_qs,
+            u"NOTE;X-A=y:hi"_qs, u"UID;X-B=c:urn:uuid:x"_qs, u"GEO;X-C=d:1.5;2.5"_qs, u"CATEGORIES;X-D=e:Golf"_qs },
+        { u"N;LANGUAGE=de:Doe;Jane;;;"_qs, u"GEO;X-C=d:geo:1.5,2.5"_qs } },
+    // Values exactly as read: a note's final line break, a kept value of a line break
+    // only (through 2.1's quoted-printable too), UID's scheme, REV's milliseconds.
+    { "valuesAsRead", "3.0",
+        "NOTE:a\\n\r\nNOTE:\\n\r\nX-FOO:\\n\r\nUID:urn:uuid:abc\r\nREV:2016-11-19T17:44:22.057Z\r\n",
+        [](const TvContact &c) {
+            EXPECT_EQ(c.Note(), (QStringList { u"a"_qs, QString() }));
+            ASSERT_EQ(c.Notes().size(), 2);
+            EXPECT_EQ(c.Notes()[1], (QStringList { QString(), QString() }));
+            ASSERT_EQ(c.OtherProperties().Count(), 1);
+            EXPECT_EQ(c.OtherProperties()[0]->Value, u"\\n"_qs);
+            EXPECT_EQ(c.ID(), u"urn:uuid:abc"_qs);
+            EXPECT_EQ(DateTime::toDateTime(c.Updated()).time().msec(), 57);
+        },
+        { u"NOTE:a\\n"_qs, u"NOTE:\\n"_qs, u"X-FOO:\\n"_qs, u"UID:urn:uuid:abc"_qs,
+            u"REV:2016-11-19T17:44:22.057Z"_qs },
+        { u"REV:20161119T174422.057Z"_qs } },
+    // An escaped comma in a name part is the part's own, not a separator of its values.
+    { "escapedCommaInAName", "3.0", "N:Doe\\,Jr;John;Richter,James;;\r\n",
+        [](const TvContact &c) {
+            EXPECT_EQ(c.LastName(), u"Doe,Jr"_qs);
+            EXPECT_EQ(c.MiddleName(), u"Richter,James"_qs);
+            EXPECT_EQ(c.NameAsWritten(), u"Doe\\,Jr;John;Richter,James;;"_qs);
+        },
+        { u"N:Doe\\,Jr;John;Richter,James;;"_qs }, { u"N:Doe\\,Jr;John;Richter,James;;"_qs } },
+    // A property the version lacks is "X-" and its name there: read back as the property.
+    { "namesAVersionLacks", "2.1", "X-NICKNAME:JD\r\nX-CATEGORIES:Golf\r\nX-CLASS:PUBLIC\r\nLABEL:orphan\r\n",
+        [](const TvContact &c) {
+            EXPECT_EQ(c.NickName(), u"JD"_qs);
+            EXPECT_EQ(c.Categories(), QStringList { u"Golf"_qs });
+            ASSERT_EQ(c.OtherProperties().Count(), 2);
+            EXPECT_EQ(c.OtherProperties()[0]->Name(), u"CLASS"_qs);
+            EXPECT_EQ(c.OtherProperties()[1]->Name(), u"LABEL"_qs);
+        },
+        { u"NICKNAME:JD"_qs, u"CATEGORIES:Golf"_qs, u"CLASS:PUBLIC"_qs, u"LABEL:orphan"_qs },
+        { u"NICKNAME:JD"_qs, u"X-CLASS:PUBLIC"_qs, u"X-LABEL:orphan"_qs } },
+    // An item of both types keeps both (the model's field type is the home one).
+    { "homeAndWorkOnOneItem", "3.0",
+        "EMAIL;TYPE=home,work:jane@example.com\r\nTEL;TYPE=WORK;TYPE=HOME:1\r\nADR;TYPE=\"Both work and home\":;;1 "
+        "Main St;;;;\r\n",
+        [](const TvContact &c) {
+            EXPECT_EQ(c.Emails()[0]->EmailType, ftHome);
+            EXPECT_EQ(c.Emails()[0]->Parameters(), (TvParameters { { u"TYPE"_qs, u"WORK"_qs } }));
+            EXPECT_EQ(c.PhoneNumbers()[0]->FieldType, ftHome);
+            EXPECT_EQ(c.Addresses()[0]->AddressType, ftHome);
+        },
+        { u"EMAIL;TYPE=INTERNET;TYPE=HOME;TYPE=WORK:jane@example.com"_qs, u"TEL;TYPE=HOME;TYPE=WORK:1"_qs,
+            u"ADR;TYPE=HOME;TYPE=WORK,Both work and home:;;1 Main St;;;;"_qs },
+        { u"EMAIL;TYPE=HOME;TYPE=WORK:jane@example.com"_qs } },
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, KeptKinds, testing::ValuesIn(s_keptCases),
@@ -339,7 +437,7 @@ TEST(KeptCopies, assignCopiesEveryKeptValue)
 {
     TvCard card;
     card.InsertFromBytes(cardOf("3.0",
-        "N:Doe;Jane;;Dr.;PhD\r\nTITLE:A\r\nTITLE:B\r\nORG:X;Y;Z\r\nitem1.EMAIL:j@example.com\r\n"
+        "N;LANGUAGE=en:Doe\\,Jr;Jane;;Dr.;PhD\r\nTITLE:A\r\nTITLE:B\r\nORG:X;Y;Z\r\nitem1.EMAIL:j@example.com\r\n"
         "item1.X-ABLabel:Mine\r\nIMPP:sip:j@example.com\r\nX-ABDATE:2001-01-01\r\nX-EVOLUTION-SPOUSE:J\r\n"
         "BDAY:--0102\r\nX-ODD;A=1:value\r\nURL;TYPE=WORK:https://w.example\r\n"));
     const TvContact &original = *card.vContacts()[0];
@@ -347,6 +445,28 @@ TEST(KeptCopies, assignCopiesEveryKeptValue)
     copy.Assign(&original);
     EXPECT_EQ(ContactDump::firstDifference(ContactDump::lines(original), ContactDump::lines(copy)), std::string());
     EXPECT_GT(ContactDump::lines(copy).size(), 12);
+    EXPECT_EQ(copy.NameAsWritten(), u"Doe\\,Jr;Jane;;Dr.;PhD"_qs);
+    EXPECT_EQ(copy.FieldParameters(u"N"), (TvParameters { { u"LANGUAGE"_qs, u"en"_qs } }));
+}
+
+// N as written says which comma is the name's own only while the parts are what it says:
+// a name changed after reading is written from its parts; 2.1 writes every comma as is.
+TEST(KeptName, theNameAsWrittenIsUsedOnlyForTheSameParts)
+{
+    TvCard card;
+    card.InsertFromBytes(cardOf("3.0", "N:Doe\\,Jr;John;Richter,James;;\r\n"));
+    ASSERT_EQ(card.vContacts().Count(), 1);
+    TvContact &contact = *card.vContacts()[0];
+    EXPECT_TRUE(writtenLines(contact, vv30).contains(u"N:Doe\\,Jr;John;Richter,James;;"_qs));
+    EXPECT_TRUE(writtenLines(contact, vv21).contains(u"N:Doe,Jr;John;Richter,James;;"_qs));
+    contact.SetFirstName(u"Jack"_qs);
+    EXPECT_TRUE(writtenLines(contact, vv30).contains(u"N:Doe,Jr;Jack;Richter,James;;"_qs))
+        << writtenLines(contact, vv30).join(u'\n').toStdString();
+    // A 2.1 comma is the name's own: 3.0 escapes it.
+    TvCard old;
+    old.InsertFromBytes(cardOf("2.1", "N:Doe,Jr;John;;;\r\n"));
+    ASSERT_EQ(old.vContacts().Count(), 1);
+    EXPECT_TRUE(writtenLines(*old.vContacts()[0], vv30).contains(u"N:Doe\\,Jr;John;;;"_qs));
 }
 
 // What a 4.0 card lacks a line for in 3.0 comes back under the name it had.
@@ -371,8 +491,15 @@ TEST(KeptCorpus, everyFileComesBackWholeFrom30To40To30)
             TvCard as30;
             as30.InsertFromBytes(ContactToString(*as40.vContacts()[0], vv30).toUtf8());
             ASSERT_EQ(as30.vContacts().Count(), 1) << path.toStdString();
-            const QStringList before = ContactDump::lines(*contact);
-            const QStringList after = ContactDump::withoutStamps(before, ContactDump::lines(*as30.vContacts()[0]));
+            // 3.0 and 4.0 have one line break ("\n"): a lone CR comes back as one.
+            const auto breaks = [](QStringList dump) {
+                for (QString &line : dump)
+                    line.replace(u"\r\n"_qs, u"\n"_qs).replace(u'\r', u'\n');
+                return dump;
+            };
+            const QStringList before = breaks(ContactDump::lines(*contact));
+            const QStringList after
+                = ContactDump::withoutStamps(before, breaks(ContactDump::lines(*as30.vContacts()[0])));
             const std::string difference = ContactDump::firstDifference(before, after);
             if (!difference.empty())
                 ADD_FAILURE() << path.toStdString() << ", contact " << contact->FullName().toStdString() << ": "
@@ -391,13 +518,21 @@ std::set<QByteArray> propertyNames(const QByteArray &text)
     std::set<QByteArray> names;
     VCardLineReader lines(text);
     VCardProperty property;
+    TvCardVersion version = vv30;
     while (lines.next(property)) {
         QByteArray name = property.name.toByteArray().toUpper();
+        if (name == "VERSION") {
+            const QByteArray value = property.valueBytes();
+            version = value.contains("2.1") ? vv21 : value.contains("4.0") ? vv40 : vv30;
+        }
         if (trimmedView(property.valueBytes()).isEmpty() || name == "PRODID")
             continue;
         for (const char *newer : { "KIND", "GENDER", "ANNIVERSARY", "RELATED", "LANG" })
             if (name == QByteArray("X-") + newer)
                 name = newer;
+        // A name the version lacks is written "X-" and the name (X-NICKNAME in 2.1).
+        if (name.startsWith("X-") && vCardVersionLacks(version, QString::fromLatin1(name.sliced(2))))
+            name = name.sliced(2);
         names.insert(name == "TIMEZONE" ? QByteArray("TZ") : name);
     }
     return names;

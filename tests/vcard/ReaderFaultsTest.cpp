@@ -9,6 +9,7 @@
 #include "vCardReader.h"
 #include "vCardReaderParts.h"
 #include "vCardTextEncoding.h"
+#include "vCardWriter.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -551,9 +552,9 @@ TEST(ReaderFaultsBase64, thePropertyAfterUnindentedDataIsReadWhole)
     }
 }
 
-// A second PHOTO line replaces the first: a picture after kept photo text leaves no text
-// behind, which the writer would not write beside the picture.
-TEST(ReaderFaultsPhoto, aLaterPhotoReplacesTheKeptTextOfTheOneBefore)
+// A second PHOTO line is kept as read beside the first, which stays the contact's photo
+// (its text kept when it is no picture); both are written back, the contact's first.
+TEST(ReaderFaultsPhoto, aLaterPhotoIsKeptBesideTheFirst)
 {
     const QByteArray png
         = "iVBORw0KGgoAAAANSUhEUgAAAAQAAAADCAIAAAA7ljmRAAAAEElEQVR4nGM4IScHRww4OQD1xwwxB+utmQAAAABJRU5ErkJggg==";
@@ -563,6 +564,14 @@ TEST(ReaderFaultsPhoto, aLaterPhotoReplacesTheKeptTextOfTheOneBefore)
         + png + "\r\nEND:VCARD\r\n");
     ASSERT_EQ(card.vContacts().Count(), 1);
     const TvContact &contact = *card.vContacts()[0];
-    EXPECT_TRUE(contact.PhotoStr().isEmpty()) << contact.PhotoStr().toStdString();
-    EXPECT_FALSE(contact.Photo().isEmpty());
+    EXPECT_EQ(contact.PhotoStr(), u"bm90IGFuIGltYWdl"_qs);
+    EXPECT_TRUE(contact.Photo().isEmpty());
+    ASSERT_EQ(contact.OtherProperties().Count(), 1);
+    EXPECT_EQ(contact.OtherProperties()[0]->Header, u"PHOTO;TYPE=PNG"_qs);
+    EXPECT_EQ(contact.OtherProperties()[0]->Value, QString::fromLatin1(png));
+    EXPECT_TRUE(contact.OtherProperties()[0]->Base64);
+    const QString written = ContactToString(contact, vv30);
+    const qsizetype first = written.indexOf(u"PHOTO;ENCODING=b;TYPE=GIF:"_qs);
+    EXPECT_GE(first, 0) << written.toStdString();
+    EXPECT_GT(written.indexOf(u"PHOTO;TYPE=PNG;ENCODING=b:"_qs), first) << written.toStdString();
 }

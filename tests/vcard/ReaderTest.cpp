@@ -161,7 +161,7 @@ TEST(ReaderText, nameComponents)
 
 TEST(ReaderText, unstructuredTextIsUnescapedAndNeverCut)
 {
-    const One c(card("FN:First\r\nFN:Doe\\, John\r\nNICKNAME:a;b\r\nTITLE:\"Chief\" of R&D\r\n"
+    const One c(card("FN:Doe\\, John\r\nFN:Second\r\nNICKNAME:a;b\r\nTITLE:\"Chief\" of R&D\r\n"
                      "ROLE:  padded  \r\nSOURCE:http\\://example.com/a.vcf\r\n"
                      "URL:https://example.com/?a=1;b=2\r\nSORT-STRING:Doe\r\n"
                      "ORG:Tyrell\\; Corp;Sales\r\nUID:urn:uuid:abc-123\r\nPRODID:-//Test//EN\r\n"));
@@ -173,7 +173,7 @@ TEST(ReaderText, unstructuredTextIsUnescapedAndNeverCut)
     EXPECT_EQ(c->WebsiteURL(), QStringLiteral("https://example.com/?a=1;b=2"));
     EXPECT_EQ(c->SortString(), QStringLiteral("Doe"));
     EXPECT_EQ(c->Company(), QStringLiteral("Tyrell; Corp"));
-    EXPECT_EQ(c->ID(), QStringLiteral("abc-123"));
+    EXPECT_EQ(c->ID(), QStringLiteral("urn:uuid:abc-123")); // as written, its scheme kept
     EXPECT_EQ(c->ProdID(), QStringLiteral("-//Test//EN"));
 }
 
@@ -181,7 +181,8 @@ TEST(ReaderText, notesAndCategories)
 {
     const One c(card("NOTE:first\\nsecond;third\\, end\\n\r\nCATEGORIES:Work,Best Friends, VIP ,,"
                      "Golf\\,Club\r\n"));
-    EXPECT_EQ(c->Note(), (QStringList { "first", "second;third, end" }));
+    // The final "\n" is the note's: an empty last line.
+    EXPECT_EQ(c->Note(), (QStringList { "first", "second;third, end", "" }));
     EXPECT_EQ(c->Categories(), (QStringList { "Work", "Best Friends", "VIP", "Golf,Club" }));
 }
 
@@ -352,7 +353,9 @@ TEST(ReaderValues, birthDays)
         { "BDAY:--1317\r\n", QDate(), "--1317", 0, 0, 0 }, // no 13th month: no parts, kept
         { "BDAY;X-APPLE-OMIT-YEAR=1604:1604-05-17\r\n", QDate(), "1604-05-17", 0, 5, 17 },
         { "BDAY;X-APPLE-OMIT-YEAR=1604:1975-05-17\r\n", QDate(1975, 5, 17), "1975-05-17", 1975, 5, 17 },
-        { "BDAY:19800517\r\nBDAY;VALUE=text:circa 1800\r\n", QDate(), "circa 1800", 0, 0, 0 },
+        { "BDAY;VALUE=text:circa 1800\r\n", QDate(), "circa 1800", 0, 0, 0 },
+        // A second birthday is kept as read, beside the first.
+        { "BDAY:19800517\r\nBDAY;VALUE=text:circa 1800\r\n", QDate(1980, 5, 17), "1980-05-17", 1980, 5, 17 },
         { "BDAY:19800231\r\n", QDate(), "19800231", 1980, 2, 31 }, // no such day: no BirthDay, kept
     };
     for (const auto &c : cases) {
@@ -506,7 +509,7 @@ TEST(ReaderQuotedPrintable, legacyAndCharsetValuesReadAsTheSameValuesInUtf8)
     const One expected(card(utf8));
     EXPECT_EQ(expected->LastName(), QStringLiteral(u"Lévesque;Dupré"));
     EXPECT_EQ(expected->Company(), QStringLiteral(u"Café , Crème\\Bar"));
-    EXPECT_EQ(expected->ID(), QStringLiteral(u"é-1"));
+    EXPECT_EQ(expected->ID(), QStringLiteral(u"urn:uuid:é-1"));
     for (const QByteArray &text : { card(legacy), card(tagged) }) {
         const One c(text);
         EXPECT_EQ(c->LastName(), expected->LastName());

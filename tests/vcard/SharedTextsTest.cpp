@@ -41,3 +41,23 @@ TEST(SharedTexts, LongEmptyAndOverflowingValuesAreStillRight)
     EXPECT_FALSE(shared.get(late).isSharedWith(shared.get(late)));
     EXPECT_TRUE(shared.get("value 0").isSharedWith(kept));
 }
+
+TEST(SharedBytes, SameBytesGiveOneBlockAndOthersTheirOwn)
+{
+    SharedBytes shared;
+    const QByteArray logo = QByteArray("\x89PNG\r\n\x1A\n", 8) + QByteArray(100, 'x');
+    const QByteArray kept = shared.get(logo);
+    const QByteArray again = shared.get(QByteArray(logo.constData(), logo.size()));
+    EXPECT_EQ(again, logo);
+    EXPECT_EQ(again.constData(), kept.constData()); // one block
+    const QByteArray other = logo + 'y';
+    EXPECT_EQ(shared.get(other), other);
+    EXPECT_NE(shared.get(other).constData(), kept.constData());
+    EXPECT_TRUE(shared.get(QByteArray()).isEmpty());
+    // Past its capacity the table still finds what it holds and gives new bytes back as they are.
+    for (int i = 0; i < SharedBytes::s_maxCount + 10; ++i)
+        shared.get(QByteArray::number(i));
+    EXPECT_EQ(shared.get(QByteArray(logo.constData(), logo.size())).constData(), kept.constData());
+    const QByteArray late = "late";
+    EXPECT_EQ(shared.get(late).constData(), late.constData());
+}

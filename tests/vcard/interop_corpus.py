@@ -6,14 +6,16 @@ EzVcardCheck.java, compiled here into the work folder) and python3-vobject (thro
 vobject_check.py). For each version and reader it counts the outputs the reader refuses,
 ez-vcard's validation warnings, and the property values lost, changed or added against
 the input as the same reader reads it. A value is compared by property name and in order;
-line breaks are compared as breaks (CR LF, CR, LF), blanks at a value's ends are not
-compared (the reader trims every value), and dates and times as the digits they hold.
+line breaks are compared as breaks (CR LF, CR, LF), spaces and tabs at a value's ends are
+not compared (the reader trims those of a one-value property), and dates and times as the
+digits they hold.
 
 Known differences are listed with their reason: what a version cannot say (KNOWN_CHANGED;
-a 4.0 property is X-NAME before 4.0 and compared as NAME), what an independent reader
-misreads (KNOWN_MISREAD, checked by hand), and faults of our own reader not fixed yet
-(reasons beginning "open:"); they are counted apart and do not fail the run. Anything else
-fails it (exit 1), as does a refused output. Exit 77 without the corpus or without either reader
+a property a version lacks is X-NAME there and compared as NAME), what an independent
+reader misreads (KNOWN_MISREAD, checked by hand), and ez-vcard's validation warnings on
+what the version cannot say otherwise (KNOWN_WARNINGS); they are counted apart and do not
+fail the run. Anything else fails it (exit 1): a difference, a validation warning outside
+the list, a refused output. Exit 77 without the corpus or without either reader
 (one reader missing is said and the other checks); in CI (CI=true), which has every piece,
 the corpus or a reader missing fails the run (exit 1).
 
@@ -40,11 +42,18 @@ KNOWN_LOST = {
 # 4.0 properties have no name before 4.0: a 2.1 or 3.0 card holds them as X-KIND,
 # X-GENDER..., which the reader takes back. A format limit: compared as the 4.0 name.
 NEWER_NAMES = {"KIND", "GENDER", "ANNIVERSARY", "RELATED", "LANG", "MEMBER", "CLIENTPIDMAP", "XML", "CALADRURI"}
+# So are the names another version lacks: 2.1 NICKNAME, CATEGORIES, IMPP..., 3.0 BIRTHPLACE...,
+# 4.0 LABEL, CLASS, AGENT... (the list of vCardVersionLacks).
+LACKED_NAMES = {"NICKNAME", "CATEGORIES", "IMPP", "CLASS", "SOURCE", "NAME", "PROFILE", "FBURL", "CALURI", "CAPURI",
+                "BIRTHPLACE", "DEATHPLACE", "DEATHDATE", "EXPERTISE", "HOBBY", "INTEREST", "ORG-DIRECTORY", "LABEL",
+                "AGENT", "MAILER"}
 
 
 def compared_name(name):
-    if name.startswith("X-") and name[2:] in NEWER_NAMES:
+    if name.startswith("X-") and (name[2:] in NEWER_NAMES or name[2:] in LACKED_NAMES):
         return name[2:]
+    if name == "X-SORT-STRING":
+        return "SORT"
     if name.startswith("X-") and name[2:-5] in NEWER_NAMES and name.endswith("-TYPE"):
         return name[2:]
     return name
@@ -66,27 +75,17 @@ KNOWN_CHANGED = [
      "for a reader that does not take quotes in 2.1", lambda a, b: b.endswith(a) and '":' in b),
     ("SOUND", "a 2.1 SOUND holding text (the name's reading, X-IRMC-N) has no 4.0 form: 4.0 SOUND is a URI",
      lambda a, b: a.startswith("sha1:") and b.startswith("url:") and ";" in b),
-    # Reader faults (vCardReader), not the writer's: counted apart until fixed.
-    ("*", "open: the reader trims white space at a value's ends (a final line break, a form feed)",
-     lambda a, b: a.strip() == b.strip()),
-    ("N", "open: the model keeps a name part as one text in which a comma separates values, so an escaped comma "
-     "(\"Richter\\, James\") comes back as a separator", lambda a, b: "|" in b and b.replace("|", ",") == a),
-    ("UID", "open: the reader keeps the identifier without its urn:uuid: prefix",
-     lambda a, b: a.lower().startswith("urn:uuid:") and a[9:] == b),
-    ("REV", "open: the model keeps a revision to the second", lambda a, b: re.sub(r"\.\d+", "", a) == b),
-    ("*", "open: 4.0 binary data of a kept KEY, LOGO or SOUND is written base64 without a data: URI",
-     lambda a, b: a.split(" ")[-1].startswith("sha1:") and b.startswith("url:") and ";" not in b),
+    ("AGENT", "4.0 has no AGENT: X-AGENT holds the value as text, which ez-vcard gives as it is where it gives a "
+     "2.1 or 3.0 AGENT as \"card\"", lambda a, b: a == "card"),
+    ("*", "4.0 has no ENCODING: base64 data of a kept property is a data: URI there",
+     lambda a, b: b.startswith("data:") and b.split(",", 1)[-1] == a),
+    ("LOGO", "a 3.0 TYPE that is a media type (TYPE=image/png) names none for ez-vcard in the input; the 4.0 data: "
+     "URI names it", lambda a, b: a.startswith("sha1:") and b.endswith(" " + a)),
     ("*", "the reader keeps the backslash of an escape it does not know (\\\" \\M)",
      lambda a, b: a.replace("\\", "") == b.replace("\\", "")),
     ("*", "the reader takes the file for a legacy code page where the other reader sees bad UTF-8",
      lambda a, b: "\ufffd" in a or "\ufffd" in b),
 ]
-# Values lost that the model does not hold yet (reader faults, counted apart until fixed).
-KNOWN_LOST_OPEN = {
-    "PHOTO": "open: the model keeps one PHOTO per contact (a second, and a hash-only one, are dropped)",
-    "BDAY": "open: the model keeps one BDAY per contact (an ALTID alternative is dropped)",
-    "N": "open: the model keeps one N per contact",
-}
 # Files that the reader (vCardReader, being fixed apart from the writer) reads otherwise
 # than the independent readers do: what it read is what the writer writes.
 KNOWN_READER = {
@@ -121,6 +120,48 @@ KNOWN_MISREAD = {
     ("vobject", "kcontacts/testfullvcard.vcf"): "reads a 4.0 geo: URI as a 3.0 GEO",
     ("vobject", "syncevolution/eds_contact.vcf"): "reads GEO;lat;lon as one number",
 }
+# ez-vcard's validation warnings on our outputs that are known, each with its reason:
+# (versions, pattern of the warning, reason). Any other warning fails the run.
+ALL = ("2.1", "3.0", "4.0")
+KNOWN_WARNINGS = [
+    (("2.1", "3.0"), r'^Email: \(9\) TYPE parameter value \("(home|work)"\)',
+     "EMAIL;TYPE=HOME/WORK: RFC 2426 takes any iana-token as an e-mail type, and the address books write and read "
+     "HOME and WORK there; ez-vcard knows them for 4.0 only, and another form would lose the type for the others"),
+    (("3.0",), r'^(FreeBusyUrl|CalendarUri): \(2\)',
+     "FBURL and CALURI are 3.0 properties by RFC 2739 (Evolution and Outlook write them in 3.0); ez-vcard knows "
+     "them for 4.0 only"),
+    (("4.0",), r'^(Address|Telephone): \(9\) TYPE parameter value \("(postal|parcel|intl|dom|msg|modem|isdn|car|bbs)"\)',
+     "a type that 4.0 dropped (postal, parcel, msg, car...), kept as read: RFC 6350 takes any iana-token, and an X- "
+     "form would lose it for the readers that know it"),
+    (ALL, r'^Line \d+ \((REV|BDAY|TZ) property\): \((5|19)\)',
+     "the input's own value that is no date or offset (REV:2014722T222710Z, a text birthday, TZ:London/Europe), "
+     "kept as written: no form of the version says it otherwise"),
+    (("2.1", "3.0"), r'^Key: \(15\) URL values',
+     "a key given by URL: before 4.0 only VALUE=uri keeps it, as ez-vcard itself reads it"),
+    (("3.0", "4.0"), r'^RawProperty: \(24\)',
+     "a vendor's name as the input has it (KDE's X-messaging/xmpp-All, WAB's X-WAB-SPOUSE_NAME): another name "
+     "would not be the vendor's"),
+    (("3.0",), r'^Telephone: \(9\) TYPE parameter value \("text"\)',
+     "the model's text line (TEL;TYPE=TEXT) has no 3.0 word: written as read"),
+    (("2.1", "3.0"), r'^(Birthday|Organization|Key|Address): \(6\) (ALTID|SORT-AS|MEDIATYPE|GEO) parameter',
+     "a 4.0 parameter of the input (ALTID, SORT-AS, MEDIATYPE, GEO) kept as read on its property"),
+    (("2.1",), r'^\w+: \((31|5)\) (TYPE|SORT-AS|GEO) parameter value',
+     "2.1 has no quoted parameter values: a kept one holding a comma, a colon or a letter outside ASCII is written "
+     "as read"),
+    (("4.0",), r'^Address: \(25\) LABEL parameter value',
+     "a double quote in a label is written ^' (RFC 6868); ez-vcard checks the text it decoded"),
+    (("2.1", "3.0"), r'^Agent: \(8\)',
+     "a 2.1 AGENT whose value is no card (v21_winmo_65: a line of text) is kept as that text"),
+]
+
+
+def known_warning(version, warning):
+    for versions, pattern, reason in KNOWN_WARNINGS:
+        if version in versions and re.search(pattern, warning):
+            return reason
+    return None
+
+
 # The type words the model keeps, per property: the others are known to be lost.
 KEPT_TYPES = {
     "EMAIL-TYPE": {"home", "work", "pref"},
@@ -147,6 +188,8 @@ def norm(name, value):
         value = value.rstrip(";")  # empty parts at the end say nothing
     if name == "PHOTO":
         value = value.split(" ")[-1]  # the data; the media type is the picture's own
+    if value == "url:":
+        value = ""  # a binary property with no value (PHOTO:) holds nothing
     # "http\://" and "08\:00": exporters escape a colon, which no version does.
     value = value.replace("\\:", ":")
     if name == "NICKNAME" or name == "CATEGORIES":
@@ -209,8 +252,6 @@ def compare(inp, out, version, reader):
         reason = ""
         if kind == "lost" and known_name(name) in KNOWN_LOST:
             kind, reason = "known", KNOWN_LOST[known_name(name)]
-        elif kind == "lost" and name in KNOWN_LOST_OPEN:
-            kind, reason = "known", KNOWN_LOST_OPEN[name]
         elif kind == "added" and version in REQUIRED.get(name, ()) and not by_name_in[name]:
             kind = "required"
         elif kind == "changed" and reader == "vobject" and name == "PHOTO" and re.match(r"url:data:[^,]*$", y):
@@ -342,9 +383,10 @@ def main():
         read["vobject"] = run_vobject(files)
 
     known_reasons = collections.Counter()
-    header = ("reader", "version", "files", "unread", "misread", "refused", "softqp", "warnings", "lost", "changed",
-              "added", "required", "known", "reader")
-    print("%-8s %-7s %5s %6s %7s %7s %6s %8s %4s %7s %5s %8s %5s %6s" % header)
+    known_warnings = collections.Counter()
+    header = ("reader", "version", "files", "unread", "misread", "refused", "softqp", "warnings", "knownwarn", "lost",
+              "changed", "added", "required", "known", "reader")
+    print("%-8s %-7s %5s %6s %7s %7s %6s %8s %9s %4s %7s %5s %8s %5s %6s" % header)
     for reader in readers:
         facts = read[reader]
         for version in versions:
@@ -370,10 +412,17 @@ def main():
                 in_cards = [c for c in source["cards"]]
                 out_cards = target["cards"]
                 for card in out_cards:
-                    row["warnings"] += len(card.get("validation", [])) + len(card.get("parseWarnings", []))
-                    if args.verbose:
-                        for w in card.get("validation", []) + card.get("parseWarnings", []):
-                            print("  %s %s %s: %s" % (reader, version, os.path.basename(path), w))
+                    for w in card.get("validation", []) + card.get("parseWarnings", []):
+                        reason = known_warning(version, w)
+                        if reason:
+                            row["knownwarn"] += 1
+                            known_warnings[(version, reason)] += 1
+                            if args.verbose:
+                                print("  %s %s %s: %s" % (reader, version, os.path.basename(path), w))
+                            continue
+                        row["warnings"] += 1
+                        failed = True
+                        print("%s %s %s: validation warning: %s" % (reader, version, os.path.basename(path), w))
                 relative = os.path.relpath(path, args.corpus)
                 if (reader, relative) in KNOWN_MISREAD:
                     row["misread"] += 1
@@ -405,13 +454,16 @@ def main():
                         print("%s %s %s card %d: %s %s: %r -> %r"
                               % (reader, version, os.path.relpath(path, args.corpus), number, kind, name,
                                  (x or "")[:120], (y or "")[:120]))
-            print("%-8s %-7s %5d %6d %7d %7d %6d %8d %4d %7d %5d %8d %5d %6d"
+            print("%-8s %-7s %5d %6d %7d %7d %6d %8d %9d %4d %7d %5d %8d %5d %6d"
                   % (reader, version, row["files"], row["unread"], row["misread"], row["refused"], row["soft"],
-                     row["warnings"], row["lost"], row["changed"], row["added"], row["required"], row["known"],
-                     row["reader"]))
+                     row["warnings"], row["knownwarn"], row["lost"], row["changed"], row["added"], row["required"],
+                     row["known"], row["reader"]))
+    if known_warnings:
+        print("known validation warnings of ez-vcard (each with its reason):")
+        for (version, reason), count in sorted(known_warnings.items()):
+            print("  %6d %-4s %s" % (count, version, reason))
     if known_reasons:
-        print("known differences (format limits, reader misreadings; \"open:\" are faults of our reader not fixed "
-              "yet):")
+        print("known differences (format limits, reader misreadings):")
         for (name, reason), count in known_reasons.most_common():
             print("  %6d %-12s %s" % (count, name, reason))
     return 1 if failed else 0

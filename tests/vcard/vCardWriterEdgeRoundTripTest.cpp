@@ -210,7 +210,7 @@ TEST(WriterQuotedPrintable, encodesTheEOfAnEndLineThatBeginsALine)
 // A note or a mailing label whose first or last line is empty (or blank) comes back with
 // every line in every dialect: "42 Plantation St." and an empty line came back as one
 // line, and a note beginning with an empty line lost it in 2.1, whose reader trimmed the
-// decoded quoted-printable text.
+// decoded quoted-printable text. One empty line is no text at all: no note, no label.
 TEST(WriterMultiLineRoundTrip, keepsEmptyFirstAndLastLines)
 {
     const QStringList values[] = {
@@ -239,9 +239,11 @@ TEST(WriterMultiLineRoundTrip, keepsEmptyFirstAndLastLines)
                 continue;
             const TvContact &read = *back.vContacts()[0];
             const QString text = ContactToString(contact, version, QString());
-            EXPECT_EQ(read.Note(), lines) << versionName(version) << "\n" << text.toStdString();
+            const QStringList expected = lines.join(u'\n').isEmpty() ? QStringList() : lines;
+            EXPECT_EQ(read.Note(), expected) << versionName(version) << "\n" << text.toStdString();
             ASSERT_EQ(read.Addresses().Count(), 1) << text.toStdString();
-            EXPECT_EQ(read.Addresses()[0]->MailingLabel, lines) << versionName(version) << "\n" << text.toStdString();
+            EXPECT_EQ(read.Addresses()[0]->MailingLabel, expected) << versionName(version) << "\n"
+                                                                   << text.toStdString();
         }
     }
 }

@@ -129,7 +129,15 @@ TEST(CfbWriter, failedDeviceWriteIsReported)
 {
     QBuffer buffer;
     buffer.open(QIODevice::ReadOnly); // every write fails
-    EXPECT_THROW(Cfb::write(workbookLikeDocument(4096), buffer), EXlsError);
+    try {
+        Cfb::write(workbookLikeDocument(4096), buffer);
+        FAIL() << "no error";
+    } catch (const EXlsError &) {
+        FAIL() << "a device failure is not a workbook error";
+    } catch (const CardimexError &error) {
+        // The device's reason alone, no name: the caller names the file.
+        EXPECT_EQ(error.message(), buffer.errorString());
+    }
 }
 
 TEST(CfbWriter, rejectsNamesTheDirectoryCannotHold)

@@ -353,6 +353,13 @@ TEST(XlsxReader, ReadsSheetsInTheWorkbooksOrderAndEveryKindOfCell)
     options.sheetName.clear();
     options.sheetIndex = 1;
     EXPECT_EQ(readTable(fixture("handmade.xlsx"), options).sheetName, QStringLiteral("People"));
+    // A name and a place together (the converter's --sheet 2): the name where a sheet has
+    // it, else the place.
+    options.sheetName = QStringLiteral("2");
+    EXPECT_EQ(readTable(fixture("handmade.xlsx"), options).sheetName, QStringLiteral("People"));
+    options.sheetName = QStringLiteral("notes");
+    EXPECT_EQ(readTable(fixture("handmade.xlsx"), options).sheetName, QStringLiteral("Notes"));
+    options.sheetName.clear();
     options.sheetIndex = 2;
     EXPECT_EQ(errorOf([&] { readTable(fixture("handmade.xlsx"), options); }),
         QStringLiteral("Cannot read \"%1\": it has 2 sheet(s), so no sheet number 3").arg(fixture("handmade.xlsx")));
@@ -434,6 +441,69 @@ TEST(XlsxReader, ABombOrAHugeSheetIsRefusedClearly)
     const QString wideError = errorOf([&] { readTable(wide, QStringLiteral("wide.xlsx")); });
     EXPECT_TRUE(wideError.startsWith(QLatin1String("Cannot read \"wide.xlsx\": the table needs more than ")))
         << wideError.toStdString();
+}
+
+// A large sheet is read in pieces beside each other; what it gives is what one reader
+// gives: the same rows and warnings as the same sheet read in one piece (a comment, or a
+// row without its number, makes the reader take it in one piece), damage far into the
+// sheet keeps the rows before it, and a row outside <sheetData> is read as one reader
+// reads it.
+TEST(XlsxReader, ALargeSheetReadsInPiecesAsInOne)
+{
+    const QByteArray strings = "<sst><si><t>shared</t></si></sst>";
+    auto sheetOf = [](int rows, bool numbered, const QByteArray &inside, int damagedRow) {
+        QByteArray xml
+            = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<worksheet xmlns=\"http://schemas.openxmlformats.org/"
+              "spreadsheetml/2006/main\"><sheetData>";
+        for (int r = 1; r <= rows; ++r) {
+            xml += numbered ? "<row r=\"" + QByteArray::number(r) + "\">" : QByteArray("<row>");
+            if (r == damagedRow)
+                xml += "<c t=\"inlineStr\"><is><t>cut</t></c></row>"; // <is> never closed
+            xml += "<c t=\"inlineStr\"><is><t>row " + QByteArray::number(r) + " &amp; more</t></is></c>";
+            xml += "<c t=\"s\"><v>0</v></c><c r=\"E" + QByteArray::number(r) + "\"><v>" + QByteArray::number(r * 3)
+                + "</v></c>";
+            if (r % 997 == 0)
+                xml += "<c r=\"E" + QByteArray::number(r) + "\"><v>9</v></c>"; // a column claimed twice
+            xml += "</row>";
+            if (r == rows / 2)
+                xml += inside;
+        }
+        return xml + "</sheetData><pageMargins left=\"0.7\"/></worksheet>";
+    };
+    auto read = [&](const QByteArray &sheet) {
+        return readTable(zipOf({ { "xl/workbook.xml", minimalWorkbook }, { "xl/sharedStrings.xml", strings },
+                             { "xl/worksheets/sheet1.xml", sheet } }),
+            QStringLiteral("big.xlsx"));
+    };
+    constexpr int rows = 60000;
+    const TTable pieces = read(sheetOf(rows, true, {}, 0));
+    ASSERT_EQ(pieces.rows.size(), size_t(rows));
+    EXPECT_EQ(pieces.rows[41999].cells(), (QStringList { "row 42000 & more", "shared", "", "", "126000" }));
+    EXPECT_EQ(pieces.rows[41999].line, 42000);
+    const TTable onePiece = read(sheetOf(rows, true, "<!-- a comment -->", 0));
+    const TTable unnumbered = read(sheetOf(rows, false, {}, 0));
+    for (const TTable *other : { &onePiece, &unnumbered }) {
+        EXPECT_EQ(grid(*other), grid(pieces));
+        ASSERT_EQ(other->warnings.size(), pieces.warnings.size());
+        for (size_t i = 0; i < pieces.warnings.size(); ++i)
+            EXPECT_EQ(other->warnings[i].message, pieces.warnings[i].message);
+    }
+    EXPECT_EQ(pieces.warnings.size(), size_t(rows / 997));
+
+    const TTable damaged = read(sheetOf(rows, true, {}, 50000));
+    // Every row before the damaged one, and what one reader made of that one.
+    ASSERT_GE(damaged.rows.size(), 49999u);
+    EXPECT_LE(damaged.rows.size(), 50000u);
+    EXPECT_EQ(damaged.rows[49998].cellText(0), QStringLiteral("row 49999 & more"));
+    ASSERT_FALSE(damaged.warnings.empty());
+    EXPECT_TRUE(damaged.warnings.back().message.contains(QLatin1String("is damaged at line")))
+        << damaged.warnings.back().message.toStdString();
+
+    QByteArray outside = sheetOf(rows, true, {}, 0);
+    outside.replace("<pageMargins", "<row r=\"70000\"><c t=\"inlineStr\"><is><t>after</t></is></c></row><pageMargins");
+    const TTable stray = read(outside);
+    ASSERT_EQ(stray.rows.size(), size_t(rows) + 1);
+    EXPECT_EQ(stray.rows.back().cellText(0), QStringLiteral("after"));
 }
 
 TEST(XlsxReader, DamageIsNamed)

@@ -182,8 +182,11 @@ TEST(DelimitedText, refusedWriteIsAnError)
     try {
         book.SaveToStream(device, TFileFormat::Text);
         FAIL() << "no error";
-    } catch (const EXlsError &error) {
-        EXPECT_TRUE(error.message().contains(QStringLiteral("No space left on device"))) << error.what();
+    } catch (const EXlsError &) {
+        FAIL() << "a device failure is not a workbook error";
+    } catch (const CardimexError &error) {
+        // The device's reason alone: the caller names the file.
+        EXPECT_EQ(error.message(), QStringLiteral("No space left on device"));
     }
 }
 

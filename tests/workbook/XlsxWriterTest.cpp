@@ -21,7 +21,7 @@ QByteArray saveXlsx(const TExcelFile &book, bool macroEnabled = false, bool isTe
 {
     QBuffer buffer;
     buffer.open(QIODevice::ReadWrite);
-    WriteXlsx(book, buffer, macroEnabled, isTemplate);
+    WriteXlsx(book.Model(), buffer, macroEnabled, isTemplate);
     return buffer.data();
 }
 
@@ -213,7 +213,7 @@ TEST_F(XlsxWriterTest, tooLongStringFailsWithTheWorkbookError)
     book.SetCellFromText(1, 1, QString(40000, u'x'));
     QBuffer buffer;
     buffer.open(QIODevice::ReadWrite);
-    EXPECT_THROW(WriteXlsx(book, buffer, false, false), EXlsError);
+    EXPECT_THROW(WriteXlsx(book.Model(), buffer, false, false), EXlsError);
 }
 
 TEST_F(XlsxWriterTest, deviceFailurePassesOn)
@@ -222,7 +222,7 @@ TEST_F(XlsxWriterTest, deviceFailurePassesOn)
     FailingDevice full(100);
     full.open(QIODevice::ReadWrite);
     try {
-        WriteXlsx(book, full, false, false);
+        WriteXlsx(book.Model(), full, false, false);
         FAIL() << "the full device went unnoticed";
     } catch (const EXlsError &) {
         FAIL() << "a device failure is not a workbook error";
@@ -247,7 +247,7 @@ TEST_F(XlsxWriterTest, partsAreStreamedNotHeldWhole)
     }
     BlockRecordingDevice device;
     device.open(QIODevice::ReadWrite);
-    WriteXlsx(book, device, false, false);
+    WriteXlsx(book.Model(), device, false, false);
     EXPECT_LE(device.largestWrite(), 256 * 1024);
     EXPECT_GT(device.totalWritten(), 4 * device.largestWrite());
     const ZipTestReader zip(device.data());
