@@ -11,13 +11,19 @@
 #include "vCard.h"
 
 #include <QAction>
+#include <QActionGroup>
+#include <QHeaderView>
+#include <QItemSelection>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QMenu>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -27,7 +33,7 @@ namespace {
 class TFilterKeys final : public QObject
 {
 public:
-    TFilterKeys(QLineEdit *edit, QListView *list)
+    TFilterKeys(QLineEdit *edit, QAbstractItemView *list)
         : QObject(edit)
         , m_edit(edit)
         , m_list(list)
@@ -63,7 +69,7 @@ protected:
 
 private:
     QLineEdit *m_edit;
-    QListView *m_list;
+    QAbstractItemView *m_list;
 };
 
 // The items in the one contact order (the converter's too): by display name, as the
@@ -83,6 +89,7 @@ void sortByName(std::vector<TContactListModel::Item> &items)
 enum TEditCommandUse {
     ecAlways,
     ecWithContacts, // some contacts are listed
+    ecWithUndo, // a removal to undo
     ecWithFilter, // a filter shows some of them: else the command would repeat Check All
 };
 
@@ -98,6 +105,8 @@ struct TEditCommand
 };
 
 const TEditCommand editCommands[] = {
+    { "Undo1", MainText::UndoRemove, {}, QKeySequence::Undo, &TContactListPart::undoRemove, ecWithUndo },
+    { nullptr, 0, {}, QKeySequence::UnknownKey, nullptr, ecAlways },
     // Ctrl+A checks all only where it selects nothing else: a text box with the focus
     // takes it as its own select-all (the focused editor overrides window shortcuts).
     // Space, which toggles the current contact, is the list's own key: as a window
@@ -114,6 +123,36 @@ const TEditCommand editCommands[] = {
         ecWithFilter },
     { nullptr, 0, {}, QKeySequence::UnknownKey, nullptr, ecAlways },
     { "Filter1", MainText::FilterContacts, {}, QKeySequence::Find, nullptr, ecAlways },
+    { nullptr, 0, {}, QKeySequence::UnknownKey, nullptr, ecAlways },
+    // Delete is a text box's own key while it has the keyboard, as Ctrl+Z is.
+    { "RemoveFromList1", MainText::RemoveFromList, {}, QKeySequence::Delete, &TContactListPart::removeSelected,
+        ecWithContacts },
+};
+
+// Space in the list ticks or clears every selected contact, not only the current one.
+class TSpaceTicks final : public QObject
+{
+public:
+    TSpaceTicks(QAbstractItemView *view, TContactListPart *part)
+        : QObject(view)
+        , m_part(part)
+    { }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Space && !(key->modifiers() & ~Qt::KeypadModifier)) {
+                m_part->toggleSelected();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    TContactListPart *m_part;
 };
 
 } // namespace
@@ -124,17 +163,41 @@ TContactListPart::TContactListPart(const TTextTable &texts, QWidget *parent)
     , m_list(new TContactListModel(this))
     , m_shown(new TShownContactsModel(m_list, this))
     , m_filter(new QLineEdit)
-    , m_view(new QListView)
+    , m_view(new QTreeView)
     , m_counts(new QLabel(this))
     , m_editMenu(new QMenu(this))
+    , m_sortMenu(new QMenu(this))
 {
     m_view->setObjectName(QStringLiteral("lvContacts"));
     m_view->setFrameShape(QFrame::NoFrame);
-    m_view->setUniformItemSizes(true);
-    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    // A table of the contacts: name (with the check mark), e-mail, telephone, company.
+    m_view->setRootIsDecorated(false);
+    m_view->setItemsExpandable(false);
+    m_view->setUniformRowHeights(true);
+    m_view->setAllColumnsShowFocus(true);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Several contacts at once (Shift, Ctrl): Space ticks them, Delete removes them.
+    m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_view->installEventFilter(new TSpaceTicks(m_view, this));
     m_view->setModel(m_shown);
     // A click and the keyboard's moves change the shown contact.
-    connect(m_view, &QListView::clicked, this, &TContactListPart::currentContactChanged);
+    connect(m_view, &QAbstractItemView::clicked, this, &TContactListPart::currentContactChanged);
+    // A click on a column's title sorts by it; the Sort By menu has the name's parts too.
+    QHeaderView *header = m_view->header();
+    header->setObjectName(QStringLiteral("hdContacts"));
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setStretchLastSection(true);
+    header->resizeSection(TShownContactsModel::colName, 190);
+    header->resizeSection(TShownContactsModel::colEmail, 180);
+    header->resizeSection(TShownContactsModel::colPhone, 130);
+    connect(header, &QHeaderView::sectionClicked, this, [this](int column) {
+        static constexpr TContactSort byColumn[]
+            = { TContactSort::DisplayName, TContactSort::Email, TContactSort::Phone, TContactSort::Company };
+        setSort(column == TShownContactsModel::colName && (m_shown->sort() == TContactSort::DisplayName)
+                ? TContactSort::FamilyName
+                : byColumn[std::clamp(column, 0, 3)]);
+    });
     connect(
         m_view->selectionModel(), &QItemSelectionModel::currentChanged, this, &TContactListPart::currentContactChanged);
 
@@ -147,7 +210,30 @@ TContactListPart::TContactListPart(const TTextTable &texts, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
     layout->addWidget(m_filter);
-    layout->addWidget(m_view, 1);
+    // Nothing loaded: what to do instead of an empty list (and a drop lands on the window).
+    m_empty = new QWidget;
+    m_empty->setObjectName(QStringLiteral("paEmpty"));
+    auto *emptyLayout = new QVBoxLayout(m_empty);
+    emptyLayout->addStretch(1);
+    m_emptyText = new QLabel;
+    m_emptyText->setObjectName(QStringLiteral("laEmpty"));
+    m_emptyText->setAlignment(Qt::AlignCenter);
+    m_emptyText->setWordWrap(true);
+    m_emptyText->setEnabled(false); // the grey of a placeholder
+    emptyLayout->addWidget(m_emptyText);
+    m_emptyOpen = new QPushButton;
+    m_emptyOpen->setObjectName(QStringLiteral("btEmptyOpen"));
+    connect(m_emptyOpen, &QPushButton::clicked, this, &TContactListPart::openAsked);
+    emptyLayout->addWidget(m_emptyOpen, 0, Qt::AlignHCenter);
+    emptyLayout->addStretch(2);
+    m_stack = new QStackedWidget;
+    m_stack->addWidget(m_view);
+    m_stack->addWidget(m_empty);
+    layout->addWidget(m_stack, 1);
+    connect(m_list, &QAbstractItemModel::modelReset, this, [this] { showEmptyState(); });
+    connect(m_list, &QAbstractItemModel::rowsRemoved, this, [this] { showEmptyState(); });
+    connect(m_list, &QAbstractItemModel::rowsInserted, this, [this] { showEmptyState(); });
+    showEmptyState();
 
     m_counts->setObjectName(QStringLiteral("laCounts"));
     // The counts stay in the status bar: a new language rewrites them at once.
@@ -181,11 +267,53 @@ void TContactListPart::buildEditMenu()
         m_view->addAction(action);
     }
     m_view->setContextMenuPolicy(Qt::ActionsContextMenu);
+
+    m_sortMenu->setObjectName(QStringLiteral("SortBy1"));
+    auto *group = new QActionGroup(m_sortMenu);
+    static const char *const names[]
+        = { "SortByName1", "SortByFamilyName1", "SortByGivenName1", "SortByEmail1", "SortByPhone1", "SortByCompany1" };
+    for (int i = 0; i < int(std::size(names)); ++i) {
+        QAction *action = m_sortMenu->addAction(QString());
+        action->setObjectName(QLatin1String(names[i]));
+        action->setData(i); // TContactSort, in order
+        action->setCheckable(true);
+        group->addAction(action);
+        connect(action, &QAction::triggered, this, [this, i] { setSort(static_cast<TContactSort>(i)); });
+    }
+    showSort();
+}
+
+void TContactListPart::showEmptyState()
+{
+    const bool empty = m_list->count() == 0;
+    const bool hadFocus = m_stack->currentWidget()->hasFocus();
+    m_stack->setCurrentWidget(empty ? m_empty : static_cast<QWidget *>(m_view));
+    m_filter->setEnabled(!empty);
+    if (hadFocus && !empty)
+        m_view->setFocus();
+}
+
+void TContactListPart::focusList()
+{
+    // Nothing loaded: the empty list's Open button, which the list's focus follows to the
+    // list once contacts are in.
+    if (m_list->count() == 0)
+        m_emptyOpen->setFocus(Qt::OtherFocusReason);
+    else
+        m_view->setFocus(Qt::OtherFocusReason);
 }
 
 void TContactListPart::retranslate()
 {
+    using namespace MainText;
+    m_shown->setHeaderTitles({ m_texts.text(MainText::ListColumnName), m_texts.text(MainText::ListColumnEmail),
+        m_texts.text(MainText::ListColumnPhone), m_texts.text(MainText::ListColumnCompany) });
+    m_sortMenu->setTitle(m_texts.text(SortBy));
+    for (QAction *action : m_sortMenu->actions())
+        action->setText(m_texts.text(quint16(SortByName + action->data().toInt())));
     m_filter->setPlaceholderText(m_texts.text(MainText::FilterPlaceholder));
+    m_emptyText->setText(m_texts.text(MainText::EmptyState));
+    m_emptyOpen->setText(QString(m_texts.text(MainText::Open)).remove(u'&'));
     m_filter->setToolTip(m_texts.text(MainText::FilterTip));
     m_editMenu->setTitle(m_texts.text(MainText::Edit));
     for (size_t i = 0; i < std::size(editCommands); ++i) {
@@ -201,7 +329,7 @@ void TContactListPart::listContacts(const TvContactsCollection &contacts, TProgr
     m_view->setUpdatesEnabled(false);
     struct Restore
     {
-        QListView *view;
+        QAbstractItemView *view;
         TProgressReport &progress;
         ~Restore()
         {
@@ -216,10 +344,14 @@ void TContactListPart::listContacts(const TvContactsCollection &contacts, TProgr
     const QString listing = Msg(TProgramMessages::ListingContacts);
     for (int i = 0; i < total; ++i) {
         TvContact *contact = contacts.at(i);
+        if (!m_removedContacts.isEmpty() && m_removedContacts.contains(contact))
+            continue; // removed from the list by the user: a file added stays without it
         items.push_back({ GetvCardName(*contact), contact, true });
         progress.report(i, total, listing);
     }
     sortByName(items);
+    // A list built again (a file added) has other rows: no removal can be put back in it.
+    m_removed.clear();
     // A new list shows all its contacts: a filter typed for the last one is cleared.
     m_filter->clear();
     m_list->setItems(std::move(items));
@@ -230,7 +362,119 @@ void TContactListPart::listContacts(const TvContactsCollection &contacts, TProgr
 
 void TContactListPart::clear()
 {
+    // The contacts go: nothing of them can come back.
+    m_removed.clear();
+    m_removedContacts.clear();
     m_list->clear();
+    showCounts();
+}
+
+std::vector<int> TContactListPart::selectedShownRows() const
+{
+    // Any cell of a row selects the row (a row selected in code may hold the name alone).
+    std::vector<int> rows;
+    for (const QModelIndex &index : m_view->selectionModel()->selectedIndexes())
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+void TContactListPart::removeSelected()
+{
+    std::vector<int> rows;
+    for (int row : selectedShownRows())
+        rows.push_back(m_shown->listRow(row));
+    if (rows.empty() && m_view->currentIndex().isValid())
+        rows.push_back(m_shown->listRow(m_view->currentIndex().row()));
+    if (rows.empty())
+        return;
+    std::sort(rows.begin(), rows.end());
+    const int firstShown = m_shown->shownRow(rows.front());
+    std::vector<std::pair<int, TContactListModel::Item>> taken;
+    std::vector<TContactListModel::Item> kept;
+    kept.reserve(static_cast<size_t>(m_list->count()) - rows.size());
+    size_t next = 0;
+    for (int row = 0; row < m_list->count(); ++row) {
+        if (next < rows.size() && rows[next] == row) {
+            taken.emplace_back(row, m_list->item(row));
+            m_removedContacts.insert(m_list->contact(row));
+            ++next;
+        } else {
+            kept.push_back(m_list->item(row));
+        }
+    }
+    m_removed.push_back(std::move(taken));
+    m_list->setItems(std::move(kept));
+    // The contact after the removed ones is current, as in a file manager.
+    const int count = m_view->model()->rowCount();
+    if (count > 0)
+        m_view->setCurrentIndex(m_view->model()->index(std::clamp(firstShown, 0, count - 1), 0));
+    showCounts();
+    emit currentContactChanged();
+}
+
+void TContactListPart::undoRemove()
+{
+    if (m_removed.empty())
+        return;
+    const std::vector<std::pair<int, TContactListModel::Item>> taken = std::move(m_removed.back());
+    m_removed.pop_back();
+    std::vector<TContactListModel::Item> items;
+    items.reserve(static_cast<size_t>(m_list->count()) + taken.size());
+    auto back = taken.begin();
+    int row = 0;
+    for (int i = 0; i < m_list->count(); ++i) {
+        for (; back != taken.end() && back->first == row; ++back, ++row)
+            items.push_back(back->second);
+        items.push_back(m_list->item(i));
+        ++row;
+    }
+    for (; back != taken.end(); ++back)
+        items.push_back(back->second);
+    for (const auto &[at, item] : taken)
+        m_removedContacts.remove(item.contact);
+    m_list->setItems(std::move(items));
+    // The first contact put back is current and the ones put back are selected.
+    QItemSelection selection;
+    for (const auto &[at, item] : taken) {
+        const int shown = m_shown->shownRow(at);
+        if (shown >= 0)
+            selection.select(
+                m_view->model()->index(shown, 0), m_view->model()->index(shown, TShownContactsModel::ColumnCount - 1));
+    }
+    const int first = m_shown->shownRow(taken.front().first);
+    if (first >= 0)
+        m_view->setCurrentIndex(m_view->model()->index(first, 0));
+    m_view->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    showCounts();
+    emit currentContactChanged();
+}
+
+void TContactListPart::toggleSelected()
+{
+    const QModelIndex current = m_view->currentIndex();
+    if (!current.isValid())
+        return;
+    std::vector<int> rows;
+    for (int row : selectedShownRows())
+        rows.push_back(m_shown->listRow(row));
+    const int currentRow = m_shown->listRow(current.row());
+    if (std::find(rows.begin(), rows.end(), currentRow) == rows.end())
+        rows.push_back(currentRow);
+    std::sort(rows.begin(), rows.end());
+    m_list->setRowsChecked(rows, !m_list->isChecked(currentRow));
+}
+
+QList<const TvContact *> TContactListPart::checkedShownContacts() const
+{
+    QList<const TvContact *> contacts;
+    for (int row = 0; row < m_shown->count(); ++row) {
+        const int listRow = m_shown->listRow(row);
+        if (m_list->isChecked(listRow) && m_list->contact(listRow))
+            contacts.append(m_list->contact(listRow));
+    }
+    return contacts;
 }
 
 TvContact *TContactListPart::currentContact() const
@@ -243,12 +487,35 @@ TvContact *TContactListPart::currentContact() const
 
 QList<const TvContact *> TContactListPart::checkedContacts() const
 {
+    // In the order shown: the file is written as the list is sorted.
     QList<const TvContact *> contacts;
-    for (int row = 0; row < m_list->count(); ++row) {
+    for (int row : m_shown->orderedListRows()) {
         if (m_list->isChecked(row) && m_list->contact(row))
             contacts.append(m_list->contact(row));
     }
     return contacts;
+}
+
+void TContactListPart::setSort(TContactSort sort)
+{
+    TBusyCursor busy;
+    m_shown->setSort(sort);
+    showSort();
+    if (m_view->currentIndex().isValid())
+        m_view->scrollTo(m_view->currentIndex());
+    emit sortChanged(sort);
+}
+
+void TContactListPart::showSort()
+{
+    const TContactSort sort = m_shown->sort();
+    const int column = sort == TContactSort::Email ? TShownContactsModel::colEmail
+        : sort == TContactSort::Phone              ? TShownContactsModel::colPhone
+        : sort == TContactSort::Company            ? TShownContactsModel::colCompany
+                                                   : TShownContactsModel::colName;
+    m_view->header()->setSortIndicator(column, Qt::AscendingOrder);
+    for (QAction *action : m_sortMenu->actions())
+        action->setChecked(action->data().toInt() == static_cast<int>(sort));
 }
 
 void TContactListPart::contactChanged(const TvContact *contact)
@@ -296,7 +563,7 @@ void TContactListPart::applyFilter()
     if (current.isValid())
         m_view->scrollTo(current);
     else if (m_shown->count() > 0)
-        m_view->setCurrentIndex(m_shown->index(0));
+        m_view->setCurrentIndex(m_shown->index(0, 0));
     else
         emit currentContactChanged();
 }
@@ -319,12 +586,15 @@ void TContactListPart::showCounts()
     for (size_t i = 0; i < std::size(editCommands); ++i) {
         if (QAction *action = m_editActions.at(i)) {
             const TEditCommandUse use = editCommands[i].use;
-            action->setEnabled(use == ecWithContacts ? any : use == ecWithFilter ? m_shown->isFiltered() : true);
+            action->setEnabled(use == ecWithContacts ? any
+                    : use == ecWithFilter            ? m_shown->isFiltered()
+                    : use == ecWithUndo              ? canUndo()
+                                                     : true);
         }
     }
 }
 
-bool TContactListPart::confirmConvertCount() const
+TContactListPart::TConvertScope TContactListPart::confirmConvertCount() const
 {
     const int checked = m_list->checkedCount();
     int checkedShown = 0;
@@ -332,10 +602,17 @@ bool TContactListPart::confirmConvertCount() const
         checkedShown += m_list->isChecked(m_shown->listRow(row)) ? 1 : 0;
     const int hidden = checked - checkedShown;
     if (hidden == 0)
-        return true;
+        return csAllChecked;
     const QString question
         = MsgCount(TProgramMessages::HiddenTickedQuestion, checked, MsgNumber(hidden), m_filter->text());
-    const QStringList buttons { MsgCount(TProgramMessages::ConvertContactsButton, checked),
-        Msg(TProgramMessages::Cancel) };
-    return UiServices::current().Ask(question, buttons, 0, 1, QStringLiteral("Cardimex")) == 0;
+    QStringList buttons { MsgCount(TProgramMessages::ConvertContactsButton, checked) };
+    // None ticked is shown: there is nothing to convert "only the shown".
+    if (checkedShown > 0)
+        buttons.append(m_texts.text(MainText::ConvertShownOnly));
+    buttons.append(Msg(TProgramMessages::Cancel));
+    const int cancel = int(buttons.size()) - 1;
+    const int answer = UiServices::current().Ask(question, buttons, 0, cancel, QStringLiteral("Cardimex"));
+    if (answer == 0)
+        return csAllChecked;
+    return answer == cancel ? csCancel : csShownChecked;
 }

@@ -5,17 +5,22 @@
 // menu too.
 #pragma once
 
+#include "mainform_contactlist.h"
+
 #include <QList>
+#include <QSet>
 #include <QWidget>
 
+#include <utility>
 #include <vector>
 
 class QAction;
 class QLabel;
 class QLineEdit;
-class QListView;
+class QTreeView;
 class QMenu;
-class TContactListModel;
+class QPushButton;
+class QStackedWidget;
 class TProgressReport;
 class TShownContactsModel;
 class TTextTable;
@@ -33,6 +38,10 @@ public:
     // The Edit menu and the counts label, for the window to place in its menu bar and
     // status bar.
     QMenu *editMenu() const { return m_editMenu; }
+    // View > Sort By: the orders of the list (a click on a column's title sorts too).
+    QMenu *sortMenu() const { return m_sortMenu; }
+    // Sorts the list (the current and selected contacts stay); Convert writes in this order.
+    void setSort(TContactSort sort);
     QLabel *countsLabel() const { return m_counts; }
 
     TContactListModel &list() const { return *m_list; }
@@ -57,30 +66,61 @@ public:
     void uncheckShown();
     // The filter field focused with its text selected.
     void focusFilter();
+    // The list focused (the start: arrows and Space work at once).
+    void focusList();
     // "100,000 contacts · 1,204 shown · 40 checked", digits grouped as the user's
     // regional settings group them.
     QString countsText() const;
+    // What Convert writes once asked: every checked contact, or those the filter shows.
+    enum TConvertScope { csAllChecked, csShownChecked, csCancel };
     // When the filter hides some of the checked contacts, asks whether to convert them
-    // all; true when there is nothing to ask or the user agrees.
-    bool confirmConvertCount() const;
+    // all, only the shown ones, or nothing; csAllChecked when there is nothing to ask.
+    TConvertScope confirmConvertCount() const;
+    // The checked contacts the filter shows, in list order.
+    QList<const TvContact *> checkedShownContacts() const;
+
+    // Delete: the selected contacts leave the list (their files are not touched, and
+    // Convert no longer writes them); Undo puts the last ones removed back, marks and all.
+    // Both are commands of the Edit menu. A new list forgets what can be undone.
+    void removeSelected();
+    void undoRemove();
+    bool canUndo() const { return !m_removed.empty(); }
+    // Space in the list: the selected contacts' marks set to the opposite of the current one's.
+    void toggleSelected();
 
 signals:
     // Another contact (or none) is current: the detail form follows.
     void currentContactChanged();
     // The Edit menu's Filter Contacts: the window shows the list's page, then focusFilter.
     void filterAsked();
+    // The empty list's Open button: the window's open dialog.
+    void openAsked();
+    // The user chose another order (for the settings).
+    void sortChanged(TContactSort sort);
 
 private:
     void buildEditMenu();
     void applyFilter();
     void showCounts();
+    void showSort();
+    std::vector<int> selectedShownRows() const;
+    // The list, or with no contact loaded what to do ("Open a vCard file or drop it here").
+    void showEmptyState();
 
     const TTextTable &m_texts;
     TContactListModel *m_list;
     TShownContactsModel *m_shown;
     QLineEdit *m_filter;
-    QListView *m_view;
+    QTreeView *m_view;
+    // Each removal: the items taken out with the list rows they had.
+    std::vector<std::vector<std::pair<int, TContactListModel::Item>>> m_removed;
+    QSet<const TvContact *> m_removedContacts; // kept off the list when it is built again
+    QStackedWidget *m_stack = nullptr;
+    QWidget *m_empty = nullptr;
+    QLabel *m_emptyText = nullptr;
+    QPushButton *m_emptyOpen = nullptr;
     QLabel *m_counts;
     QMenu *m_editMenu;
+    QMenu *m_sortMenu;
     std::vector<QAction *> m_editActions; // the Edit menu's commands, none for a separator
 };

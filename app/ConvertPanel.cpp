@@ -23,6 +23,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeySequence>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -149,7 +151,14 @@ TConvertPanel::TConvertPanel(
     , m_output(new TRadioGroup(QString(), QStringList(std::size(outputCaptions), QString())))
     , m_convert(new QPushButton)
     , m_convertAction(new QAction(this))
+    , m_outputBox(new QComboBox(this))
 {
+    // The output choice again, for the toolbar: the two follow each other.
+    m_outputBox->setObjectName(QStringLiteral("cbOutput"));
+    m_outputBox->addItems(QStringList(std::size(outputCaptions), QString()));
+    m_outputBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_outputBox->hide(); // until the window places it
+    connect(m_outputBox, &QComboBox::activated, this, [this](int index) { m_output->SetItemIndex(index); });
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_output->setObjectName(QStringLiteral("rgOutput"));
@@ -161,6 +170,8 @@ TConvertPanel::TConvertPanel(
     m_convert->setMinimumHeight(32);
     layout->addWidget(m_convert);
     m_convertAction->setObjectName(QStringLiteral("Convert1"));
+    // Ctrl+E as "export" is bound in many programs; the button shows it in its tooltip.
+    m_convertAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     connect(m_convert, &QPushButton::clicked, this, &TConvertPanel::convert);
     connect(m_convertAction, &QAction::triggered, this, &TConvertPanel::convert);
     // Nothing ticked (or nothing loaded): Convert would write a table of headers alone.
@@ -177,10 +188,15 @@ void TConvertPanel::buildOptions()
     auto *layout = new QVBoxLayout(options);
     layout->setContentsMargins(0, 2, 0, 0);
     layout->setSpacing(2);
-    // No captions: the right panel is narrow and shares its height with the photo, so
-    // each box's items say what they are, and only the options of the chosen output show.
+    // Each box under its label; only the options of the chosen output show, and the
+    // others keep their room, so that the panel and Convert stay where they are.
     auto addBox = [&](const char *name, qsizetype items) {
+        auto *label = new QLabel;
+        label->setObjectName(QStringLiteral("la") + QLatin1String(name).mid(2)); // cbLayout: laLayout
+        layout->addWidget(label);
         auto *box = new QComboBox;
+        label->setBuddy(box);
+        m_labels.append(label);
         box->setObjectName(QLatin1String(name));
         box->addItems(QStringList(items, QString()));
         // The box asks for the width of its longest item, also after a language change.
@@ -199,6 +215,13 @@ void TConvertPanel::buildOptions()
     layout->addWidget(m_formulaGuard);
     m_version = addBox("cbVCardVersion", qsizetype(std::size(versionCaptions)));
     m_version->setCurrentIndex(1);
+    QList<QWidget *> kept { m_layout, m_encoding, m_formulaGuard, m_version };
+    kept.append(QList<QWidget *>(m_labels.begin(), m_labels.end()));
+    for (QWidget *w : kept) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
+    }
     qobject_cast<QVBoxLayout *>(this->layout())->addWidget(options);
 
     // Every change is written through to the settings file at once, as the other settings are.
@@ -208,14 +231,21 @@ void TConvertPanel::buildOptions()
         // Each layout has its encoding: the one chosen for it, else its own default, as
         // the converter's (Google and Outlook read UTF-8, not a legacy code page).
         m_encoding->setCurrentIndex(encodingIndexFor(m_storage, chosen));
+        emit choicesChanged();
     });
     connect(m_encoding, &QComboBox::activated, this, [this](int index) {
         m_storage.WriteString(
             encodingKeyOf(chosenLayout()), Conversion::encodingName(offeredEncodings[std::clamp(index, 0, 2)]));
+        emit choicesChanged();
     });
-    connect(m_version, &QComboBox::activated, this,
-        [this](int index) { m_storage.WriteString(versionKey, versionNames.value(index)); });
-    connect(m_formulaGuard, &QCheckBox::toggled, this, [this](bool on) { m_storage.WriteBoolean(guardKey, on); });
+    connect(m_version, &QComboBox::activated, this, [this](int index) {
+        m_storage.WriteString(versionKey, versionNames.value(index));
+        emit choicesChanged();
+    });
+    connect(m_formulaGuard, &QCheckBox::toggled, this, [this](bool on) {
+        m_storage.WriteBoolean(guardKey, on);
+        emit choicesChanged();
+    });
     const QList<QRadioButton *> buttons = m_output->findChildren<QRadioButton *>();
     for (qsizetype i = 0; i < buttons.size(); ++i) {
         connect(buttons.at(i), &QRadioButton::toggled, this, [this, i](bool on) {
@@ -223,6 +253,7 @@ void TConvertPanel::buildOptions()
                 return;
             m_storage.WriteString(outputKey, Conversion::formatName(outputFormats[std::clamp<qsizetype>(i, 0, 4)]));
             showOptionsFor(static_cast<int>(i));
+            emit choicesChanged();
         });
     }
     showOptionsFor(m_output->ItemIndex());
@@ -236,6 +267,23 @@ void TConvertPanel::showOptionsFor(int output)
     m_encoding->setVisible(output == oiCsv);
     m_formulaGuard->setVisible(output == oiCsv || output == oiClipboard);
     m_version->setVisible(output == oiVCard);
+    m_labels.at(0)->setVisible(m_layout->isVisibleTo(this));
+    m_labels.at(1)->setVisible(m_encoding->isVisibleTo(this));
+    m_labels.at(2)->setVisible(m_version->isVisibleTo(this));
+    if (m_outputBox)
+        m_outputBox->setCurrentIndex(output);
+    showConvertCaption();
+}
+
+void TConvertPanel::showConvertCaption()
+{
+    // "Convert..." where a save dialog asks for the file, "Convert" where the clipboard
+    // takes the table at once.
+    using namespace MainText;
+    const bool asks = m_output->ItemIndex() != oiClipboard;
+    m_convert->setText(m_texts.text(asks ? ConvertButton : ConvertToClipboardButton));
+    m_convertAction->setText(m_texts.text(asks ? ConvertCommand : ConvertToClipboardCommand));
+    m_convert->setToolTip(m_convertAction->shortcut().toString(QKeySequence::NativeText));
 }
 
 void TConvertPanel::retranslate()
@@ -244,8 +292,7 @@ void TConvertPanel::retranslate()
     m_output->setTitle(m_texts.text(Output));
     for (size_t i = 0; i < std::size(outputCaptions); ++i)
         m_output->SetItemText(int(i), captionOf(m_texts, outputCaptions[i]));
-    m_convert->setText(m_texts.text(ConvertButton));
-    m_convertAction->setText(m_texts.text(ConvertCommand));
+    showConvertCaption();
     m_layout->setAccessibleName(m_texts.text(Columns));
     m_layout->setToolTip(m_texts.text(ColumnsTip));
     for (qsizetype i = 0; i < Layouts().size(); ++i)
@@ -257,6 +304,12 @@ void TConvertPanel::retranslate()
     m_formulaGuard->setText(m_texts.text(GuardFormulas));
     m_formulaGuard->setToolTip(m_texts.text(GuardFormulasTip));
     m_version->setAccessibleName(m_texts.text(VCardVersion));
+    m_labels.at(0)->setText(m_texts.text(ColumnsLabel));
+    m_labels.at(1)->setText(m_texts.text(EncodingLabel));
+    m_labels.at(2)->setText(m_texts.text(VCardVersionLabel));
+    m_outputBox->setAccessibleName(m_texts.text(Output));
+    for (size_t i = 0; i < std::size(outputCaptions); ++i)
+        m_outputBox->setItemText(int(i), captionOf(m_texts, outputCaptions[i]));
     for (size_t i = 0; i < std::size(versionCaptions); ++i)
         m_version->setItemText(int(i), captionOf(m_texts, versionCaptions[i]));
 }
@@ -299,21 +352,49 @@ TConversionRequest TConvertPanel::request(TOutputFormat format, const QString &f
     request.encoding = offeredEncodings[std::clamp(m_encoding->currentIndex(), 0, 2)];
     request.guardFormulas = m_formulaGuard->isChecked();
     request.vCardVersion = versions[std::clamp(m_version->currentIndex(), 0, 2)];
-    request.contacts = m_sources.list.checkedContacts();
+    request.contacts = m_onlyShown ? m_sources.list.checkedShownContacts() : m_sources.list.checkedContacts();
     request.target = fileName;
     // The save dialog has asked before replacing an existing file.
     request.overwrite = true;
     return request;
 }
 
+QString TConvertPanel::fieldChoicesIgnoredReason() const
+{
+    using namespace MainText;
+    if (m_output->ItemIndex() == oiVCard)
+        return m_texts.text(FieldsIgnoredByVCard);
+    if (chosenLayout() != TLayout::Cardimex)
+        return m_texts.text(FieldsIgnoredByLayout).arg(m_layout->currentText());
+    return QString();
+}
+
+TConversionRequest TConvertPanel::previewRequest() const
+{
+    const int index = std::clamp(m_output->ItemIndex(), 0, int(std::size(outputFormats)) - 1);
+    TConversionRequest preview = request(outputFormats[index], QString());
+    preview.format = outputFormats[index];
+    preview.overwrite = false;
+    return preview;
+}
+
 void TConvertPanel::convert()
 {
     int index = m_output->ItemIndex();
-    const int checked = m_sources.list.list().checkedCount();
-    if (index < oiCsv || index > oiVCard || checked == 0)
+    if (index < oiCsv || index > oiVCard || m_sources.list.list().checkedCount() == 0)
         return;
-    if (!m_sources.list.confirmConvertCount())
+    const TContactListPart::TConvertScope scope = m_sources.list.confirmConvertCount();
+    if (scope == TContactListPart::csCancel)
         return;
+    // For this conversion only: the next one asks again.
+    m_onlyShown = scope == TContactListPart::csShownChecked;
+    struct TScopeEnd
+    {
+        bool &onlyShown;
+        ~TScopeEnd() { onlyShown = false; }
+    } scopeEnd { m_onlyShown };
+    const int checked = static_cast<int>(
+        m_onlyShown ? m_sources.list.checkedShownContacts().size() : m_sources.list.list().checkedCount());
     if (index == oiClipboard) {
         saveToClipboard();
         return;
@@ -382,6 +463,7 @@ std::optional<TConversionResult> TConvertPanel::run(TOutputFormat format, const 
 {
     TBusyCursor busy;
     const TConversionRequest request = this->request(format, fileName);
+    m_lastWritten = request.contacts.size();
     const QString what = Msg(TProgramMessages::WritingFile, QFileInfo(fileName).fileName());
     TProgressReport &progress = m_sources.progress;
     progress.start();
@@ -426,7 +508,7 @@ void TConvertPanel::saveCsvFile(const QString &fileName)
     if (!result || result->lossyContacts == 0)
         return;
     const qsizetype lossy = result->lossyContacts;
-    const qsizetype written = m_sources.list.list().checkedCount();
+    const qsizetype written = m_lastWritten;
     // The file is written; say what it lacks and offer the encoding that lacks nothing. The
     // form follows the number of contacts written; the code page is a name, not a count.
     const TProgramMessages &messages = TProgramMessages::instance();
@@ -452,7 +534,7 @@ void TConvertPanel::saveToClipboard()
             ClipboardData::make(request(TOutputFormat::Clipboard, QString()), result->text)))
         ShowAppMessage(Msg(TProgramMessages::ClipboardRefused), QString(), mkError);
     else
-        showConvertResult(m_sources.list.list().checkedCount(), QString());
+        showConvertResult(m_lastWritten, QString());
 }
 
 void TConvertPanel::saveWorkbook(const QString &fileName)

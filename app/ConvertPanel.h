@@ -17,6 +17,7 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QPushButton;
 class TAppSettings;
 class TContactListPart;
@@ -66,10 +67,20 @@ public:
     void saveVCardFile(const QString &fileName);
     // After Convert: how many contacts went where (an empty target: the clipboard).
     void showConvertResult(qsizetype written, const QString &target);
+    // What Convert would write with the choices made now (the checked contacts, the
+    // chosen output, layout and options), with no target: for the preview.
+    TConversionRequest previewRequest() const;
+    // Why the field check boxes choose nothing with the choices made now (a layout with
+    // columns of its own, a vCard output); empty when they choose the columns.
+    QString fieldChoicesIgnoredReason() const;
+    // The output choice for the window's toolbar (cbOutput), following rgOutput.
+    QComboBox *outputBox() const { return m_outputBox; }
 
 signals:
     // A line for the status bar for timeout ms.
     void statusMessage(const QString &text, int timeout);
+    // The output, the layout or an option changed: what Convert writes changed.
+    void choicesChanged();
 
 private:
     void buildOptions();
@@ -82,6 +93,7 @@ private:
     std::optional<TConversionResult> run(TOutputFormat format, const QString &fileName);
     void showLeftOut(const TTableColumns::Overflow &overflow, const QString &fileName) const;
     void showTicked();
+    void showConvertCaption();
 
     const TTextTable &m_texts;
     TAppSettings &m_storage;
@@ -93,4 +105,8 @@ private:
     QComboBox *m_version = nullptr;
     QPushButton *m_convert;
     QAction *m_convertAction;
+    QComboBox *m_outputBox;
+    qsizetype m_lastWritten = 0; // the contacts of the last conversion run
+    bool m_onlyShown = false; // the conversion running writes only the checked contacts shown
+    QList<QLabel *> m_labels; // of the layout, encoding and version boxes
 };

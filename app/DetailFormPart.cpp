@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDate>
+#include <QFont>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -24,6 +25,7 @@ namespace {
 // The single fields fill two columns of seven, in the table's order; the address groups
 // follow across both.
 constexpr int fieldsPerColumn = 7;
+constexpr int firstFieldRow = 1; // below the heading
 
 } // namespace
 
@@ -36,18 +38,28 @@ TDetailFormPart::TDetailFormPart(const TTextTable &texts, TContactListPart &list
     grid->setContentsMargins(8, 8, 8, 8);
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(2);
+    // The heading says what the field boxes' ticks do: they choose the columns written,
+    // they do not say what the contact has.
+    m_columnsHeading = new QLabel;
+    m_columnsHeading->setObjectName(QStringLiteral("laColumnsHeading"));
+    QFont heading = m_columnsHeading->font();
+    heading.setBold(true);
+    m_columnsHeading->setFont(heading);
+    m_columnsHeading->setWordWrap(true);
+    grid->addWidget(m_columnsHeading, 0, 0, 1, 2);
     int row = 0;
     for (const TFieldChoiceInfo &info : FieldChoices()) {
         if (info.columnCount == 1) {
             const int at = static_cast<int>(info.choice);
-            grid->addWidget(
-                m_fieldChecks.at(info.choice) = new QCheckBox, (at % fieldsPerColumn) * 2, at / fieldsPerColumn);
-            grid->addWidget(addBox(info, 0), (at % fieldsPerColumn) * 2 + 1, at / fieldsPerColumn);
+            grid->addWidget(m_fieldChecks.at(info.choice) = new QCheckBox, firstFieldRow + (at % fieldsPerColumn) * 2,
+                at / fieldsPerColumn);
+            grid->addWidget(addBox(info, 0), firstFieldRow + (at % fieldsPerColumn) * 2 + 1, at / fieldsPerColumn);
         } else {
-            grid->addWidget(buildAddressGroup(info), fieldsPerColumn * 2 + row++, 0, 1, 2);
+            grid->addWidget(buildAddressGroup(info), firstFieldRow + fieldsPerColumn * 2 + row++, 0, 1, 2);
         }
         m_fieldChecks.at(info.choice)->setObjectName(QLatin1String(info.checkBoxName));
         m_fieldChecks.at(info.choice)->setChecked(true);
+        connect(m_fieldChecks.at(info.choice), &QCheckBox::toggled, this, &TDetailFormPart::fieldChoicesChanged);
     }
 
     m_photoCheck = new QCheckBox(this);
@@ -64,7 +76,7 @@ TDetailFormPart::TDetailFormPart(const TTextTable &texts, TContactListPart &list
     connect(m_revertButton, &QPushButton::clicked, this, &TDetailFormPart::revertContact);
     barLayout->addWidget(m_revertButton);
     barLayout->addStretch(1);
-    const int barRow = fieldsPerColumn * 2 + row;
+    const int barRow = firstFieldRow + fieldsPerColumn * 2 + row;
     grid->addWidget(bar, barRow, 0, 1, 2);
     grid->setRowStretch(barRow + 1, 1);
     grid->setColumnStretch(0, 1);
@@ -123,6 +135,7 @@ void TDetailFormPart::retranslate()
     for (size_t i = 0; i < m_addressLabels.size(); ++i)
         m_addressLabels.at(i)->setText(m_texts.text(quint16(Street + i % 4)));
     m_photoCheck->setText(m_texts.text(Photo));
+    m_columnsHeading->setText(m_texts.text(ColumnsHeading));
     m_revertButton->setText(m_texts.text(RevertChanges));
     m_revertButton->setToolTip(m_texts.text(RevertChangesTip));
     m_revertAction->setText(m_texts.text(RevertContact));
@@ -135,12 +148,26 @@ void TDetailFormPart::showContact(TvContact *contact)
     for (int field = 0; field < DetailFieldCount; ++field) {
         QLineEdit *box = m_boxes.at(size_t(field));
         box->setText(contact ? DetailFieldText(*contact, TDetailField(field)) : QString());
+        // From its start: a long address shows "https://www.corp..." rather than its end.
+        box->setCursorPosition(0);
     }
     QLineEdit *birthdate = m_boxes.at(dfBirthdate);
     birthdate->setStyleSheet(QString());
     birthdate->setToolTip(QString());
     m_shownContact = contact;
     showEditState();
+}
+
+void TDetailFormPart::showFieldChoicesApply(const QString &ignoredReason)
+{
+    // Greyed, with the reason, where the layout or output does not read them; the ticks
+    // stay as they are for when it does again.
+    for (QCheckBox *check : m_fieldChecks) {
+        check->setEnabled(ignoredReason.isEmpty());
+        check->setToolTip(ignoredReason);
+    }
+    m_columnsHeading->setEnabled(ignoredReason.isEmpty());
+    m_columnsHeading->setToolTip(ignoredReason);
 }
 
 TFieldChoices TDetailFormPart::checkedFieldChoices() const
@@ -191,13 +218,17 @@ void TDetailFormPart::edited(TDetailField field)
     }
     m_list.contactChanged(contact);
     showEditState();
+    emit editsChanged();
 }
 
 void TDetailFormPart::showEditState()
 {
-    // Nothing shown, nothing to type into.
-    for (QLineEdit *box : m_boxes)
+    // Nothing shown, nothing to type into: the boxes are greyed, not blank fields that
+    // look as if they took a value.
+    for (QLineEdit *box : m_boxes) {
         box->setReadOnly(!m_shownContact);
+        box->setEnabled(m_shownContact != nullptr);
+    }
     const bool edited = isEdited(m_shownContact);
     m_revertButton->setEnabled(edited);
     m_revertAction->setEnabled(edited);
@@ -230,6 +261,7 @@ void TDetailFormPart::markEditsWritten(const QList<const TvContact *> &contacts)
         if (isEdited(contact))
             m_writtenEdits[contact] = ContactToString(*contact);
     }
+    emit editsChanged();
 }
 
 void TDetailFormPart::forgetEdits()
@@ -237,6 +269,7 @@ void TDetailFormPart::forgetEdits()
     m_originals.clear();
     m_writtenEdits.clear();
     m_shownContact = nullptr;
+    emit editsChanged();
 }
 
 void TDetailFormPart::revertContact()
@@ -250,6 +283,7 @@ void TDetailFormPart::revertContact()
     m_writtenEdits.erase(contact);
     m_list.contactChanged(contact);
     showContact(contact);
+    emit editsChanged();
 }
 
 bool TDetailFormPart::confirmDiscardEdits(const QString &consequence, const QString &discardButton) const

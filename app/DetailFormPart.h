@@ -45,6 +45,9 @@ public:
     void showContact(TvContact *contact);
     // The field check boxes as a set of field choices.
     TFieldChoices checkedFieldChoices() const;
+    // The field check boxes usable (an empty reason), or greyed with the reason the chosen
+    // layout or output does not read them in their tooltip.
+    void showFieldChoicesApply(const QString &ignoredReason);
 
     // Whether a loaded contact was changed in the form since it was read.
     bool isEdited(const TvContact *contact) const;
@@ -65,6 +68,11 @@ public:
 signals:
     // A line for the status bar (a birth date that is not a date) for timeout ms.
     void statusMessage(const QString &text, int timeout);
+    // A field check box was ticked or cleared: the columns to write changed.
+    void fieldChoicesChanged();
+    // A contact was changed by typing or put back by Revert, or a conversion wrote the
+    // changes: editedCount and unwrittenEditCount may differ.
+    void editsChanged();
 
 private:
     QWidget *buildFieldGrid();
@@ -80,6 +88,7 @@ private:
     std::array<QLineEdit *, DetailFieldCount> m_boxes {}; // by TDetailField
     std::array<QLabel *, 8> m_addressLabels {}; // Street, City, Postal Code, Country of home, then work
     QCheckBox *m_photoCheck = nullptr;
+    QLabel *m_columnsHeading = nullptr;
     QPushButton *m_revertButton = nullptr;
     QAction *m_revertAction = nullptr;
     TvContact *m_shownContact = nullptr;

@@ -6,9 +6,12 @@
 #include "AboutForm.h"
 #include "AppSettings.h"
 #include "CardimexError.h"
+#include "CodePage.h"
 #include "ContactListPart.h"
+#include "ContactPropertiesView.h"
 #include "ConvertPanel.h"
 #include "DetailFormPart.h"
+#include "ExportPreview.h"
 #include "FileBar.h"
 #include "FormPlacement.h"
 #include "PhotoView.h"
@@ -19,18 +22,23 @@
 #include "SettingsPaths.h"
 #include "SourcePage.h"
 #include "StartupWork.h"
+#include "UserGuide.h"
 #include "VersionInfo.h"
 #include "mainform_contactlist.h"
 #include "mainform_texts.h"
 #include "translator.h"
 #include "vCard.h"
 
+#include <QActionGroup>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -41,6 +49,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -49,7 +58,7 @@ namespace {
 
 constexpr int designedClientWidth = 924;
 constexpr int designedClientHeight = 775;
-constexpr int contactListWidth = 235;
+constexpr int contactListWidth = 480; // the table's name, e-mail and telephone columns
 constexpr int rightPanelWidth = 163;
 constexpr int outputGroupTop = 512;
 
@@ -67,6 +76,8 @@ TfmCardimex::TfmCardimex(QWidget *parent)
     , m_contacts(new TContactListPart(*m_texts))
     , m_details(new TDetailFormPart(*m_texts, *m_contacts))
     , m_source(new TSourcePage)
+    , m_properties(new TContactPropertiesView)
+    , m_preview(new TExportPreview)
     , m_photo(new TPhotoView)
     , m_convert(new TConvertPanel(
           *m_texts, *m_storage, { *m_contacts, *m_details, *m_source, m_loadedFiles, *m_progress, SaveDialog1 }))
@@ -85,14 +96,12 @@ TfmCardimex::TfmCardimex(QWidget *parent)
     auto *layout = new QVBoxLayout(central);
     layout->setContentsMargins(4, 4, 4, 0);
     layout->addWidget(m_fileBar);
-    m_pages->setObjectName(QStringLiteral("pcMain"));
-    m_pages->addTab(m_contactsPage, QString());
-    m_pages->addTab(m_source, QString());
-    layout->addWidget(m_pages, 1);
+    layout->addWidget(buildPages(), 1);
     setCentralWidget(central);
     // The counts left of the progress bar, which shows only while a step runs.
     statusBar()->insertPermanentWidget(0, m_contacts->countsLabel());
     buildMenu();
+    buildToolBar();
     // Files dropped anywhere on the window open; the text boxes would otherwise take a
     // dropped file as its path typed in.
     for (QLineEdit *edit : findChildren<QLineEdit *>())
@@ -104,6 +113,23 @@ TfmCardimex::TfmCardimex(QWidget *parent)
     connect(m_pages, &QTabWidget::currentChanged, this, [this] {
         if (m_pages->currentWidget() == m_source)
             guarded([this] { showSourceText(); });
+        if (m_pages->currentWidget() == m_preview)
+            guarded([this] { updatePreview(); });
+    });
+    // The preview is built only while it shows: each change of what Convert would write.
+    connect(m_convert, &TConvertPanel::choicesChanged, this, [this] {
+        m_details->showFieldChoicesApply(m_convert->fieldChoicesIgnoredReason());
+        guarded([this] { updatePreview(); });
+    });
+    connect(m_contacts, &TContactListPart::openAsked, this, [this] { guarded([this] { btBrowseClick(); }); });
+    connect(m_details, &TDetailFormPart::fieldChoicesChanged, this, [this] { guarded([this] { updatePreview(); }); });
+    connect(&m_contacts->list(), &TContactListModel::checkedCountChanged, this,
+        [this] { guarded([this] { updatePreview(); }); });
+    connect(m_details, &TDetailFormPart::editsChanged, this, [this] {
+        showTitle();
+        // What was typed shows in the other views of the contact at once.
+        m_properties->showContact(m_contacts->currentContact());
+        guarded([this] { updatePreview(); });
     });
     connect(m_fileBar, &TFileBar::browseClicked, this, [this] { guarded([this] { btBrowseClick(); }); });
     connect(m_fileBar, &TFileBar::pathEntered, this,
@@ -117,10 +143,20 @@ TfmCardimex::TfmCardimex(QWidget *parent)
         [this] { guarded([this] { UpdateContactView(); }); });
     retranslate();
     FormCreate();
+    m_details->showFieldChoicesApply(m_convert->fieldChoicesIgnoredReason());
 }
 
 TfmCardimex::~TfmCardimex()
 {
+    // The views refer to the contacts, which go with the members before the child
+    // widgets do: a view hidden on the way (its table asks for the e-mail column) must
+    // find no contact left.
+    ClearContactView();
+    m_source->clear();
+    m_contacts->clear();
+    // A code page chosen to reopen a file is this window's, not the next one's.
+    if (m_reopenCodePage != 0)
+        CodePage::setAnsiCodePage(0);
     // The translator keeps a plain pointer.
     Translator().RemoveForm(this);
 }
@@ -130,27 +166,56 @@ TfmCardimex::~TfmCardimex()
 
 QWidget *TfmCardimex::buildContactsPage()
 {
-    auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("tsContacts"));
-    auto *layout = new QHBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-
+    // The detail form, scrolled where the window is too low for it.
     auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("tsContacts"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(m_details);
+    return scroll;
+}
+
+QWidget *TfmCardimex::buildPages()
+{
+    auto *body = new QWidget;
+    auto *layout = new QHBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    // The list stays in sight whichever page of its contact shows.
+    m_pages->setObjectName(QStringLiteral("pcMain"));
+    m_pages->addTab(m_contactsPage, QString());
+    m_properties->setObjectName(QStringLiteral("tsProperties"));
+    m_pages->addTab(m_properties, QString());
+    m_preview->setObjectName(QStringLiteral("tsPreview"));
+    m_pages->addTab(m_preview, QString());
+    m_pages->addTab(m_source, QString());
 
     auto *splitter = new QSplitter(Qt::Horizontal);
+    splitter->setObjectName(QStringLiteral("spContacts"));
     splitter->addWidget(m_contacts);
-    splitter->addWidget(scroll);
-    splitter->setStretchFactor(0, 0);
-    splitter->setStretchFactor(1, 1);
+    splitter->addWidget(m_pages);
+    // Both grow with the window, the pages more.
+    splitter->setStretchFactor(0, 2);
+    splitter->setStretchFactor(1, 3);
     splitter->setSizes({ contactListWidth, designedClientWidth - contactListWidth - rightPanelWidth });
     splitter->setChildrenCollapsible(false);
+    // At the smallest window the list still shows names and the form its boxes.
+    m_contacts->setMinimumWidth(180);
+    m_pages->setMinimumWidth(300);
 
     layout->addWidget(splitter, 1);
     layout->addWidget(buildRightPanel());
-    return page;
+    return body;
+}
+
+void TfmCardimex::updatePreview()
+{
+    if (m_pages->currentWidget() != m_preview)
+        return;
+    if (m_contacts->list().checkedCount() == 0)
+        m_preview->clear();
+    else
+        m_preview->showPreview(m_convert->previewRequest());
 }
 
 QWidget *TfmCardimex::buildRightPanel()
@@ -173,6 +238,97 @@ QWidget *TfmCardimex::buildRightPanel()
     return panel;
 }
 
+void TfmCardimex::buildToolBar()
+{
+    // The main job at a glance: open, choose the output, convert.
+    m_toolBar = addToolBar(QString());
+    m_toolBar->setObjectName(QStringLiteral("tbMain"));
+    m_toolBar->setMovable(false);
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    QAction *open = findChild<QAction *>(QStringLiteral("Open1"));
+    open->setIcon(QIcon::fromTheme(QStringLiteral("document-open")));
+    m_toolBar->addAction(open);
+    m_toolBar->addSeparator();
+    m_outputLabel = new QLabel;
+    m_outputLabel->setObjectName(QStringLiteral("laOutput"));
+    m_outputLabel->setBuddy(m_convert->outputBox());
+    m_outputLabel->setContentsMargins(4, 0, 4, 0);
+    m_toolBar->addWidget(m_outputLabel);
+    m_toolBar->addWidget(m_convert->outputBox())->setVisible(true);
+    QAction *convert = m_convert->convertAction();
+    convert->setIcon(QIcon::fromTheme(QStringLiteral("document-export")));
+    m_toolBar->addAction(convert);
+}
+
+namespace {
+
+// The code pages Reopen with Encoding offers, as text editors list them, each with the
+// script it is for (a text of the window's, FirstScript + index).
+constexpr int reopenCodePages[]
+    = { 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258, 874, 932, 936, 949, 950, 28595 };
+
+} // namespace
+
+void TfmCardimex::buildEncodingMenu()
+{
+    m_encodingMenu = new QMenu(this);
+    m_encodingMenu->setObjectName(QStringLiteral("ReopenEncoding1"));
+    m_fileMenu->addMenu(m_encodingMenu);
+    auto *group = new QActionGroup(m_encodingMenu);
+    auto add = [&](const QString &name, int codePage) {
+        QAction *action = m_encodingMenu->addAction(QString());
+        action->setObjectName(name);
+        action->setData(codePage);
+        action->setCheckable(true);
+        group->addAction(action);
+        connect(action, &QAction::triggered, this,
+            [this, codePage] { guarded([this, codePage] { ReopenWithCodePage(codePage); }); });
+    };
+    add(QStringLiteral("ReopenAutomatic1"), 0);
+    m_encodingMenu->addSeparator();
+    for (int codePage : reopenCodePages) {
+        // Only those the system's iconv knows: a choice that cannot decode does nothing.
+        if (!CodePage::iconvName(codePage).isEmpty())
+            add(QStringLiteral("ReopenCP%1").arg(codePage), codePage);
+    }
+    showEncodingMenu();
+}
+
+void TfmCardimex::showEncodingMenu()
+{
+    m_encodingMenu->setEnabled(!m_titleFile.isEmpty());
+    for (QAction *action : m_encodingMenu->actions()) {
+        if (!action->isSeparator())
+            action->setChecked(action->data().toInt() == m_reopenCodePage);
+    }
+}
+
+void TfmCardimex::ReopenWithCodePage(int codePage)
+{
+    if (m_titleFile.isEmpty())
+        return;
+    const QString file = m_titleFile;
+    if (!ConfirmDiscardEdits(Msg(TProgramMessages::OpeningReplacesContacts, QFileInfo(file).fileName()),
+            Msg(TProgramMessages::DiscardAndOpen))) {
+        showEncodingMenu();
+        return;
+    }
+    // The code page of the 8-bit text the reader and the Source page decode (CHARSET
+    // parameters and UTF-8 files keep theirs) until a file is opened otherwise.
+    if (!CodePage::setAnsiCodePage(codePage)) {
+        showEncodingMenu();
+        return;
+    }
+    m_reopenCodePage = codePage;
+    try {
+        OpenVCFFile(file, true);
+    } catch (...) {
+        showEncodingMenu();
+        throw;
+    }
+    showEncodingMenu();
+}
+
 void TfmCardimex::buildMenu()
 {
     auto command = [this](QMenu *menu, const char *name, quint16 caption, void (TfmCardimex::*handler)()) {
@@ -185,17 +341,37 @@ void TfmCardimex::buildMenu()
     };
     m_fileMenu->setObjectName(QStringLiteral("File1"));
     menuBar()->addMenu(m_fileMenu);
-    command(m_fileMenu, "Open1", MainText::Open, &TfmCardimex::btBrowseClick);
+    command(m_fileMenu, "Open1", MainText::Open, &TfmCardimex::btBrowseClick)->setShortcut(QKeySequence::Open);
     m_recentMenu->setObjectName(QStringLiteral("Recent1"));
     m_fileMenu->addMenu(m_recentMenu);
+    m_clearRecentCommand = new QAction(this);
+    m_clearRecentCommand->setObjectName(QStringLiteral("ClearRecent1"));
+    m_commands.push_back({ m_clearRecentCommand, MainText::ClearRecentList });
+    connect(m_clearRecentCommand, &QAction::triggered, this, [this] {
+        m_storage->ClearRecentFiles();
+        rebuildRecentMenu();
+    });
+    buildEncodingMenu();
     m_fileMenu->addAction(m_convert->convertAction());
     m_fileMenu->addSeparator();
-    command(m_fileMenu, "Exit1", MainText::Exit, &TfmCardimex::Exit1Click);
+    QAction *quit = command(m_fileMenu, "Exit1", MainText::Exit, &TfmCardimex::Exit1Click);
+    quit->setShortcut(QKeySequence::Quit);
+    quit->setMenuRole(QAction::QuitRole);
 
     QMenu *edit = m_contacts->editMenu();
     menuBar()->addMenu(edit);
     edit->addSeparator();
     edit->addAction(m_details->revertAction());
+
+    m_viewMenu = new QMenu(this);
+    m_viewMenu->setObjectName(QStringLiteral("View1"));
+    menuBar()->addMenu(m_viewMenu);
+    m_viewMenu->addMenu(m_contacts->sortMenu());
+    // The order chosen is the next start's.
+    if (const std::optional<TContactSort> sort = ContactSortByName(m_storage->ReadString(QStringLiteral("listsort"))))
+        m_contacts->setSort(*sort);
+    connect(m_contacts, &TContactListPart::sortChanged, this,
+        [this](TContactSort sort) { m_storage->WriteString(QStringLiteral("listsort"), ContactSortName(sort)); });
 
     // Its own menu before Help, where a user looks for it whatever language the menus show.
     buildLanguageMenu();
@@ -206,10 +382,11 @@ void TfmCardimex::buildMenu()
     m_helpMenu->setObjectName(QStringLiteral("Help1"));
     menuBar()->addMenu(m_helpMenu);
     m_guideCommand = command(m_helpMenu, "OnlineGuide1", MainText::OnlineGuide, &TfmCardimex::OnlineGuide1Click);
+    m_guideCommand->setShortcut(QKeySequence::HelpContents);
     m_updateCommand
         = command(m_helpMenu, "CheckForUpdates1", MainText::CheckForUpdates, &TfmCardimex::CheckForUpdates1Click);
     m_helpMenu->addSeparator();
-    command(m_helpMenu, "About1", MainText::About, &TfmCardimex::About1Click);
+    command(m_helpMenu, "About1", MainText::About, &TfmCardimex::About1Click)->setMenuRole(QAction::AboutRole);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -278,7 +455,7 @@ void TfmCardimex::FormCreate()
     m_startup->applyStoredLanguage();
     TranslateQuietly(this);
 
-    setWindowTitle(QStringLiteral("Cardimex") + QStringLiteral("%1 (%2)").arg(QString(), ProgramVersionText()));
+    showTitle();
     ShowWebCommands();
     CheckForUpdate(true, true);
     FirstTime = true;
@@ -315,6 +492,8 @@ void TfmCardimex::showEvent(QShowEvent *event)
     if (m_placementRestored)
         return;
     m_placementRestored = true;
+    // The list has the keyboard: arrows move through the contacts, Space ticks them.
+    m_contacts->focusList();
     const std::optional<TFormPlacement> placement = JvFormStorage1->RestorePlacement();
     if (placement) {
         // Bounds saved on a screen that is gone would put the window out of reach.
@@ -368,13 +547,24 @@ void TfmCardimex::ShowWebCommands()
 {
     // No address, no command: a build without them shows none that would do nothing.
     const TWebAddresses addresses = m_startup->webAddresses();
-    m_guideCommand->setVisible(!addresses.GuideURL.isEmpty());
+    // The guide: the online one when set, else the one installed with the program.
+    m_guideCommand->setVisible(
+        !UserGuide::guideAddress(addresses.GuideURL, QCoreApplication::applicationDirPath()).isEmpty());
     m_updateCommand->setVisible(!addresses.SiteURL.isEmpty());
 }
 
 void TfmCardimex::OnlineGuide1Click()
 {
-    OpenURL(m_startup->webAddresses().GuideURL);
+    UserGuide::openGuide(m_startup->webAddresses().GuideURL);
+}
+
+void TfmCardimex::showTitle()
+{
+    // "contacts.vcf — Cardimex", the changed mark after the name while edits are unwritten.
+    setWindowTitle(m_titleFile.isEmpty()
+            ? QStringLiteral("Cardimex")
+            : QStringLiteral("%1[*] \u2014 Cardimex").arg(QFileInfo(m_titleFile).fileName()));
+    setWindowModified(!m_titleFile.isEmpty() && m_details->unwrittenEditCount() > 0);
 }
 
 void TfmCardimex::CheckForUpdates1Click()
@@ -411,6 +601,10 @@ void TfmCardimex::UpdateContactView()
 {
     TvContact *contact = m_contacts->currentContact();
     m_details->showContact(contact);
+    m_properties->showContact(contact);
+    m_source->showContact(contact);
+    if (m_pages->currentWidget() == m_source)
+        showSourceText();
     // The photo decodes when it is painted, not here: a load shows its first contact.
     m_photo->showContact(contact);
 }
@@ -418,6 +612,8 @@ void TfmCardimex::UpdateContactView()
 void TfmCardimex::ClearContactView()
 {
     m_details->showContact(nullptr);
+    m_properties->showContact(nullptr);
+    m_source->showContact(nullptr);
     m_photo->showContact(nullptr);
 }
 
@@ -448,7 +644,6 @@ void TfmCardimex::UncheckShownClick()
 
 void TfmCardimex::FilterClick()
 {
-    m_pages->setCurrentWidget(m_contactsPage);
     m_contacts->focusFilter();
 }
 
@@ -464,7 +659,7 @@ QString TfmCardimex::ContactCountsText() const
 
 bool TfmCardimex::ConfirmConvertCount()
 {
-    return m_contacts->confirmConvertCount();
+    return m_contacts->confirmConvertCount() != TContactListPart::csCancel;
 }
 
 void TfmCardimex::ShowConvertResult(qsizetype written, const QString &target)

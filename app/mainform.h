@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The main window (form name fmCardimex): a file-name bar, the "Contacts" page with the
-// contact check list, the detail form with one check box per export field and the
-// convert panel, and the "Source" page with the file's text.
+// The main window (form name fmCardimex): a file-name bar, the contact check list, and
+// beside it the pages of the selected contact: "Contact" (the detail form with one check
+// box per export field), "All Properties" (every property, read-only), "Preview" (the
+// table Convert would write) and "Source" (the contact's card as the file holds it); the
+// convert panel on the right.
 //
 // The window is a shell over its parts, each a class that owns its controls and sets
 // their texts: TFileBar (the bar), TContactListPart (the list, its filter and the Edit
@@ -12,6 +14,7 @@
 // the menus (mainform.cpp), the language (mainform_texts.cpp).
 #pragma once
 
+#include "AppSettings.h"
 #include "ColumnModel.h"
 #include "ITranslatable.h"
 #include "LoadedFiles.h"
@@ -25,11 +28,14 @@
 #include <vector>
 
 class QAction;
+class QLabel;
+class QToolBar;
 class QMenu;
 class QTabWidget;
-class TAppSettings;
 class TContactListModel;
 class TContactListPart;
+class TContactPropertiesView;
+class TExportPreview;
 class TConvertPanel;
 class TDetailFormPart;
 class TFileBar;
@@ -83,6 +89,12 @@ public:
     // contacts and the others add theirs; unchecked, all add. A file that fails is
     // reported and the others still load. Returns how many were opened.
     int OpenFiles(const QStringList &fileNames);
+    // File > Reopen with Encoding: the file opened last read again, replacing the list,
+    // its 8-bit text (no CHARSET, not UTF-8) in codePage (0: the system's again).
+    void ReopenWithCodePage(int codePage);
+    // Whether the file opened last, read in the system's code page, shows names that look
+    // like text of another script decoded wrongly (runs of accented Latin letters).
+    bool LooksMisdecoded() const;
     // Opens a file as a confirmed open dialog would (path, source text, contacts).
     void OpenVCFFile(const QString &aFileName);
     void OpenVCFFile(const QString &aFileName, bool clearFirst);
@@ -98,10 +110,12 @@ public:
     // line where a card begins that the file ends inside (0: every card ends).
     static QString NoCardReason(const QString &path, qint64 *openCardLine);
 
-    // The files opened last, newest first, as kept in the settings file (section "recent").
+    // The files opened last, newest first, as kept in the settings file (section "recent"):
+    // only files that loaded; one that fails to load comes off.
     QStringList RecentFiles() const;
     void AddRecentFile(const QString &fileName);
-    static constexpr int RecentFileCount = 8;
+    void RemoveRecentFile(const QString &fileName);
+    static constexpr int RecentFileCount = TAppSettings::RecentFileCount;
 
     // --- Contact list and detail form --------------------------------------------------
 
@@ -124,7 +138,8 @@ public:
     // The status bar's "100,000 contacts · 1,204 shown · 40 checked".
     QString ContactCountsText() const;
     // Before Convert: when the filter hides some of the checked contacts, asks whether to
-    // convert them all; true when there is nothing to ask or the user agrees.
+    // convert them all or only the shown; true when there is nothing to ask or the user
+    // chose one of them.
     bool ConfirmConvertCount();
     // After Convert: how many contacts went where (an empty target: the clipboard).
     void ShowConvertResult(qsizetype written, const QString &target);
@@ -201,15 +216,24 @@ protected:
 
 private:
     QWidget *buildContactsPage();
+    QWidget *buildPages();
+    // The preview follows the choices while its page shows.
+    void updatePreview();
     QWidget *buildRightPanel();
     void buildMenu();
+    void buildToolBar();
+    void buildEncodingMenu();
+    void showEncodingMenu();
     void buildLanguageMenu();
     void retranslate();
     // Runs a command; an error is shown as the application's error handler would.
     template <typename Command> void guarded(Command command);
     void seedDialogFromSetting(TFileDialog &dialog, const char *key);
     void rebuildRecentMenu();
-    // The Source page's text: the row an address-list contact came from, else the file.
+    // "name.vcf — Cardimex" for the file opened last, with the changed mark.
+    void showTitle();
+    // The Source page's text: the row an address-list contact came from, else the card of
+    // the contact shown (or the file).
     void showSourceText();
 
     std::unique_ptr<TTextTable> m_texts; // the window's texts in the current language
@@ -223,6 +247,8 @@ private:
     TContactListPart *m_contacts;
     TDetailFormPart *m_details;
     TSourcePage *m_source;
+    TContactPropertiesView *m_properties;
+    TExportPreview *m_preview;
     TPhotoView *m_photo;
     TConvertPanel *m_convert;
     QTabWidget *m_pages;
@@ -231,8 +257,15 @@ private:
     QMenu *m_recentMenu;
     QMenu *m_languageMenu;
     QMenu *m_helpMenu;
+    QMenu *m_viewMenu = nullptr;
+    QMenu *m_encodingMenu = nullptr; // File > Reopen with Encoding
+    int m_reopenCodePage = 0; // the code page the file shown was reopened in; 0: automatic
+    QToolBar *m_toolBar = nullptr;
+    QLabel *m_outputLabel = nullptr;
     std::vector<std::pair<QAction *, quint16>> m_commands; // the File and Help commands and their captions
-    QAction *m_guideCommand = nullptr; // Online Guide: shown only with an address to go to
+    QAction *m_clearRecentCommand = nullptr; // Open Recent > Clear List
+    QString m_titleFile; // the file the title names: the one opened last
+    QAction *m_guideCommand = nullptr; // the Handbook: shown only with a guide to open
     QAction *m_updateCommand = nullptr; // Check for Updates: likewise
     bool FirstTime = false;
     bool m_placementRestored = false;

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mainform_contactlist.h"
 
+#include "ContactOrder.h"
 #include "ProgramMessages.h"
+#include "vCard.h"
 
 #include <QFont>
 
@@ -132,8 +134,50 @@ Qt::ItemFlags TContactListModel::flags(const QModelIndex &index) const
 // ---------------------------------------------------------------------------------------
 // The shown contacts
 
+QString ContactSortName(TContactSort sort)
+{
+    switch (sort) {
+    case TContactSort::FamilyName:
+        return QStringLiteral("family");
+    case TContactSort::GivenName:
+        return QStringLiteral("given");
+    case TContactSort::Email:
+        return QStringLiteral("email");
+    case TContactSort::Phone:
+        return QStringLiteral("phone");
+    case TContactSort::Company:
+        return QStringLiteral("company");
+    default:
+        return QStringLiteral("name");
+    }
+}
+
+std::optional<TContactSort> ContactSortByName(const QString &name)
+{
+    for (TContactSort sort : { TContactSort::DisplayName, TContactSort::FamilyName, TContactSort::GivenName,
+             TContactSort::Email, TContactSort::Phone, TContactSort::Company }) {
+        if (ContactSortName(sort) == name.trimmed().toLower())
+            return sort;
+    }
+    return std::nullopt;
+}
+
+QString TShownContactsModel::columnText(const TvContact &contact, int column, const QString &displayName)
+{
+    switch (column) {
+    case colEmail:
+        return contact.Emails().Count() > 0 ? contact.Emails().at(0)->EmailAddress : QString();
+    case colPhone:
+        return contact.PhoneNumbers().Count() > 0 ? contact.PhoneNumbers().at(0)->PhoneNumber : QString();
+    case colCompany:
+        return contact.Company();
+    default:
+        return displayName;
+    }
+}
+
 TShownContactsModel::TShownContactsModel(TContactListModel *list, QObject *parent)
-    : QAbstractListModel(parent)
+    : QAbstractTableModel(parent)
     , m_list(list)
 {
     connect(list, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
@@ -149,9 +193,134 @@ void TShownContactsModel::listReset()
     m_filter.clear();
     for (int row = 0; row < m_list->count(); ++row)
         m_filter.add(m_list->name(row), m_list->contact(row));
+    buildOrder();
     m_all = TContactFilter::isEmptyQuery(m_text);
     m_rows = m_all ? std::vector<int>() : m_filter.match(m_text);
+    sortByRank(m_rows);
     endResetModel();
+}
+
+void TShownContactsModel::buildOrder()
+{
+    m_order.clear();
+    m_rank.clear();
+    if (m_sort == TContactSort::DisplayName)
+        return; // the list is in display-name order
+    const int count = m_list->count();
+    // The key first, the display name after it: equal keys (no company) stay in name
+    // order, and contacts without the key come last.
+    std::vector<QString> keys(static_cast<size_t>(count));
+    for (int row = 0; row < count; ++row) {
+        const TvContact *contact = m_list->contact(row);
+        QString key;
+        if (contact) {
+            switch (m_sort) {
+            case TContactSort::FamilyName:
+                key = contact->LastName() + u' ' + contact->FirstName();
+                break;
+            case TContactSort::GivenName:
+                key = contact->FirstName() + u' ' + contact->LastName();
+                break;
+            default:
+                key = columnText(*contact,
+                    m_sort == TContactSort::Email       ? colEmail
+                        : m_sort == TContactSort::Phone ? colPhone
+                                                        : colCompany,
+                    QString());
+            }
+        }
+        key = key.trimmed();
+        keys[static_cast<size_t>(row)] = key.isEmpty() ? QString() : key;
+    }
+    std::vector<int> withKey;
+    std::vector<int> without;
+    for (int row = 0; row < count; ++row)
+        (keys[static_cast<size_t>(row)].isEmpty() ? without : withKey).push_back(row);
+    m_order.reserve(static_cast<size_t>(count));
+    if (m_sort == TContactSort::Email || m_sort == TContactSort::Phone) {
+        // Addresses and numbers are not words: by their letters and digits as they are
+        // (an address case-folded, a number by its digits alone), no collation needed.
+        for (int row : withKey) {
+            QString &key = keys[static_cast<size_t>(row)];
+            if (m_sort == TContactSort::Email) {
+                key = key.toCaseFolded();
+            } else {
+                QString digits;
+                digits.reserve(key.size());
+                for (QChar c : key)
+                    if (c.isDigit())
+                        digits.append(c);
+                key = digits;
+            }
+        }
+        m_order = withKey;
+        std::stable_sort(m_order.begin(), m_order.end(),
+            [&keys](int a, int b) { return keys[static_cast<size_t>(a)] < keys[static_cast<size_t>(b)]; });
+    } else {
+        const std::vector<qsizetype> sorted = Conversion::displayNameOrder(qsizetype(withKey.size()),
+            [&](qsizetype i) { return keys[static_cast<size_t>(withKey[static_cast<size_t>(i)])]; });
+        for (qsizetype i : sorted)
+            m_order.push_back(withKey[static_cast<size_t>(i)]);
+    }
+    m_order.insert(m_order.end(), without.begin(), without.end());
+    m_rank.assign(static_cast<size_t>(count), 0);
+    for (size_t position = 0; position < m_order.size(); ++position)
+        m_rank[static_cast<size_t>(m_order[position])] = static_cast<int>(position);
+}
+
+void TShownContactsModel::sortByRank(std::vector<int> &rows) const
+{
+    if (!m_rank.empty())
+        std::sort(rows.begin(), rows.end(), [this](int a, int b) { return rank(a) < rank(b); });
+}
+
+void TShownContactsModel::setSort(TContactSort sort)
+{
+    if (sort == m_sort)
+        return;
+    emit layoutAboutToBeChanged();
+    const QModelIndexList before = persistentIndexList();
+    std::vector<int> listRows;
+    listRows.reserve(static_cast<size_t>(before.size()));
+    for (const QModelIndex &shown : before)
+        listRows.push_back(listRow(shown.row()));
+    m_sort = sort;
+    buildOrder();
+    sortByRank(m_rows);
+    QModelIndexList after;
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        const int shown = shownRow(listRows[static_cast<size_t>(i)]);
+        after.append(shown < 0 ? QModelIndex() : index(shown, before.at(i).column()));
+    }
+    changePersistentIndexList(before, after);
+    emit layoutChanged();
+}
+
+std::vector<int> TShownContactsModel::orderedListRows() const
+{
+    if (!m_order.empty())
+        return m_order;
+    std::vector<int> rows(static_cast<size_t>(m_list->count()));
+    std::iota(rows.begin(), rows.end(), 0);
+    return rows;
+}
+
+void TShownContactsModel::setHeaderTitles(const QStringList &titles)
+{
+    m_titles = titles;
+    emit headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
+}
+
+QVariant TShownContactsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_titles.size())
+        return m_titles.at(section);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+int TShownContactsModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
 }
 
 void TShownContactsModel::listDataChanged(
@@ -163,15 +332,27 @@ void TShownContactsModel::listDataChanged(
         for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
             m_filter.replace(row, m_list->name(row), m_list->contact(row));
     }
-    if (m_all) {
-        emit dataChanged(index(topLeft.row()), index(bottomRight.row()), roles);
+    if (m_all && m_order.empty()) {
+        emit dataChanged(index(topLeft.row(), 0), index(bottomRight.row(), ColumnCount - 1), roles);
         return;
     }
-    const auto first = std::lower_bound(m_rows.begin(), m_rows.end(), topLeft.row());
-    const auto last = std::upper_bound(first, m_rows.end(), bottomRight.row());
-    if (first != last)
-        emit dataChanged(
-            index(static_cast<int>(first - m_rows.begin())), index(static_cast<int>(last - m_rows.begin()) - 1), roles);
+    // Shown elsewhere than in the list's order: the shown rows of the changed ones.
+    int first = -1;
+    int last = -1;
+    if (bottomRight.row() - topLeft.row() < 64) {
+        for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
+            const int shown = shownRow(row);
+            if (shown < 0)
+                continue;
+            first = first < 0 ? shown : std::min(first, shown);
+            last = std::max(last, shown);
+        }
+    } else if (count() > 0) {
+        first = 0;
+        last = count() - 1;
+    }
+    if (first >= 0)
+        emit dataChanged(index(first, 0), index(last, ColumnCount - 1), roles);
 }
 
 void TShownContactsModel::setFilterText(const QString &text)
@@ -184,7 +365,9 @@ void TShownContactsModel::setFilterText(const QString &text)
             show({}, true);
         return;
     }
-    show(m_filter.match(text), false);
+    std::vector<int> rows = m_filter.match(text);
+    sortByRank(rows);
+    show(std::move(rows), false);
 }
 
 void TShownContactsModel::show(std::vector<int> rows, bool all)
@@ -200,9 +383,9 @@ void TShownContactsModel::show(std::vector<int> rows, bool all)
     m_all = all;
     m_rows = std::move(rows);
     QModelIndexList after;
-    for (int row : listRows) {
-        const int shown = shownRow(row);
-        after.append(shown < 0 ? QModelIndex() : index(shown));
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        const int shown = shownRow(listRows[static_cast<size_t>(i)]);
+        after.append(shown < 0 ? QModelIndex() : index(shown, before.at(i).column()));
     }
     changePersistentIndexList(before, after);
     emit layoutChanged();
@@ -210,16 +393,22 @@ void TShownContactsModel::show(std::vector<int> rows, bool all)
 
 int TShownContactsModel::shownRow(int listRow) const
 {
+    if (listRow < 0 || listRow >= m_list->count())
+        return -1;
     if (m_all)
-        return listRow >= 0 && listRow < m_list->count() ? listRow : -1;
-    const auto found = std::lower_bound(m_rows.begin(), m_rows.end(), listRow);
+        return rank(listRow);
+    const auto found
+        = std::lower_bound(m_rows.begin(), m_rows.end(), listRow, [this](int a, int b) { return rank(a) < rank(b); });
     return found != m_rows.end() && *found == listRow ? static_cast<int>(found - m_rows.begin()) : -1;
 }
 
 std::vector<int> TShownContactsModel::shownListRows() const
 {
-    if (!m_all)
-        return m_rows;
+    if (!m_all) {
+        std::vector<int> rows = m_rows;
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
     std::vector<int> rows(static_cast<size_t>(m_list->count()));
     std::iota(rows.begin(), rows.end(), 0);
     return rows;
@@ -234,12 +423,21 @@ QVariant TShownContactsModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= count())
         return QVariant();
-    return m_list->data(m_list->index(listRow(index.row())), role);
+    const QModelIndex item = m_list->index(listRow(index.row()));
+    if (index.column() == colName)
+        return m_list->data(item, role);
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+        const TvContact *contact = m_list->contact(item.row());
+        return contact ? columnText(*contact, index.column(), QString()) : QString();
+    }
+    if (role == Qt::FontRole)
+        return m_list->data(item, role);
+    return QVariant();
 }
 
 bool TShownContactsModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (!index.isValid() || index.row() >= count())
+    if (!index.isValid() || index.row() >= count() || index.column() != colName)
         return false;
     return m_list->setData(m_list->index(listRow(index.row())), value, role);
 }
@@ -248,5 +446,7 @@ Qt::ItemFlags TShownContactsModel::flags(const QModelIndex &index) const
 {
     if (!index.isValid() || index.row() >= count())
         return Qt::NoItemFlags;
-    return m_list->flags(m_list->index(listRow(index.row())));
+    const Qt::ItemFlags flags = m_list->flags(m_list->index(listRow(index.row())));
+    // The check mark is the name's.
+    return index.column() == colName ? flags : flags & ~Qt::ItemIsUserCheckable;
 }

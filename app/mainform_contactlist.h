@@ -1,16 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The contact list's items: display name, check mark and a reference to the contact,
 // which stays owned by the TvCard collection (the list owns nothing). A list model
-// behind a QListView rather than a widget per item, so that a 100,000-contact file
+// behind the list's table view rather than a widget per item, so that a 100,000-contact file
 // lists in well under a second.
 #pragma once
 
 #include "ContactFilter.h"
 
 #include <QAbstractListModel>
+#include <QAbstractTableModel>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class TvContact;
@@ -67,14 +70,31 @@ private:
     std::function<bool(const TvContact *)> m_isEdited;
 };
 
-// The contacts the list view shows: those of the list that the filter text matches, in
-// the list's order. The check marks stay in the list (TContactListModel): filtering
-// changes what is shown, never what is checked, and the Convert command reads the list.
-class TShownContactsModel : public QAbstractListModel
+// The orders the list can show its contacts in; the list itself is in display-name order.
+enum class TContactSort { DisplayName, FamilyName, GivenName, Email, Phone, Company };
+// The name the settings keep a sort under ("family"), and back (nullopt: unknown).
+QString ContactSortName(TContactSort sort);
+std::optional<TContactSort> ContactSortByName(const QString &name);
+
+// The contacts the list view shows, as a table (name with the check mark, e-mail,
+// telephone, company): those of the list that the filter text matches, in the order
+// chosen. The check marks stay in the list (TContactListModel): filtering and sorting
+// change what is shown and where, never what is checked.
+class TShownContactsModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
+    enum TColumn { colName, colEmail, colPhone, colCompany, ColumnCount };
+
     explicit TShownContactsModel(TContactListModel *list, QObject *parent = nullptr);
+
+    // The order of the rows (a layout change: the current and selected contacts stay).
+    void setSort(TContactSort sort);
+    TContactSort sort() const { return m_sort; }
+    // Every list row in the order shown (those the filter hides included).
+    std::vector<int> orderedListRows() const;
+    // The column titles (a language change).
+    void setHeaderTitles(const QStringList &titles);
 
     TContactListModel &list() const { return *m_list; }
     // Shows the contacts whose display name, e-mail addresses, telephone numbers or
@@ -86,19 +106,29 @@ public:
 
     int count() const { return m_all ? m_list->count() : static_cast<int>(m_rows.size()); }
     // The list row of a shown row, and the shown row of a list row (-1 when hidden).
-    int listRow(int row) const { return m_all ? row : m_rows.at(static_cast<size_t>(row)); }
+    int listRow(int row) const { return m_all ? orderAt(row) : m_rows.at(static_cast<size_t>(row)); }
     int shownRow(int listRow) const;
     // The list rows shown, ascending.
     std::vector<int> shownListRows() const;
+    // The text of a column for a contact (the first e-mail address, telephone number).
+    static QString columnText(const TvContact &contact, int column, const QString &displayName);
     TvContact *contact(int row) const { return m_list->contact(listRow(row)); }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
     void listReset();
+    // m_order and m_rank for m_sort (none for the list's own order).
+    void buildOrder();
+    int rank(int listRow) const { return m_rank.empty() ? listRow : m_rank[static_cast<size_t>(listRow)]; }
+    int orderAt(int position) const { return m_order.empty() ? position : m_order[static_cast<size_t>(position)]; }
+    // Rows of the list sorted into the order shown.
+    void sortByRank(std::vector<int> &rows) const;
     void listDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles);
     void show(std::vector<int> rows, bool all);
 
@@ -106,5 +136,9 @@ private:
     TContactFilter m_filter; // built whenever the list's items are replaced
     QString m_text;
     bool m_all = true; // no filter: every list row, m_rows unused
-    std::vector<int> m_rows; // the list rows shown, ascending
+    std::vector<int> m_rows; // the list rows shown, in the order shown
+    TContactSort m_sort = TContactSort::DisplayName;
+    std::vector<int> m_order; // list rows in the order shown; empty: the list's order
+    std::vector<int> m_rank; // the position of each list row in m_order
+    QStringList m_titles;
 };

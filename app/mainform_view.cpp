@@ -6,6 +6,7 @@
 #include "AddressListOpen.h"
 #include "AppSettings.h"
 #include "CardimexError.h"
+#include "CodePage.h"
 #include "ContactListPart.h"
 #include "DetailFormPart.h"
 #include "FileBar.h"
@@ -14,6 +15,7 @@
 #include "ProgressReport.h"
 #include "SourcePage.h"
 #include "UiServices.h"
+#include "mainform_texts.h"
 #include "vCard.h"
 #include "vCardTextEncoding.h"
 
@@ -25,6 +27,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QUrl>
@@ -140,9 +143,17 @@ void TfmCardimex::btBrowseClick()
 int TfmCardimex::OpenFiles(const QStringList &fileNames)
 {
     int opened = 0;
+    // Another file opened: decoded as every file is, not in the code page chosen for the
+    // last one.
+    if (m_reopenCodePage != 0 && !fileNames.isEmpty()) {
+        CodePage::setAnsiCodePage(0);
+        m_reopenCodePage = 0;
+        showEncodingMenu();
+    }
     for (const QString &fileName : fileNames) {
         const QString reason = NotAVCardFileReason(fileName);
         if (!reason.isEmpty()) {
+            RemoveRecentFile(QFileInfo(fileName).absoluteFilePath());
             ShowAppMessage(reason, QString(), mkError);
             continue;
         }
@@ -152,6 +163,14 @@ int TfmCardimex::OpenFiles(const QStringList &fileNames)
         // "Clear before load" clears for the first file that loads, not for each: the
         // files opened together are shown together.
         const bool clearFirst = m_fileBar->clearBeforeLoad() && opened == 0;
+        // Added once more, every contact of it would be listed twice.
+        if (!clearFirst && m_loadedFiles.contains(fileName)
+            && UiServices::current().Ask(m_texts->text(MainText::FileAlreadyOpen)
+                                             .arg(QDir::toNativeSeparators(QFileInfo(fileName).fileName())),
+                   { m_texts->text(MainText::AddAgain), Msg(TProgramMessages::Cancel) }, 1, 1,
+                   QStringLiteral("Cardimex"))
+                != 0)
+            continue;
         if (clearFirst
             && !ConfirmDiscardEdits(Msg(TProgramMessages::OpeningReplacesContacts, QFileInfo(fileName).fileName()),
                 Msg(TProgramMessages::DiscardAndOpen)))
@@ -162,9 +181,11 @@ int TfmCardimex::OpenFiles(const QStringList &fileNames)
         try {
             OpenVCFFile(fileName, clearFirst);
         } catch (const CardimexError &e) {
+            RemoveRecentFile(QFileInfo(fileName).absoluteFilePath());
             ShowAppMessage(TProgramMessages::withDetail(cannotOpen, e.message()), QString(), mkError);
             continue;
         } catch (const std::exception &e) {
+            RemoveRecentFile(QFileInfo(fileName).absoluteFilePath());
             ShowAppMessage(
                 TProgramMessages::withDetail(cannotOpen, QString::fromLocal8Bit(e.what())), QString(), mkError);
             continue;
@@ -177,6 +198,13 @@ int TfmCardimex::OpenFiles(const QStringList &fileNames)
             ShowAppMessage(Msg(TProgramMessages::FileEndsInsideCard, QDir::toNativeSeparators(info.absoluteFilePath()),
                                MsgNumber(openCardLine)),
                 QString(), mkInformation);
+        // 8-bit text read in the system's code page that reads as runs of accented Latin
+        // letters ("ùìåí" for Hebrew in Windows-1252) was most likely written in another.
+        if (m_reopenCodePage == 0 && LooksMisdecoded())
+            statusBar()->showMessage(
+                m_texts->text(MainText::MisdecodedNote)
+                    .arg(info.fileName(), QStringLiteral("Windows-%1").arg(CodePage::ansiCodePage())),
+                30000);
         OpenDialog1.FileName = QDir::toNativeSeparators(info.absoluteFilePath());
         OpenDialog1.InitialDir = QDir::toNativeSeparators(info.absolutePath());
         AddRecentFile(info.absoluteFilePath());
@@ -208,6 +236,29 @@ QString TfmCardimex::NotAVCardFileReason(const QString &path)
             return QString();
     }
     return Msg(TProgramMessages::NotAVCardFile, shown);
+}
+
+bool TfmCardimex::LooksMisdecoded() const
+{
+    // Only a file that is neither UTF-8 nor UTF-16 is read in the code page.
+    if (m_source->keptBytes().isNull() || DetectVCardTextEncoding(m_source->keptBytes()) != VCardTextEncoding::CodePage)
+        return false;
+    int suspicious = 0;
+    const TvContactsCollection &contacts = m_vCard->vContacts();
+    for (int i = 0; i < contacts.Count(); ++i) {
+        const QString name = GetvCardName(*contacts.at(i));
+        int run = 0;
+        for (QChar c : name) {
+            // Letters of Latin-1's upper half, three in a row: rare in a real name, the
+            // look of Cyrillic, Greek, Hebrew or Arabic read in a Western code page.
+            run = c.unicode() >= 0xC0 && c.unicode() <= 0xFF ? run + 1 : 0;
+            if (run >= 3) {
+                ++suspicious;
+                break;
+            }
+        }
+    }
+    return suspicious > 0;
 }
 
 void TfmCardimex::dragEnterEvent(QDragEnterEvent *event)
@@ -246,23 +297,18 @@ void TfmCardimex::dropEvent(QDropEvent *event)
 
 QStringList TfmCardimex::RecentFiles() const
 {
-    QStringList files;
-    for (int i = 1; i <= RecentFileCount; ++i) {
-        const QString file = m_storage->ReadString(QStringLiteral("recent\\file%1").arg(i));
-        if (!file.isEmpty() && !files.contains(file))
-            files.append(file);
-    }
-    return files;
+    return m_storage->RecentFiles();
 }
 
 void TfmCardimex::AddRecentFile(const QString &fileName)
 {
-    QStringList files = RecentFiles();
-    files.removeAll(fileName);
-    files.prepend(fileName);
-    for (int i = 1; i <= RecentFileCount; ++i)
-        m_storage->WriteString(
-            QStringLiteral("recent\\file%1").arg(i), i <= files.size() ? files.at(i - 1) : QString());
+    m_storage->AddRecentFile(fileName);
+    rebuildRecentMenu();
+}
+
+void TfmCardimex::RemoveRecentFile(const QString &fileName)
+{
+    m_storage->RemoveRecentFile(fileName);
     rebuildRecentMenu();
 }
 
@@ -279,6 +325,8 @@ void TfmCardimex::rebuildRecentMenu()
         // reported by OpenFiles.
         connect(action, &QAction::triggered, this, [this, file] { OpenFiles({ file }); });
     }
+    m_recentMenu->addSeparator();
+    m_recentMenu->addAction(m_clearRecentCommand);
     m_recentMenu->setEnabled(!files.isEmpty());
 }
 
@@ -319,12 +367,15 @@ void TfmCardimex::LoadVCFFile(const QString &aFileName, bool clearFirst)
 {
     // Whatever the reader managed before a failure is what the list must show: its items
     // refer to contacts, and a reader that cleared the collection has freed them.
+    const qsizetype before = clearFirst ? 0 : m_vCard->vContacts().Count();
     try {
         // The bytes read for the "Source" page are the file: reading it a second time
         // would hold two copies of a large file at the peak of the load.
         if (clearFirst) {
             // The list refers to the contacts about to be freed: it goes first. Freeing the
             // old contacts before reading also keeps them out of the new load's peak.
+            ClearContactView();
+            m_source->clear();
             m_contacts->clear();
             m_details->forgetEdits();
             m_vCard->vContacts().Clear();
@@ -344,7 +395,17 @@ void TfmCardimex::LoadVCFFile(const QString &aFileName, bool clearFirst)
         RefreshView();
         throw;
     }
+    // The Source page finds each contact's card: the file's cards are its contacts in order.
+    QList<const TvContact *> read;
+    const TvContactsCollection &contacts = m_vCard->vContacts();
+    read.reserve(contacts.Count() - before);
+    for (qsizetype i = before; i < contacts.Count(); ++i)
+        read.append(contacts.at(static_cast<int>(i)));
+    m_source->takeContacts(aFileName, read);
     m_loadedFiles.add(aFileName);
+    m_titleFile = QFileInfo(aFileName).absoluteFilePath();
+    showTitle();
+    showEncodingMenu();
     RefreshView();
 }
 

@@ -14,11 +14,11 @@
 #include "mainform.h"
 #include "mainform_contactlist.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QListView>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -33,7 +33,7 @@ template <typename Step> double timed(TfmCardimex &window, Step step)
     QElapsedTimer timer;
     timer.start();
     step();
-    window.findChild<QListView *>(QStringLiteral("lvContacts"))->repaint();
+    window.findChild<QAbstractItemView *>(QStringLiteral("lvContacts"))->repaint();
     return timer.nsecsElapsed() / 1e6;
 }
 
@@ -65,7 +65,7 @@ int main(int argc, char **argv)
     window.show();
     QCoreApplication::processEvents(); // the automatic open dialog (cancelled) and the first paint
     window.OpenVCFFile(file);
-    window.findChild<QListView *>(QStringLiteral("lvContacts"))->repaint();
+    window.findChild<QAbstractItemView *>(QStringLiteral("lvContacts"))->repaint();
     const int contacts = window.ContactList().count();
     std::printf("%s: %d contacts\n", qPrintable(file), contacts);
 

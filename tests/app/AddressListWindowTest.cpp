@@ -8,6 +8,7 @@
 #include "WindowTest.h"
 #include "translator.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,7 +19,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -273,8 +273,8 @@ TEST_F(AddressListWindow, damagedRowsAreSaidAndTheOthersLoad)
     const QString message = ui.messages.first();
     EXPECT_TRUE(message.contains(u"line 3"_qs) && message.contains(u"line 4"_qs)) << message.toStdString();
     EXPECT_TRUE(message.startsWith(u"Some rows of "_qs)) << message.toStdString();
-    named<QListView>(*window, "lvContacts")
-        ->setCurrentIndex(named<QListView>(*window, "lvContacts")->model()->index(2, 0));
+    named<QAbstractItemView>(*window, "lvContacts")
+        ->setCurrentIndex(named<QAbstractItemView>(*window, "lvContacts")->model()->index(2, 0));
     window->lvContactsClick();
     const QString source = sourcePage();
     EXPECT_TRUE(source.contains(u"damaged.csv, line 3"_qs)) << source.toStdString();
@@ -293,7 +293,7 @@ TEST_F(AddressListWindow, theSourcePageShowsARowOnlyForTheListsContacts)
     EXPECT_TRUE(sourcePage().contains(u"kunden.csv, line 2"_qs));
     ASSERT_EQ(window->OpenFiles({ fixture("one-contact.vcf") }), 1);
     for (int i = 0; i < window->ContactList().count(); ++i) {
-        auto *view = named<QListView>(*window, "lvContacts");
+        auto *view = named<QAbstractItemView>(*window, "lvContacts");
         view->setCurrentIndex(view->model()->index(i, 0));
         window->lvContactsClick();
         const bool fromList = window->CurrentContact()->FullName() != u"Second File"_qs;

@@ -7,12 +7,12 @@
 
 #include "mainform_widgets.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QMenu>
 #include <QStatusBar>
 #include <QTest>
@@ -44,7 +44,7 @@ protected:
     {
         QStringList names;
         for (int row = 0; row < window->ShownContacts().count(); ++row)
-            names.append(named<QListView>(*window, "lvContacts")->model()->index(row, 0).data().toString());
+            names.append(named<QAbstractItemView>(*window, "lvContacts")->model()->index(row, 0).data().toString());
         return names;
     }
 
@@ -71,7 +71,7 @@ protected:
     // Ticks or unticks a shown row through the list view's model.
     void tickShown(int row, bool checked)
     {
-        QAbstractItemModel *model = named<QListView>(*window, "lvContacts")->model();
+        QAbstractItemModel *model = named<QAbstractItemView>(*window, "lvContacts")->model();
         ASSERT_TRUE(model->setData(model->index(row, 0), checked ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole));
     }
 
@@ -132,7 +132,7 @@ TEST_F(ContactList, ticksSurviveFilteringAndClearing)
     EXPECT_EQ(checkedNames(), QStringList({ Anna, Bjork }));
     // The view shows the marks of the list, row by row.
     for (int row = 0; row < window->ShownContacts().count(); ++row) {
-        const QModelIndex index = named<QListView>(*window, "lvContacts")->model()->index(row, 0);
+        const QModelIndex index = named<QAbstractItemView>(*window, "lvContacts")->model()->index(row, 0);
         EXPECT_EQ(
             index.data(Qt::CheckStateRole).toInt() == Qt::Checked, checkedNames().contains(index.data().toString()))
             << index.data().toString().toStdString();
@@ -162,7 +162,8 @@ TEST_F(ContactList, checkCommandsOnAllAndOnShownContacts)
         filter(u"acme"_qs);
         QAction *command = action(c.action);
         ASSERT_NE(command, nullptr);
-        EXPECT_TRUE(named<QListView>(*window, "lvContacts")->actions().contains(command)); // the list's context menu
+        EXPECT_TRUE(
+            named<QAbstractItemView>(*window, "lvContacts")->actions().contains(command)); // the list's context menu
         ASSERT_TRUE(command->isEnabled());
         command->trigger();
         EXPECT_EQ(checkedNames(), c.checked);
@@ -197,7 +198,7 @@ TEST_F(ContactList, detailFormFollowsTheCurrentContactOfTheFilteredList)
 
     // The current contact hidden: the first one shown takes its place.
     filter(u"bjork"_qs);
-    EXPECT_EQ(named<QListView>(*window, "lvContacts")->currentIndex().row(), 0);
+    EXPECT_EQ(named<QAbstractItemView>(*window, "lvContacts")->currentIndex().row(), 0);
     EXPECT_EQ(window->CurrentContact()->FullName(), Bjork);
     EXPECT_EQ(named<QLineEdit>(*window, "edFullName")->text(), Bjork);
     EXPECT_EQ(named<QLineEdit>(*window, "edPhoneCell")->text(), u"(555) 010-9999"_qs);
@@ -212,14 +213,14 @@ TEST_F(ContactList, detailFormFollowsTheCurrentContactOfTheFilteredList)
     EXPECT_EQ(named<QLineEdit>(*window, "edFullName")->text(), Anna);
 
     // The current contact still shown stays current, in its new row.
-    named<QListView>(*window, "lvContacts")
-        ->setCurrentIndex(named<QListView>(*window, "lvContacts")->model()->index(3, 0));
+    named<QAbstractItemView>(*window, "lvContacts")
+        ->setCurrentIndex(named<QAbstractItemView>(*window, "lvContacts")->model()->index(3, 0));
     EXPECT_EQ(named<QLineEdit>(*window, "edFullName")->text(), Soren);
     filter(u"acme"_qs);
-    EXPECT_EQ(named<QListView>(*window, "lvContacts")->currentIndex().row(), 1);
+    EXPECT_EQ(named<QAbstractItemView>(*window, "lvContacts")->currentIndex().row(), 1);
     EXPECT_EQ(named<QLineEdit>(*window, "edFullName")->text(), Soren);
     filter(QString());
-    EXPECT_EQ(named<QListView>(*window, "lvContacts")->currentIndex().row(), 3);
+    EXPECT_EQ(named<QAbstractItemView>(*window, "lvContacts")->currentIndex().row(), 3);
     EXPECT_EQ(named<QLineEdit>(*window, "edFullName")->text(), Soren);
 }
 
@@ -277,12 +278,12 @@ TEST_F(ContactList, keyboard)
 {
     open();
     activate();
-    named<QListView>(*window, "lvContacts")->setFocus();
+    named<QAbstractItemView>(*window, "lvContacts")->setFocus();
 
     // Ctrl+F: to the filter field, its text selected.
     filter(u"acme"_qs);
-    named<QListView>(*window, "lvContacts")->setFocus();
-    QTest::keyClick(named<QListView>(*window, "lvContacts"), Qt::Key_F, Qt::ControlModifier);
+    named<QAbstractItemView>(*window, "lvContacts")->setFocus();
+    QTest::keyClick(named<QAbstractItemView>(*window, "lvContacts"), Qt::Key_F, Qt::ControlModifier);
     EXPECT_TRUE(named<QLineEdit>(*window, "edFilter")->hasFocus());
     EXPECT_EQ(named<QLineEdit>(*window, "edFilter")->selectedText(), u"acme"_qs);
 
@@ -295,20 +296,21 @@ TEST_F(ContactList, keyboard)
 
     // Down goes on to the list; Space there toggles the current contact.
     QTest::keyClick(named<QLineEdit>(*window, "edFilter"), Qt::Key_Down);
-    EXPECT_TRUE(named<QListView>(*window, "lvContacts")->hasFocus());
+    EXPECT_TRUE(named<QAbstractItemView>(*window, "lvContacts")->hasFocus());
     EXPECT_EQ(window->CurrentContact()->FullName(), Anna);
-    QTest::keyClick(named<QListView>(*window, "lvContacts"), Qt::Key_Space);
+    QTest::keyClick(named<QAbstractItemView>(*window, "lvContacts"), Qt::Key_Space);
     EXPECT_EQ(checkedNames(), QStringList({ Anna }));
-    QTest::keyClick(named<QListView>(*window, "lvContacts"), Qt::Key_Space);
+    QTest::keyClick(named<QAbstractItemView>(*window, "lvContacts"), Qt::Key_Space);
     EXPECT_EQ(checkedNames(), QStringList());
 
     // In the list Ctrl+A checks all, Ctrl+Shift+A unchecks all, Ctrl+I inverts.
-    QTest::keyClick(named<QListView>(*window, "lvContacts"), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(named<QAbstractItemView>(*window, "lvContacts"), Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(window->ContactList().checkedCount(), 5);
-    QTest::keyClick(named<QListView>(*window, "lvContacts"), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(
+        named<QAbstractItemView>(*window, "lvContacts"), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(window->ContactList().checkedCount(), 0);
     window->ContactList().setChecked(0, true);
-    QTest::keyClick(named<QListView>(*window, "lvContacts"), Qt::Key_I, Qt::ControlModifier);
+    QTest::keyClick(named<QAbstractItemView>(*window, "lvContacts"), Qt::Key_I, Qt::ControlModifier);
     EXPECT_EQ(checkedNames(), QStringList({ Bjork, Jurgen, Soren, Zoe }));
 
     // Esc in the filter field empties it.
@@ -327,7 +329,7 @@ TEST_F(ContactList, convertWritesEveryCheckedContactShownOrNotAndSaysHowMany)
     action("CheckShown1")->trigger(); // Anna and Søren; Björk hidden
 
     // All shown contacts checked, one hidden: asked first, the question counts them.
-    ui.askAnswers = { 1 }; // Cancel
+    ui.askAnswers = { 2 }; // Cancel
     window->btSaveClick();
     ASSERT_EQ(ui.questions.size(), 1);
     EXPECT_TRUE(

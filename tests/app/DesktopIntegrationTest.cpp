@@ -95,8 +95,10 @@ protected:
     QStringList recentMenuTexts() const
     {
         QStringList texts;
+        // The files' entries, not the separator and Clear List after them.
         for (QAction *action : named<QMenu>(*window, "Recent1")->actions())
-            texts.append(action->data().toString());
+            if (!action->data().toString().isEmpty())
+                texts.append(action->data().toString());
         return texts;
     }
 

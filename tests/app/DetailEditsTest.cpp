@@ -9,13 +9,13 @@
 #include "mainform_widgets.h"
 #include "vCard.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFile>
 #include <QFont>
 #include <QLineEdit>
-#include <QListView>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -68,8 +68,8 @@ protected:
     void select(const QString &name)
     {
         ASSERT_GE(rowOf(name), 0) << name.toStdString();
-        named<QListView>(*window, "lvContacts")
-            ->setCurrentIndex(named<QListView>(*window, "lvContacts")->model()->index(rowOf(name), 0));
+        named<QAbstractItemView>(*window, "lvContacts")
+            ->setCurrentIndex(named<QAbstractItemView>(*window, "lvContacts")->model()->index(rowOf(name), 0));
     }
     TvContact &shown() const { return *window->CurrentContact(); }
 
@@ -232,7 +232,8 @@ TEST_F(DetailEdits, theListShowsTheNewNameMarkedUntilReverted)
 {
     select(QStringLiteral("Bob Baker"));
     const int row = rowOf(QStringLiteral("Bob Baker"));
-    const QModelIndex item = named<QListView>(*window, "lvContacts")->model()->index(row, 0); // as the list shows it
+    const QModelIndex item
+        = named<QAbstractItemView>(*window, "lvContacts")->model()->index(row, 0); // as the list shows it
     EXPECT_FALSE(named<QPushButton>(*window, "btRevert")->isEnabled());
     EXPECT_FALSE(named<QAction>(*window, "Revert1")->isEnabled());
     EXPECT_FALSE(item.data(Qt::FontRole).value<QFont>().italic());
@@ -243,7 +244,7 @@ TEST_F(DetailEdits, theListShowsTheNewNameMarkedUntilReverted)
     EXPECT_TRUE(item.data(Qt::FontRole).value<QFont>().italic());
     EXPECT_TRUE(named<QPushButton>(*window, "btRevert")->isEnabled());
     EXPECT_TRUE(named<QAction>(*window, "Revert1")->isEnabled());
-    EXPECT_EQ(named<QListView>(*window, "lvContacts")->currentIndex().row(), row)
+    EXPECT_EQ(named<QAbstractItemView>(*window, "lvContacts")->currentIndex().row(), row)
         << "the edited contact stays selected";
 
     // Another contact shows unchanged and unmarked; coming back shows the change.
@@ -389,7 +390,7 @@ TEST_F(DetailEdits, aChangeTypedAndUndoneIsNoChange)
 {
     select(QStringLiteral("Bob Baker"));
     const int row = rowOf(QStringLiteral("Bob Baker"));
-    const QModelIndex item = named<QListView>(*window, "lvContacts")->model()->index(row, 0);
+    const QModelIndex item = named<QAbstractItemView>(*window, "lvContacts")->model()->index(row, 0);
     auto *revert = window->findChild<QPushButton *>(QStringLiteral("btRevert"));
     auto *fullName = window->findChild<QLineEdit *>(QStringLiteral("edFullName"));
     ASSERT_TRUE(revert && fullName);

@@ -69,19 +69,40 @@ TEST_F(MainWindowFiles, sourcePageOfASmallFileShowsItAsItWasOpened)
     EXPECT_FALSE(named<QPlainTextEdit>(*window, "meSource")->toPlainText().contains(QStringLiteral("Written Later")));
 }
 
-TEST_F(MainWindowFiles, sourcePageOfALargeFileIsReadWhenShown)
+TEST_F(MainWindowFiles, sourcePageOfALargeFileIsReadWhenShownAndShowsTheSelectedCard)
 {
     const QString path = write("large.vcf", largeFile("Large File"));
     window->OpenVCFFile(path);
     EXPECT_EQ(listedNames(), QStringList({ "Large File", "Last Of The Large File" }));
     EXPECT_TRUE(ui.messages.isEmpty());
     showSource();
-    const QString text = named<QPlainTextEdit>(*window, "meSource")->toPlainText();
-    EXPECT_TRUE(text.startsWith(QStringLiteral("BEGIN:VCARD"))) << text.left(40).toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("FN:Large File")));
-    EXPECT_TRUE(text.contains(QStringLiteral("FN:Last Of The Large File")));
-    EXPECT_GT(text.size(), 16 << 20);
+    auto *source = named<QPlainTextEdit>(*window, "meSource");
+    // The current contact's card alone, not the 17 MB around it.
+    EXPECT_EQ(source->toPlainText(), QString::fromLatin1(card("Large File")).trimmed().replace(u"\r\n"_qs, u"\n"_qs));
+    selectListed(QStringLiteral("Last Of The Large File"));
+    EXPECT_EQ(source->toPlainText(),
+        QString::fromLatin1(card("Last Of The Large File")).trimmed().replace(u"\r\n"_qs, u"\n"_qs));
     EXPECT_TRUE(ui.messages.isEmpty());
+}
+
+TEST_F(MainWindowFiles, sourcePageShowsTheCardOfAContactFromAnEarlierFileWithTheCardsItHolds)
+{
+    named<QCheckBox>(*window, "CheckBox1")->setChecked(false);
+    window->OpenVCFFile(write("first.vcf", card("Alpha") + card("Beta")));
+    // A card inside a card (2.1's AGENT) stays in its card: two cards, two contacts.
+    window->OpenVCFFile(write("agent.vcf",
+        "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Gamma\r\nAGENT:BEGIN:VCARD\r\nFN:Helper\r\nEND:VCARD\r\nEND:VCARD\r\n"
+            + card("Delta")));
+    showSource();
+    auto *source = named<QPlainTextEdit>(*window, "meSource");
+    selectListed(QStringLiteral("Beta"));
+    EXPECT_EQ(source->toPlainText(), u"BEGIN:VCARD\nVERSION:3.0\nFN:Beta\nEND:VCARD"_qs);
+    selectListed(QStringLiteral("Gamma"));
+    EXPECT_TRUE(source->toPlainText().contains(u"FN:Helper"_qs));
+    EXPECT_FALSE(source->toPlainText().contains(u"Delta"_qs));
+    selectListed(QStringLiteral("Delta"));
+    EXPECT_EQ(source->toPlainText(), u"BEGIN:VCARD\nVERSION:3.0\nFN:Delta\nEND:VCARD"_qs);
+    EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join(u'\n').toStdString();
 }
 
 TEST_F(MainWindowFiles, largeFileGoneBeforeTheSourcePageIsShownIsReportedAndKeepsTheContacts)
@@ -110,7 +131,9 @@ TEST_F(MainWindowFiles, reopeningReplacesOrAddsAndTheListOnlyHoldsLiveContacts)
         window->OpenVCFFile(first);
         named<QCheckBox>(*window, "CheckBox1")->setChecked(clear);
         window->OpenVCFFile(second);
-        EXPECT_TRUE(named<QPlainTextEdit>(*window, "meSource")->toPlainText().contains(QStringLiteral("FN:Second")));
+        // The current contact's card: the first listed.
+        const QString firstCard = clear ? u"FN:Second"_qs : u"FN:First A"_qs;
+        EXPECT_TRUE(named<QPlainTextEdit>(*window, "meSource")->toPlainText().contains(firstCard));
         const QStringList expected = clear ? QStringList { "Second" } : QStringList { "First A", "First B", "Second" };
         EXPECT_EQ(listedNames(), expected);
         for (int i = 0; i < window->ContactList().count(); ++i) {

@@ -7,13 +7,14 @@
 #include "SettingsPaths.h"
 #include "TestConfig.h"
 #include "WindowTest.h"
+#include "mainform_texts.h"
 #include "mainform_widgets.h"
 #include "vCard.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
-#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -66,7 +67,7 @@ TEST_F(MainWindow, theAutomaticOpenDialogLoadsTheChosenFileSortedCheckedFirstSho
     // Sorted ignoring case: "Bob Adams" and "bob Stone" sit together between A and Z.
     EXPECT_EQ(listedNames(), QStringList({ "Alice Archer", "Bob Adams", "bob Stone", "Zoe Quinn" }));
     EXPECT_TRUE(allChecked());
-    EXPECT_EQ(named<QListView>(*window, "lvContacts")->currentIndex().row(), 0);
+    EXPECT_EQ(named<QAbstractItemView>(*window, "lvContacts")->currentIndex().row(), 0);
     EXPECT_EQ(named<QLineEdit>(*window, "edFullName")->text(), QStringLiteral("Alice Archer"));
     EXPECT_EQ(named<QLineEdit>(*window, "edEmailWork")->text(), QStringLiteral("alice@work.example"));
     EXPECT_EQ(named<QLineEdit>(*window, "edBirthdate")->text(), QStringLiteral("4/12/1985"));
@@ -84,8 +85,8 @@ TEST_F(MainWindow, selectingAnotherItemShowsThatContact)
 {
     create().OpenVCFFile(fixture("four-contacts.vcf"));
     const int row = static_cast<int>(listedNames().indexOf(QStringLiteral("Zoe Quinn")));
-    named<QListView>(*window, "lvContacts")
-        ->setCurrentIndex(named<QListView>(*window, "lvContacts")->model()->index(row, 0));
+    named<QAbstractItemView>(*window, "lvContacts")
+        ->setCurrentIndex(named<QAbstractItemView>(*window, "lvContacts")->model()->index(row, 0));
     EXPECT_EQ(named<QLineEdit>(*window, "edFullName")->text(), QStringLiteral("Zoe Quinn"));
     EXPECT_EQ(named<QLineEdit>(*window, "edPhoneCell")->text(), QStringLiteral("+1 555 0199"));
     EXPECT_EQ(named<QLineEdit>(*window, "edEmailWork")->text(), QString()); // the previous contact's box is emptied
@@ -189,7 +190,9 @@ TEST_F(MainWindow, fieldBoxesChooseTheExportColumns)
     for (const TFieldChoiceInfo &info : FieldChoices()) {
         auto *box = window->findChild<QCheckBox *>(QLatin1String(info.checkBoxName));
         ASSERT_NE(box, nullptr) << info.checkBoxName;
-        EXPECT_EQ(box->text(), QLatin1String(info.caption));
+        // The window's own words (sentence style, as check boxes are written), not the
+        // column header's.
+        EXPECT_EQ(box->text(), MainFormBuiltInTexts().text(MainText::fieldCaption(info.choice)));
         box->setChecked(info.choice == fcEmailWork || info.choice == fcHomeAddress);
     }
     window->ContactToLine(line, nullptr);
@@ -212,7 +215,8 @@ TEST_F(MainWindow, controlsCarryTheirNames)
     EXPECT_EQ(named<TRadioGroup>(*window, "rgOutput")->ItemIndex(), 0);
     EXPECT_EQ(named<TRadioGroup>(*window, "rgOutput")->Count(), 5); // CSV, XLSX, XLS, Clipboard, vCard
     EXPECT_FALSE(named<QCheckBox>(*window, "ckPhoto")->isVisibleTo(window.get()));
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Cardimex (%1)").arg(TfmCardimex::ProgramVersionText()));
+    // No file yet: the program's name alone (the version is in About).
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Cardimex"));
 }
 
 TEST_F(MainWindow, clearBeforeLoadReplacesOrAdds)

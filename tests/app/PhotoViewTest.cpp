@@ -6,12 +6,12 @@
 #include "WindowTest.h"
 #include "vCard.h"
 
+#include <QAbstractItemView>
 #include <QBuffer>
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
-#include <QListView>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -78,8 +78,8 @@ protected:
     {
         const int row = int(listedNames().indexOf(name));
         ASSERT_GE(row, 0) << name.toStdString();
-        named<QListView>(*window, "lvContacts")
-            ->setCurrentIndex(named<QListView>(*window, "lvContacts")->model()->index(row, 0));
+        named<QAbstractItemView>(*window, "lvContacts")
+            ->setCurrentIndex(named<QAbstractItemView>(*window, "lvContacts")->model()->index(row, 0));
     }
 
     QTemporaryDir m_dir;

@@ -229,8 +229,10 @@ TEST_F(ProgramMessages, questionsAndTheirButtonsShowTheChosenLanguage)
     window->btSaveClick(); // two ticked contacts are hidden: asked first, Esc answers
 
     ASSERT_EQ(ui.questionButtons.size(), 1);
-    // The count button has no translation: English, with the English plural rule.
-    EXPECT_EQ(ui.questionButtons.first(), QStringList({ "Convert 3 Contacts", "Отмена" }));
+    // The count button has no translation: English, with the English plural rule; nor has
+    // the window's own button in this test's language file.
+    EXPECT_EQ(
+        ui.questionButtons.first(), QStringList({ "Convert 3 Contacts", "Convert Only the Shown Ones", "Отмена" }));
 }
 
 TEST_F(ProgramMessages, numbersFollowTheRegionalSettingsWhenTheySpeakTheLanguageShown)

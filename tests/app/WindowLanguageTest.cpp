@@ -73,6 +73,14 @@ QString actionText(TfmCardimex &w, const char *name)
     return action ? action->text() : QStringLiteral("<no action>");
 }
 
+// The tab title of a page of pcMain, found by the page's name.
+QString pageTitle(TfmCardimex &w, const char *page)
+{
+    auto *pages = named<QTabWidget>(w, "pcMain");
+    const int index = pages->indexOf(named<QWidget>(w, page));
+    return index < 0 ? QStringLiteral("<no page>") : pages->tabText(index);
+}
+
 // The first label of the home address group: "Street".
 QString streetLabel(TfmCardimex &w)
 {
@@ -95,8 +103,10 @@ const std::vector<ShownText> &shownTexts()
         { "Clear before load", ClearBeforeLoad,
             [](TfmCardimex &w) { return named<QCheckBox>(w, "CheckBox1")->text(); } },
         { "Browse button", Browse, [](TfmCardimex &w) { return named<QPushButton>(w, "btBrowse")->text(); } },
-        { "Contacts page", ContactsPage, [](TfmCardimex &w) { return named<QTabWidget>(w, "pcMain")->tabText(0); } },
-        { "Source page", SourcePage, [](TfmCardimex &w) { return named<QTabWidget>(w, "pcMain")->tabText(1); } },
+        { "Contact page", ContactsPage, [](TfmCardimex &w) { return pageTitle(w, "tsContacts"); } },
+        { "All Properties page", AllPropertiesPage, [](TfmCardimex &w) { return pageTitle(w, "tsProperties"); } },
+        { "Preview page", PreviewPage, [](TfmCardimex &w) { return pageTitle(w, "tsPreview"); } },
+        { "Source page", SourcePage, [](TfmCardimex &w) { return pageTitle(w, "tsSource"); } },
         { "filter hint", FilterPlaceholder,
             [](TfmCardimex &w) { return named<QLineEdit>(w, "edFilter")->placeholderText(); } },
         { "Full Name box", fieldCaption(fcFullName), [](TfmCardimex &w) { return fieldCheck(w, fcFullName)->text(); } },
@@ -144,7 +154,7 @@ protected:
     QAction *languageAction(const QString &caption) const
     {
         for (QAction *action : named<QMenu>(*window, "Language1")->actions()) {
-            if (action->text() == caption)
+            if (QString(action->text()).remove(u'&') == caption)
                 return action;
         }
         return nullptr;
@@ -154,7 +164,7 @@ protected:
         QStringList checked;
         for (QAction *action : named<QMenu>(*window, "Language1")->actions()) {
             if (action->isChecked())
-                checked.append(action->text());
+                checked.append(QString(action->text()).remove(u'&'));
         }
         return checked;
     }
@@ -186,7 +196,9 @@ TEST_F(WindowLanguage, languageMenuListsEnglishAndEachShippedLanguageInItsOwnWor
     QStringList captions;
     QStringList names;
     for (QAction *action : named<QMenu>(*window, "Language1")->actions()) {
-        captions.append(action->text());
+        // Each with an Alt key letter.
+        EXPECT_TRUE(action->text().contains(u'&')) << action->text().toStdString();
+        captions.append(QString(action->text()).remove(u'&'));
         names.append(action->data().toString());
         EXPECT_TRUE(action->isCheckable());
     }

@@ -11,7 +11,9 @@
 #include "mainform.h"
 #include "mainform_contactlist.h"
 
+#include <QAbstractItemView>
 #include <QDir>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -53,6 +55,21 @@ protected:
         for (int i = 0; i < window->ContactList().count(); ++i)
             names.append(window->ContactList().name(i));
         return names;
+    }
+
+    // Makes the listed contact of that name the current one, as a click on it would
+    // (the list unfiltered: its rows are the listed names).
+    void selectListed(const QString &name)
+    {
+        const int row = int(listedNames().indexOf(name));
+        ASSERT_GE(row, 0) << name.toStdString();
+        auto *view = named<QAbstractItemView>(*window, "lvContacts");
+        view->setCurrentIndex(view->model()->index(row, 0));
+    }
+    // Shows a page of pcMain by its name (tsContacts, tsProperties, tsPreview, tsSource).
+    void showPage(const char *page)
+    {
+        named<QTabWidget>(*window, "pcMain")->setCurrentWidget(named<QWidget>(*window, page));
     }
 
     FakeUiServices ui;
