@@ -170,7 +170,18 @@ void compare(const TvContact &a, const TvContact &b, TvCardVersion v, const QStr
             if (header.mid(nameBegin, 2).compare(QLatin1String("X-"), Qt::CaseInsensitive) == 0
                 && vCardVersionLacks(v, QStringView(header).mid(nameBegin + 2, nameEnd - nameBegin - 2)))
                 header.remove(nameBegin, 2);
-            lines << header + u':' + sameBreaks(p->Value);
+            // Inline data of 4.0 is one value as a data: URI or as base64 with its media
+            // type: a kept value of either form may be read back in the other.
+            QString value = sameBreaks(p->Value);
+            if (value.startsWith(QLatin1String("data:"), Qt::CaseInsensitive)) {
+                const qsizetype comma = value.indexOf(u',');
+                const QString meta = value.left(comma);
+                if (comma > 12 && meta.endsWith(QLatin1String(";base64"), Qt::CaseInsensitive)) {
+                    header += QStringLiteral(";TYPE=") + meta.mid(5, meta.size() - 12);
+                    value.remove(0, comma + 1);
+                }
+            }
+            lines << header + u':' + value;
         }
         lines.sort();
         return lines;
