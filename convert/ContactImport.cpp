@@ -9,6 +9,7 @@
 #include "ContactImport.h"
 
 #include "ColumnModel.h"
+#include "CsvField.h"
 #include "Layout.h"
 
 #include <QDate>
@@ -264,8 +265,9 @@ const std::vector<HeaderWords> &headerWords()
             phone(ftWork), Any },
         { "Work", phone(ftWork), Ya },
         { "Cell Phone|Mobile|Mobile Phone|Mobile Number|Cell|Cellphone|Mobil|Handy|Handynummer|Mobilnummer|"
-          "Mobiltelefon|Portable|Tél. mobile|Téléphone mobile|Móvil|Celular|Cellulare|Telefone celular|"
-          "Telefon komórkowy|Komórka|Мобильный телефон|Телефон переносной|Мобильный",
+          "Mobiltelefon|Mobilfunknummer|Portable|Tél. mobile|Téléphone mobile|Téléphone portable|Tél. portable|"
+          "Móvil|Teléfono móvil|Celular|Cellulare|Telefono cellulare|Telefone celular|Telemóvel|"
+          "Telefon komórkowy|Komórka|Мобильный телефон|Телефон переносной|Мобильный|Сотовый|Сотовый телефон",
             phone(ftOther, { ptCell }), Any },
         { "Fax|Fax Number|Telefax|Télécopie|Faks|Факс", phone(ftOther, { ptFax }), Any },
         { "Business Fax|Work Fax|Fax geschäftlich|Télécopie (bureau)|Fax del trabajo|Fax (uff.)|Fax comercial|"
@@ -838,6 +840,21 @@ public:
         , m_warnings(warnings)
     { }
 
+    // A cell's value: without the apostrophe our CSV writer puts before a text that a
+    // spreadsheet would run as a formula ("'+1-800-MYFAX"), and trimmed, but in the all
+    // layout, which holds every value as the card has it (" 94043", a note's last line
+    // break). A cell of blanks is empty.
+    QString cellValue(QStringView cell) const
+    {
+        if (m_table.format == TTableFormat::DelimitedText && cell.startsWith(u'\'')
+            && CsvField::needsFormulaGuard(cell.mid(1)))
+            cell = cell.mid(1);
+        const QStringView trimmed = cell.trimmed();
+        if (trimmed.isEmpty() || m_mapping.layout() != TInputLayout::All)
+            return trimmed.toString();
+        return cell.toString();
+    }
+
     // Fills v from the row; false when no imported column holds a value.
     bool fill(const TTableRow &row, TvContact &v)
     {
@@ -859,7 +876,7 @@ public:
         const qsizetype count = std::min(row.size(), m_mapping.columnCount());
         for (qsizetype i = 0; i < count; ++i) {
             const TImportColumn &c = m_mapping.column(i);
-            const QString value = row.cell(i).trimmed().toString();
+            const QString value = cellValue(row.cell(i));
             // Outlook writes "no date" as a date of zeros: "0/0/00", "0.0.00".
             if (c.field == F::NotImported || value.isEmpty() || (c.field == F::Birthday && isZeroDate(value)))
                 continue;
@@ -1820,8 +1837,18 @@ void TImportMapping::applyUserMapping(const QString &map)
         const int number = header.toInt(&isNumber);
         if (index < 0 && isNumber && number >= 1 && number <= columnCount())
             index = number - 1;
-        if (index < 0)
-            throw EImportError(QStringLiteral("the table has no column \"%1\"").arg(header));
+        if (index < 0) {
+            // Name the columns there are: the usual cause is a typing error.
+            QStringList named;
+            for (const QString &h : m_headers) {
+                if (!h.trimmed().isEmpty())
+                    named << QLatin1Char('"') + h + QLatin1Char('"');
+            }
+            const QString columns = named.isEmpty()
+                ? QStringLiteral("; it has no header row: name a column by its number (1 is the first)")
+                : QStringLiteral("; its columns are %1").arg(named.join(QLatin1String(", ")));
+            throw EImportError(QStringLiteral("the table has no column \"%1\"%2").arg(header, columns));
+        }
         setColumn(index, *column);
     }
 }
@@ -1934,20 +1961,34 @@ int headerWordCount(const TTableRow &row)
 }
 
 // A header row: three header words at least, and they are most of its cells (a row of
-// data may hold a word or two such as "Home" or "Mobile").
+// data may hold a word or two such as "Home" or "Mobile"); or a short list's two or more
+// cells that are all header words ("Name,Phone" under a title line).
 bool looksLikeHeader(const TTableRow &row)
 {
     qsizetype filled = 0;
     for (qsizetype i = 0; i < row.size(); ++i)
         filled += row.cell(i).trimmed().isEmpty() ? 0 : 1;
     const int words = headerWordCount(row);
-    return words >= 3 && 2 * words >= filled;
+    return (words >= 3 && 2 * words >= filled) || (words >= 2 && words == filled);
 }
 
 // A note above the header row (LinkedIn's Connections.csv opens with "Notes:" and a
 // sentence about missing e-mail addresses): when one of the first ten rows looks like a
 // header and the first row names no two columns, the rows above it are dropped and the
 // user is told.
+// Whether a user mapping names every column by its number ("1=full-name,3=phone").
+bool mapsByNumbersOnly(const QString &map)
+{
+    const QStringList pairs = map.split(u',', Qt::SkipEmptyParts);
+    for (const QString &pair : pairs) {
+        bool isNumber = false;
+        pair.left(pair.lastIndexOf(u'=')).trimmed().toInt(&isNumber);
+        if (!isNumber)
+            return false;
+    }
+    return !pairs.isEmpty();
+}
+
 void skipTextAboveHeader(TTable &table, const TImportOptions &options, std::vector<TTableWarning> &warnings)
 {
     if (options.table.header == TTableHeader::Absent || table.rows.size() < 2)
@@ -2002,6 +2043,11 @@ TImportResult importTable(TTable table, const TImportOptions &options, TvCard &c
         const int words = headerWordCount(first);
         table.hasHeader = words > 0 && 2 * words >= filled;
     }
+    // A list mapped by column numbers alone whose first row holds no header word: that row
+    // is its first contact ("Jane Roe,Jane,Roe" has the shape of a row of labels).
+    if (table.hasHeader && table.headerDetected && mapsByNumbersOnly(options.userMapping)
+        && headerWordCount(table.rows.front()) == 0)
+        table.hasHeader = false;
     const TTableRow *header = table.header();
     result.mapping
         = TImportMapping::fromHeader(header ? header->cells() : QStringList(), table.columnCount, options.layout);
@@ -2025,6 +2071,14 @@ TImportResult importTable(TTable table, const TImportOptions &options, TvCard &c
         table.hasHeader = false;
         result.mapping = TImportMapping::fromHeader(QStringList(), table.columnCount, options.layout);
     }
+    // The google, all and yahoo tables have as many numbered columns as their data needs:
+    // without the header row nobody can tell which column is which.
+    if (!anyImported() && options.layout && !table.hasHeader
+        && positionalHeader(*options.layout, table.columnCount).isEmpty())
+        throw EImportError(QStringLiteral("%1: the list has no header row, and the %2 layout has no fixed column "
+                                          "order to read it by; add the header row or name the columns with "
+                                          "--map \"1=field,2=field,...\"")
+                               .arg(table.sourceName, InputLayoutName(*options.layout)));
     if (!anyImported())
         throw EImportError(QStringLiteral("%1: no column is recognised as a contact field; name the columns with "
                                           "--map \"Header=field,...\" or give --input-layout")

@@ -122,6 +122,10 @@ TEST(ContactImport, HeaderWordsOfEveryLanguageAndProgram)
         { "Rue (domicile)", F::AddressStreet, ftHome },
         { "Code postal (bureau)", F::AddressPostCode, ftWork },
         { "Tél. mobile", F::Phone, ftOther, { ptCell } },
+        { "Téléphone portable", F::Phone, ftOther, { ptCell } },
+        { "Teléfono móvil", F::Phone, ftOther, { ptCell } },
+        { "Telefono cellulare", F::Phone, ftOther, { ptCell } },
+        { "Сотовый телефон", F::Phone, ftOther, { ptCell } },
         { "Apellidos", F::LastName },
         { "Calle del trabajo", F::AddressStreet, ftWork },
         { "Móvil", F::Phone, ftOther, { ptCell } },
@@ -292,6 +296,10 @@ TEST(ContactImport, UserMappingOverridesAndNamesItsErrors)
         { "Name=phone-satellite", "\"phone-satellite\" is not a field" },
         { "Fax=phone", "no column \"Fax\"" },
         { "9=phone", "no column \"9\"" },
+        // A typing error: the error names the columns there are.
+        { "Nummer untewegs=phone",
+            "no column \"Nummer untewegs\"; its columns are \"Name\", \"Nummer unterwegs\", "
+            "\"Notes\", \"Spalte\"" },
     };
     for (const auto &[map, message] : errors) {
         try {
@@ -556,6 +564,42 @@ TEST(ContactImport, TableWithoutHeaderTakesTheLayoutsColumns)
     EXPECT_EQ(result.leftOut, QStringList { "Connected On" });
     EXPECT_EQ(result.lines, std::vector<qsizetype> { 1 });
 
+    // The google, all and yahoo tables number their columns as their data needs: a list
+    // of theirs without its header cannot be read by position, and the error says so
+    // rather than asking for the --input-layout that was given.
+    for (const TInputLayout layout : { TInputLayout::Google, TInputLayout::All, TInputLayout::Yahoo }) {
+        TImportOptions numbered;
+        numbered.layout = layout;
+        TvCard none;
+        try {
+            importTable(tableOf(QStringLiteral("Jane Roe,Jane,Roe\n")), numbered, none);
+            ADD_FAILURE() << InputLayoutName(layout).toStdString();
+        } catch (const EImportError &e) {
+            EXPECT_EQ(e.message(),
+                QStringLiteral("list.csv: the list has no header row, and the %1 layout has no fixed column order "
+                               "to read it by; add the header row or name the columns with "
+                               "--map \"1=field,2=field,...\"")
+                    .arg(InputLayoutName(layout)));
+        }
+        EXPECT_EQ(none.vContacts().Count(), 0);
+        // --map names the columns, and the list is read.
+        numbered.userMapping = QStringLiteral("1=full-name,2=first-name,3=last-name");
+        importTable(tableOf(QStringLiteral("Jane Roe,Jane,Roe\n")), numbered, none);
+        ASSERT_EQ(none.vContacts().Count(), 1);
+        EXPECT_EQ(none.vContacts().at(0)->LastName(), QStringLiteral("Roe"));
+    }
+
+    // A list mapped by column numbers alone: a first row of names that holds no header
+    // word is its first contact, not a header.
+    TImportOptions byNumber;
+    byNumber.userMapping = QStringLiteral("1=full-name,3=last-name");
+    TvCard numbered;
+    const TImportResult mapped
+        = importTable(tableOf(QStringLiteral("Jane Roe,Jane,Roe\nMax Muster,Max,Muster\n")), byNumber, numbered);
+    ASSERT_EQ(numbered.vContacts().Count(), 2);
+    EXPECT_EQ(numbered.vContacts().at(0)->FullName(), QStringLiteral("Jane Roe"));
+    EXPECT_EQ(mapped.lines, (std::vector<qsizetype> { 1, 2 }));
+
     // Without a header or a layout nothing is known: a clear error, naming the file.
     TImportOptions none;
     none.table.header = TTableHeader::Absent;
@@ -631,6 +675,20 @@ TEST(ContactImport, TextAboveTheHeaderIsNoContact)
     ASSERT_EQ(result.warnings.size(), 1u);
     EXPECT_EQ(result.warnings[0].message,
         QStringLiteral("list.csv, lines 1-3: the text above the header row is not read as contacts"));
+
+    // A short list's header under a title line: two header words, and nothing else in
+    // the row.
+    TvCard titled;
+    const TImportResult below = importTable(
+        tableOf(QStringLiteral("My contacts 2024\n\nName,Phone\nJo,555 0100\nAl,555 0101\n")), options, titled);
+    ASSERT_EQ(titled.vContacts().Count(), 2);
+    EXPECT_EQ(titled.vContacts().at(0)->FullName(), QStringLiteral("Jo"));
+    ASSERT_EQ(titled.vContacts().at(0)->PhoneNumbers().Count(), 1);
+    EXPECT_EQ(titled.vContacts().at(0)->PhoneNumbers().at(0)->PhoneNumber, QStringLiteral("555 0100"));
+    EXPECT_EQ(below.lines, (std::vector<qsizetype> { 4, 5 }));
+    ASSERT_FALSE(below.warnings.empty());
+    EXPECT_EQ(below.warnings[0].message,
+        QStringLiteral("list.csv, lines 1-2: the text above the header row is not read as contacts"));
 
     // A first row that names columns stays the header, whatever rows below hold.
     TvCard plain;
@@ -816,6 +874,38 @@ TEST(ContactImport, EveryKindRoundTripsThroughEveryLayout)
     EXPECT_EQ(kept,
         (QStringList { u"KIND=individual"_qs, u"LANG=en"_qs, u"X-PHONETIC-FIRST-NAME=Chee-dee"_qs,
             u"X-FAVOURITE-COLOUR=green"_qs, u"X-FAVOURITE-COLOUR=blue"_qs }));
+}
+
+// Our CSV as it reads back: the apostrophe the writer puts before a text that a
+// spreadsheet would run as a formula goes, and in the all layout each value is as the
+// card had it, spaces and a note's last line break included.
+TEST(ContactImport, OurCsvCellsReadBackAsTheCardHadThem)
+{
+    Imported all;
+    TImportOptions options;
+    options.layout = TInputLayout::All;
+    import(all,
+        QStringLiteral("Full Name,Phone 1 Number,Phone 1 Custom Label,Note 1,Address 1 Street,Address 1 Postal Code\n"
+                       "Ann,'+1-800-MYFAX,'@work,\"two lines\r\n\",Main St,\" 94043\"\n"),
+        options);
+    ASSERT_EQ(all.count(), 1);
+    const TvContact &ann = all.at(0);
+    ASSERT_EQ(ann.PhoneNumbers().Count(), 1);
+    EXPECT_EQ(ann.PhoneNumbers().at(0)->PhoneNumber, u"+1-800-MYFAX"_qs);
+    EXPECT_EQ(ann.PhoneNumbers().at(0)->Label(), u"@work"_qs);
+    EXPECT_EQ(ann.Note(), (QStringList { u"two lines"_qs, QString() })); // the last line break kept
+    ASSERT_EQ(ann.Addresses().Count(), 1);
+    EXPECT_EQ(ann.Addresses().at(0)->PostCode, u" 94043"_qs);
+
+    // Any list: only an apostrophe the writer can have put goes; a list made by hand keeps
+    // its values trimmed.
+    Imported plain;
+    import(plain, QStringLiteral("Name,Phone,Notes,Company\n  Bo  ,'+49 30 1,'=2+3,'Hello\n"));
+    ASSERT_EQ(plain.count(), 1);
+    EXPECT_EQ(plain.at(0).FullName(), u"Bo"_qs);
+    EXPECT_EQ(plain.at(0).PhoneNumbers().at(0)->PhoneNumber, u"'+49 30 1"_qs);
+    EXPECT_EQ(plain.at(0).Note(), QStringList { u"=2+3"_qs });
+    EXPECT_EQ(plain.at(0).Company(), u"'Hello"_qs);
 }
 
 TEST(ContactImport, CorpusRoundTripThroughEveryLayout)
