@@ -284,6 +284,7 @@ private:
                     const bool date = custom != formats.end() ? numberFormatIsDate(custom->second, kind)
                                                               : builtInFormatIsDate(id, kind);
                     m_cellFormats.push_back(date ? int(kind) : -1);
+                    m_padWidths.push_back(custom != formats.end() ? zeroPaddedWidth(custom->second) : 0);
                 }
             } else if (xml.isEndElement() && xml.name() == QLatin1String("cellXfs"))
                 inCellFormats = false;
@@ -340,6 +341,8 @@ private:
             if (!date.isEmpty())
                 return date;
         }
+        if (format >= 0 && format < qsizetype(m_padWidths.size()))
+            return paddedNumberText(number, m_padWidths[size_t(format)]);
         return numberText(number);
     }
 
@@ -590,6 +593,7 @@ private:
     QString m_sharedStringsPart, m_stylesPart;
     std::vector<QString> m_strings;
     std::vector<int> m_cellFormats; // per cell format: a SerialKind, or -1 for no date
+    std::vector<int> m_padWidths; // per cell format: its zeroPaddedWidth
     bool m_date1904 = false;
 };
 
