@@ -236,7 +236,34 @@ private:
                     break;
             }
         }
-        return text;
+        return decodeEscapes(text);
+    }
+
+    // The characters XML cannot hold, as spreadsheet programs (and our writer) write them
+    // in a string: "_x000D_" is a carriage return, "_x005F_" an underscore that begins
+    // what would read as such an escape.
+    static QString decodeEscapes(const QString &text)
+    {
+        if (!text.contains(QLatin1String("_x")))
+            return text;
+        QString out;
+        out.reserve(text.size());
+        qsizetype k = 0;
+        while (k < text.size()) {
+            if (text[k] == u'_' && k + 6 < text.size() && text[k + 1] == u'x' && text[k + 6] == u'_') {
+                const QStringView digits = QStringView(text).sliced(k + 2, 4);
+                bool ok = std::all_of(digits.begin(), digits.end(),
+                    [](QChar c) { return c.isDigit() || (c.toLower() >= u'a' && c.toLower() <= u'f'); });
+                const ushort code = ok ? digits.toUShort(&ok, 16) : 0;
+                if (ok) {
+                    out += QChar(code);
+                    k += 7;
+                    continue;
+                }
+            }
+            out += text[k++];
+        }
+        return out;
     }
 
     void readSharedStrings()
@@ -330,7 +357,9 @@ private:
                 text.chop(9);
             return text.replace(u'T', u' ');
         }
-        if (type == QLatin1String("str") || type == QLatin1String("e"))
+        if (type == QLatin1String("str"))
+            return decodeEscapes(value); // a formula's text
+        if (type == QLatin1String("e"))
             return value;
         bool ok = false;
         const double number = value.trimmed().toDouble(&ok);

@@ -439,6 +439,23 @@ TEST(XlsxReader, AFormatOfZerosKeepsLeadingZeros)
         (Grid { { "01234", "4930123456", "01067", "123456", "12.5", "171" } }));
 }
 
+// The characters XML cannot hold come as "_xHHHH_" escapes (our writer's and Excel's);
+// an underscore that would begin one is itself escaped ("_x005F_").
+TEST(XlsxReader, EscapedCharactersAreDecoded)
+{
+    const QByteArray xlsx = zipOf({ { "xl/workbook.xml", minimalWorkbook },
+        { "xl/sharedStrings.xml",
+            "<sst><si><t>Nobody_x000D_Nowhere</t></si><si><t>_x005F_x0041_ and _x00G1_</t></si>"
+            "</sst>" },
+        { "xl/worksheets/sheet1.xml",
+            "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
+            "<c r=\"C1\" t=\"inlineStr\"><is><t>a_x000C_b_x</t></is></c></row></sheetData></worksheet>" } });
+    TTableReadOptions options;
+    options.header = TTableHeader::Absent;
+    EXPECT_EQ(grid(readTable(xlsx, QStringLiteral("escapes.xlsx"), options)),
+        (Grid { { "Nobody\rNowhere", "_x0041_ and _x00G1_", "a\fb_x" } }));
+}
+
 // The same for OpenDocument, where the cell holds the text shown beside its value.
 TEST(OdsReader, AFormatOfZerosKeepsLeadingZeros)
 {
