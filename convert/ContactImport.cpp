@@ -1060,7 +1060,16 @@ public:
                 const bool asWritten = !v.BirthDate().isEmpty() ? false
                     : m_mapping.layout() == TInputLayout::All   ? !d || value.contains(u'T')
                                                                 : !d && noYear.match(value).hasMatch();
-                if (asWritten)
+                // A birthday without its year as lists made by hand write it in the
+                // day.month. order ("31.12."): --12-31.
+                static const QRegularExpression dayMonth(QStringLiteral("^(\\d{1,2})\\.(\\d{1,2})\\.$"));
+                const QRegularExpressionMatch dm = d ? QRegularExpressionMatch() : dayMonth.match(value.trimmed());
+                if (dm.hasMatch() && v.BirthDate().isEmpty() && v.BirthDay() == 0
+                    && QDate(2000, dm.captured(2).toInt(), dm.captured(1).toInt()).isValid())
+                    v.SetBirthDate(TvPartialDate(QStringLiteral("--%1-%2")
+                                                     .arg(dm.captured(2).toInt(), 2, 10, QLatin1Char('0'))
+                                                     .arg(dm.captured(1).toInt(), 2, 10, QLatin1Char('0'))));
+                else if (asWritten)
                     v.SetBirthDate(partialDate(value));
                 else if (d && v.BirthDay() == 0)
                     v.SetBirthDay(DateTime::fromDate(*d));

@@ -421,6 +421,22 @@ TEST(ContactImport, BirthdaysInTheirWrittenForms)
         EXPECT_EQ(in.at(0).BirthDate().IsText(), c.isText) << c.text;
         EXPECT_EQ(in.at(0).Note(), QStringList()) << c.text;
     }
+    // The day and month of a list made by hand ("31.12.") are a birthday without a year;
+    // a day that no month has stays in the note.
+    const std::pair<const char *, const char *> dayMonth[]
+        = { { "31.12.", "--12-31" }, { "1.5.", "--05-01" }, { "31.2.", nullptr } };
+    for (const auto &[text, date] : dayMonth) {
+        Imported in;
+        import(in, QStringLiteral("Name,Birthday\nX,") + QLatin1String(text) + u'\n');
+        ASSERT_EQ(in.count(), 1) << text;
+        if (date) {
+            EXPECT_EQ(in.at(0).BirthDate().Text(), QLatin1String(date)) << text;
+            EXPECT_EQ(in.at(0).Note(), QStringList()) << text;
+        } else {
+            EXPECT_TRUE(in.at(0).BirthDate().isEmpty()) << text;
+            EXPECT_EQ(in.at(0).Note(), QStringList { QStringLiteral("Birthday: ") + QLatin1String(text) }) << text;
+        }
+    }
 }
 
 TEST(ContactImport, NumberedGroupsMakeOneItemEach)
