@@ -723,10 +723,16 @@ std::optional<QDate> parseDate(const QString &raw, TInputLayout layout, const TF
         return validDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
     m = triple.match(text);
     if (!m.hasMatch()) {
-        // The locale's short date in any other shape ("23. April 1980" is not one).
+        // The locale's short date in any other shape, as our cardimex layout writes it
+        // ("22 Mar 1980" with the locale's month names), the day and the month with or
+        // without a leading zero ("23. April 1980" is not one).
+        static const QRegularExpression twoMonthDigits(QStringLiteral("(?<!M)MM(?!M)"));
+        static const QRegularExpression twoDayDigits(QStringLiteral("(?<!d)dd(?!d)"));
         QString format = settings.shortDateFormat;
-        format.replace(QLatin1String("MM"), QLatin1String("M")).replace(QLatin1String("dd"), QLatin1String("d"));
-        const QDate d = QDate::fromString(text, format);
+        format.replace(twoMonthDigits, QStringLiteral("M")).replace(twoDayDigits, QStringLiteral("d"));
+        QDate d = settings.locale.toDate(text, format);
+        if (!d.isValid())
+            d = settings.locale.toDate(text, settings.shortDateFormat);
         return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
     }
     const int a = m.captured(1).toInt();

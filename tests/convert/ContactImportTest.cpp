@@ -421,6 +421,20 @@ TEST(ContactImport, BirthdaysInTheirWrittenForms)
         EXPECT_EQ(in.at(0).BirthDate().IsText(), c.isText) << c.text;
         EXPECT_EQ(in.at(0).Note(), QStringList()) << c.text;
     }
+    // The cardimex layout writes the birthday in the locale's short date, month names
+    // included ("22 Mar 1980" in the C locale): it reads back in the same locale.
+    for (const QLocale &locale : { QLocale::c(), QLocale(QLocale::German, QLocale::Germany),
+             QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::French, QLocale::France),
+             QLocale(QLocale::Russian, QLocale::Russia), QLocale(QLocale::Japanese, QLocale::Japan) }) {
+        TImportOptions options;
+        options.settings = TFormatSettings::fromLocale(locale);
+        const QString written = locale.toString(QDate(1980, 3, 22), options.settings.shortDateFormat);
+        Imported in;
+        import(in, QStringLiteral("Full Name,Birth Date\nX,") + written + u'\n', options);
+        ASSERT_EQ(in.count(), 1) << written.toStdString();
+        EXPECT_EQ(DateTime::toDate(in.at(0).BirthDay()), QDate(1980, 3, 22)) << written.toStdString();
+        EXPECT_EQ(in.at(0).Note(), QStringList()) << written.toStdString();
+    }
     // The day and month of a list made by hand ("31.12.") are a birthday without a year;
     // a day that no month has stays in the note.
     const std::pair<const char *, const char *> dayMonth[]
