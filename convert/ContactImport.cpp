@@ -2046,6 +2046,10 @@ void skipTextAboveHeader(TTable &table, const TImportOptions &options, std::vect
 TImportResult importTable(TTable table, const TImportOptions &options, TvCard &card)
 {
     TImportResult result;
+    if (table.rows.empty())
+        throw EImportError(table.sheetName.isEmpty()
+                ? QStringLiteral("%1: the list is empty").arg(table.sourceName)
+                : QStringLiteral("%1: the sheet \"%2\" is empty").arg(table.sourceName, table.sheetName));
     std::vector<TTableWarning> aboveHeader;
     skipTextAboveHeader(table, options, aboveHeader);
     // The reader judges a header by its shape only: above rows of text alike ("First

@@ -244,6 +244,7 @@ INSTANTIATE_TEST_SUITE_P(Inputs, ConvertAddressListFailureTest,
             "unknown field \"shoe-size\" in --map" },
         FailureCase {
             "mapNotAPair", "Name\r\nJane\r\n", "list.csv", { u"--map"_qs, u"Name"_qs }, 2, "Header=field pairs" },
+        FailureCase { "blankLines", "\r\n,,\r\n\r\n", "blank.csv", {}, 1, "blank.csv: the list is empty" },
         FailureCase { "headerlessGoogleList", "Jane Roe,Jane,Roe\r\n", "list.csv", { u"--input-layout=google"_qs }, 1,
             "list.csv: the list has no header row, and the google layout has no fixed column order" },
         FailureCase { "mapTypingError", "Nom,Prénom,Téléphone portable\r\nDupont,Jean,06 12\r\n", "list.csv",
