@@ -2098,10 +2098,19 @@ TImportResult importTable(TTable table, const TImportOptions &options, TvCard &c
                                           "order to read it by; add the header row or name the columns with "
                                           "--map \"1=field,2=field,...\"")
                                .arg(table.sourceName, InputLayoutName(*options.layout)));
-    if (!anyImported())
+    if (!anyImported()) {
+        // Headers in another code page than the one the text was read in look like
+        // "Èìÿ": say which one it was, and how to choose another.
+        const QString codePage = table.format == TTableFormat::DelimitedText && !table.encoding.isEmpty()
+                && !table.encoding.startsWith(QLatin1String("UTF"), Qt::CaseInsensitive)
+            ? QStringLiteral(" (the file was read as %1; give its code page with --input-encoding if its "
+                             "headers are not as written)")
+                  .arg(table.encoding)
+            : QString();
         throw EImportError(QStringLiteral("%1: no column is recognised as a contact field; name the columns with "
-                                          "--map \"Header=field,...\" or give --input-layout")
-                               .arg(table.sourceName));
+                                          "--map \"Header=field,...\" or give --input-layout%2")
+                               .arg(table.sourceName, codePage));
+    }
     TImportOutcome outcome
         = importRows(table, result.mapping, card, options.settings, options.keepRows ? nullptr : &table);
     result.lines = std::move(outcome.lines);
