@@ -1427,12 +1427,14 @@ private:
                 notKept(e.display, "a display name without an address");
             return;
         }
-        // Google writes the addresses of one label in one cell: "a@x ::: b@y".
-        for (const QString &address : e.address.split(QLatin1String(" ::: "), Qt::SkipEmptyParts)) {
+        // Google writes the addresses of one label in one cell: "a@x ::: b@y"; a "* " on
+        // the label marks the first as the preferred one.
+        const QStringList addresses = e.address.split(QLatin1String(" ::: "), Qt::SkipEmptyParts);
+        for (qsizetype n = 0; n < addresses.size(); ++n) {
             TvEmail *email = m_v->EmailsRef().Add();
-            email->EmailAddress = address.trimmed();
+            email->EmailAddress = addresses[n].trimmed();
             email->EmailType = e.label.type.value_or(e.typed ? e.type : ftOther);
-            email->Preferred = e.preferred || e.label.preferred;
+            email->Preferred = n == 0 && (e.preferred || e.label.preferred);
             // A label that names no type is the item's own (Google's custom labels).
             email->SetLabel(e.label.own ? e.label.text : e.customLabel);
         }
@@ -1466,7 +1468,7 @@ private:
         phone->PhoneNumber = number;
         phone->FieldType = p.typed ? p.type : ftOther;
         phone->PhoneType = p.kinds;
-        phone->Preferred = p.preferred || p.label.preferred;
+        phone->Preferred = first && (p.preferred || p.label.preferred);
         phone->SetLabel(p.hasLabel && p.label.own ? p.label.text : p.customLabel);
         if (p.hasLabel) {
             if (p.label.type)

@@ -453,6 +453,28 @@ TEST(ContactImport, BirthdaysInTheirWrittenForms)
     }
 }
 
+// Google writes the values of one label in one cell; the "* " of a preferred label marks
+// the first of them, not every one.
+TEST(ContactImport, GoogleValuesOfOneLabelInOneCell)
+{
+    Imported in;
+    import(in,
+        QStringLiteral("First Name,E-mail 1 - Label,E-mail 1 - Value,Phone 1 - Label,Phone 1 - Value\n"
+                       "Ann,* Home,a@x.org ::: b@x.org,* Mobile,+1 555 ::: +1 666\n"));
+    ASSERT_EQ(in.count(), 1);
+    const TvContact &v = in.at(0);
+    ASSERT_EQ(v.Emails().Count(), 2);
+    ASSERT_EQ(v.PhoneNumbers().Count(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(v.Emails().at(i)->EmailType, ftHome) << i;
+        EXPECT_EQ(v.Emails().at(i)->Preferred, i == 0) << i;
+        EXPECT_EQ(v.PhoneNumbers().at(i)->PhoneType, (TvPhoneTypes { ptCell })) << i;
+        EXPECT_EQ(v.PhoneNumbers().at(i)->Preferred, i == 0) << i;
+    }
+    EXPECT_EQ(v.Emails().at(1)->EmailAddress, QStringLiteral("b@x.org"));
+    EXPECT_EQ(v.PhoneNumbers().at(1)->PhoneNumber, QStringLiteral("+1 666"));
+}
+
 TEST(ContactImport, NumberedGroupsMakeOneItemEach)
 {
     Imported in;
