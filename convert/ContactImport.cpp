@@ -1464,6 +1464,14 @@ private:
 
     void addPhone(const PhoneItem &p, const QString &number, bool first)
     {
+        // A spreadsheet that showed a number in its column as "4.93012E+11" saved it so:
+        // its last digits are gone from the file. Kept as written, and the user told.
+        static const QRegularExpression exponent(
+            QStringLiteral("^\\d[.,]\\d+E\\+\\d+$"), QRegularExpression::CaseInsensitiveOption);
+        if (exponent.match(number).hasMatch())
+            warn(QStringLiteral("the telephone number \"%1\" is written with an exponent: the spreadsheet that "
+                                "saved the list lost its digits; format the column as text there and save again")
+                     .arg(number));
         TvPhone *phone = m_v->PhoneNumbersRef().Add();
         phone->PhoneNumber = number;
         phone->FieldType = p.typed ? p.type : ftOther;

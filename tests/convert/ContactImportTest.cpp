@@ -475,6 +475,20 @@ TEST(ContactImport, GoogleValuesOfOneLabelInOneCell)
     EXPECT_EQ(v.PhoneNumbers().at(1)->PhoneNumber, QStringLiteral("+1 666"));
 }
 
+// A CSV saved by a spreadsheet that showed a number column in exponent form holds the
+// numbers so: kept as written, with a warning naming the line, as the digits are gone.
+TEST(ContactImport, ATelephoneNumberWithAnExponentIsNamed)
+{
+    Imported in;
+    import(in, QStringLiteral("Name;Handy;Telefon\nAnn;4,93012E+11;030 1\nBo;+49 171 2;1E3\n"));
+    ASSERT_EQ(in.count(), 2);
+    EXPECT_EQ(in.at(0).PhoneNumbers().at(0)->PhoneNumber, QStringLiteral("4,93012E+11"));
+    ASSERT_EQ(in.result.warnings.size(), 1u);
+    EXPECT_TRUE(in.result.warnings[0].message.startsWith(
+        QStringLiteral("list.csv, line 2: the telephone number \"4,93012E+11\" is written with an exponent")))
+        << in.result.warnings[0].message.toStdString();
+}
+
 TEST(ContactImport, NumberedGroupsMakeOneItemEach)
 {
     Imported in;
