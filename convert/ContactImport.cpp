@@ -185,7 +185,7 @@ const std::vector<HeaderWords> &headerWords()
         { "Phonetic Last Name|Family Name Yomi", plain(F::PhoneticLastName), Go },
         // --- Organisation
         { "Company|Organization|Organisation|Organization Name|Firma|Unternehmen|Société|Entreprise|Empresa|"
-          "Compañía|Organización|Società|Azienda|Организация|Компания",
+          "Compañía|Organización|Società|Azienda|Организация|Компания|Company Name|Firmenname",
             plain(F::Company), Any },
         { "Department|Organization Department|Abteilung|Service|Departamento|Reparto|Dział|Отдел", plain(F::Department),
             Any },
@@ -204,7 +204,8 @@ const std::vector<HeaderWords> &headerWords()
         { "Birth Day", plain(F::BirthDayOfMonth), Tb },
         // --- Web, notes, categories
         { "Website|Web Site|Web Page|Webpage|Homepage|Home Page|URL|Web|Internet|Webseite|Site web|Page Web|"
-          "Sitio web|Página web|Pagina Web|Sito web|Página da Web|Strona sieci Web|Strona WWW|Веб-страница|Сайт",
+          "Sitio web|Página web|Pagina Web|Sito web|Página da Web|Strona sieci Web|Strona WWW|Веб-страница|Сайт|"
+          "Website URL|Web Address|Internetseite",
             plain(F::Website), Any },
         { "Personal Website", typed(F::Website, ftHome), Ya },
         { "Business Website", typed(F::Website, ftWork), Ya },
@@ -244,8 +245,12 @@ const std::vector<HeaderWords> &headerWords()
           "Tipo de e-mail|Typ e-mail|Тип эл. почты",
             plain(F::EmailLabel), Ol },
         { "Adres e-mail|Адрес эл. почты", plain(F::Email), Ol },
-        { "Personal Email|Private Email|Home Email|E-Mail privat|Private E-Mail", typed(F::Email, ftHome), Any },
-        { "Work Email|Business Email|E-Mail geschäftlich|Geschäftliche E-Mail", typed(F::Email, ftWork), Any },
+        { "Personal Email|Private Email|Home Email|E-Mail privat|Private E-Mail|Email Home|Email Personal|"
+          "E-Mail (privat)",
+            typed(F::Email, ftHome), Any },
+        { "Work Email|Business Email|E-Mail geschäftlich|Geschäftliche E-Mail|Email Work|Email Business|"
+          "E-Mail dienstlich",
+            typed(F::Email, ftWork), Any },
         { "Primary Email", typed(F::Email, ftOther), Tb },
         { "Secondary Email", typed(F::Email, ftOther), Tb },
         { "Alternate Email", typed(F::Email, ftOther), Ya },
@@ -256,16 +261,18 @@ const std::vector<HeaderWords> &headerWords()
         { "Phone Preferred", plain(F::PhonePreferred), Al },
         { "Phone|Telephone|Tel|Tel.|Telefon|Telefonnummer|Téléphone|Teléfono|Telefono|Telefone|Телефон", phone(ftOther),
             Any },
-        { "Home Phone|Private Phone|Telefon privat|Téléphone (domicile)|Particular|"
+        { "Home Phone|Private Phone|Phone Home|Telefon privat|Tel. privat|Téléphone (domicile)|Particular|"
           "Teléfono particular|Abitazione|Telefone residencial|Telefon domowy|Домашний телефон|Телефон дом.",
             phone(ftHome), Any },
         { "Home", phone(ftHome), Ya },
-        { "Work Phone|Business Phone|Office Phone|Telefon geschäftlich|Telefon dienstlich|Téléphone (bureau)|"
+        { "Work Phone|Business Phone|Office Phone|Phone Work|Telefon geschäftlich|Telefon dienstlich|Tel. geschäftlich|"
+          "Tel. dienstlich|Téléphone (bureau)|"
           "Teléfono del trabajo|Ufficio|Telefone comercial|Telefon służbowy|Рабочий телефон|Телефон раб.",
             phone(ftWork), Any },
         { "Work", phone(ftWork), Ya },
         { "Cell Phone|Mobile|Mobile Phone|Mobile Number|Cell|Cellphone|Mobil|Handy|Handynummer|Mobilnummer|"
-          "Mobiltelefon|Mobilfunknummer|Portable|Tél. mobile|Téléphone mobile|Téléphone portable|Tél. portable|"
+          "Mobiltelefon|Mobilfunknummer|Tel. mobil|Telefon mobil|Phone Mobile|Phone Cell|Portable|Tél. "
+          "mobile|Téléphone mobile|Téléphone portable|Tél. portable|"
           "Móvil|Teléfono móvil|Celular|Cellulare|Telefono cellulare|Telefone celular|Telemóvel|"
           "Telefon komórkowy|Komórka|Мобильный телефон|Телефон переносной|Мобильный|Сотовый|Сотовый телефон",
             phone(ftOther, { ptCell }), Any },
@@ -314,7 +321,9 @@ const std::vector<HeaderWords> &headerWords()
         { "Address Preferred", plain(F::AddressPreferred), Al },
         { "Address|Adresse|Anschrift|Postanschrift|Dirección|Indirizzo|Endereço|Adres|Адрес",
             plain(F::AddressFormatted), Any },
-        { "Street|Straße|Strasse|Rue|Calle|Via|Rua|Ulica|Улица", plain(F::AddressStreet), Any },
+        { "Street|Straße|Strasse|Rue|Calle|Via|Rua|Ulica|Улица|Street Address|Address Line 1|Straße und Hausnummer",
+            plain(F::AddressStreet), Any },
+        { "Address Line 2", plain(F::AddressExtended), Any },
         { "City|Town|Stadt|Ort|Wohnort|Ville|Ciudad|Città|Cidade|Miasto|Город", plain(F::AddressCity), Any },
         { "State|Region|Province|County|Bundesland|Région|Provincia|Estado|Województwo|Область",
             plain(F::AddressRegion), Any },
