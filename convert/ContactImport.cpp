@@ -324,6 +324,8 @@ const std::vector<HeaderWords> &headerWords()
         { "Street|Straße|Strasse|Rue|Calle|Via|Rua|Ulica|Улица|Street Address|Address Line 1|Straße und Hausnummer",
             plain(F::AddressStreet), Any },
         { "Address Line 2", plain(F::AddressExtended), Any },
+        // German lists keep the house number beside the street.
+        { "Hausnummer|Hausnr.|Haus-Nr.", plain(F::AddressHouseNumber), Any },
         { "City|Town|Stadt|Ort|Wohnort|Ville|Ciudad|Città|Cidade|Miasto|Город", plain(F::AddressCity), Any },
         { "State|Region|Province|County|Bundesland|Région|Provincia|Estado|Województwo|Область",
             plain(F::AddressRegion), Any },
@@ -795,15 +797,15 @@ struct PhoneItem
 
 struct AddressItem
 {
-    QString poBox, extended, street, street3, city, region, postCode, country, formatted, customLabel;
+    QString poBox, extended, street, street3, houseNumber, city, region, postCode, country, formatted, customLabel;
     Label label;
     bool typed = false;
     TvFieldType type = ftOther;
     bool preferred = false;
     bool hasParts() const
     {
-        return !(poBox.isEmpty() && extended.isEmpty() && street.isEmpty() && street3.isEmpty() && city.isEmpty()
-            && region.isEmpty() && postCode.isEmpty() && country.isEmpty());
+        return !(poBox.isEmpty() && extended.isEmpty() && street.isEmpty() && street3.isEmpty() && houseNumber.isEmpty()
+            && city.isEmpty() && region.isEmpty() && postCode.isEmpty() && country.isEmpty());
     }
 };
 
@@ -1186,6 +1188,7 @@ public:
             case F::AddressExtended:
             case F::AddressStreet:
             case F::AddressStreet3:
+            case F::AddressHouseNumber:
             case F::AddressCity:
             case F::AddressRegion:
             case F::AddressPostCode:
@@ -1218,6 +1221,9 @@ public:
                     break;
                 case F::AddressStreet3:
                     part = &a.street3;
+                    break;
+                case F::AddressHouseNumber:
+                    part = &a.houseNumber;
                     break;
                 case F::AddressCity:
                     part = &a.city;
@@ -1520,9 +1526,10 @@ private:
         TvAddress *address = m_v->AddressesRef().Add();
         address->POBox = a.poBox;
         address->Number = a.extended;
-        address->Street = a.street3.isEmpty() ? a.street
-            : a.street.isEmpty()              ? a.street3
-                                              : a.street + u'\n' + a.street3;
+        const QString street = a.houseNumber.isEmpty() ? a.street
+            : a.street.isEmpty()                       ? a.houseNumber
+                                                       : a.street + u' ' + a.houseNumber;
+        address->Street = a.street3.isEmpty() ? street : street.isEmpty() ? a.street3 : street + u'\n' + a.street3;
         address->City = a.city;
         address->Region = a.region;
         address->PostCode = a.postCode;

@@ -124,6 +124,7 @@ TEST(ContactImport, HeaderWordsOfEveryLanguageAndProgram)
         { "Tél. mobile", F::Phone, ftOther, { ptCell } },
         { "Téléphone portable", F::Phone, ftOther, { ptCell } },
         { "Tel. privat", F::Phone, ftHome },
+        { "Hausnummer", F::AddressHouseNumber },
         { "Tel. geschäftlich", F::Phone, ftWork },
         { "Tel. mobil", F::Phone, ftOther, { ptCell } },
         { "Phone (Home)", F::Phone, ftHome },
@@ -460,6 +461,21 @@ TEST(ContactImport, BirthdaysInTheirWrittenForms)
             EXPECT_EQ(in.at(0).Note(), QStringList { QStringLiteral("Birthday: ") + QLatin1String(text) }) << text;
         }
     }
+}
+
+// A German list's house number in a column of its own joins the street; alone it is
+// the street line.
+TEST(ContactImport, AHouseNumberColumnJoinsTheStreet)
+{
+    Imported in;
+    import(in, QStringLiteral("Name;Straße;Hausnr.;PLZ;Ort\nAnn;Hauptstr.;12a;01067;Dresden\nBo;;7;;Ulm\n"));
+    ASSERT_EQ(in.count(), 2);
+    ASSERT_EQ(in.at(0).Addresses().Count(), 1);
+    EXPECT_EQ(in.at(0).Addresses().at(0)->Street, QStringLiteral("Hauptstr. 12a"));
+    EXPECT_EQ(in.at(0).Addresses().at(0)->PostCode, QStringLiteral("01067"));
+    ASSERT_EQ(in.at(1).Addresses().Count(), 1);
+    EXPECT_EQ(in.at(1).Addresses().at(0)->Street, QStringLiteral("7"));
+    EXPECT_TRUE(in.result.leftOut.isEmpty()) << in.result.leftOut.join(u',').toStdString();
 }
 
 // Google writes the values of one label in one cell; the "* " of a preferred label marks
