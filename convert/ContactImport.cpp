@@ -9,6 +9,7 @@
 #include "ContactImport.h"
 
 #include "ColumnModel.h"
+#include "CsvField.h"
 #include "Layout.h"
 
 #include <QDate>
@@ -184,7 +185,7 @@ const std::vector<HeaderWords> &headerWords()
         { "Phonetic Last Name|Family Name Yomi", plain(F::PhoneticLastName), Go },
         // --- Organisation
         { "Company|Organization|Organisation|Organization Name|Firma|Unternehmen|Société|Entreprise|Empresa|"
-          "Compañía|Organización|Società|Azienda|Организация|Компания",
+          "Compañía|Organización|Società|Azienda|Организация|Компания|Company Name|Firmenname",
             plain(F::Company), Any },
         { "Department|Organization Department|Abteilung|Service|Departamento|Reparto|Dział|Отдел", plain(F::Department),
             Any },
@@ -203,7 +204,8 @@ const std::vector<HeaderWords> &headerWords()
         { "Birth Day", plain(F::BirthDayOfMonth), Tb },
         // --- Web, notes, categories
         { "Website|Web Site|Web Page|Webpage|Homepage|Home Page|URL|Web|Internet|Webseite|Site web|Page Web|"
-          "Sitio web|Página web|Pagina Web|Sito web|Página da Web|Strona sieci Web|Strona WWW|Веб-страница|Сайт",
+          "Sitio web|Página web|Pagina Web|Sito web|Página da Web|Strona sieci Web|Strona WWW|Веб-страница|Сайт|"
+          "Website URL|Web Address|Internetseite",
             plain(F::Website), Any },
         { "Personal Website", typed(F::Website, ftHome), Ya },
         { "Business Website", typed(F::Website, ftWork), Ya },
@@ -243,8 +245,12 @@ const std::vector<HeaderWords> &headerWords()
           "Tipo de e-mail|Typ e-mail|Тип эл. почты",
             plain(F::EmailLabel), Ol },
         { "Adres e-mail|Адрес эл. почты", plain(F::Email), Ol },
-        { "Personal Email|Private Email|Home Email|E-Mail privat|Private E-Mail", typed(F::Email, ftHome), Any },
-        { "Work Email|Business Email|E-Mail geschäftlich|Geschäftliche E-Mail", typed(F::Email, ftWork), Any },
+        { "Personal Email|Private Email|Home Email|E-Mail privat|Private E-Mail|Email Home|Email Personal|"
+          "E-Mail (privat)",
+            typed(F::Email, ftHome), Any },
+        { "Work Email|Business Email|E-Mail geschäftlich|Geschäftliche E-Mail|Email Work|Email Business|"
+          "E-Mail dienstlich",
+            typed(F::Email, ftWork), Any },
         { "Primary Email", typed(F::Email, ftOther), Tb },
         { "Secondary Email", typed(F::Email, ftOther), Tb },
         { "Alternate Email", typed(F::Email, ftOther), Ya },
@@ -255,17 +261,20 @@ const std::vector<HeaderWords> &headerWords()
         { "Phone Preferred", plain(F::PhonePreferred), Al },
         { "Phone|Telephone|Tel|Tel.|Telefon|Telefonnummer|Téléphone|Teléfono|Telefono|Telefone|Телефон", phone(ftOther),
             Any },
-        { "Home Phone|Private Phone|Telefon privat|Téléphone (domicile)|Particular|"
+        { "Home Phone|Private Phone|Phone Home|Telefon privat|Tel. privat|Téléphone (domicile)|Particular|"
           "Teléfono particular|Abitazione|Telefone residencial|Telefon domowy|Домашний телефон|Телефон дом.",
             phone(ftHome), Any },
         { "Home", phone(ftHome), Ya },
-        { "Work Phone|Business Phone|Office Phone|Telefon geschäftlich|Telefon dienstlich|Téléphone (bureau)|"
+        { "Work Phone|Business Phone|Office Phone|Phone Work|Telefon geschäftlich|Telefon dienstlich|Tel. geschäftlich|"
+          "Tel. dienstlich|Téléphone (bureau)|"
           "Teléfono del trabajo|Ufficio|Telefone comercial|Telefon służbowy|Рабочий телефон|Телефон раб.",
             phone(ftWork), Any },
         { "Work", phone(ftWork), Ya },
         { "Cell Phone|Mobile|Mobile Phone|Mobile Number|Cell|Cellphone|Mobil|Handy|Handynummer|Mobilnummer|"
-          "Mobiltelefon|Portable|Tél. mobile|Téléphone mobile|Móvil|Celular|Cellulare|Telefone celular|"
-          "Telefon komórkowy|Komórka|Мобильный телефон|Телефон переносной|Мобильный",
+          "Mobiltelefon|Mobilfunknummer|Tel. mobil|Telefon mobil|Phone Mobile|Phone Cell|Portable|Tél. "
+          "mobile|Téléphone mobile|Téléphone portable|Tél. portable|"
+          "Móvil|Teléfono móvil|Celular|Cellulare|Telefono cellulare|Telefone celular|Telemóvel|"
+          "Telefon komórkowy|Komórka|Мобильный телефон|Телефон переносной|Мобильный|Сотовый|Сотовый телефон",
             phone(ftOther, { ptCell }), Any },
         { "Fax|Fax Number|Telefax|Télécopie|Faks|Факс", phone(ftOther, { ptFax }), Any },
         { "Business Fax|Work Fax|Fax geschäftlich|Télécopie (bureau)|Fax del trabajo|Fax (uff.)|Fax comercial|"
@@ -312,7 +321,11 @@ const std::vector<HeaderWords> &headerWords()
         { "Address Preferred", plain(F::AddressPreferred), Al },
         { "Address|Adresse|Anschrift|Postanschrift|Dirección|Indirizzo|Endereço|Adres|Адрес",
             plain(F::AddressFormatted), Any },
-        { "Street|Straße|Strasse|Rue|Calle|Via|Rua|Ulica|Улица", plain(F::AddressStreet), Any },
+        { "Street|Straße|Strasse|Rue|Calle|Via|Rua|Ulica|Улица|Street Address|Address Line 1|Straße und Hausnummer",
+            plain(F::AddressStreet), Any },
+        { "Address Line 2", plain(F::AddressExtended), Any },
+        // German lists keep the house number beside the street.
+        { "Hausnummer|Hausnr.|Haus-Nr.", plain(F::AddressHouseNumber), Any },
         { "City|Town|Stadt|Ort|Wohnort|Ville|Ciudad|Città|Cidade|Miasto|Город", plain(F::AddressCity), Any },
         { "State|Region|Province|County|Bundesland|Région|Provincia|Estado|Województwo|Область",
             plain(F::AddressRegion), Any },
@@ -721,10 +734,16 @@ std::optional<QDate> parseDate(const QString &raw, TInputLayout layout, const TF
         return validDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
     m = triple.match(text);
     if (!m.hasMatch()) {
-        // The locale's short date in any other shape ("23. April 1980" is not one).
+        // The locale's short date in any other shape, as our cardimex layout writes it
+        // ("22 Mar 1980" with the locale's month names), the day and the month with or
+        // without a leading zero ("23. April 1980" is not one).
+        static const QRegularExpression twoMonthDigits(QStringLiteral("(?<!M)MM(?!M)"));
+        static const QRegularExpression twoDayDigits(QStringLiteral("(?<!d)dd(?!d)"));
         QString format = settings.shortDateFormat;
-        format.replace(QLatin1String("MM"), QLatin1String("M")).replace(QLatin1String("dd"), QLatin1String("d"));
-        const QDate d = QDate::fromString(text, format);
+        format.replace(twoMonthDigits, QStringLiteral("M")).replace(twoDayDigits, QStringLiteral("d"));
+        QDate d = settings.locale.toDate(text, format);
+        if (!d.isValid())
+            d = settings.locale.toDate(text, settings.shortDateFormat);
         return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
     }
     const int a = m.captured(1).toInt();
@@ -778,15 +797,15 @@ struct PhoneItem
 
 struct AddressItem
 {
-    QString poBox, extended, street, street3, city, region, postCode, country, formatted, customLabel;
+    QString poBox, extended, street, street3, houseNumber, city, region, postCode, country, formatted, customLabel;
     Label label;
     bool typed = false;
     TvFieldType type = ftOther;
     bool preferred = false;
     bool hasParts() const
     {
-        return !(poBox.isEmpty() && extended.isEmpty() && street.isEmpty() && street3.isEmpty() && city.isEmpty()
-            && region.isEmpty() && postCode.isEmpty() && country.isEmpty());
+        return !(poBox.isEmpty() && extended.isEmpty() && street.isEmpty() && street3.isEmpty() && houseNumber.isEmpty()
+            && city.isEmpty() && region.isEmpty() && postCode.isEmpty() && country.isEmpty());
     }
 };
 
@@ -838,6 +857,21 @@ public:
         , m_warnings(warnings)
     { }
 
+    // A cell's value: without the apostrophe our CSV writer puts before a text that a
+    // spreadsheet would run as a formula ("'+1-800-MYFAX"), and trimmed, but in the all
+    // layout, which holds every value as the card has it (" 94043", a note's last line
+    // break). A cell of blanks is empty.
+    QString cellValue(QStringView cell) const
+    {
+        if (m_table.format == TTableFormat::DelimitedText && cell.startsWith(u'\'')
+            && CsvField::needsFormulaGuard(cell.mid(1)))
+            cell = cell.mid(1);
+        const QStringView trimmed = cell.trimmed();
+        if (trimmed.isEmpty() || m_mapping.layout() != TInputLayout::All)
+            return trimmed.toString();
+        return cell.toString();
+    }
+
     // Fills v from the row; false when no imported column holds a value.
     bool fill(const TTableRow &row, TvContact &v)
     {
@@ -859,7 +893,7 @@ public:
         const qsizetype count = std::min(row.size(), m_mapping.columnCount());
         for (qsizetype i = 0; i < count; ++i) {
             const TImportColumn &c = m_mapping.column(i);
-            const QString value = row.cell(i).trimmed().toString();
+            const QString value = cellValue(row.cell(i));
             // Outlook writes "no date" as a date of zeros: "0/0/00", "0.0.00".
             if (c.field == F::NotImported || value.isEmpty() || (c.field == F::Birthday && isZeroDate(value)))
                 continue;
@@ -1043,7 +1077,16 @@ public:
                 const bool asWritten = !v.BirthDate().isEmpty() ? false
                     : m_mapping.layout() == TInputLayout::All   ? !d || value.contains(u'T')
                                                                 : !d && noYear.match(value).hasMatch();
-                if (asWritten)
+                // A birthday without its year as lists made by hand write it in the
+                // day.month. order ("31.12."): --12-31.
+                static const QRegularExpression dayMonth(QStringLiteral("^(\\d{1,2})\\.(\\d{1,2})\\.$"));
+                const QRegularExpressionMatch dm = d ? QRegularExpressionMatch() : dayMonth.match(value.trimmed());
+                if (dm.hasMatch() && v.BirthDate().isEmpty() && v.BirthDay() == 0
+                    && QDate(2000, dm.captured(2).toInt(), dm.captured(1).toInt()).isValid())
+                    v.SetBirthDate(TvPartialDate(QStringLiteral("--%1-%2")
+                                                     .arg(dm.captured(2).toInt(), 2, 10, QLatin1Char('0'))
+                                                     .arg(dm.captured(1).toInt(), 2, 10, QLatin1Char('0'))));
+                else if (asWritten)
                     v.SetBirthDate(partialDate(value));
                 else if (d && v.BirthDay() == 0)
                     v.SetBirthDay(DateTime::fromDate(*d));
@@ -1145,6 +1188,7 @@ public:
             case F::AddressExtended:
             case F::AddressStreet:
             case F::AddressStreet3:
+            case F::AddressHouseNumber:
             case F::AddressCity:
             case F::AddressRegion:
             case F::AddressPostCode:
@@ -1177,6 +1221,9 @@ public:
                     break;
                 case F::AddressStreet3:
                     part = &a.street3;
+                    break;
+                case F::AddressHouseNumber:
+                    part = &a.houseNumber;
                     break;
                 case F::AddressCity:
                     part = &a.city;
@@ -1395,12 +1442,14 @@ private:
                 notKept(e.display, "a display name without an address");
             return;
         }
-        // Google writes the addresses of one label in one cell: "a@x ::: b@y".
-        for (const QString &address : e.address.split(QLatin1String(" ::: "), Qt::SkipEmptyParts)) {
+        // Google writes the addresses of one label in one cell: "a@x ::: b@y"; a "* " on
+        // the label marks the first as the preferred one.
+        const QStringList addresses = e.address.split(QLatin1String(" ::: "), Qt::SkipEmptyParts);
+        for (qsizetype n = 0; n < addresses.size(); ++n) {
             TvEmail *email = m_v->EmailsRef().Add();
-            email->EmailAddress = address.trimmed();
+            email->EmailAddress = addresses[n].trimmed();
             email->EmailType = e.label.type.value_or(e.typed ? e.type : ftOther);
-            email->Preferred = e.preferred || e.label.preferred;
+            email->Preferred = n == 0 && (e.preferred || e.label.preferred);
             // A label that names no type is the item's own (Google's custom labels).
             email->SetLabel(e.label.own ? e.label.text : e.customLabel);
         }
@@ -1430,11 +1479,19 @@ private:
 
     void addPhone(const PhoneItem &p, const QString &number, bool first)
     {
+        // A spreadsheet that showed a number in its column as "4.93012E+11" saved it so:
+        // its last digits are gone from the file. Kept as written, and the user told.
+        static const QRegularExpression exponent(
+            QStringLiteral("^\\d[.,]\\d+E\\+\\d+$"), QRegularExpression::CaseInsensitiveOption);
+        if (exponent.match(number).hasMatch())
+            warn(QStringLiteral("the telephone number \"%1\" is written with an exponent: the spreadsheet that "
+                                "saved the list lost its digits; format the column as text there and save again")
+                     .arg(number));
         TvPhone *phone = m_v->PhoneNumbersRef().Add();
         phone->PhoneNumber = number;
         phone->FieldType = p.typed ? p.type : ftOther;
         phone->PhoneType = p.kinds;
-        phone->Preferred = p.preferred || p.label.preferred;
+        phone->Preferred = first && (p.preferred || p.label.preferred);
         phone->SetLabel(p.hasLabel && p.label.own ? p.label.text : p.customLabel);
         if (p.hasLabel) {
             if (p.label.type)
@@ -1469,9 +1526,10 @@ private:
         TvAddress *address = m_v->AddressesRef().Add();
         address->POBox = a.poBox;
         address->Number = a.extended;
-        address->Street = a.street3.isEmpty() ? a.street
-            : a.street.isEmpty()              ? a.street3
-                                              : a.street + u'\n' + a.street3;
+        const QString street = a.houseNumber.isEmpty() ? a.street
+            : a.street.isEmpty()                       ? a.houseNumber
+                                                       : a.street + u' ' + a.houseNumber;
+        address->Street = a.street3.isEmpty() ? street : street.isEmpty() ? a.street3 : street + u'\n' + a.street3;
         address->City = a.city;
         address->Region = a.region;
         address->PostCode = a.postCode;
@@ -1820,8 +1878,18 @@ void TImportMapping::applyUserMapping(const QString &map)
         const int number = header.toInt(&isNumber);
         if (index < 0 && isNumber && number >= 1 && number <= columnCount())
             index = number - 1;
-        if (index < 0)
-            throw EImportError(QStringLiteral("the table has no column \"%1\"").arg(header));
+        if (index < 0) {
+            // Name the columns there are: the usual cause is a typing error.
+            QStringList named;
+            for (const QString &h : m_headers) {
+                if (!h.trimmed().isEmpty())
+                    named << QLatin1Char('"') + h + QLatin1Char('"');
+            }
+            const QString columns = named.isEmpty()
+                ? QStringLiteral("; it has no header row: name a column by its number (1 is the first)")
+                : QStringLiteral("; its columns are %1").arg(named.join(QLatin1String(", ")));
+            throw EImportError(QStringLiteral("the table has no column \"%1\"%2").arg(header, columns));
+        }
         setColumn(index, *column);
     }
 }
@@ -1934,20 +2002,34 @@ int headerWordCount(const TTableRow &row)
 }
 
 // A header row: three header words at least, and they are most of its cells (a row of
-// data may hold a word or two such as "Home" or "Mobile").
+// data may hold a word or two such as "Home" or "Mobile"); or a short list's two or more
+// cells that are all header words ("Name,Phone" under a title line).
 bool looksLikeHeader(const TTableRow &row)
 {
     qsizetype filled = 0;
     for (qsizetype i = 0; i < row.size(); ++i)
         filled += row.cell(i).trimmed().isEmpty() ? 0 : 1;
     const int words = headerWordCount(row);
-    return words >= 3 && 2 * words >= filled;
+    return (words >= 3 && 2 * words >= filled) || (words >= 2 && words == filled);
 }
 
 // A note above the header row (LinkedIn's Connections.csv opens with "Notes:" and a
 // sentence about missing e-mail addresses): when one of the first ten rows looks like a
 // header and the first row names no two columns, the rows above it are dropped and the
 // user is told.
+// Whether a user mapping names every column by its number ("1=full-name,3=phone").
+bool mapsByNumbersOnly(const QString &map)
+{
+    const QStringList pairs = map.split(u',', Qt::SkipEmptyParts);
+    for (const QString &pair : pairs) {
+        bool isNumber = false;
+        pair.left(pair.lastIndexOf(u'=')).trimmed().toInt(&isNumber);
+        if (!isNumber)
+            return false;
+    }
+    return !pairs.isEmpty();
+}
+
 void skipTextAboveHeader(TTable &table, const TImportOptions &options, std::vector<TTableWarning> &warnings)
 {
     if (options.table.header == TTableHeader::Absent || table.rows.size() < 2)
@@ -1990,6 +2072,10 @@ void skipTextAboveHeader(TTable &table, const TImportOptions &options, std::vect
 TImportResult importTable(TTable table, const TImportOptions &options, TvCard &card)
 {
     TImportResult result;
+    if (table.rows.empty())
+        throw EImportError(table.sheetName.isEmpty()
+                ? QStringLiteral("%1: the list is empty").arg(table.sourceName)
+                : QStringLiteral("%1: the sheet \"%2\" is empty").arg(table.sourceName, table.sheetName));
     std::vector<TTableWarning> aboveHeader;
     skipTextAboveHeader(table, options, aboveHeader);
     // The reader judges a header by its shape only: above rows of text alike ("First
@@ -2002,6 +2088,11 @@ TImportResult importTable(TTable table, const TImportOptions &options, TvCard &c
         const int words = headerWordCount(first);
         table.hasHeader = words > 0 && 2 * words >= filled;
     }
+    // A list mapped by column numbers alone whose first row holds no header word: that row
+    // is its first contact ("Jane Roe,Jane,Roe" has the shape of a row of labels).
+    if (table.hasHeader && table.headerDetected && mapsByNumbersOnly(options.userMapping)
+        && headerWordCount(table.rows.front()) == 0)
+        table.hasHeader = false;
     const TTableRow *header = table.header();
     result.mapping
         = TImportMapping::fromHeader(header ? header->cells() : QStringList(), table.columnCount, options.layout);
@@ -2025,10 +2116,27 @@ TImportResult importTable(TTable table, const TImportOptions &options, TvCard &c
         table.hasHeader = false;
         result.mapping = TImportMapping::fromHeader(QStringList(), table.columnCount, options.layout);
     }
-    if (!anyImported())
+    // The google, all and yahoo tables have as many numbered columns as their data needs:
+    // without the header row nobody can tell which column is which.
+    if (!anyImported() && options.layout && !table.hasHeader
+        && positionalHeader(*options.layout, table.columnCount).isEmpty())
+        throw EImportError(QStringLiteral("%1: the list has no header row, and the %2 layout has no fixed column "
+                                          "order to read it by; add the header row or name the columns with "
+                                          "--map \"1=field,2=field,...\"")
+                               .arg(table.sourceName, InputLayoutName(*options.layout)));
+    if (!anyImported()) {
+        // Headers in another code page than the one the text was read in look like
+        // "Èìÿ": say which one it was, and how to choose another.
+        const QString codePage = table.format == TTableFormat::DelimitedText && !table.encoding.isEmpty()
+                && !table.encoding.startsWith(QLatin1String("UTF"), Qt::CaseInsensitive)
+            ? QStringLiteral(" (the file was read as %1; give its code page with --input-encoding if its "
+                             "headers are not as written)")
+                  .arg(table.encoding)
+            : QString();
         throw EImportError(QStringLiteral("%1: no column is recognised as a contact field; name the columns with "
-                                          "--map \"Header=field,...\" or give --input-layout")
-                               .arg(table.sourceName));
+                                          "--map \"Header=field,...\" or give --input-layout%2")
+                               .arg(table.sourceName, codePage));
+    }
     TImportOutcome outcome
         = importRows(table, result.mapping, card, options.settings, options.keepRows ? nullptr : &table);
     result.lines = std::move(outcome.lines);

@@ -141,6 +141,7 @@ enum class TImportField : uint8_t {
     RelatedType,
     RelatedCustomLabel,
     KeptProperty, // a property kept as read, named by the column's header ("X-ABUID 2")
+    AddressHouseNumber, // a house number in a column of its own: joins the street ("Hauptstr. 12")
 };
 
 // One column's place in the contact: the field, the type the header gives (a "Work Phone"

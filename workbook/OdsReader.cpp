@@ -202,8 +202,8 @@ private:
     {
         const QString type = attribute(xml, QLatin1StringView("value-type"));
         QString value;
-        if (type == QLatin1String("float") || type == QLatin1String("percentage")
-            || type == QLatin1String("currency")) {
+        const bool isNumber = type == QLatin1String("float");
+        if (isNumber || type == QLatin1String("percentage") || type == QLatin1String("currency")) {
             bool ok = false;
             const double number = attribute(xml, QLatin1StringView("value")).toDouble(&ok);
             if (ok)
@@ -236,6 +236,15 @@ private:
                 readParagraph(xml, paragraphs);
             } else
                 xml.skipCurrentElement(); // annotations, drawings
+        }
+        // A whole number shown with leading zeros ("01234" under a format of zeros) is
+        // the text shown: the zeros belong to a postal code or a telephone number.
+        if (isNumber && paragraphs.size() > value.size() && paragraphs.startsWith(u'0') && paragraphs.endsWith(value)) {
+            bool zeros = true;
+            for (qsizetype k = 0; k < paragraphs.size() - value.size(); ++k)
+                zeros = zeros && paragraphs[k] == u'0';
+            if (zeros)
+                return paragraphs;
         }
         return value.isEmpty() ? paragraphs : value;
     }

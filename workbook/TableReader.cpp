@@ -183,6 +183,26 @@ QString serialText(double serial, bool date1904, SerialKind kind)
     return {};
 }
 
+int zeroPaddedWidth(QStringView formatCode)
+{
+    const QStringView section = formatCode.left(formatCode.indexOf(u';')).trimmed();
+    if (section.size() < 2 || section.size() > 30)
+        return 0;
+    for (const QChar c : section) {
+        if (c != u'0')
+            return 0;
+    }
+    return int(section.size());
+}
+
+QString paddedNumberText(double value, int width)
+{
+    const QString text = numberText(value);
+    if (width <= 0 || !(value >= 0 && value < 1e15) || value != std::floor(value))
+        return text;
+    return text.rightJustified(width, u'0');
+}
+
 bool numberFormatIsDate(const QString &formatCode, SerialKind &kind)
 {
     bool date = false, time = false;

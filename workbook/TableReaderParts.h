@@ -61,6 +61,11 @@ private:
 // A number as text: whole numbers in full ("15551234567"), others with up to 15
 // significant digits and no exponent where one is not needed ("0.125", "1E+20").
 QString numberText(double value);
+// A whole number under a format of zeros alone ("00000", which keeps a postal code's or a
+// telephone number's leading zeros): the digits padded to the format's width, as the
+// spreadsheet shows them. The format's width, or 0 for any other format.
+int zeroPaddedWidth(QStringView formatCode);
+QString paddedNumberText(double value, int width);
 
 enum class SerialKind { Date, DateTime, Time };
 // A spreadsheet serial day number (days since 1899-12-30, the 1900 system's leap-year

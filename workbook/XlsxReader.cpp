@@ -236,7 +236,34 @@ private:
                     break;
             }
         }
-        return text;
+        return decodeEscapes(text);
+    }
+
+    // The characters XML cannot hold, as spreadsheet programs (and our writer) write them
+    // in a string: "_x000D_" is a carriage return, "_x005F_" an underscore that begins
+    // what would read as such an escape.
+    static QString decodeEscapes(const QString &text)
+    {
+        if (!text.contains(QLatin1String("_x")))
+            return text;
+        QString out;
+        out.reserve(text.size());
+        qsizetype k = 0;
+        while (k < text.size()) {
+            if (text[k] == u'_' && k + 6 < text.size() && text[k + 1] == u'x' && text[k + 6] == u'_') {
+                const QStringView digits = QStringView(text).sliced(k + 2, 4);
+                bool ok = std::all_of(digits.begin(), digits.end(),
+                    [](QChar c) { return c.isDigit() || (c.toLower() >= u'a' && c.toLower() <= u'f'); });
+                const ushort code = ok ? digits.toUShort(&ok, 16) : 0;
+                if (ok) {
+                    out += QChar(code);
+                    k += 7;
+                    continue;
+                }
+            }
+            out += text[k++];
+        }
+        return out;
     }
 
     void readSharedStrings()
@@ -284,6 +311,7 @@ private:
                     const bool date = custom != formats.end() ? numberFormatIsDate(custom->second, kind)
                                                               : builtInFormatIsDate(id, kind);
                     m_cellFormats.push_back(date ? int(kind) : -1);
+                    m_padWidths.push_back(custom != formats.end() ? zeroPaddedWidth(custom->second) : 0);
                 }
             } else if (xml.isEndElement() && xml.name() == QLatin1String("cellXfs"))
                 inCellFormats = false;
@@ -329,7 +357,9 @@ private:
                 text.chop(9);
             return text.replace(u'T', u' ');
         }
-        if (type == QLatin1String("str") || type == QLatin1String("e"))
+        if (type == QLatin1String("str"))
+            return decodeEscapes(value); // a formula's text
+        if (type == QLatin1String("e"))
             return value;
         bool ok = false;
         const double number = value.trimmed().toDouble(&ok);
@@ -340,6 +370,8 @@ private:
             if (!date.isEmpty())
                 return date;
         }
+        if (format >= 0 && format < qsizetype(m_padWidths.size()))
+            return paddedNumberText(number, m_padWidths[size_t(format)]);
         return numberText(number);
     }
 
@@ -591,6 +623,7 @@ private:
     QString m_sharedStringsPart, m_stylesPart;
     std::vector<QString> m_strings;
     std::vector<int> m_cellFormats; // per cell format: a SerialKind, or -1 for no date
+    std::vector<int> m_padWidths; // per cell format: its zeroPaddedWidth
     bool m_date1904 = false;
 };
 

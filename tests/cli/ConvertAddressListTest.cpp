@@ -244,6 +244,18 @@ INSTANTIATE_TEST_SUITE_P(Inputs, ConvertAddressListFailureTest,
             "unknown field \"shoe-size\" in --map" },
         FailureCase {
             "mapNotAPair", "Name\r\nJane\r\n", "list.csv", { u"--map"_qs, u"Name"_qs }, 2, "Header=field pairs" },
+        FailureCase { "otherCodePage", "\xC8\xEC\xFF,\xD2\xE5\xEB\xE5\xF4\xEE\xED\r\n\xC8\xE2\xE0\xED,1\r\n", "ru.csv",
+            {}, 1,
+            "ru.csv: no column is recognised as a contact field; name the columns with --map \"Header=field,...\" or "
+            "give --input-layout (the file was read as windows-1252; give its code page with --input-encoding if "
+            "its headers are not as written)" },
+        FailureCase { "blankLines", "\r\n,,\r\n\r\n", "blank.csv", {}, 1, "blank.csv: the list is empty" },
+        FailureCase { "headerlessGoogleList", "Jane Roe,Jane,Roe\r\n", "list.csv", { u"--input-layout=google"_qs }, 1,
+            "list.csv: the list has no header row, and the google layout has no fixed column order" },
+        FailureCase { "mapTypingError", "Nom,Prénom,Téléphone portable\r\nDupont,Jean,06 12\r\n", "list.csv",
+            { u"--map"_qs, u"Telephone portabel=phone-cell"_qs }, 1,
+            "list.csv: the table has no column \"Telephone portabel\"; its columns are \"Nom\", \"Prénom\", "
+            "\"Téléphone portable\"" },
         FailureCase { "unknownInputLayout", "Name\r\nJane\r\n", "list.csv", { u"--input-layout=excel"_qs }, 2,
             "--input-layout takes cardimex, google, outlook, all, thunderbird, yahoo, linkedin, not \"excel\"" },
         FailureCase { "mapForVCards", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Jane\r\nEND:VCARD\r\n", "cards.txt",

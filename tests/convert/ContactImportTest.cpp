@@ -122,6 +122,20 @@ TEST(ContactImport, HeaderWordsOfEveryLanguageAndProgram)
         { "Rue (domicile)", F::AddressStreet, ftHome },
         { "Code postal (bureau)", F::AddressPostCode, ftWork },
         { "Tél. mobile", F::Phone, ftOther, { ptCell } },
+        { "Téléphone portable", F::Phone, ftOther, { ptCell } },
+        { "Tel. privat", F::Phone, ftHome },
+        { "Hausnummer", F::AddressHouseNumber },
+        { "Tel. geschäftlich", F::Phone, ftWork },
+        { "Tel. mobil", F::Phone, ftOther, { ptCell } },
+        { "Phone (Home)", F::Phone, ftHome },
+        { "Email (Work)", F::Email, ftWork },
+        { "Street Address", F::AddressStreet },
+        { "Address Line 2", F::AddressExtended },
+        { "Company Name", F::Company },
+        { "Website URL", F::Website },
+        { "Teléfono móvil", F::Phone, ftOther, { ptCell } },
+        { "Telefono cellulare", F::Phone, ftOther, { ptCell } },
+        { "Сотовый телефон", F::Phone, ftOther, { ptCell } },
         { "Apellidos", F::LastName },
         { "Calle del trabajo", F::AddressStreet, ftWork },
         { "Móvil", F::Phone, ftOther, { ptCell } },
@@ -292,6 +306,10 @@ TEST(ContactImport, UserMappingOverridesAndNamesItsErrors)
         { "Name=phone-satellite", "\"phone-satellite\" is not a field" },
         { "Fax=phone", "no column \"Fax\"" },
         { "9=phone", "no column \"9\"" },
+        // A typing error: the error names the columns there are.
+        { "Nummer untewegs=phone",
+            "no column \"Nummer untewegs\"; its columns are \"Name\", \"Nummer unterwegs\", "
+            "\"Notes\", \"Spalte\"" },
     };
     for (const auto &[map, message] : errors) {
         try {
@@ -413,6 +431,87 @@ TEST(ContactImport, BirthdaysInTheirWrittenForms)
         EXPECT_EQ(in.at(0).BirthDate().IsText(), c.isText) << c.text;
         EXPECT_EQ(in.at(0).Note(), QStringList()) << c.text;
     }
+    // The cardimex layout writes the birthday in the locale's short date, month names
+    // included ("22 Mar 1980" in the C locale): it reads back in the same locale.
+    for (const QLocale &locale : { QLocale::c(), QLocale(QLocale::German, QLocale::Germany),
+             QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::French, QLocale::France),
+             QLocale(QLocale::Russian, QLocale::Russia), QLocale(QLocale::Japanese, QLocale::Japan) }) {
+        TImportOptions options;
+        options.settings = TFormatSettings::fromLocale(locale);
+        const QString written = locale.toString(QDate(1980, 3, 22), options.settings.shortDateFormat);
+        Imported in;
+        import(in, QStringLiteral("Full Name,Birth Date\nX,") + written + u'\n', options);
+        ASSERT_EQ(in.count(), 1) << written.toStdString();
+        EXPECT_EQ(DateTime::toDate(in.at(0).BirthDay()), QDate(1980, 3, 22)) << written.toStdString();
+        EXPECT_EQ(in.at(0).Note(), QStringList()) << written.toStdString();
+    }
+    // The day and month of a list made by hand ("31.12.") are a birthday without a year;
+    // a day that no month has stays in the note.
+    const std::pair<const char *, const char *> dayMonth[]
+        = { { "31.12.", "--12-31" }, { "1.5.", "--05-01" }, { "31.2.", nullptr } };
+    for (const auto &[text, date] : dayMonth) {
+        Imported in;
+        import(in, QStringLiteral("Name,Birthday\nX,") + QLatin1String(text) + u'\n');
+        ASSERT_EQ(in.count(), 1) << text;
+        if (date) {
+            EXPECT_EQ(in.at(0).BirthDate().Text(), QLatin1String(date)) << text;
+            EXPECT_EQ(in.at(0).Note(), QStringList()) << text;
+        } else {
+            EXPECT_TRUE(in.at(0).BirthDate().isEmpty()) << text;
+            EXPECT_EQ(in.at(0).Note(), QStringList { QStringLiteral("Birthday: ") + QLatin1String(text) }) << text;
+        }
+    }
+}
+
+// A German list's house number in a column of its own joins the street; alone it is
+// the street line.
+TEST(ContactImport, AHouseNumberColumnJoinsTheStreet)
+{
+    Imported in;
+    import(in, QStringLiteral("Name;Straße;Hausnr.;PLZ;Ort\nAnn;Hauptstr.;12a;01067;Dresden\nBo;;7;;Ulm\n"));
+    ASSERT_EQ(in.count(), 2);
+    ASSERT_EQ(in.at(0).Addresses().Count(), 1);
+    EXPECT_EQ(in.at(0).Addresses().at(0)->Street, QStringLiteral("Hauptstr. 12a"));
+    EXPECT_EQ(in.at(0).Addresses().at(0)->PostCode, QStringLiteral("01067"));
+    ASSERT_EQ(in.at(1).Addresses().Count(), 1);
+    EXPECT_EQ(in.at(1).Addresses().at(0)->Street, QStringLiteral("7"));
+    EXPECT_TRUE(in.result.leftOut.isEmpty()) << in.result.leftOut.join(u',').toStdString();
+}
+
+// Google writes the values of one label in one cell; the "* " of a preferred label marks
+// the first of them, not every one.
+TEST(ContactImport, GoogleValuesOfOneLabelInOneCell)
+{
+    Imported in;
+    import(in,
+        QStringLiteral("First Name,E-mail 1 - Label,E-mail 1 - Value,Phone 1 - Label,Phone 1 - Value\n"
+                       "Ann,* Home,a@x.org ::: b@x.org,* Mobile,+1 555 ::: +1 666\n"));
+    ASSERT_EQ(in.count(), 1);
+    const TvContact &v = in.at(0);
+    ASSERT_EQ(v.Emails().Count(), 2);
+    ASSERT_EQ(v.PhoneNumbers().Count(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(v.Emails().at(i)->EmailType, ftHome) << i;
+        EXPECT_EQ(v.Emails().at(i)->Preferred, i == 0) << i;
+        EXPECT_EQ(v.PhoneNumbers().at(i)->PhoneType, (TvPhoneTypes { ptCell })) << i;
+        EXPECT_EQ(v.PhoneNumbers().at(i)->Preferred, i == 0) << i;
+    }
+    EXPECT_EQ(v.Emails().at(1)->EmailAddress, QStringLiteral("b@x.org"));
+    EXPECT_EQ(v.PhoneNumbers().at(1)->PhoneNumber, QStringLiteral("+1 666"));
+}
+
+// A CSV saved by a spreadsheet that showed a number column in exponent form holds the
+// numbers so: kept as written, with a warning naming the line, as the digits are gone.
+TEST(ContactImport, ATelephoneNumberWithAnExponentIsNamed)
+{
+    Imported in;
+    import(in, QStringLiteral("Name;Handy;Telefon\nAnn;4,93012E+11;030 1\nBo;+49 171 2;1E3\n"));
+    ASSERT_EQ(in.count(), 2);
+    EXPECT_EQ(in.at(0).PhoneNumbers().at(0)->PhoneNumber, QStringLiteral("4,93012E+11"));
+    ASSERT_EQ(in.result.warnings.size(), 1u);
+    EXPECT_TRUE(in.result.warnings[0].message.startsWith(
+        QStringLiteral("list.csv, line 2: the telephone number \"4,93012E+11\" is written with an exponent")))
+        << in.result.warnings[0].message.toStdString();
 }
 
 TEST(ContactImport, NumberedGroupsMakeOneItemEach)
@@ -556,6 +655,42 @@ TEST(ContactImport, TableWithoutHeaderTakesTheLayoutsColumns)
     EXPECT_EQ(result.leftOut, QStringList { "Connected On" });
     EXPECT_EQ(result.lines, std::vector<qsizetype> { 1 });
 
+    // The google, all and yahoo tables number their columns as their data needs: a list
+    // of theirs without its header cannot be read by position, and the error says so
+    // rather than asking for the --input-layout that was given.
+    for (const TInputLayout layout : { TInputLayout::Google, TInputLayout::All, TInputLayout::Yahoo }) {
+        TImportOptions numbered;
+        numbered.layout = layout;
+        TvCard none;
+        try {
+            importTable(tableOf(QStringLiteral("Jane Roe,Jane,Roe\n")), numbered, none);
+            ADD_FAILURE() << InputLayoutName(layout).toStdString();
+        } catch (const EImportError &e) {
+            EXPECT_EQ(e.message(),
+                QStringLiteral("list.csv: the list has no header row, and the %1 layout has no fixed column order "
+                               "to read it by; add the header row or name the columns with "
+                               "--map \"1=field,2=field,...\"")
+                    .arg(InputLayoutName(layout)));
+        }
+        EXPECT_EQ(none.vContacts().Count(), 0);
+        // --map names the columns, and the list is read.
+        numbered.userMapping = QStringLiteral("1=full-name,2=first-name,3=last-name");
+        importTable(tableOf(QStringLiteral("Jane Roe,Jane,Roe\n")), numbered, none);
+        ASSERT_EQ(none.vContacts().Count(), 1);
+        EXPECT_EQ(none.vContacts().at(0)->LastName(), QStringLiteral("Roe"));
+    }
+
+    // A list mapped by column numbers alone: a first row of names that holds no header
+    // word is its first contact, not a header.
+    TImportOptions byNumber;
+    byNumber.userMapping = QStringLiteral("1=full-name,3=last-name");
+    TvCard numbered;
+    const TImportResult mapped
+        = importTable(tableOf(QStringLiteral("Jane Roe,Jane,Roe\nMax Muster,Max,Muster\n")), byNumber, numbered);
+    ASSERT_EQ(numbered.vContacts().Count(), 2);
+    EXPECT_EQ(numbered.vContacts().at(0)->FullName(), QStringLiteral("Jane Roe"));
+    EXPECT_EQ(mapped.lines, (std::vector<qsizetype> { 1, 2 }));
+
     // Without a header or a layout nothing is known: a clear error, naming the file.
     TImportOptions none;
     none.table.header = TTableHeader::Absent;
@@ -631,6 +766,20 @@ TEST(ContactImport, TextAboveTheHeaderIsNoContact)
     ASSERT_EQ(result.warnings.size(), 1u);
     EXPECT_EQ(result.warnings[0].message,
         QStringLiteral("list.csv, lines 1-3: the text above the header row is not read as contacts"));
+
+    // A short list's header under a title line: two header words, and nothing else in
+    // the row.
+    TvCard titled;
+    const TImportResult below = importTable(
+        tableOf(QStringLiteral("My contacts 2024\n\nName,Phone\nJo,555 0100\nAl,555 0101\n")), options, titled);
+    ASSERT_EQ(titled.vContacts().Count(), 2);
+    EXPECT_EQ(titled.vContacts().at(0)->FullName(), QStringLiteral("Jo"));
+    ASSERT_EQ(titled.vContacts().at(0)->PhoneNumbers().Count(), 1);
+    EXPECT_EQ(titled.vContacts().at(0)->PhoneNumbers().at(0)->PhoneNumber, QStringLiteral("555 0100"));
+    EXPECT_EQ(below.lines, (std::vector<qsizetype> { 4, 5 }));
+    ASSERT_FALSE(below.warnings.empty());
+    EXPECT_EQ(below.warnings[0].message,
+        QStringLiteral("list.csv, lines 1-2: the text above the header row is not read as contacts"));
 
     // A first row that names columns stays the header, whatever rows below hold.
     TvCard plain;
@@ -816,6 +965,38 @@ TEST(ContactImport, EveryKindRoundTripsThroughEveryLayout)
     EXPECT_EQ(kept,
         (QStringList { u"KIND=individual"_qs, u"LANG=en"_qs, u"X-PHONETIC-FIRST-NAME=Chee-dee"_qs,
             u"X-FAVOURITE-COLOUR=green"_qs, u"X-FAVOURITE-COLOUR=blue"_qs }));
+}
+
+// Our CSV as it reads back: the apostrophe the writer puts before a text that a
+// spreadsheet would run as a formula goes, and in the all layout each value is as the
+// card had it, spaces and a note's last line break included.
+TEST(ContactImport, OurCsvCellsReadBackAsTheCardHadThem)
+{
+    Imported all;
+    TImportOptions options;
+    options.layout = TInputLayout::All;
+    import(all,
+        QStringLiteral("Full Name,Phone 1 Number,Phone 1 Custom Label,Note 1,Address 1 Street,Address 1 Postal Code\n"
+                       "Ann,'+1-800-MYFAX,'@work,\"two lines\r\n\",Main St,\" 94043\"\n"),
+        options);
+    ASSERT_EQ(all.count(), 1);
+    const TvContact &ann = all.at(0);
+    ASSERT_EQ(ann.PhoneNumbers().Count(), 1);
+    EXPECT_EQ(ann.PhoneNumbers().at(0)->PhoneNumber, u"+1-800-MYFAX"_qs);
+    EXPECT_EQ(ann.PhoneNumbers().at(0)->Label(), u"@work"_qs);
+    EXPECT_EQ(ann.Note(), (QStringList { u"two lines"_qs, QString() })); // the last line break kept
+    ASSERT_EQ(ann.Addresses().Count(), 1);
+    EXPECT_EQ(ann.Addresses().at(0)->PostCode, u" 94043"_qs);
+
+    // Any list: only an apostrophe the writer can have put goes; a list made by hand keeps
+    // its values trimmed.
+    Imported plain;
+    import(plain, QStringLiteral("Name,Phone,Notes,Company\n  Bo  ,'+49 30 1,'=2+3,'Hello\n"));
+    ASSERT_EQ(plain.count(), 1);
+    EXPECT_EQ(plain.at(0).FullName(), u"Bo"_qs);
+    EXPECT_EQ(plain.at(0).PhoneNumbers().at(0)->PhoneNumber, u"'+49 30 1"_qs);
+    EXPECT_EQ(plain.at(0).Note(), QStringList { u"=2+3"_qs });
+    EXPECT_EQ(plain.at(0).Company(), u"'Hello"_qs);
 }
 
 TEST(ContactImport, CorpusRoundTripThroughEveryLayout)

@@ -416,6 +416,67 @@ QByteArray zipOf(const std::vector<std::pair<QByteArray, QByteArray>> &parts)
 const QByteArray minimalWorkbook
     = "<workbook xmlns:r=\"r\"><sheets><sheet name=\"S\" r:id=\"rId1\"/></sheets></workbook>";
 
+// Postal codes and telephone numbers typed as numbers keep their leading zeros through a
+// format of zeros ("00000"), as the spreadsheet shows them; other formats give the number
+// in full, never with an exponent.
+TEST(XlsxReader, AFormatOfZerosKeepsLeadingZeros)
+{
+    const QByteArray styles = "<styleSheet><numFmts><numFmt numFmtId=\"164\" formatCode=\"00000\"/>"
+                              "<numFmt numFmtId=\"165\" formatCode=\"0.00E+00\"/>"
+                              "<numFmt numFmtId=\"166\" formatCode=\"00000;[Red]-00000\"/></numFmts>"
+                              "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/><xf numFmtId=\"165\"/>"
+                              "<xf numFmtId=\"166\"/></cellXfs></styleSheet>";
+    const QByteArray sheet = "<worksheet><sheetData><row r=\"1\">"
+                             "<c r=\"A1\" s=\"1\"><v>1234</v></c><c r=\"B1\" s=\"2\"><v>4930123456</v></c>"
+                             "<c r=\"C1\" s=\"3\"><v>1067</v></c><c r=\"D1\" s=\"1\"><v>123456</v></c>"
+                             "<c r=\"E1\" s=\"1\"><v>12.5</v></c><c r=\"F1\" s=\"0\"><v>0171</v></c>"
+                             "</row></sheetData></worksheet>";
+    const QByteArray xlsx = zipOf(
+        { { "xl/workbook.xml", minimalWorkbook }, { "xl/styles.xml", styles }, { "xl/worksheets/sheet1.xml", sheet } });
+    TTableReadOptions options;
+    options.header = TTableHeader::Absent;
+    EXPECT_EQ(grid(readTable(xlsx, QStringLiteral("zeros.xlsx"), options)),
+        (Grid { { "01234", "4930123456", "01067", "123456", "12.5", "171" } }));
+}
+
+// The characters XML cannot hold come as "_xHHHH_" escapes (our writer's and Excel's);
+// an underscore that would begin one is itself escaped ("_x005F_").
+TEST(XlsxReader, EscapedCharactersAreDecoded)
+{
+    const QByteArray xlsx = zipOf({ { "xl/workbook.xml", minimalWorkbook },
+        { "xl/sharedStrings.xml",
+            "<sst><si><t>Nobody_x000D_Nowhere</t></si><si><t>_x005F_x0041_ and _x00G1_</t></si>"
+            "</sst>" },
+        { "xl/worksheets/sheet1.xml",
+            "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
+            "<c r=\"C1\" t=\"inlineStr\"><is><t>a_x000C_b_x</t></is></c></row></sheetData></worksheet>" } });
+    TTableReadOptions options;
+    options.header = TTableHeader::Absent;
+    EXPECT_EQ(grid(readTable(xlsx, QStringLiteral("escapes.xlsx"), options)),
+        (Grid { { "Nobody\rNowhere", "_x0041_ and _x00G1_", "a\fb_x" } }));
+}
+
+// The same for OpenDocument, where the cell holds the text shown beside its value.
+TEST(OdsReader, AFormatOfZerosKeepsLeadingZeros)
+{
+    const QByteArray content
+        = "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+          "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+          "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:spreadsheet>"
+          "<table:table table:name=\"S\"><table:table-row>"
+          "<table:table-cell office:value-type=\"float\" "
+          "office:value=\"1234\"><text:p>01234</text:p></table:table-cell>"
+          "<table:table-cell office:value-type=\"float\" office:value=\"4930000000\"><text:p>4.93E+09</text:p>"
+          "</table:table-cell>"
+          "<table:table-cell office:value-type=\"float\" office:value=\"7\"><text:p>x07</text:p></table:table-cell>"
+          "</table:table-row></table:table></office:spreadsheet></office:body></office:document-content>";
+    const QByteArray ods
+        = zipOf({ { "mimetype", "application/vnd.oasis.opendocument.spreadsheet" }, { "content.xml", content } });
+    TTableReadOptions options;
+    options.header = TTableHeader::Absent;
+    EXPECT_EQ(grid(readTable(ods, QStringLiteral("zeros.ods"), options)), (Grid { { "01234", "4930000000", "7" } }));
+}
+
 TEST(XlsxReader, ABombOrAHugeSheetIsRefusedClearly)
 {
     // A sheet of 64 MB of spaces in a zip of a few kilobytes.
