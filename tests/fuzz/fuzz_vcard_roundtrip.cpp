@@ -9,6 +9,7 @@
 #include "vCardWriter.h"
 
 #include <QDebug>
+#include <QRegularExpression>
 
 namespace {
 
@@ -167,6 +168,7 @@ void compare(const TvContact &a, const TvContact &b, TvCardVersion v, const QStr
             const qsizetype semicolon = header.indexOf(u';');
             const qsizetype nameEnd = semicolon < 0 ? header.size() : semicolon;
             const qsizetype nameBegin = header.lastIndexOf(u'.', nameEnd - 1) + 1;
+            const QString name = header.mid(nameBegin, nameEnd - nameBegin).toUpper();
             if (header.mid(nameBegin, 2).compare(QLatin1String("X-"), Qt::CaseInsensitive) == 0
                 && vCardVersionLacks(v, QStringView(header).mid(nameBegin + 2, nameEnd - nameBegin - 2)))
                 header.remove(nameBegin, 2);
@@ -181,6 +183,10 @@ void compare(const TvContact &a, const TvContact &b, TvCardVersion v, const QStr
                     value.remove(0, comma + 1);
                 }
             }
+            // Blanks inside base64 data or a URI are no part of it (a folded line may leave
+            // one there), and a picture, sound or key is one or the other.
+            if (p->Base64 || name == u"PHOTO" || name == u"LOGO" || name == u"SOUND" || name == u"KEY")
+                value.remove(QRegularExpression(QStringLiteral("\\s")));
             lines << header + u':' + value;
         }
         lines.sort();
