@@ -98,8 +98,9 @@ TfmCardimex::TfmCardimex(QWidget *parent)
     layout->addWidget(m_fileBar);
     layout->addWidget(buildPages(), 1);
     setCentralWidget(central);
-    // The counts left of the progress bar, which shows only while a step runs.
-    statusBar()->insertPermanentWidget(0, m_contacts->countsLabel());
+    // The counts right of the message and left of the progress bar, which shows only
+    // while a step runs.
+    statusBar()->insertPermanentWidget(1, m_contacts->countsLabel());
     buildMenu();
     buildToolBar();
     // Files dropped anywhere on the window open; the text boxes would otherwise take a
