@@ -97,3 +97,57 @@ TEST_F(WindowFit, aLongGermanStatusMessageEndsBeforeTheCountsAtTheMinimumSize)
     window->statusBar()->clearMessage();
     EXPECT_TRUE(message->text().isEmpty());
 }
+
+TEST_F(WindowFit, theWebPhotoNoteWrapsInsideThePhotoBoxAndIsCutWithTheWholeTextAsTooltip)
+{
+    const QString file = path("web-photos.vcf");
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Aisha Allen\r\nN:Allen;Aisha;;;\r\n"
+                  "PHOTO;VALUE=URI:https://photos.example/aisha.jpg\r\nEND:VCARD\r\n"
+                  "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Bob Baker\r\nN:Baker;Bob;;;\r\n"
+                  "PHOTO;VALUE=URI:https://bilder.niederlassung-sued.vertrieb.grosshandel-beispiel.example/b.jpg\r\n"
+                  "END:VCARD\r\n");
+    }
+    create().OpenVCFFile(file);
+    window->SetProgramLanguage(u"de"_qs);
+    showAtMinimumSize();
+    auto *photo = named<TPhotoView>(*window, "imPhoto");
+    struct Case
+    {
+        const char *name;
+        const char *url;
+    };
+    for (const Case &c : { Case { "Aisha Allen", "https://photos.example/aisha.jpg" },
+             Case { "Bob Baker", "https://bilder.niederlassung-sued.vertrieb.grosshandel-beispiel.example/b.jpg" } }) {
+        SCOPED_TRACE(c.name);
+        selectListed(QString::fromUtf8(c.name));
+        const QStringList lines = photo->noteLines();
+        const QRect area = photo->noteRect();
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_TRUE(photo->pictureBox().contains(area)) << area.y() << "+" << area.height();
+        EXPECT_GE(area.height(), int(lines.size()) * photo->fontMetrics().lineSpacing());
+        for (const QString &line : lines)
+            EXPECT_LE(photo->fontMetrics().horizontalAdvance(line), area.width()) << line.toStdString();
+        const QString whole = photo->note().simplified();
+        if (lines.join(u' ') == whole) {
+            EXPECT_EQ(photo->toolTip(), QString::fromUtf8(c.url));
+        } else {
+            EXPECT_TRUE(lines.constLast().endsWith(QChar(0x2026))) << lines.join(u'|').toStdString();
+            EXPECT_EQ(photo->toolTip(), whole + u'\n' + QString::fromUtf8(c.url));
+        }
+        photo->grab(); // paints without complaint
+    }
+    // With the room of a large window the short site shows whole; the long one stays cut.
+    window->resize(1920, 1080);
+    QApplication::processEvents();
+    window->layout()->activate();
+    selectListed(u"Aisha Allen"_qs);
+    EXPECT_EQ(photo->noteLines().join(u' '), photo->note().simplified());
+    EXPECT_GT(photo->noteLines().size(), 1); // wrapped, not cut
+    EXPECT_EQ(photo->toolTip(), u"https://photos.example/aisha.jpg"_qs);
+    selectListed(u"Bob Baker"_qs);
+    EXPECT_NE(photo->noteLines().join(u' '), photo->note().simplified());
+    EXPECT_TRUE(photo->toolTip().startsWith(photo->note().simplified()));
+}
