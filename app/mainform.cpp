@@ -51,6 +51,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -466,8 +467,30 @@ void TfmCardimex::ApplicationEvents1Idle()
 {
     if (!FirstTime)
         return;
+    // A dialog centres over its parent: before the window is on the screen (the window
+    // manager still placing it, a stored place or maximised state not yet applied) the
+    // dialog would centre over where the window is not. It comes at the first exposure.
+    if (!isVisible() || !windowHandle() || !windowHandle()->isExposed()) {
+        if (windowHandle())
+            windowHandle()->installEventFilter(this);
+        return;
+    }
     FirstTime = false;
     guarded([this] { btBrowseClick(); });
+}
+
+bool TfmCardimex::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == windowHandle() && event->type() == QEvent::Expose) {
+        // After the exposure is handled: the window then reports itself exposed.
+        QTimer::singleShot(0, this, [this] {
+            if (windowHandle() && windowHandle()->isExposed()) {
+                windowHandle()->removeEventFilter(this);
+                ApplicationEvents1Idle();
+            }
+        });
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TfmCardimex::OpenFromCommandLine(const QStringList &arguments)
