@@ -370,10 +370,12 @@ void TfmCardimex::buildMenu()
     menuBar()->addMenu(m_viewMenu);
     m_viewMenu->addMenu(m_contacts->sortMenu());
     // The order chosen is the next start's.
-    if (const std::optional<TContactSort> sort = ContactSortByName(m_storage->ReadString(QStringLiteral("listsort"))))
-        m_contacts->setSort(*sort);
-    connect(m_contacts, &TContactListPart::sortChanged, this,
-        [this](TContactSort sort) { m_storage->WriteString(QStringLiteral("listsort"), ContactSortName(sort)); });
+    if (const std::optional<TContactOrder> order
+        = ContactOrderFromSetting(m_storage->ReadString(QStringLiteral("listsort"))))
+        m_contacts->setSort(order->sort, order->direction);
+    connect(m_contacts, &TContactListPart::sortChanged, this, [this](TContactOrder order) {
+        m_storage->WriteString(QStringLiteral("listsort"), ContactOrderSetting(order));
+    });
 
     // Its own menu before Help, where a user looks for it whatever language the menus show.
     buildLanguageMenu();
