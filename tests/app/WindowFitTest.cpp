@@ -47,7 +47,7 @@ protected:
         window->statusBar()->layout()->activate();
         QApplication::processEvents();
     }
-    QString path(const char *name) const { return m_dir.filePath(QLatin1String(name)); }
+    QString path(const char *name) const { return m_dir.filePath(QString::fromUtf8(name)); }
 
 private:
     QTemporaryDir m_dir;
