@@ -155,6 +155,15 @@ private:
     TContactListPart *m_part;
 };
 
+// The column whose title shows the sort: the name's for each part of the name.
+int sortColumn(TContactSort sort)
+{
+    return sort == TContactSort::Email  ? TShownContactsModel::colEmail
+        : sort == TContactSort::Phone   ? TShownContactsModel::colPhone
+        : sort == TContactSort::Company ? TShownContactsModel::colCompany
+                                        : TShownContactsModel::colName;
+}
+
 } // namespace
 
 TContactListPart::TContactListPart(const TTextTable &texts, QWidget *parent)
@@ -194,9 +203,13 @@ TContactListPart::TContactListPart(const TTextTable &texts, QWidget *parent)
     connect(header, &QHeaderView::sectionClicked, this, [this](int column) {
         static constexpr TContactSort byColumn[]
             = { TContactSort::DisplayName, TContactSort::Email, TContactSort::Phone, TContactSort::Company };
-        setSort(column == TShownContactsModel::colName && (m_shown->sort() == TContactSort::DisplayName)
-                ? TContactSort::FamilyName
-                : byColumn[std::clamp(column, 0, 3)]);
+        // The column sorted by already: the other way round (a name's part stays).
+        // (The header has turned its indicator already on a real click: the model decides.)
+        if (column == sortColumn(m_shown->sort()))
+            setSort(
+                m_shown->sort(), m_shown->direction() == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder);
+        else
+            setSort(byColumn[std::clamp(column, 0, 3)]);
     });
     connect(
         m_view->selectionModel(), &QItemSelectionModel::currentChanged, this, &TContactListPart::currentContactChanged);
@@ -496,24 +509,20 @@ QList<const TvContact *> TContactListPart::checkedContacts() const
     return contacts;
 }
 
-void TContactListPart::setSort(TContactSort sort)
+void TContactListPart::setSort(TContactSort sort, Qt::SortOrder direction)
 {
     TBusyCursor busy;
-    m_shown->setSort(sort);
+    m_shown->setSort(sort, direction);
     showSort();
     if (m_view->currentIndex().isValid())
         m_view->scrollTo(m_view->currentIndex());
-    emit sortChanged(sort);
+    emit sortChanged({ sort, direction });
 }
 
 void TContactListPart::showSort()
 {
     const TContactSort sort = m_shown->sort();
-    const int column = sort == TContactSort::Email ? TShownContactsModel::colEmail
-        : sort == TContactSort::Phone              ? TShownContactsModel::colPhone
-        : sort == TContactSort::Company            ? TShownContactsModel::colCompany
-                                                   : TShownContactsModel::colName;
-    m_view->header()->setSortIndicator(column, Qt::AscendingOrder);
+    m_view->header()->setSortIndicator(sortColumn(sort), m_shown->direction());
     for (QAction *action : m_sortMenu->actions())
         action->setChecked(action->data().toInt() == static_cast<int>(sort));
 }

@@ -41,7 +41,7 @@ public:
     // View > Sort By: the orders of the list (a click on a column's title sorts too).
     QMenu *sortMenu() const { return m_sortMenu; }
     // Sorts the list (the current and selected contacts stay); Convert writes in this order.
-    void setSort(TContactSort sort);
+    void setSort(TContactSort sort, Qt::SortOrder direction = Qt::AscendingOrder);
     QLabel *countsLabel() const { return m_counts; }
 
     TContactListModel &list() const { return *m_list; }
@@ -96,7 +96,7 @@ signals:
     // The empty list's Open button: the window's open dialog.
     void openAsked();
     // The user chose another order (for the settings).
-    void sortChanged(TContactSort sort);
+    void sortChanged(TContactOrder order);
 
 private:
     void buildEditMenu();

@@ -6,9 +6,12 @@
 #include "vCardBase64.h"
 
 #include <QBuffer>
+#include <QFontMetrics>
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStringList>
+#include <QTextLayout>
 #include <QUrl>
 
 #include <algorithm>
@@ -129,6 +132,7 @@ void TPhotoView::showContact(const TvContact *contact)
     m_bytes.clear();
     m_initials.clear();
     m_noteSite.clear();
+    m_photoUrl.clear();
     m_image = QImage();
     m_scaled = QPixmap();
     m_decoded = true;
@@ -145,10 +149,11 @@ void TPhotoView::showContact(const TvContact *contact)
             const QUrl url(contact->PhotoURL());
             const QString where = url.host().isEmpty() ? contact->PhotoURL() : url.host();
             m_noteSite = where;
-            setToolTip(contact->PhotoURL());
+            m_photoUrl = contact->PhotoURL();
         }
         m_decoded = m_bytes.isEmpty();
     }
+    showTip();
     update();
 }
 
@@ -160,7 +165,55 @@ QString TPhotoView::note() const
 void TPhotoView::setWebNoteFormat(const QString &format)
 {
     m_noteFormat = format;
+    showTip();
     update();
+}
+
+QStringList TPhotoView::noteLines() const
+{
+    const QString text = note();
+    const QRect box = pictureBox();
+    const int width = box.width() - 12;
+    if (text.isEmpty() || width <= 0)
+        return {};
+    const QFontMetrics metrics = fontMetrics();
+    // At most four lines, and at most half of the box.
+    const int maxLines = std::clamp(box.height() / 2 / metrics.lineSpacing(), 1, 4);
+    QTextLayout layout(text, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (lines.size() + 1 == maxLines) {
+            // The last line there is room for holds the rest, cut short if it is longer.
+            lines.append(metrics.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width));
+            break;
+        }
+        lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    return lines;
+}
+
+QRect TPhotoView::noteRect() const
+{
+    const qsizetype lines = noteLines().size();
+    if (lines == 0)
+        return QRect();
+    const QRect box = pictureBox();
+    const int height = int(lines) * fontMetrics().lineSpacing() + 4;
+    return QRect(box.left() + 6, box.bottom() + 1 - height, box.width() - 12, height - 4);
+}
+
+void TPhotoView::showTip()
+{
+    // The web address; the whole note above it when the box shows only part of it.
+    const QString shown = noteLines().join(u' ');
+    const QString whole = note().simplified();
+    setToolTip(m_photoUrl.isEmpty() || shown == whole ? m_photoUrl : whole + u'\n' + m_photoUrl);
 }
 
 void TPhotoView::decode() const
@@ -203,6 +256,7 @@ void TPhotoView::resizeEvent(QResizeEvent *event)
 {
     m_scaled = QPixmap();
     QWidget::resizeEvent(event);
+    showTip();
 }
 
 void TPhotoView::paintEvent(QPaintEvent *)
@@ -229,9 +283,9 @@ void TPhotoView::paintPlaceholder(QPainter &painter, const QRect &area) const
     painter.setBrush(colours.color(QPalette::AlternateBase));
     painter.drawRoundedRect(QRectF(area).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
 
-    const QString shownNote = note();
-    const int noteHeight = shownNote.isEmpty() ? 0 : fontMetrics().lineSpacing() * 3;
-    const QRect picture = area.adjusted(0, 0, 0, -noteHeight);
+    const QStringList noteText = noteLines();
+    const QRect noteArea = noteRect();
+    const QRect picture = noteText.isEmpty() ? area : area.adjusted(0, 0, 0, noteArea.top() - area.bottom() - 1);
     const int diameter = std::min(picture.width(), picture.height()) * 3 / 5;
     const QRectF circle(
         picture.center().x() - diameter / 2.0, picture.center().y() - diameter / 2.0, diameter, diameter);
@@ -258,10 +312,12 @@ void TPhotoView::paintPlaceholder(QPainter &painter, const QRect &area) const
             head.y() + r * 1.3, circle.right() - diameter * 0.15, circle.bottom() - diameter * 0.1);
         painter.drawPath(shoulders);
     }
-    if (!shownNote.isEmpty()) {
+    if (!noteText.isEmpty()) {
         painter.setFont(font());
         painter.setPen(colours.color(QPalette::PlaceholderText));
-        painter.drawText(
-            area.adjusted(6, area.height() - noteHeight, -6, -4), Qt::AlignCenter | Qt::TextWordWrap, shownNote);
+        const int lineHeight = fontMetrics().lineSpacing();
+        for (qsizetype i = 0; i < noteText.size(); ++i)
+            painter.drawText(QRect(noteArea.left(), noteArea.top() + int(i) * lineHeight, noteArea.width(), lineHeight),
+                Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, noteText.at(i));
     }
 }

@@ -35,6 +35,12 @@ public:
     QString initials() const { return m_initials; }
     // The text under the placeholder: the web address a photo is given by, if any.
     QString note() const;
+    // The note as it shows under the placeholder: wrapped to the box's width (a word
+    // wider than the box broken where it must), and cut with "…" on its last line when
+    // the box is too low for it all (the whole note then in the tooltip).
+    QStringList noteLines() const;
+    // Where noteLines() are drawn: across the bottom of the picture box; empty: no note.
+    QRect noteRect() const;
     // The note's text with %1 for the web site ("Photo on the web (%1), not downloaded"),
     // in the owner's language: none until the owner gives it.
     void setWebNoteFormat(const QString &format);
@@ -58,12 +64,14 @@ protected:
 
 private:
     void decode() const;
+    void showTip();
     void paintPlaceholder(QPainter &painter, const QRect &area) const;
 
     QByteArray m_bytes; // encoded, as the card carries them
     QString m_initials;
     QString m_noteSite; // the web site of a photo given by address; empty when none
     QString m_noteFormat;
+    QString m_photoUrl; // the address of a photo given by one
     int m_preferredHeight = 0;
     mutable bool m_decoded = true;
     mutable QImage m_image;

@@ -1,10 +1,52 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ProgressReport.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QProgressBar>
+#include <QResizeEvent>
 #include <QStatusBar>
+
+TStatusMessageLabel::TStatusMessageLabel(QStatusBar &statusBar)
+    : QLabel(&statusBar)
+{
+    setObjectName(QStringLiteral("laStatusMessage"));
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setTextFormat(Qt::PlainText);
+    connect(&statusBar, &QStatusBar::messageChanged, this, &TStatusMessageLabel::showMessage);
+}
+
+QSize TStatusMessageLabel::sizeHint() const
+{
+    // Any width: the message takes what the window leaves.
+    return { 0, QLabel::sizeHint().height() };
+}
+
+QSize TStatusMessageLabel::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+void TStatusMessageLabel::showMessage(const QString &text)
+{
+    m_full = text;
+    elide();
+}
+
+void TStatusMessageLabel::resizeEvent(QResizeEvent *event)
+{
+    QLabel::resizeEvent(event);
+    elide();
+}
+
+void TStatusMessageLabel::elide()
+{
+    const QString shown = fontMetrics().elidedText(m_full, Qt::ElideRight, std::max(0, contentsRect().width()));
+    setText(shown);
+    setToolTip(shown == m_full ? QString() : m_full);
+}
 
 TProgressReport::TProgressReport(QStatusBar &statusBar)
     : m_statusBar(statusBar)
@@ -13,6 +55,7 @@ TProgressReport::TProgressReport(QStatusBar &statusBar)
     m_bar->setObjectName(QStringLiteral("pbProgress"));
     m_bar->setMaximumWidth(200);
     m_bar->hide();
+    statusBar.addPermanentWidget(new TStatusMessageLabel(statusBar), 1);
     statusBar.addPermanentWidget(m_bar);
 }
 

@@ -51,6 +51,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -98,8 +99,9 @@ TfmCardimex::TfmCardimex(QWidget *parent)
     layout->addWidget(m_fileBar);
     layout->addWidget(buildPages(), 1);
     setCentralWidget(central);
-    // The counts left of the progress bar, which shows only while a step runs.
-    statusBar()->insertPermanentWidget(0, m_contacts->countsLabel());
+    // The counts right of the message and left of the progress bar, which shows only
+    // while a step runs.
+    statusBar()->insertPermanentWidget(1, m_contacts->countsLabel());
     buildMenu();
     buildToolBar();
     // Files dropped anywhere on the window open; the text boxes would otherwise take a
@@ -368,10 +370,12 @@ void TfmCardimex::buildMenu()
     menuBar()->addMenu(m_viewMenu);
     m_viewMenu->addMenu(m_contacts->sortMenu());
     // The order chosen is the next start's.
-    if (const std::optional<TContactSort> sort = ContactSortByName(m_storage->ReadString(QStringLiteral("listsort"))))
-        m_contacts->setSort(*sort);
-    connect(m_contacts, &TContactListPart::sortChanged, this,
-        [this](TContactSort sort) { m_storage->WriteString(QStringLiteral("listsort"), ContactSortName(sort)); });
+    if (const std::optional<TContactOrder> order
+        = ContactOrderFromSetting(m_storage->ReadString(QStringLiteral("listsort"))))
+        m_contacts->setSort(order->sort, order->direction);
+    connect(m_contacts, &TContactListPart::sortChanged, this, [this](TContactOrder order) {
+        m_storage->WriteString(QStringLiteral("listsort"), ContactOrderSetting(order));
+    });
 
     // Its own menu before Help, where a user looks for it whatever language the menus show.
     buildLanguageMenu();
@@ -465,8 +469,30 @@ void TfmCardimex::ApplicationEvents1Idle()
 {
     if (!FirstTime)
         return;
+    // A dialog centres over its parent: before the window is on the screen (the window
+    // manager still placing it, a stored place or maximised state not yet applied) the
+    // dialog would centre over where the window is not. It comes at the first exposure.
+    if (!isVisible() || !windowHandle() || !windowHandle()->isExposed()) {
+        if (windowHandle())
+            windowHandle()->installEventFilter(this);
+        return;
+    }
     FirstTime = false;
     guarded([this] { btBrowseClick(); });
+}
+
+bool TfmCardimex::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == windowHandle() && event->type() == QEvent::Expose) {
+        // After the exposure is handled: the window then reports itself exposed.
+        QTimer::singleShot(0, this, [this] {
+            if (windowHandle() && windowHandle()->isExposed()) {
+                windowHandle()->removeEventFilter(this);
+                ApplicationEvents1Idle();
+            }
+        });
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TfmCardimex::OpenFromCommandLine(const QStringList &arguments)

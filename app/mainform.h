@@ -208,6 +208,8 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // The window's first exposure on the screen lets the start-up Open dialog come.
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     // Files dropped on the window load as OpenFiles; a folder or a file that is not a
     // vCard changes nothing and is reported.

@@ -162,6 +162,23 @@ std::optional<TContactSort> ContactSortByName(const QString &name)
     return std::nullopt;
 }
 
+QString ContactOrderSetting(TContactOrder order)
+{
+    const QString name = ContactSortName(order.sort);
+    return order.direction == Qt::DescendingOrder ? name + QStringLiteral(" desc") : name;
+}
+
+std::optional<TContactOrder> ContactOrderFromSetting(const QString &value)
+{
+    const QStringList words = value.simplified().toLower().split(u' ', Qt::SkipEmptyParts);
+    if (words.isEmpty() || words.size() > 2 || (words.size() == 2 && words.at(1) != u"desc"))
+        return std::nullopt;
+    const std::optional<TContactSort> sort = ContactSortByName(words.at(0));
+    if (!sort)
+        return std::nullopt;
+    return TContactOrder { *sort, words.size() == 2 ? Qt::DescendingOrder : Qt::AscendingOrder };
+}
+
 QString TShownContactsModel::columnText(const TvContact &contact, int column, const QString &displayName)
 {
     switch (column) {
@@ -204,9 +221,16 @@ void TShownContactsModel::buildOrder()
 {
     m_order.clear();
     m_rank.clear();
-    if (m_sort == TContactSort::DisplayName)
-        return; // the list is in display-name order
     const int count = m_list->count();
+    if (m_sort == TContactSort::DisplayName) {
+        if (m_direction == Qt::AscendingOrder)
+            return; // the list is in display-name order
+        m_order.resize(static_cast<size_t>(count));
+        for (int row = 0; row < count; ++row)
+            m_order[static_cast<size_t>(row)] = count - 1 - row;
+        m_rank.assign(m_order.rbegin(), m_order.rend());
+        return;
+    }
     // The key first, the display name after it: equal keys (no company) stay in name
     // order, and contacts without the key come last.
     std::vector<QString> keys(static_cast<size_t>(count));
@@ -262,6 +286,8 @@ void TShownContactsModel::buildOrder()
         for (qsizetype i : sorted)
             m_order.push_back(withKey[static_cast<size_t>(i)]);
     }
+    if (m_direction == Qt::DescendingOrder)
+        std::reverse(m_order.begin(), m_order.end());
     m_order.insert(m_order.end(), without.begin(), without.end());
     m_rank.assign(static_cast<size_t>(count), 0);
     for (size_t position = 0; position < m_order.size(); ++position)
@@ -274,9 +300,9 @@ void TShownContactsModel::sortByRank(std::vector<int> &rows) const
         std::sort(rows.begin(), rows.end(), [this](int a, int b) { return rank(a) < rank(b); });
 }
 
-void TShownContactsModel::setSort(TContactSort sort)
+void TShownContactsModel::setSort(TContactSort sort, Qt::SortOrder direction)
 {
-    if (sort == m_sort)
+    if (sort == m_sort && direction == m_direction)
         return;
     emit layoutAboutToBeChanged();
     const QModelIndexList before = persistentIndexList();
@@ -285,6 +311,7 @@ void TShownContactsModel::setSort(TContactSort sort)
     for (const QModelIndex &shown : before)
         listRows.push_back(listRow(shown.row()));
     m_sort = sort;
+    m_direction = direction;
     buildOrder();
     sortByRank(m_rows);
     QModelIndexList after;

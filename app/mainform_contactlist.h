@@ -75,6 +75,15 @@ enum class TContactSort { DisplayName, FamilyName, GivenName, Email, Phone, Comp
 // The name the settings keep a sort under ("family"), and back (nullopt: unknown).
 QString ContactSortName(TContactSort sort);
 std::optional<TContactSort> ContactSortByName(const QString &name);
+// A sort with its direction as the settings keep it: the name alone when ascending (as
+// stored before descending orders existed), " desc" after it when descending.
+struct TContactOrder
+{
+    TContactSort sort = TContactSort::DisplayName;
+    Qt::SortOrder direction = Qt::AscendingOrder;
+};
+QString ContactOrderSetting(TContactOrder order);
+std::optional<TContactOrder> ContactOrderFromSetting(const QString &value);
 
 // The contacts the list view shows, as a table (name with the check mark, e-mail,
 // telephone, company): those of the list that the filter text matches, in the order
@@ -89,8 +98,10 @@ public:
     explicit TShownContactsModel(TContactListModel *list, QObject *parent = nullptr);
 
     // The order of the rows (a layout change: the current and selected contacts stay).
-    void setSort(TContactSort sort);
+    // Descending reverses the contacts that have the key; those without it stay last.
+    void setSort(TContactSort sort, Qt::SortOrder direction = Qt::AscendingOrder);
     TContactSort sort() const { return m_sort; }
+    Qt::SortOrder direction() const { return m_direction; }
     // Every list row in the order shown (those the filter hides included).
     std::vector<int> orderedListRows() const;
     // The column titles (a language change).
@@ -138,6 +149,7 @@ private:
     bool m_all = true; // no filter: every list row, m_rows unused
     std::vector<int> m_rows; // the list rows shown, in the order shown
     TContactSort m_sort = TContactSort::DisplayName;
+    Qt::SortOrder m_direction = Qt::AscendingOrder;
     std::vector<int> m_order; // list rows in the order shown; empty: the list's order
     std::vector<int> m_rank; // the position of each list row in m_order
     QStringList m_titles;

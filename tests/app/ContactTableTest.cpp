@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QTest>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -95,19 +96,104 @@ TEST_F(ContactTable, aClickOnATitleSortsAndTheOrderIsKeptOverARestart)
     emit header->sectionClicked(3);
     EXPECT_EQ(shownNames(), QStringList({ "Alice Archer", "Bob Adams", "bob Stone", "Zoe Quinn" }));
     EXPECT_EQ(header->sortIndicatorSection(), 3);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
     EXPECT_TRUE(window->findChild<QAction *>(u"SortByCompany1"_qs)->isChecked());
-    // The name's title: by the name shown, clicked again by family name.
+    // The name's title sorts by the name shown; a name's part from the menu keeps its title.
     emit header->sectionClicked(0);
     EXPECT_TRUE(window->findChild<QAction *>(u"SortByName1"_qs)->isChecked());
     EXPECT_EQ(header->sortIndicatorSection(), 0);
-    emit header->sectionClicked(0);
-    EXPECT_TRUE(window->findChild<QAction *>(u"SortByFamilyName1"_qs)->isChecked());
+    sortBy("SortByFamilyName1");
+    EXPECT_EQ(header->sortIndicatorSection(), 0);
     EXPECT_EQ(TAppSettings(SettingsPaths::iniFilePath()).ReadString(u"listsort"_qs), u"family"_qs);
 
     window.reset();
     open();
     EXPECT_TRUE(window->findChild<QAction *>(u"SortByFamilyName1"_qs)->isChecked());
     EXPECT_EQ(shownNames(), QStringList({ "Alice Archer", "Zoe Quinn", "bob Stone", "Bob Adams" }));
+}
+
+// A click, as the mouse gives it, on a column's title; the header turns its own indicator
+// before it reports the click.
+static void clickTitle(QHeaderView *header, int column)
+{
+    const QPoint middle(
+        header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, middle);
+}
+
+TEST_F(ContactTable, aSecondClickOnTheSameTitleSortsDescendingAndTheDirectionIsKept)
+{
+    window->show();
+    QHeaderView *header = view()->header();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    struct Case
+    {
+        int column;
+        Qt::SortOrder direction;
+        QStringList names;
+        const char *setting;
+    };
+    const Case cases[] = {
+        { 3, Qt::AscendingOrder, { "Alice Archer", "Bob Adams", "bob Stone", "Zoe Quinn" }, "company" },
+        // Reversed, those without a company (all but Alice) still last, in name order.
+        { 3, Qt::DescendingOrder, { "Alice Archer", "Bob Adams", "bob Stone", "Zoe Quinn" }, "company desc" },
+        { 3, Qt::AscendingOrder, { "Alice Archer", "Bob Adams", "bob Stone", "Zoe Quinn" }, "company" },
+        { 0, Qt::AscendingOrder, { "Alice Archer", "Bob Adams", "bob Stone", "Zoe Quinn" }, "name" },
+        { 0, Qt::DescendingOrder, { "Zoe Quinn", "bob Stone", "Bob Adams", "Alice Archer" }, "name desc" },
+        { 2, Qt::AscendingOrder, { "Zoe Quinn", "Alice Archer", "Bob Adams", "bob Stone" }, "phone" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.setting);
+        clickTitle(header, c.column);
+        EXPECT_EQ(header->sortIndicatorSection(), c.column);
+        EXPECT_EQ(header->sortIndicatorOrder(), c.direction);
+        EXPECT_EQ(shownNames(), c.names);
+        EXPECT_EQ(TAppSettings(SettingsPaths::iniFilePath()).ReadString(u"listsort"_qs), QLatin1String(c.setting));
+    }
+    // A name's part turned round on the name's title, kept over a restart.
+    sortBy("SortByFamilyName1");
+    clickTitle(header, 0);
+    EXPECT_TRUE(window->findChild<QAction *>(u"SortByFamilyName1"_qs)->isChecked());
+    EXPECT_EQ(TAppSettings(SettingsPaths::iniFilePath()).ReadString(u"listsort"_qs), u"family desc"_qs);
+    window.reset();
+    open();
+    EXPECT_TRUE(window->findChild<QAction *>(u"SortByFamilyName1"_qs)->isChecked());
+    EXPECT_EQ(view()->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+    // Bob Adams has no family name: last either way.
+    EXPECT_EQ(shownNames(), QStringList({ "bob Stone", "Zoe Quinn", "Alice Archer", "Bob Adams" }));
+}
+
+TEST(ContactOrderSetting, readsTheNamesStoredBeforeAndTheDescendingOnes)
+{
+    struct Case
+    {
+        const char *stored;
+        std::optional<TContactOrder> order;
+    };
+    const Case cases[] = {
+        { "family", TContactOrder { TContactSort::FamilyName, Qt::AscendingOrder } },
+        { " Company ", TContactOrder { TContactSort::Company, Qt::AscendingOrder } },
+        { "name", TContactOrder { TContactSort::DisplayName, Qt::AscendingOrder } },
+        { "given desc", TContactOrder { TContactSort::GivenName, Qt::DescendingOrder } },
+        { "email  DESC", TContactOrder { TContactSort::Email, Qt::DescendingOrder } },
+        { "phone up", std::nullopt },
+        { "family desc desc", std::nullopt },
+        { "nickname", std::nullopt },
+        { "", std::nullopt },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored);
+        const std::optional<TContactOrder> read = ContactOrderFromSetting(QLatin1String(c.stored));
+        ASSERT_EQ(read.has_value(), c.order.has_value());
+        if (!read)
+            continue;
+        EXPECT_EQ(read->sort, c.order->sort);
+        EXPECT_EQ(read->direction, c.order->direction);
+        // Written back as read.
+        EXPECT_EQ(ContactOrderFromSetting(ContactOrderSetting(*read))->direction, read->direction);
+        EXPECT_EQ(ContactOrderFromSetting(ContactOrderSetting(*read))->sort, read->sort);
+    }
+    EXPECT_EQ(ContactOrderSetting({ TContactSort::FamilyName, Qt::AscendingOrder }), u"family"_qs);
 }
 
 TEST_F(ContactTable, convertWritesTheContactsInTheOrderShown)

@@ -272,6 +272,8 @@ TEST_F(DesktopWindow, everyFileOnTheCommandLineLoadsAndOnesThatCannotAreReported
         // lets window messages run, the first idle moment among them).
         create().show();
         window->OpenFromCommandLine(k.arguments);
+        // The automatic dialog waits for the window to be on the screen.
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         QTest::qWait(30);
         QStringList expected = k.names;
         expected.sort(Qt::CaseInsensitive);

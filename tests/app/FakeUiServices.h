@@ -9,6 +9,8 @@
 #include <QDialog>
 #include <QMimeData>
 #include <QStringList>
+#include <QWidget>
+#include <QWindow>
 
 #include <functional>
 #include <memory>
@@ -20,9 +22,14 @@ public:
     ~FakeUiServices() override { UiServices::install(m_previous); }
 
     void ShowAppMessage(const QString &text, const QString &, TMessageKind) override { messages.append(text); }
-    bool ExecuteFileDialog(TFileDialog &dialog, QObject *) override
+    bool ExecuteFileDialog(TFileDialog &dialog, QObject *parent) override
     {
         shownDialogs.append(dialog);
+        dialogOwners.append(parent);
+        // The owner's window had its place on the screen (a dialog centres over it).
+        const QWidget *owner = qobject_cast<QWidget *>(parent);
+        ownerExposed.append(owner && owner->isVisible() && owner->window()->windowHandle()
+            && owner->window()->windowHandle()->isExposed());
         if (answers.isEmpty())
             return false;
         // One answer per dialog; several files chosen at once are separated by line breaks.
@@ -73,6 +80,8 @@ public:
     std::function<int(QDialog &)> dialogAnswer;
     QStringList shownDialogNames; // objectName of each dialog shown, in order
     QList<TFileDialog> shownDialogs; // each dialog as it was when shown
+    QList<QObject *> dialogOwners; // the parent each was given
+    QList<bool> ownerExposed; // whether its parent's window showed on the screen then
     QStringList messages;
     QString clipboard;
     std::unique_ptr<QMimeData> clipboardData; // what SetClipboardData put there last

@@ -330,3 +330,12 @@ TEST_F(MainWindow, argumentsThatOpenNothingLeaveTheAutomaticDialog)
         EXPECT_EQ(window->ContactList().count(), 0);
     }
 }
+
+TEST_F(MainWindow, theAutomaticOpenDialogComesOverTheWindowOnceItShowsOnTheScreen)
+{
+    create().show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ui.shownDialogs.isEmpty(); }, 5000));
+    ASSERT_EQ(ui.dialogOwners.size(), 1);
+    EXPECT_EQ(ui.dialogOwners.first(), window.get());
+    EXPECT_TRUE(ui.ownerExposed.first());
+}
