@@ -186,7 +186,7 @@ void compare(const TvContact &a, const TvContact &b, TvCardVersion v, const QStr
             // Blanks inside base64 data or a URI are no part of it (a folded line may leave
             // one there), and a picture, sound or key is one or the other.
             if (p->Base64 || name == u"PHOTO" || name == u"LOGO" || name == u"SOUND" || name == u"KEY")
-                value.remove(QRegularExpression(QStringLiteral("\\s")));
+                value.remove(QRegularExpression(QStringLiteral("[\\s\\x00-\\x1f]"))); // nor are control characters
             lines << header + u':' + value;
         }
         lines.sort();
