@@ -175,17 +175,19 @@ void compare(const TvContact &a, const TvContact &b, TvCardVersion v, const QStr
             // Inline data of 4.0 is one value as a data: URI or as base64 with its media
             // type: a kept value of either form may be read back in the other.
             QString value = sameBreaks(p->Value);
+            bool inlineData = p->Base64;
             if (value.startsWith(QLatin1String("data:"), Qt::CaseInsensitive)) {
                 const qsizetype comma = value.indexOf(u',');
                 const QString meta = value.left(comma);
                 if (comma > 12 && meta.endsWith(QLatin1String(";base64"), Qt::CaseInsensitive)) {
                     header += QStringLiteral(";TYPE=") + meta.mid(5, meta.size() - 12);
                     value.remove(0, comma + 1);
+                    inlineData = true;
                 }
             }
             // Blanks inside base64 data or a URI are no part of it (a folded line may leave
             // one there), and a picture, sound or key is one or the other.
-            if (p->Base64 || name == u"PHOTO" || name == u"LOGO" || name == u"SOUND" || name == u"KEY")
+            if (inlineData || name == u"PHOTO" || name == u"LOGO" || name == u"SOUND" || name == u"KEY")
                 value.remove(QRegularExpression(QStringLiteral("[\\s\\x00-\\x1f]"))); // nor are control characters
             lines << header + u':' + value;
         }
