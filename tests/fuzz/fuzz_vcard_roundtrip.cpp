@@ -180,7 +180,11 @@ void compare(const TvContact &a, const TvContact &b, TvCardVersion v, const QStr
                 const qsizetype comma = value.indexOf(u',');
                 const QString meta = value.left(comma);
                 if (comma > 12 && meta.endsWith(QLatin1String(";base64"), Qt::CaseInsensitive)) {
-                    header += QStringLiteral(";TYPE=") + meta.mid(5, meta.size() - 12);
+                    // As the reader gives it: a media type holding ";", ":" or "," quoted.
+                    QString mediaType = meta.mid(5, meta.size() - 12);
+                    if (mediaType.contains(u';') || mediaType.contains(u':') || mediaType.contains(u','))
+                        mediaType = u'"' + mediaType + u'"';
+                    header += QStringLiteral(";TYPE=") + mediaType;
                     value.remove(0, comma + 1);
                     inlineData = true;
                 }
