@@ -8,6 +8,7 @@
 #include "ConversionRequest.h"
 #include "Layout.h"
 #include "MissingPiece.h"
+#include "RoundTripChecks.h"
 #include "TestConfig.h"
 #include "vCard.h"
 
@@ -106,43 +107,6 @@ TEST(AddressListInput, aHeaderThatNamesNothingIsDataWhenTheLayoutIsGiven)
     TvCard none;
     EXPECT_THROW(Conversion::readInputBytes(rows, QStringLiteral("rows.csv"), {}, none), EImportError);
     EXPECT_EQ(none.vContacts().Count(), 0);
-}
-
-void dropEmptyItems(TvContact &v)
-{
-    for (int i = v.Emails().Count() - 1; i >= 0; --i) {
-        if (v.Emails().at(i)->EmailAddress.trimmed().isEmpty())
-            v.EmailsRef().Delete(i);
-    }
-    for (int i = v.PhoneNumbers().Count() - 1; i >= 0; --i) {
-        if (v.PhoneNumbers().at(i)->PhoneNumber.trimmed().isEmpty())
-            v.PhoneNumbersRef().Delete(i);
-    }
-    for (int i = v.Addresses().Count() - 1; i >= 0; --i) {
-        const TvAddress *a = v.Addresses().at(i);
-        if ((a->POBox + a->Number + a->Street + a->City + a->Region + a->PostCode + a->Country
-                + a->MailingLabel.join(QString()))
-                .trimmed()
-                .isEmpty())
-            v.AddressesRef().Delete(i);
-    }
-}
-
-// Outlook's telephone slots say a number's kind only in part (a home cell phone may come
-// back in "Home Phone"): its numbers are compared as a set.
-QStringList outlookPhones(const QStringList &header, QStringList &line)
-{
-    QStringList numbers;
-    for (qsizetype c = 0; c < header.size(); ++c) {
-        if (header[c].contains(QLatin1String("Phone")) || header[c].contains(QLatin1String("Fax"))
-            || header[c] == u"Pager" || header[c] == u"Callback" || header[c] == u"ISDN" || header[c] == u"Telex") {
-            if (!line[c].isEmpty())
-                numbers << line[c];
-            line[c].clear();
-        }
-    }
-    numbers.sort();
-    return numbers;
 }
 
 // What writing a vCard rightly changes: the version a file is written in, the product
@@ -245,7 +209,7 @@ TEST(AddressListInput, corpusTablesOfEveryLayoutBecomeVCardsThatGiveTheSameTable
         }
         QList<const TvContact *> contacts;
         for (TvContact *v : card.vContacts()) {
-            dropEmptyItems(*v);
+            RoundTrip::dropEmptyItems(*v);
             contacts << v;
         }
         if (contacts.isEmpty())
@@ -287,7 +251,8 @@ TEST(AddressListInput, corpusTablesOfEveryLayoutBecomeVCardsThatGiveTheSameTable
                     columns.contactLine(line, *back.vContacts().at(int(i)), settings);
                     QStringList want = lines[i];
                     if (layout == TLayout::Outlook) {
-                        EXPECT_EQ(outlookPhones(header, line), outlookPhones(header, want)) << path.toStdString();
+                        EXPECT_EQ(RoundTrip::outlookPhones(header, line), RoundTrip::outlookPhones(header, want))
+                            << path.toStdString();
                     }
                     EXPECT_EQ(customFields(header, line).join(u'\n').toStdString(),
                         customFields(header, want).join(u'\n').toStdString())

@@ -6,6 +6,7 @@
 #include "ColumnModel.h"
 #include "Layout.h"
 #include "MissingPiece.h"
+#include "RoundTripChecks.h"
 #include "TestConfig.h"
 #include "vCardWriter.h"
 
@@ -791,54 +792,6 @@ TEST(ContactImport, TextAboveTheHeaderIsNoContact)
     EXPECT_EQ(kept.lines, (std::vector<qsizetype> { 2, 3 }));
 }
 
-void dropEmptyItems(TvContact &v)
-{
-    for (int i = v.Emails().Count() - 1; i >= 0; --i) {
-        if (v.Emails().at(i)->EmailAddress.trimmed().isEmpty())
-            v.EmailsRef().Delete(i);
-    }
-    for (int i = v.PhoneNumbers().Count() - 1; i >= 0; --i) {
-        if (v.PhoneNumbers().at(i)->PhoneNumber.trimmed().isEmpty())
-            v.PhoneNumbersRef().Delete(i);
-    }
-    const auto drop = [](auto &items, auto isEmpty) {
-        for (int i = items.Count() - 1; i >= 0; --i) {
-            if (isEmpty(*items.at(i)))
-                items.Delete(i);
-        }
-    };
-    drop(v.WebsitesRef(), [](const TvWebsite &w) { return w.URL.trimmed().isEmpty(); });
-    drop(v.ImppsRef(), [](const TvImpp &x) { return x.Address.trimmed().isEmpty(); });
-    drop(v.EventsRef(), [](const TvEvent &x) { return x.Date.Text().trimmed().isEmpty(); });
-    drop(v.RelatedRef(), [](const TvRelated &x) { return x.Value.trimmed().isEmpty(); });
-    for (int i = v.Addresses().Count() - 1; i >= 0; --i) {
-        const TvAddress *a = v.Addresses().at(i);
-        if ((a->POBox + a->Number + a->Street + a->City + a->Region + a->PostCode + a->Country
-                + a->MailingLabel.join(QString()))
-                .trimmed()
-                .isEmpty())
-            v.AddressesRef().Delete(i);
-    }
-}
-
-// Outlook's telephone slots say a number's kind only in part: a home cell phone that
-// finds the mobile slot taken goes in "Home Phone 2", and comes back as a home number in
-// "Home Phone". Its numbers are compared as a set.
-QStringList outlookPhones(const QStringList &header, QStringList &line)
-{
-    QStringList numbers;
-    for (qsizetype c = 0; c < header.size(); ++c) {
-        if (header[c].contains(QLatin1String("Phone")) || header[c].contains(QLatin1String("Fax"))
-            || header[c] == u"Pager" || header[c] == u"Callback" || header[c] == u"ISDN" || header[c] == u"Telex") {
-            if (!line[c].isEmpty())
-                numbers << line[c];
-            line[c].clear();
-        }
-    }
-    numbers.sort();
-    return numbers;
-}
-
 // The contacts converted to each of our layouts and read back give the same cells: the
 // same contacts for every field the layout holds.
 void roundTripThroughEveryLayout(const QString &path, const QList<const TvContact *> &contacts)
@@ -893,7 +846,8 @@ void roundTripThroughEveryLayout(const QString &path, const QList<const TvContac
             columns.contactLine(line, *back.vContacts().at(int(b)), settings);
             if (layout == TLayout::Outlook) {
                 QStringList want = expected[i];
-                EXPECT_EQ(outlookPhones(header, line), outlookPhones(header, want)) << path.toStdString();
+                EXPECT_EQ(RoundTrip::outlookPhones(header, line), RoundTrip::outlookPhones(header, want))
+                    << path.toStdString();
                 expected[i] = want;
             }
             for (qsizetype c = 0; c < line.size(); ++c) {
@@ -1017,7 +971,7 @@ TEST(ContactImport, CorpusRoundTripThroughEveryLayout)
         // An item without a value is nothing a table can carry (only its type would be).
         QList<const TvContact *> contacts;
         for (TvContact *v : card.vContacts()) {
-            dropEmptyItems(*v);
+            RoundTrip::dropEmptyItems(*v);
             contacts << v;
         }
         if (contacts.isEmpty())
