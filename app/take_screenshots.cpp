@@ -9,6 +9,7 @@
 // properties.png and preview.png into the folder. Nothing is shown and no dialog waits:
 // every question is answered as Esc would.
 #include "ProgramLanguage.h"
+#include "QuietServices.h"
 #include "UiServices.h"
 #include "mainform.h"
 #include "translator.h"
@@ -22,24 +23,6 @@
 #include <cstdio>
 
 namespace {
-
-class NoDialogs final : public IUiServices
-{
-public:
-    void ShowAppMessage(const QString &text, const QString &, TMessageKind) override
-    {
-        std::fprintf(stderr, "message: %s\n", qPrintable(text));
-    }
-    bool ExecuteFileDialog(TFileDialog &, QObject *) override { return false; }
-    void BeginBusy() override { }
-    void EndBusy() override { }
-    bool SetClipboardText(const QString &) override { return true; }
-    int Ask(const QString &, const QStringList &, int, int escapeButton, const QString &) override
-    {
-        return escapeButton;
-    }
-    bool OpenURL(const QString &) override { return false; }
-};
 
 void settle()
 {
@@ -76,7 +59,7 @@ int main(int argc, char **argv)
         languages.append(QString::fromLocal8Bit(argv[i]));
     if (languages.isEmpty())
         languages = { ProgramLanguage::english(), QStringLiteral("de"), QStringLiteral("ru") };
-    NoDialogs services;
+    QuietServices services;
     UiServices::install(&services);
     bool ok = true;
     {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The desktop services of the window benchmarks: nothing is ever shown. A message goes to
+// The desktop services of the window's benchmarks and screenshots: nothing is ever shown. A message goes to
 // standard error, a file dialog and a question are cancelled, a link is not opened.
 #pragma once
 
