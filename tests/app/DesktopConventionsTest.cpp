@@ -61,24 +61,13 @@ QStringList mnemonicFaults(const QString &where, const QList<QAction *> &actions
     return faults;
 }
 
-class DesktopConventions : public WindowTest
+class DesktopConventions : public LanguageWindowTest
 {
 protected:
     void SetUp() override
     {
-        WindowTest::SetUp();
+        LanguageWindowTest::SetUp();
         ASSERT_TRUE(m_dir.isValid());
-        m_language = Translator().Language();
-        m_paths = Translator().PathList();
-        Translator().PathList() = { QStringLiteral(CARDIMEX_SOURCE_DIR "/localization/lng/") };
-    }
-    void TearDown() override
-    {
-        WindowTest::TearDown();
-        Translator().PathList() = m_paths;
-        Translator().SetLanguage(m_language);
-        ProgramLanguage::apply(ProgramLanguage::english());
-        QLocale::setDefault(QLocale::c());
     }
     QString write(const char *name, const QByteArray &bytes)
     {
@@ -99,8 +88,6 @@ protected:
 
 private:
     QTemporaryDir m_dir;
-    QString m_language;
-    QStringList m_paths;
 };
 
 } // namespace

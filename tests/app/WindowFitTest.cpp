@@ -18,24 +18,13 @@
 
 namespace {
 
-class WindowFit : public WindowTest
+class WindowFit : public LanguageWindowTest
 {
 protected:
     void SetUp() override
     {
-        WindowTest::SetUp();
+        LanguageWindowTest::SetUp();
         ASSERT_TRUE(m_dir.isValid());
-        m_language = Translator().Language();
-        m_paths = Translator().PathList();
-        Translator().PathList() = { QStringLiteral(CARDIMEX_SOURCE_DIR "/localization/lng/") };
-    }
-    void TearDown() override
-    {
-        WindowTest::TearDown();
-        Translator().PathList() = m_paths;
-        Translator().SetLanguage(m_language);
-        ProgramLanguage::apply(ProgramLanguage::english());
-        QLocale::setDefault(QLocale::c());
     }
     // Shows the window at its smallest, laid out.
     void showAtMinimumSize()
@@ -51,8 +40,6 @@ protected:
 
 private:
     QTemporaryDir m_dir;
-    QString m_language;
-    QStringList m_paths;
 };
 
 } // namespace

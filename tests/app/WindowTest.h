@@ -5,11 +5,13 @@
 #pragma once
 
 #include "FakeUiServices.h"
+#include "ProgramLanguage.h"
 #include "RegionalSettings.h"
 #include "TestConfig.h"
 #include "WindowChildren.h"
 #include "mainform.h"
 #include "mainform_contactlist.h"
+#include "translator.h"
 
 #include <QAbstractItemView>
 #include <QDir>
@@ -78,4 +80,30 @@ protected:
 private:
     QTemporaryDir m_config;
     QByteArray m_savedConfigHome;
+};
+
+// A window test that changes the program's language: the language files of the source
+// tree, and the language, their paths and the default locale put back after each test.
+class LanguageWindowTest : public WindowTest
+{
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        m_language = Translator().Language();
+        m_paths = Translator().PathList();
+        Translator().PathList() = { QStringLiteral(CARDIMEX_SOURCE_DIR "/localization/lng/") };
+    }
+    void TearDown() override
+    {
+        WindowTest::TearDown();
+        Translator().PathList() = m_paths;
+        Translator().SetLanguage(m_language);
+        ProgramLanguage::apply(ProgramLanguage::english());
+        QLocale::setDefault(QLocale::c());
+    }
+
+private:
+    QString m_language;
+    QStringList m_paths;
 };
