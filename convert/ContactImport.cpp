@@ -2001,22 +2001,38 @@ int headerWordCount(const TTableRow &row)
     return count;
 }
 
+// Of a row's cells, how many hold something and how many are header words.
+struct RowHeaderWords
+{
+    qsizetype filled = 0;
+    int words = 0;
+};
+RowHeaderWords countHeaderWords(const TTableRow &row)
+{
+    RowHeaderWords count;
+    for (qsizetype i = 0; i < row.size(); ++i)
+        count.filled += row.cell(i).trimmed().isEmpty() ? 0 : 1;
+    count.words = headerWordCount(row);
+    return count;
+}
+
 // A header row: three header words at least, and they are most of its cells (a row of
 // data may hold a word or two such as "Home" or "Mobile"); or a short list's two or more
 // cells that are all header words ("Name,Phone" under a title line).
 bool looksLikeHeader(const TTableRow &row)
 {
-    qsizetype filled = 0;
-    for (qsizetype i = 0; i < row.size(); ++i)
-        filled += row.cell(i).trimmed().isEmpty() ? 0 : 1;
-    const int words = headerWordCount(row);
-    return (words >= 3 && 2 * words >= filled) || (words >= 2 && words == filled);
+    const RowHeaderWords count = countHeaderWords(row);
+    return (count.words >= 3 && 2 * count.words >= count.filled) || (count.words >= 2 && count.words == count.filled);
 }
 
-// A note above the header row (LinkedIn's Connections.csv opens with "Notes:" and a
-// sentence about missing e-mail addresses): when one of the first ten rows looks like a
-// header and the first row names no two columns, the rows above it are dropped and the
-// user is told.
+// The first row of a list names its columns when most of its cells are header words
+// ("First Name,Last Name"), whatever the rows below look like.
+bool namesColumns(const TTableRow &row)
+{
+    const RowHeaderWords count = countHeaderWords(row);
+    return count.words > 0 && 2 * count.words >= count.filled;
+}
+
 // Whether a user mapping names every column by its number ("1=full-name,3=phone").
 bool mapsByNumbersOnly(const QString &map)
 {
@@ -2030,6 +2046,10 @@ bool mapsByNumbersOnly(const QString &map)
     return !pairs.isEmpty();
 }
 
+// A note above the header row (LinkedIn's Connections.csv opens with "Notes:" and a
+// sentence about missing e-mail addresses): when one of the first ten rows looks like a
+// header and the first row names no two columns, the rows above it are dropped and the
+// user is told.
 void skipTextAboveHeader(TTable &table, const TImportOptions &options, std::vector<TTableWarning> &warnings)
 {
     if (options.table.header == TTableHeader::Absent || table.rows.size() < 2)
@@ -2080,14 +2100,8 @@ TImportResult importTable(TTable table, const TImportOptions &options, TvCard &c
     skipTextAboveHeader(table, options, aboveHeader);
     // The reader judges a header by its shape only: above rows of text alike ("First
     // Name,Last Name" over "Ann,One") it sees none. A first row of header words is one.
-    if (!table.hasHeader && table.headerDetected && !table.rows.empty()) {
-        const TTableRow &first = table.rows.front();
-        qsizetype filled = 0;
-        for (qsizetype i = 0; i < first.size(); ++i)
-            filled += first.cell(i).trimmed().isEmpty() ? 0 : 1;
-        const int words = headerWordCount(first);
-        table.hasHeader = words > 0 && 2 * words >= filled;
-    }
+    if (!table.hasHeader && table.headerDetected)
+        table.hasHeader = namesColumns(table.rows.front());
     // A list mapped by column numbers alone whose first row holds no header word: that row
     // is its first contact ("Jane Roe,Jane,Roe" has the shape of a row of labels).
     if (table.hasHeader && table.headerDetected && mapsByNumbersOnly(options.userMapping)
