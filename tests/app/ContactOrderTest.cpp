@@ -13,6 +13,7 @@
 #include "vCard.h"
 
 #include <QCollator>
+#include <QCoreApplication>
 #include <QFile>
 #include <QHash>
 #include <QProcess>
@@ -93,6 +94,9 @@ protected:
     }
     void TearDown() override
     {
+        // A window's locale change reloads the regional settings after the events of its
+        // burst: let that happen now, not inside the next test, whose settings it would undo.
+        QCoreApplication::processEvents();
         qputenv("XDG_CONFIG_HOME", m_savedConfigHome);
         RegionalSettings::reload();
     }
