@@ -191,6 +191,14 @@ public:
         return result;
     }
 
+    // A new program that was started writes its record on its own time: wait for it, or the
+    // folder's removal can run beside that write and leave the folder behind.
+    void TearDown() override
+    {
+        if (programMayRun)
+            newProgramStarted();
+    }
+
     void serve(const QByteArray &archive)
     {
         server.route("/downloads/cardimex.zip", THttpTestReply::ok(archive, "application/zip"));
@@ -203,6 +211,7 @@ public:
         Outcome outcome;
         outcome.started = updater.Proceed([&outcome](int position) { outcome.positions.append(position); }, cancel,
             [&outcome] { ++outcome.failures; });
+        programMayRun = programMayRun || outcome.started;
         return outcome;
     }
 
@@ -257,6 +266,7 @@ public:
     Files oldFiles;
     Release release;
     int quits = 0;
+    bool programMayRun = false;
     QString elevatedProgram;
     QStringList elevatedArguments;
 };
