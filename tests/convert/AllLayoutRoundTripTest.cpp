@@ -1,0 +1,189 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A card written to the all layout's table (CSV and XLSX), that table read back as an
+// address list, and the contacts written as vCard again give the lines the card gives
+// when it is written directly: the values no cell used to show (binary data, an inline
+// photo), the types an item's fields do not say (ADR;TYPE=POSTAL,PARCEL), the lines of an
+// empty value, and a name part that holds an escaped comma.
+#include "ContactImport.h"
+#include "ConversionRequest.h"
+#include "Layout.h"
+#include "TableReader.h"
+#include "vCard.h"
+
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The card lines of a vCard file, unfolded, without the product the writer names.
+QStringList cardLines(const QByteArray &bytes)
+{
+    QString text = QString::fromUtf8(bytes);
+    text.replace(QLatin1String("\r\n "), QString()).replace(QLatin1String("\r\n\t"), QString());
+    QStringList lines;
+    for (const QString &line : text.split(QLatin1String("\r\n"), Qt::SkipEmptyParts)) {
+        if (!line.startsWith(QLatin1String("PRODID")))
+            lines << line;
+    }
+    return lines;
+}
+
+QByteArray written(const QList<const TvContact *> &contacts, TOutputFormat format, TLayout layout = TLayout::All)
+{
+    TConversionRequest request;
+    request.format = format;
+    request.layout = layout;
+    request.encoding = TCsvEncoding::Utf8;
+    request.separator = u',';
+    request.contacts = contacts;
+    return Conversion::run(request).bytes;
+}
+
+QList<const TvContact *> contactsOf(const TvCard &card)
+{
+    QList<const TvContact *> contacts;
+    for (const TvContact *v : card.vContacts())
+        contacts << v;
+    return contacts;
+}
+
+struct Case
+{
+    const char *name;
+    const char *card; // the lines between BEGIN:VCARD and END:VCARD, CR LF ended
+    std::vector<const char *> held; // lines the written card holds (so a case that the reader
+                                    // changes cannot pass by losing its point)
+};
+
+// A picture the reader decodes: a PNG of one pixel.
+#define PNG_BASE64 "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg=="
+
+const Case cases[] = {
+    { "binary values and inline photos",
+        "VERSION:3.0\r\nFN:Bin Ary\r\n"
+        "KEY;ENCODING=b;TYPE=X509:TUlJQ2FqQ0NBZE9nQXdJQkFnSUNCVTB3\r\n"
+        "SOUND;ENCODING=b;TYPE=WAVE:UklGRiQAAABXQVZF\r\n"
+        "LOGO;ENCODING=b;TYPE=PNG:iVBORw0KGgo=\r\n"
+        "PHOTO;ENCODING=b;TYPE=JPEG:AAECAwQFBgcICQ==\r\n",
+        { "KEY;TYPE=X509;ENCODING=b:TUlJQ2FqQ0NBZE9nQXdJQkFnSUNCVTB3", "SOUND;TYPE=WAVE;ENCODING=b:UklGRiQAAABXQVZF",
+            "PHOTO;ENCODING=b;TYPE=JPEG:AAECAwQFBgcICQ==" } },
+    { "a decoded photo and a second one kept",
+        "VERSION:4.0\r\nFN:Pic Ture\r\n"
+        "PHOTO:data:image/png;base64," PNG_BASE64 "\r\n"
+        "PHOTO:data:image/gif;base64,R0lGODlhAQABAIAAAP///wAAACwAAAAAAQABAAACAkQBADs=\r\n",
+        { "PHOTO:data:image/png;base64," PNG_BASE64 } },
+    { "a 4.0 key as a data URI, and a photo of unknown kind",
+        "VERSION:4.0\r\nFN:Four Oh\r\n"
+        "KEY:data:application/pgp-keys;base64,LS0tLS1CRUdJTg==\r\n"
+        "PHOTO:data:image/png;base64,AAECAwQ=\r\n",
+        { "KEY:data:application/pgp-keys;base64,LS0tLS1CRUdJTg==", "PHOTO:data:image/png;base64,AAECAwQ=" } },
+    { "item types and parameters the fields do not say",
+        "VERSION:3.0\r\nFN:Ty Pes\r\n"
+        "ADR;TYPE=WORK;TYPE=POSTAL,PARCEL:;;6544 Battleford Drive;Raleigh;NC;27613-3502;U.S.A.\r\n"
+        "ADR;TYPE=dom,intl:;;1 Main St;Town;;12345;\r\n"
+        "TEL;TYPE=VOICE,WORK,MSG:+1-919-676-9515\r\n"
+        "EMAIL;TYPE=X400;X-COUCHDB-UUID=83a7:c=US\\;a=ATT\r\n"
+        "URL;TYPE=blog:https://ty.example/blog\r\n"
+        "IMPP;X-SERVICE-TYPE=Jabber:xmpp:ty@example.com\r\n"
+        "X-ABDATE;TYPE=pref:2001-02-03\r\n",
+        { "ADR;TYPE=WORK;TYPE=POSTAL,PARCEL:;;6544 Battleford Drive;Raleigh;NC;27613-3502;U.S.A." } },
+    { "empty values",
+        "VERSION:3.0\r\nFN:Em Pty\r\n"
+        "TEL:\r\nTEL;TYPE=CELL:\r\nEMAIL:\r\nURL:\r\nADR;TYPE=HOME:;;;;;;\r\n"
+        "IMPP:\r\nX-EVOLUTION-MANAGER:\r\nANNIVERSARY:\r\n"
+        "X-FOO:\r\nX-FOO:second\r\nX-EMPTY;TYPE=x:\r\n",
+        { "TEL:", "URL:", "X-FOO:", "X-FOO:second", "X-EMPTY;TYPE=x:" } },
+    { "kept properties with groups and parameters",
+        "VERSION:3.0\r\nFN:Gro Up\r\n"
+        "item1.EMAIL:g@example.com\r\nitem1.X-ABLabel:Lab\r\n"
+        "item2.X-ABADR:us\r\nLANG;PREF=1:fr\r\nLANG;PREF=2:en\r\nX-MS-TEL;TYPE=VOICE,CALLBACK:(111) 555-4444\r\n",
+        { "item1.EMAIL;TYPE=INTERNET:g@example.com", "item2.X-ABADR:us", "X-LANG;PREF=1:fr",
+            "X-MS-TEL;TYPE=VOICE,CALLBACK:(111) 555-4444" } },
+    { "an additional name that holds an escaped comma",
+        "VERSION:3.0\r\nFN:John Doe\r\nN:Doe;John;Richter\\,James;Mr.;Sr.\r\n",
+        { "N:Doe;John;Richter\\,James;Mr.;Sr." } },
+    { "a family name with a comma and two additional names",
+        "VERSION:4.0\r\nFN:Jo Doe\r\nN:Doe\\, Jr.;Jo;Ann,Bea;;\r\n", { "N:Doe\\, Jr.;Jo;Ann,Bea;;" } },
+};
+
+TEST(AllLayoutRoundTrip, cardsComeBackWholeFromCsvAndXlsx)
+{
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TvCard card;
+        card.InsertFromBytes(QByteArray("BEGIN:VCARD\r\n") + c.card + "END:VCARD\r\n", QStringLiteral("in.vcf"));
+        ASSERT_EQ(card.vContacts().Count(), 1);
+        const QStringList direct = cardLines(written(contactsOf(card), TOutputFormat::VCard));
+        for (const char *line : c.held)
+            EXPECT_TRUE(direct.contains(QString::fromUtf8(line))) << line << "\n" << direct.join(u'\n').toStdString();
+        for (const auto &[format, name] :
+            { std::pair { TOutputFormat::Csv, "all.csv" }, std::pair { TOutputFormat::Xlsx, "all.xlsx" } }) {
+            SCOPED_TRACE(name);
+            const QByteArray table = written(contactsOf(card), format);
+            TImportOptions options;
+            options.layout = TInputLayout::All;
+            TvCard back;
+            const TImportResult result
+                = importTable(readTable(table, QString::fromLatin1(name), options.table), options, back);
+            EXPECT_TRUE(result.leftOut.isEmpty()) << result.leftOut.join(u',').toStdString();
+            for (const TTableWarning &w : result.warnings)
+                ADD_FAILURE() << w.message.toStdString();
+            ASSERT_EQ(back.vContacts().Count(), 1);
+            const QStringList again = cardLines(written(contactsOf(back), TOutputFormat::VCard));
+            EXPECT_EQ(again.join(u'\n').toStdString(), direct.join(u'\n').toStdString());
+        }
+    }
+}
+
+// The columns of what only some cards hold come only with them: a card of a name and a
+// number makes the table it always made.
+TEST(AllLayoutRoundTrip, theFurtherColumnsComeOnlyWithTheCardsThatNeedThem)
+{
+    TvCard plain;
+    plain.InsertFromBytes(
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nN:One;Ann;;;\r\nTEL;TYPE=HOME:1\r\nX-FOO:bar\r\nEND:VCARD\r\n");
+    QStringList header;
+    TTableColumns::forContacts(TLayout::All, contactsOf(plain)).headerLine(header);
+    for (const QString &column : header) {
+        EXPECT_FALSE(column.endsWith(u" Parameters") || column.endsWith(u" Property") || column == u"Name As Written"
+            || column == u"Photo Data")
+            << column.toStdString();
+    }
+    TvCard further;
+    further.InsertFromBytes("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nN:One\\,Two;Ann;;;\r\nTEL;TYPE=HOME,MSG:1\r\n"
+                            "X-FOO;TYPE=a:bar\r\nPHOTO;ENCODING=b;TYPE=PNG:" PNG_BASE64 "\r\nEND:VCARD\r\n");
+    TTableColumns::forContacts(TLayout::All, contactsOf(further)).headerLine(header);
+    for (const char *column : { "Name As Written", "Phone 1 Parameters", "X-FOO Property", "Photo Data" })
+        EXPECT_TRUE(header.contains(QLatin1String(column))) << column;
+    QStringList line;
+    TTableColumns::forContacts(TLayout::All, contactsOf(further))
+        .contactLine(line, *further.vContacts().at(0), TFormatSettings());
+    const auto cell = [&](const char *column) { return line.value(header.indexOf(QLatin1String(column))); };
+    EXPECT_EQ(cell("Name As Written"), u"One\\,Two;Ann;;;"_qs);
+    EXPECT_EQ(cell("Phone 1 Parameters"), u"TYPE=MSG"_qs);
+    EXPECT_EQ(cell("X-FOO Property"), u"X-FOO;TYPE=a"_qs);
+    EXPECT_EQ(cell("Photo Data"), u"data:image/png;base64," PNG_BASE64 ""_qs);
+}
+
+// The head of a kept property that names another one is no head of it: the value stays,
+// under its column's name, and the user is told.
+TEST(AllLayoutRoundTrip, aHeadOfAnotherPropertyIsToldAndLeftOut)
+{
+    TImportOptions options;
+    options.layout = TInputLayout::All;
+    options.table.header = TTableHeader::Present;
+    const TTable table = readTable(QByteArray("Full Name,X-FOO,X-FOO Property\nAnn,bar,X-OTHER;TYPE=a\n"),
+        QStringLiteral("list.csv"), options.table);
+    TvCard card;
+    const TImportResult result = importTable(table, options, card);
+    ASSERT_EQ(card.vContacts().Count(), 1);
+    const TvPropertyCollection &kept = card.vContacts().at(0)->OtherProperties();
+    ASSERT_EQ(kept.Count(), 1);
+    EXPECT_EQ(kept.at(0)->Header, u"X-FOO"_qs);
+    EXPECT_EQ(kept.at(0)->Value, u"bar"_qs);
+    ASSERT_EQ(result.warnings.size(), 1u);
+    EXPECT_TRUE(result.warnings[0].message.contains(u"X-OTHER;TYPE=a")) << result.warnings[0].message.toStdString();
+}
+
+} // namespace
