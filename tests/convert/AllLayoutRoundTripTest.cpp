@@ -166,6 +166,46 @@ TEST(AllLayoutRoundTrip, theFurtherColumnsComeOnlyWithTheCardsThatNeedThem)
     EXPECT_EQ(cell("Photo Data"), u"data:image/png;base64," PNG_BASE64 ""_qs);
 }
 
+// A workbook cell holds 32,767 characters: a photo's data longer than that leaves its cell
+// empty and is counted for the user, the rest of the card comes back; CSV holds it whole.
+TEST(AllLayoutRoundTrip, aTextLongerThanAWorkbookCellIsCountedAndTheRestComesBack)
+{
+    const QByteArray data = QByteArray(30000, 'A').toBase64(); // 40,000 characters of base64
+    TvCard card;
+    card.InsertFromBytes("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Big Photo\r\nTEL:1\r\nPHOTO;ENCODING=b;TYPE=JPEG:" + data
+        + "\r\nEND:VCARD\r\nBEGIN:VCARD\r\nVERSION:3.0\r\nFN:Big Note\r\nNOTE:" + QByteArray(32768, 'n')
+        + "\r\nEND:VCARD\r\nBEGIN:VCARD\r\nVERSION:3.0\r\nFN:Small\r\nNOTE:" + QByteArray(32767, 'n')
+        + "\r\nEND:VCARD\r\n");
+    ASSERT_EQ(card.vContacts().Count(), 3);
+    for (TOutputFormat format : { TOutputFormat::Xlsx, TOutputFormat::Xls, TOutputFormat::Csv }) {
+        SCOPED_TRACE(int(format));
+        TConversionRequest request;
+        request.format = format;
+        request.layout = TLayout::All;
+        request.contacts = contactsOf(card);
+        const TConversionResult result = Conversion::run(request);
+        const bool csv = format == TOutputFormat::Csv;
+        EXPECT_EQ(result.tooLong.values, csv ? 0 : 2);
+        EXPECT_EQ(result.tooLong.contacts, csv ? 0 : 2);
+        EXPECT_FALSE(result.bytes.isEmpty());
+        // libfreexl, which reads XLS, finds no workbook in a sheet that holds a text of
+        // 32,767 characters (LibreOffice reads it): the XLS file is not read back here.
+        if (format == TOutputFormat::Xls)
+            continue;
+        TImportOptions options;
+        options.layout = TInputLayout::All;
+        TvCard back;
+        importTable(readTable(result.bytes, csv ? u"all.csv"_qs : u"all.xlsx"_qs, options.table), options, back);
+        ASSERT_EQ(back.vContacts().Count(), 3);
+        const TvContact &photo = *back.vContacts().at(0);
+        EXPECT_EQ(photo.FullName(), u"Big Photo"_qs);
+        EXPECT_EQ(photo.PhoneNumbers().Count(), 1);
+        EXPECT_EQ(photo.PhotoStr(), csv ? QString::fromLatin1(data) : QString());
+        EXPECT_EQ(back.vContacts().at(1)->Note().join(QString()).size(), csv ? 32768 : 0);
+        EXPECT_EQ(back.vContacts().at(2)->Note().join(QString()).size(), 32767); // the longest a cell holds
+    }
+}
+
 // The head of a kept property that names another one is no head of it: the value stays,
 // under its column's name, and the user is told.
 TEST(AllLayoutRoundTrip, aHeadOfAnotherPropertyIsToldAndLeftOut)
