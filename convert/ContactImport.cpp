@@ -398,6 +398,7 @@ const std::vector<HeaderWords> &headerWords()
         { "Related Group", plain(F::RelatedGroup), Al },
         { "Name As Written", plain(F::NameAsWritten), Al },
         { "Photo Data", plain(F::PhotoData), Al },
+        { "Field Parameters", plain(F::FieldParameters), Al },
         { "Relation - Label|Relation - Type", plain(F::RelationLabel), Go },
         { "Relation - Value", plain(F::RelationValue), Go },
         // Gmail's first table: a section per kind of contact details ("Section 1 - Email").
@@ -928,7 +929,7 @@ public:
             kept.push_back({ name, number, {}, {} });
             return kept.back();
         };
-        QString photoData, nameAsWritten;
+        QString photoData, nameAsWritten, fieldParameters;
         bool any = false;
         const qsizetype count = std::min(row.size(), m_mapping.columnCount());
         for (qsizetype i = 0; i < count; ++i) {
@@ -1043,6 +1044,9 @@ public:
                 break;
             case F::PhotoData:
                 photoData = value;
+                break;
+            case F::FieldParameters:
+                fieldParameters = value;
                 break;
             case F::EmailParameters:
                 emails[group].parameters = value;
@@ -1452,6 +1456,8 @@ public:
             v.SetNameAsWritten(nameAsWritten);
         if (!photoData.isEmpty())
             setPhotoData(photoData);
+        if (!fieldParameters.isEmpty())
+            setFieldParameters(fieldParameters);
         notes << lateNotes;
         QList<QStringList> allNotes;
         if (!notes.isEmpty())
@@ -1819,6 +1825,23 @@ private:
         });
         property->Header
             = parameters.size() == before ? read.Header : TvProperty::MakeHeader(read.Group(), read.Name(), parameters);
+    }
+
+    // The all layout's "Field Parameters": a line per property, its name and parameters.
+    void setFieldParameters(const QString &value)
+    {
+        for (const QString &line : splitLines(value)) {
+            TvProperty read;
+            read.Header = line.trimmed();
+            const QString name = read.Name().toUpper();
+            if (read.Header.isEmpty())
+                continue;
+            if (!OneValueProperties().contains(name) || !read.Group().isEmpty()) {
+                notKept(line, "no property whose parameters the contact keeps");
+                continue;
+            }
+            m_v->SetFieldParameters(name, read.Parameters());
+        }
     }
 
     // The all layout's inline photo: a data: URI of a picture, or of data of no known

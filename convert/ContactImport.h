@@ -160,6 +160,7 @@ enum class TImportField : uint8_t {
     ImGroup,
     EventGroup,
     RelatedGroup,
+    FieldParameters, // "N;LANGUAGE=de", a line per property: the parameters its field does not say
 };
 
 // One column's place in the contact: the field, the type the header gives (a "Work Phone"

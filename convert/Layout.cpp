@@ -59,6 +59,7 @@ enum class TTableColumns::Value : uint8_t {
     Revision,
     Version,
     ProductId,
+    FieldParameters, // the parameters of N, FN, ORG, BDAY... that their fields do not say
     // Numbered groups (group: the item).
     EmailLabel,
     EmailAddress,
@@ -1180,6 +1181,8 @@ std::vector<Column> allColumns(const QList<const TvContact *> &contacts)
     add(c, "Revision", Value::Revision);
     add(c, "vCard Version", Value::Version);
     add(c, "Product ID", Value::ProductId);
+    if (anyContact(contacts, [](const TvContact &v) { return !FieldParametersText(v).isEmpty(); }))
+        add(c, "Field Parameters", Value::FieldParameters);
     addKeptProperties(c, contacts);
     return c;
 }
@@ -1412,12 +1415,19 @@ QString cell(const TLayoutRow &row, const Column &column, const std::optional<Ou
         return PhotoDataText(v);
     case Value::Source:
         return v.Source();
-    case Value::Revision:
-        return v.Updated() == 0 ? QString() : DateTime::toDateTime(v.Updated()).toString(Qt::ISODate);
+    case Value::Revision: {
+        if (v.Updated() == 0)
+            return QString();
+        // To the second, or to the millisecond where the card gave one (20161119T174422.057Z).
+        const QDateTime when = DateTime::toDateTime(v.Updated());
+        return when.toString(when.time().msec() == 0 ? Qt::ISODate : Qt::ISODateWithMs);
+    }
     case Value::Version:
         return versionText(v.vCardVersion());
     case Value::ProductId:
         return v.ProdID();
+    case Value::FieldParameters:
+        return FieldParametersText(v);
     case Value::EmailLabel: {
         const TvEmail *e = item(v.Emails(), g);
         if (!e)
@@ -1739,6 +1749,28 @@ QList<TvParameter> ParametersFromText(const QString &text)
     TvProperty head;
     head.Header = QStringLiteral("X;") + text;
     return head.Parameters();
+}
+
+const QStringList &OneValueProperties()
+{
+    static const QStringList names { QStringLiteral("FN"), QStringLiteral("N"), QStringLiteral("NICKNAME"),
+        QStringLiteral("ORG"), QStringLiteral("TITLE"), QStringLiteral("ROLE"), QStringLiteral("BDAY"),
+        QStringLiteral("NOTE"), QStringLiteral("CATEGORIES"), QStringLiteral("UID"), QStringLiteral("GEO"),
+        QStringLiteral("TZ"), QStringLiteral("SOURCE"), QStringLiteral("SORT-STRING"), QStringLiteral("REV") };
+    return names;
+}
+
+QString FieldParametersText(const TvContact &v)
+{
+    if (!v.hasMoreFields())
+        return QString();
+    QStringList lines;
+    for (const QString &name : OneValueProperties()) {
+        const TvParameters &parameters = v.FieldParameters(name);
+        if (!parameters.isEmpty())
+            lines << TvProperty::MakeHeader(QString(), name, parameters);
+    }
+    return lines.join(u'\n');
 }
 
 QString PhotoDataText(const TvContact &v)

@@ -98,6 +98,12 @@ QString FormattedAddress(const TvAddress &address);
 // all layout's "... Parameters" cell shows them ("TYPE=POSTAL,PARCEL;X-ID=7"), and back.
 QString ParametersText(const QList<TvParameter> &parameters);
 QList<TvParameter> ParametersFromText(const QString &text);
+// The properties whose first line fills a field of the contact (FN, N, ORG, BDAY, ...),
+// whose further parameters the contact keeps as read (FieldParameters).
+const QStringList &OneValueProperties();
+// Those parameters as the all layout's "Field Parameters" cell holds them: a line per
+// property, its name and parameters ("N;LANGUAGE=de"); empty when there are none.
+QString FieldParametersText(const TvContact &v);
 // The inline photo as the all layout's "Photo Data" cell holds it: a data: URI of the
 // picture, or of the base64 text kept when the data is of no known kind; empty when the
 // photo is none or a URL.

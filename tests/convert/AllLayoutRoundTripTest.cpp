@@ -2,8 +2,9 @@
 // A card written to the all layout's table (CSV and XLSX), that table read back as an
 // address list, and the contacts written as vCard again give the lines the card gives
 // when it is written directly: the values no cell used to show (binary data, an inline
-// photo), the types an item's fields do not say (ADR;TYPE=POSTAL,PARCEL), the lines of an
-// empty value, and a name part that holds an escaped comma.
+// photo), the types an item's fields do not say (ADR;TYPE=POSTAL,PARCEL), the groups and
+// parameters of lines (item2.X-ABADR, N;LANGUAGE=de), the lines of an empty value, and a
+// name part that holds an escaped comma.
 #include "ContactImport.h"
 #include "ConversionRequest.h"
 #include "Layout.h"
@@ -100,6 +101,11 @@ const Case cases[] = {
         "item2.X-ABADR:us\r\nLANG;PREF=1:fr\r\nLANG;PREF=2:en\r\nX-MS-TEL;TYPE=VOICE,CALLBACK:(111) 555-4444\r\n",
         { "item1.EMAIL;TYPE=INTERNET:g@example.com", "item2.X-ABADR:us", "X-LANG;PREF=1:fr",
             "X-MS-TEL;TYPE=VOICE,CALLBACK:(111) 555-4444" } },
+    { "parameters of the properties that fill a field, a revision to the millisecond",
+        "VERSION:4.0\r\nFN;LANGUAGE=de:Ralf Rastral\r\nN;LANGUAGE=de:Rastral;Ralf;;;\r\nORG;TYPE=work:Viagenie\r\n"
+        "BDAY;ALTID=1:1980-05-17\r\nGEO;TYPE=work:geo:46.772673,-71.282945\r\n"
+        "SOURCE;CONTEXT=VCARD:http://example.com/ralf.vcf\r\nREV:20161119T174422.057Z\r\n",
+        { "N;LANGUAGE=de:Rastral;Ralf;;;", "ORG;TYPE=work:Viagenie", "REV:20161119T174422.057Z" } },
     { "an additional name that holds an escaped comma",
         "VERSION:3.0\r\nFN:John Doe\r\nN:Doe;John;Richter\\,James;Mr.;Sr.\r\n",
         { "N:Doe;John;Richter\\,James;Mr.;Sr." } },
@@ -147,14 +153,16 @@ TEST(AllLayoutRoundTrip, theFurtherColumnsComeOnlyWithTheCardsThatNeedThem)
     TTableColumns::forContacts(TLayout::All, contactsOf(plain)).headerLine(header);
     for (const QString &column : header) {
         EXPECT_FALSE(column.endsWith(u" Parameters") || column.endsWith(u" Property") || column == u"Name As Written"
-            || column == u"Photo Data")
+            || column == u"Photo Data" || column == u"Field Parameters")
             << column.toStdString();
     }
     TvCard further;
-    further.InsertFromBytes("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nN:One\\,Two;Ann;;;\r\nTEL;TYPE=HOME,MSG:1\r\n"
-                            "X-FOO;TYPE=a:bar\r\nPHOTO;ENCODING=b;TYPE=PNG:" PNG_BASE64 "\r\nEND:VCARD\r\n");
+    further.InsertFromBytes(
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nN;LANGUAGE=en:One\\,Two;Ann;;;\r\nTEL;TYPE=HOME,MSG:1\r\n"
+        "X-FOO;TYPE=a:bar\r\nPHOTO;ENCODING=b;TYPE=PNG:" PNG_BASE64 "\r\nEND:VCARD\r\n");
     TTableColumns::forContacts(TLayout::All, contactsOf(further)).headerLine(header);
-    for (const char *column : { "Name As Written", "Phone 1 Parameters", "X-FOO Property", "Photo Data" })
+    for (const char *column :
+        { "Name As Written", "Phone 1 Parameters", "X-FOO Property", "Photo Data", "Field Parameters" })
         EXPECT_TRUE(header.contains(QLatin1String(column))) << column;
     QStringList line;
     TTableColumns::forContacts(TLayout::All, contactsOf(further))
@@ -164,6 +172,7 @@ TEST(AllLayoutRoundTrip, theFurtherColumnsComeOnlyWithTheCardsThatNeedThem)
     EXPECT_EQ(cell("Phone 1 Parameters"), u"TYPE=MSG"_qs);
     EXPECT_EQ(cell("X-FOO Property"), u"X-FOO;TYPE=a"_qs);
     EXPECT_EQ(cell("Photo Data"), u"data:image/png;base64," PNG_BASE64 ""_qs);
+    EXPECT_EQ(cell("Field Parameters"), u"N;LANGUAGE=en"_qs);
 }
 
 // A workbook cell holds 32,767 characters: a photo's data longer than that leaves its cell

@@ -86,8 +86,10 @@ std::vector<ModelValue> modelValues(const TvContact &v)
     add("PRODID", v.ProdID());
     add("PHOTO URI", v.PhotoURL());
     add("PHOTO data", PhotoDataText(v));
-    if (v.Updated() != 0)
-        add("REV", DateTime::toDateTime(v.Updated()).toString(Qt::ISODate));
+    if (v.Updated() != 0) {
+        const QDateTime when = DateTime::toDateTime(v.Updated()); // its milliseconds too, where given
+        add("REV", when.toString(when.time().msec() == 0 ? Qt::ISODate : Qt::ISODateWithMs));
+    }
     const TvGeoLocation &geo = v.GeoLocation();
     if (geo.Latitude != 0 || geo.Longitude != 0) {
         add("GEO latitude", QString::number(geo.Latitude, 'g', 10));
