@@ -855,11 +855,15 @@ TvFieldType givenType(const QString &text)
     return key == u"home" ? ftHome : key == u"work" ? ftWork : ftOther;
 }
 
-// A date value of a table: a whole date, one without a year (--MM-DD), or text.
+// A date value of a table: a whole date, one without a year (--MM-DD), or text. Digits
+// and a date's signs alone are a date as written, also one that is no valid date
+// (BDAY:19723101): only words are text (BDAY;VALUE=text:circa 1800).
 TvPartialDate partialDate(const QString &text)
 {
     const TvPartialDate date(text);
-    const bool isDate = date.Year() > 0 || date.Month() > 0 || date.Day() > 0;
+    static const QRegularExpression dateSigns(QStringLiteral("^[0-9TZ:.,+-]+$"));
+    const bool isDate
+        = date.Year() > 0 || date.Month() > 0 || date.Day() > 0 || dateSigns.match(text.trimmed()).hasMatch();
     return isDate ? date : TvPartialDate(text, true);
 }
 
@@ -884,21 +888,24 @@ public:
     // A cell's value: without the apostrophe our CSV writer puts before a text that a
     // spreadsheet would run as a formula ("'+1-800-MYFAX"), and trimmed, but in the all
     // layout, which holds every value as the card has it (" 94043", a note's last line
-    // break). A cell of blanks is empty.
+    // break, an address's country of one space). A cell of blanks is empty elsewhere.
     QString cellValue(QStringView cell) const
     {
         if (m_table.format == TTableFormat::DelimitedText && cell.startsWith(u'\'')
             && CsvField::needsFormulaGuard(cell.mid(1)))
             cell = cell.mid(1);
-        const QStringView trimmed = cell.trimmed();
-        if (trimmed.isEmpty() || m_mapping.layout() != TInputLayout::All)
-            return trimmed.toString();
+        if (m_mapping.layout() != TInputLayout::All)
+            return cell.trimmed().toString();
         return cell.toString();
     }
 
     // Fills v from the row; false when no imported column holds a value.
     bool fill(const TTableRow &row, TvContact &v)
     {
+        // A row of blanks is no contact (the all layout keeps a blank cell of a row that
+        // has values).
+        if (row.isBlank())
+            return false;
         m_row = &row;
         m_v = &v;
         std::map<int, EmailItem> emails;

@@ -5,12 +5,18 @@
 // photo), the types an item's fields do not say (ADR;TYPE=POSTAL,PARCEL), the groups and
 // parameters of lines (item2.X-ABADR, N;LANGUAGE=de), the lines of an empty value, and a
 // name part that holds an escaped comma.
+#include "CardimexError.h"
 #include "ContactImport.h"
 #include "ConversionRequest.h"
 #include "Layout.h"
+#include "MissingPiece.h"
 #include "TableReader.h"
+#include "TestConfig.h"
 #include "vCard.h"
 
+#include <QDir>
+#include <QDirIterator>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -95,6 +101,9 @@ const Case cases[] = {
         "IMPP:\r\nX-EVOLUTION-MANAGER:\r\nANNIVERSARY:\r\n"
         "X-FOO:\r\nX-FOO:second\r\nX-EMPTY;TYPE=x:\r\n",
         { "TEL:", "URL:", "X-FOO:", "X-FOO:second", "X-EMPTY;TYPE=x:" } },
+    { "values as written: a country of one space, a birthday that is no date",
+        "VERSION:3.0\r\nFN:As Written\r\nADR;TYPE=HOME:;;Main St;Ulm;;89073; \r\nBDAY:19723101\r\n",
+        { "ADR;TYPE=HOME:;;Main St;Ulm;;89073; ", "BDAY:19723101" } },
     { "kept properties with groups and parameters",
         "VERSION:3.0\r\nFN:Gro Up\r\n"
         "item1.EMAIL:g@example.com\r\nitem1.X-ABLabel:Lab\r\n"
@@ -140,6 +149,89 @@ TEST(AllLayoutRoundTrip, cardsComeBackWholeFromCsvAndXlsx)
             EXPECT_EQ(again.join(u'\n').toStdString(), direct.join(u'\n').toStdString());
         }
     }
+}
+
+// The lines of each card in a comparable form: sorted, the groups that only tie an item to
+// its label numbered alike (the writer numbers a group it makes), and a date in the one
+// form the table writes (20091010 is 2009-10-10, --0203 is --02-03).
+QList<QStringList> comparableCards(const QStringList &lines)
+{
+    static const QRegularExpression group(QStringLiteral("^item[0-9]+\\."), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression basicDate(QStringLiteral(":([0-9]{4})([0-9]{2})([0-9]{2})$"));
+    static const QRegularExpression noYear(QStringLiteral(":--([0-9]{2})([0-9]{2})$"));
+    QList<QStringList> cards;
+    for (QString line : lines) {
+        if (line == u"BEGIN:VCARD") {
+            cards.append(QStringList());
+            continue;
+        }
+        if (line == u"END:VCARD") {
+            cards.back().sort();
+            continue;
+        }
+        line.replace(group, QStringLiteral("itemN."));
+        line.replace(basicDate, QStringLiteral(":\\1-\\2-\\3")).replace(noYear, QStringLiteral(":--\\1-\\2"));
+        cards.back() << line;
+    }
+    return cards;
+}
+
+// The corpus through the all layout's CSV and back: every card gives the lines it gives
+// written directly, in 4.0 (whose data: URIs carry binary data, and whose 2.1 and 3.0
+// forms the other tests check).
+TEST(AllLayoutRoundTrip, corpusCardsComeBackWholeFromCsv)
+{
+    const QString corpus = QStringLiteral(CARDIMEX_SHARED_DIR "/corpus/vcards");
+    if (!QDir(corpus).exists())
+        CARDIMEX_SKIP_MISSING("no " << corpus.toStdString() << " (../shared/corpus)");
+    int files = 0;
+    QStringList differences;
+    QDirIterator it(corpus, { QStringLiteral("*.vcf") }, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        TvCard card;
+        try {
+            card.LoadFromFile(path);
+        } catch (const CardimexError &) {
+            continue; // files the reader refuses are the reader tests' business
+        }
+        if (card.vContacts().Count() == 0)
+            continue;
+        ++files;
+        const auto vCards = [](const QList<const TvContact *> &contacts) {
+            TConversionRequest request;
+            request.format = TOutputFormat::VCard;
+            request.vCardVersion = vv40;
+            request.contacts = contacts;
+            return comparableCards(cardLines(Conversion::run(request).bytes));
+        };
+        const QList<QStringList> direct = vCards(contactsOf(card));
+        TImportOptions options;
+        options.layout = TInputLayout::All;
+        options.table.header = TTableHeader::Present;
+        TvCard back;
+        importTable(readTable(written(contactsOf(card), TOutputFormat::Csv), QStringLiteral("all.csv"), options.table),
+            options, back);
+        const QList<QStringList> again = vCards(contactsOf(back));
+        const QString name = QDir(corpus).relativeFilePath(path);
+        if (again.size() != direct.size()) {
+            differences
+                << QStringLiteral("%1: %2 cards came back as %3").arg(name).arg(direct.size()).arg(again.size());
+            continue;
+        }
+        for (qsizetype i = 0; i < direct.size(); ++i) {
+            for (const QString &line : direct[i]) {
+                if (!again[i].contains(line))
+                    differences << QStringLiteral("%1: card %2 lost %3").arg(name).arg(i + 1).arg(line.left(100));
+            }
+            for (const QString &line : again[i]) {
+                if (!direct[i].contains(line))
+                    differences << QStringLiteral("%1: card %2 gained %3").arg(name).arg(i + 1).arg(line.left(100));
+            }
+        }
+    }
+    EXPECT_GT(files, 100);
+    EXPECT_EQ(differences.join(u'\n').toStdString(), std::string());
 }
 
 // The columns of what only some cards hold come only with them: a card of a name and a
