@@ -527,15 +527,16 @@ const std::vector<Candidate> *lookUp(const QString &header, int *number)
 // The name and number of a column that holds a property kept as read: "X-ABUID",
 // "X-ABUID 2" in any table, and in the all layout's also a property of the newer
 // versions or the vendors written in capitals ("KIND", "FBURL"). Nothing else. With head,
-// also the column of its group, name and parameters ("X-ABUID 2 Property"), which sets
-// *head.
+// also the all layout's column of its group, name and parameters ("X-ABUID 2 Property"),
+// which sets *head.
 std::optional<std::pair<QString, int>> keptProperty(const QString &header, TInputLayout layout, bool *head = nullptr)
 {
     // A name as a card may write it (kcontacts writes "X-messaging/skype-All"), then perhaps
     // the number of a repeated one.
     static const QRegularExpression shape(QStringLiteral("^([A-Za-z][^\\s:;=,\"]*?)(?: ([0-9]{1,5}))?( Property)?$"));
     const QRegularExpressionMatch m = shape.match(header.trimmed());
-    if (!m.hasMatch() || (!head && m.hasCaptured(3)))
+    // A head column is the all layout's alone.
+    if (!m.hasMatch() || (m.hasCaptured(3) && (!head || layout != TInputLayout::All)))
         return std::nullopt;
     if (head)
         *head = m.hasCaptured(3);

@@ -307,6 +307,41 @@ TEST(AllLayoutRoundTrip, aTextLongerThanAWorkbookCellIsCountedAndTheRestComesBac
     }
 }
 
+// The further columns are recognised by their headers; a kept property's head column is
+// the all layout's alone, and one of our groups' own ("IM 1 Property") stays theirs.
+TEST(AllLayoutRoundTrip, theFurtherHeadersAreRecognised)
+{
+    using F = TImportField;
+    const struct
+    {
+        const char *header;
+        TInputLayout layout;
+        F field;
+        int group;
+    } headers[] = {
+        { "X-FOO Property", TInputLayout::All, F::KeptHead, 1 },
+        { "X-FOO 3 Property", TInputLayout::All, F::KeptHead, 3 },
+        { "KEY Property", TInputLayout::All, F::KeptHead, 1 },
+        { "X-FOO Property", TInputLayout::Generic, F::NotImported, 0 },
+        { "X-FOO Property", TInputLayout::Google, F::NotImported, 0 },
+        { "IM 1 Property", TInputLayout::All, F::ImProperty, 1 },
+        { "Address 2 Parameters", TInputLayout::All, F::AddressParameters, 2 },
+        { "Phone 1 Group", TInputLayout::All, F::PhoneGroup, 1 },
+        { "Related 4 Parameters", TInputLayout::All, F::RelatedParameters, 4 },
+        { "Name As Written", TInputLayout::All, F::NameAsWritten, 1 },
+        { "Photo Data", TInputLayout::All, F::PhotoData, 1 },
+        { "Field Parameters", TInputLayout::All, F::FieldParameters, 1 },
+        { "Photo", TInputLayout::Google, F::PhotoUrl, 1 },
+    };
+    for (const auto &c : headers) {
+        const TImportColumn column = TImportMapping::fromHeader({ QString::fromUtf8(c.header) }, 1, c.layout).column(0);
+        EXPECT_EQ(column.field, c.field) << c.header << " " << InputLayoutName(c.layout).toStdString();
+        if (c.field != F::NotImported) {
+            EXPECT_EQ(column.group, c.group) << c.header;
+        }
+    }
+}
+
 // The head of a kept property that names another one is no head of it: the value stays,
 // under its column's name, and the user is told.
 TEST(AllLayoutRoundTrip, aHeadOfAnotherPropertyIsToldAndLeftOut)
