@@ -16,10 +16,13 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QHash>
 #include <QRegularExpression>
 #include <QStringList>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -151,12 +154,10 @@ TEST(AllLayoutRoundTrip, cardsComeBackWholeFromCsvAndXlsx)
     }
 }
 
-// The lines of each card in a comparable form: sorted, the groups that only tie an item to
-// its label numbered alike (the writer numbers a group it makes), and a date in the one
-// form the table writes (20091010 is 2009-10-10, --0203 is --02-03).
+// The lines of each card in a comparable form: a date in the one form the table writes
+// (20091010 is 2009-10-10, --0203 is --02-03).
 QList<QStringList> comparableCards(const QStringList &lines)
 {
-    static const QRegularExpression group(QStringLiteral("^item[0-9]+\\."), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression basicDate(QStringLiteral(":([0-9]{4})([0-9]{2})([0-9]{2})$"));
     static const QRegularExpression noYear(QStringLiteral(":--([0-9]{2})([0-9]{2})$"));
     QList<QStringList> cards;
@@ -165,11 +166,8 @@ QList<QStringList> comparableCards(const QStringList &lines)
             cards.append(QStringList());
             continue;
         }
-        if (line == u"END:VCARD") {
-            cards.back().sort();
+        if (line == u"END:VCARD")
             continue;
-        }
-        line.replace(group, QStringLiteral("itemN."));
         line.replace(basicDate, QStringLiteral(":\\1-\\2-\\3")).replace(noYear, QStringLiteral(":--\\1-\\2"));
         cards.back() << line;
     }
@@ -177,7 +175,8 @@ QList<QStringList> comparableCards(const QStringList &lines)
 }
 
 // The corpus through the all layout's CSV and back: every card gives the lines it gives
-// written directly, in 4.0 (whose data: URIs carry binary data, and whose 2.1 and 3.0
+// written directly, groups and all (the kept lines of several names come back grouped by
+// name, their order among themselves being no value), in 4.0 (whose data: URIs carry binary data, and whose 2.1 and 3.0
 // forms the other tests check).
 TEST(AllLayoutRoundTrip, corpusCardsComeBackWholeFromCsv)
 {
@@ -220,13 +219,20 @@ TEST(AllLayoutRoundTrip, corpusCardsComeBackWholeFromCsv)
             continue;
         }
         for (qsizetype i = 0; i < direct.size(); ++i) {
-            for (const QString &line : direct[i]) {
-                if (!again[i].contains(line))
-                    differences << QStringLiteral("%1: card %2 lost %3").arg(name).arg(i + 1).arg(line.left(100));
-            }
-            for (const QString &line : again[i]) {
-                if (!direct[i].contains(line))
-                    differences << QStringLiteral("%1: card %2 gained %3").arg(name).arg(i + 1).arg(line.left(100));
+            // Each line as often as the card gives it.
+            QHash<QString, int> count;
+            for (const QString &line : direct[i])
+                ++count[line];
+            for (const QString &line : again[i])
+                --count[line];
+            for (auto c = count.cbegin(); c != count.cend(); ++c) {
+                if (c.value() != 0)
+                    differences << QStringLiteral("%1: card %2 %3 %4 %5")
+                                       .arg(name)
+                                       .arg(i + 1)
+                                       .arg(c.value() > 0 ? u"lost"_qs : u"gained"_qs)
+                                       .arg(std::abs(c.value()))
+                                       .arg(c.key().left(100));
             }
         }
     }
