@@ -174,16 +174,17 @@ QList<QStringList> comparableCards(const QStringList &lines)
     return cards;
 }
 
-// The corpus through the all layout's CSV and back: every card gives the lines it gives
-// written directly, groups and all (the kept lines of several names come back grouped by
-// name, their order among themselves being no value), in 4.0 (whose data: URIs carry binary data, and whose 2.1 and 3.0
-// forms the other tests check).
-TEST(AllLayoutRoundTrip, corpusCardsComeBackWholeFromCsv)
+// The corpus through the all layout's CSV and XLSX and back: every card gives the lines it
+// gives written directly in 4.0 (whose data: URIs carry binary data; the other versions'
+// forms are the other tests' business), each as often, groups and all; only the order of
+// unrelated lines is free (kept lines of several names come back grouped by name). An
+// XLSX that is said to leave out a photo longer than a cell holds is not compared.
+TEST(AllLayoutRoundTrip, corpusCardsComeBackWholeFromCsvAndXlsx)
 {
     const QString corpus = QStringLiteral(CARDIMEX_SHARED_DIR "/corpus/vcards");
     if (!QDir(corpus).exists())
         CARDIMEX_SKIP_MISSING("no " << corpus.toStdString() << " (../shared/corpus)");
-    int files = 0;
+    int files = 0, tooLong = 0;
     QStringList differences;
     QDirIterator it(corpus, { QStringLiteral("*.vcf") }, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -205,38 +206,52 @@ TEST(AllLayoutRoundTrip, corpusCardsComeBackWholeFromCsv)
             return comparableCards(cardLines(Conversion::run(request).bytes));
         };
         const QList<QStringList> direct = vCards(contactsOf(card));
-        TImportOptions options;
-        options.layout = TInputLayout::All;
-        options.table.header = TTableHeader::Present;
-        TvCard back;
-        importTable(readTable(written(contactsOf(card), TOutputFormat::Csv), QStringLiteral("all.csv"), options.table),
-            options, back);
-        const QList<QStringList> again = vCards(contactsOf(back));
         const QString name = QDir(corpus).relativeFilePath(path);
-        if (again.size() != direct.size()) {
-            differences
-                << QStringLiteral("%1: %2 cards came back as %3").arg(name).arg(direct.size()).arg(again.size());
-            continue;
-        }
-        for (qsizetype i = 0; i < direct.size(); ++i) {
-            // Each line as often as the card gives it.
-            QHash<QString, int> count;
-            for (const QString &line : direct[i])
-                ++count[line];
-            for (const QString &line : again[i])
-                --count[line];
-            for (auto c = count.cbegin(); c != count.cend(); ++c) {
-                if (c.value() != 0)
-                    differences << QStringLiteral("%1: card %2 %3 %4 %5")
-                                       .arg(name)
-                                       .arg(i + 1)
-                                       .arg(c.value() > 0 ? u"lost"_qs : u"gained"_qs)
-                                       .arg(std::abs(c.value()))
-                                       .arg(c.key().left(100));
+        for (const auto &[format, table] :
+            { std::pair { TOutputFormat::Csv, "all.csv" }, std::pair { TOutputFormat::Xlsx, "all.xlsx" } }) {
+            TConversionRequest request;
+            request.format = format;
+            request.layout = TLayout::All;
+            request.encoding = TCsvEncoding::Utf8;
+            request.contacts = contactsOf(card);
+            const TConversionResult result = Conversion::run(request);
+            if (result.tooLong.values > 0) {
+                ++tooLong; // a photo over a workbook cell's 32,767 characters, left out and said
+                continue;
+            }
+            TImportOptions options;
+            options.layout = TInputLayout::All;
+            options.table.header = TTableHeader::Present;
+            TvCard back;
+            importTable(readTable(result.bytes, QLatin1String(table), options.table), options, back);
+            const QList<QStringList> again = vCards(contactsOf(back));
+            const QString where = name + u' ' + QLatin1String(table);
+            if (again.size() != direct.size()) {
+                differences
+                    << QStringLiteral("%1: %2 cards came back as %3").arg(where).arg(direct.size()).arg(again.size());
+                continue;
+            }
+            for (qsizetype i = 0; i < direct.size(); ++i) {
+                // Each line as often as the card gives it.
+                QHash<QString, int> count;
+                for (const QString &line : direct[i])
+                    ++count[line];
+                for (const QString &line : again[i])
+                    --count[line];
+                for (auto c = count.cbegin(); c != count.cend(); ++c) {
+                    if (c.value() != 0)
+                        differences << QStringLiteral("%1: card %2 %3 %4 %5")
+                                           .arg(where)
+                                           .arg(i + 1)
+                                           .arg(c.value() > 0 ? u"lost"_qs : u"gained"_qs)
+                                           .arg(std::abs(c.value()))
+                                           .arg(c.key().left(100));
+                }
             }
         }
     }
     EXPECT_GT(files, 100);
+    EXPECT_LT(tooLong, files / 4); // the workbooks of most files are compared too
     EXPECT_EQ(differences.join(u'\n').toStdString(), std::string());
 }
 
