@@ -483,6 +483,7 @@ std::optional<TConversionResult> TConvertPanel::run(TOutputFormat format, const 
     if (!fileName.isEmpty()) {
         showConvertResult(request.contacts.size(), fileName);
         showLeftOut(result->overflow, fileName);
+        showTooLong(result->tooLong, fileName);
         // The edits are in the file now: closing no longer loses them.
         m_sources.details.markEditsWritten(request.contacts);
     }
@@ -500,6 +501,17 @@ void TConvertPanel::showLeftOut(const TTableColumns::Overflow &overflow, const Q
     ShowAppMessage(messages.plural(TProgramMessages::ColumnsLeftOut, overflow.values,
         { messages.number(overflow.values), m_layout->currentText(), QFileInfo(fileName).fileName(),
             m_layout->itemText(everyField) }));
+}
+
+void TConvertPanel::showTooLong(const TTableColumns::Overflow &tooLong, const QString &fileName) const
+{
+    // The texts a workbook cell cannot hold (an inline photo's data), said as the converter
+    // says it in its warning line.
+    if (tooLong.values == 0)
+        return;
+    const TProgramMessages &messages = TProgramMessages::instance();
+    ShowAppMessage(messages.plural(TProgramMessages::TooLongForCell, tooLong.values,
+        { messages.number(tooLong.values), QFileInfo(fileName).fileName() }));
 }
 
 void TConvertPanel::saveCsvFile(const QString &fileName)

@@ -92,6 +92,7 @@ private:
     // the failure said, the result shown; nothing when it failed.
     std::optional<TConversionResult> run(TOutputFormat format, const QString &fileName);
     void showLeftOut(const TTableColumns::Overflow &overflow, const QString &fileName) const;
+    void showTooLong(const TTableColumns::Overflow &tooLong, const QString &fileName) const;
     void showTicked();
     void showConvertCaption();
 

@@ -47,6 +47,11 @@ TTextTable builtInTexts()
             "have no column in the %2 columns and were left out of \"%3\"; \"%4\" keeps every value.",
             "plural forms by %1; %2 is the chosen columns' name (Outlook), %3 the file's name, %4 the name of the "
             "columns with every field" },
+        { M::TooLongForCell,
+            "%1 value is longer than a workbook cell holds (32,767 characters) and was left out of \"%2\"; a CSV "
+            "file keeps it.|%1 values are longer than a workbook cell holds (32,767 characters) and were left out of "
+            "\"%2\"; a CSV file keeps them.",
+            "plural forms by %1; %2 is the file's name; such a value is a photo's data or a very long note" },
         { M::XlsRowLimit,
             "An XLS sheet holds at most %2 contacts, fewer than the ticked ones (%1). Save them as an XLSX workbook "
             "instead?",

@@ -60,6 +60,7 @@ public:
         SaveAsXlsx = 20214,
         ReplaceLoadedFile = 20215,
         ReplaceButton = 20216,
+        TooLongForCell = 20217,
 
         // File dialog filters (the patterns are added by the program)
         VCardFiles = 20301,

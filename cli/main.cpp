@@ -217,7 +217,12 @@ QString helpText()
                           "                                       for e-mails, telephones, addresses,\n"
                           "                                       websites, notes, IM, events and related\n"
                           "                                       people, as many as needed, and a column\n"
-                          "                                       per other property kept (X-...)\n"
+                          "                                       per other property kept (X-...); where\n"
+                          "                                       needed the photo's data, the types and\n"
+                          "                                       groups of items, the lines' parameters\n"
+                          "                                       and N as written. A workbook cell holds\n"
+                          "                                       32,767 characters: a warning counts the\n"
+                          "                                       longer values left out\n"
                           "  --columns LIST           the field choices of the cardimex layout, separated\n"
                           "                           by commas; the columns always come in table order\n"
                           "                           (default: all)\n"
@@ -913,6 +918,17 @@ int run(const std::vector<QByteArray> &arguments)
                     QString::number(overflow.contacts) + (overflow.contacts == 1 ? u" contact"_qs : u" contacts"_qs),
                     one ? u"has"_qs : u"have"_qs, LayoutName(options.layout), one ? u"it was"_qs : u"they were"_qs,
                     outputName, one ? u"it"_qs : u"them"_qs));
+    }
+    if (result.tooLong.values > 0) {
+        // A workbook cell holds 32,767 characters: a longer text (a photo's data) is left out.
+        const bool one = result.tooLong.values == 1;
+        printError(QStringLiteral("warning: %1 of %2 %3 longer than a workbook cell holds (32,767 characters); %4 "
+                                  "left out of %5 (a CSV output keeps %6)")
+                       .arg(QString::number(result.tooLong.values) + (one ? u" value"_qs : u" values"_qs),
+                           QString::number(result.tooLong.contacts)
+                               + (result.tooLong.contacts == 1 ? u" contact"_qs : u" contacts"_qs),
+                           one ? u"is"_qs : u"are"_qs, one ? u"it was"_qs : u"they were"_qs, outputName,
+                           one ? u"it"_qs : u"them"_qs));
     }
     if (phonesAsWritten > 0) {
         const bool one = phonesAsWritten == 1;

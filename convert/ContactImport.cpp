@@ -11,6 +11,8 @@
 #include "ColumnModel.h"
 #include "CsvField.h"
 #include "Layout.h"
+#include "vCardBase64.h"
+#include "vCardEncodings.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -380,6 +382,23 @@ const std::vector<HeaderWords> &headerWords()
         { "Related Value", plain(F::RelatedValue), Al },
         { "Related Type", plain(F::RelatedType), Al },
         { "Related Custom Label", plain(F::RelatedCustomLabel), Al },
+        { "Email Parameters", plain(F::EmailParameters), Al },
+        { "Phone Parameters", plain(F::PhoneParameters), Al },
+        { "Address Parameters", plain(F::AddressParameters), Al },
+        { "Website Parameters", plain(F::WebsiteParameters), Al },
+        { "IM Parameters", plain(F::ImParameters), Al },
+        { "Event Parameters", plain(F::EventParameters), Al },
+        { "Related Parameters", plain(F::RelatedParameters), Al },
+        { "Email Group", plain(F::EmailGroup), Al },
+        { "Phone Group", plain(F::PhoneGroup), Al },
+        { "Address Group", plain(F::AddressGroup), Al },
+        { "Website Group", plain(F::WebsiteGroup), Al },
+        { "IM Group", plain(F::ImGroup), Al },
+        { "Event Group", plain(F::EventGroup), Al },
+        { "Related Group", plain(F::RelatedGroup), Al },
+        { "Name As Written", plain(F::NameAsWritten), Al },
+        { "Photo Data", plain(F::PhotoData), Al },
+        { "Field Parameters", plain(F::FieldParameters), Al },
         { "Relation - Label|Relation - Type", plain(F::RelationLabel), Go },
         { "Relation - Value", plain(F::RelationValue), Go },
         // Gmail's first table: a section per kind of contact details ("Section 1 - Email").
@@ -507,15 +526,20 @@ const std::vector<Candidate> *lookUp(const QString &header, int *number)
 
 // The name and number of a column that holds a property kept as read: "X-ABUID",
 // "X-ABUID 2" in any table, and in the all layout's also a property of the newer
-// versions or the vendors written in capitals ("KIND", "FBURL"). Nothing else.
-std::optional<std::pair<QString, int>> keptProperty(const QString &header, TInputLayout layout)
+// versions or the vendors written in capitals ("KIND", "FBURL"). Nothing else. With head,
+// also the all layout's column of its group, name and parameters ("X-ABUID 2 Property"),
+// which sets *head.
+std::optional<std::pair<QString, int>> keptProperty(const QString &header, TInputLayout layout, bool *head = nullptr)
 {
     // A name as a card may write it (kcontacts writes "X-messaging/skype-All"), then perhaps
     // the number of a repeated one.
-    static const QRegularExpression shape(QStringLiteral("^([A-Za-z][^\\s:;=,\"]*?)(?: ([0-9]{1,5}))?$"));
+    static const QRegularExpression shape(QStringLiteral("^([A-Za-z][^\\s:;=,\"]*?)(?: ([0-9]{1,5}))?( Property)?$"));
     const QRegularExpressionMatch m = shape.match(header.trimmed());
-    if (!m.hasMatch())
+    // A head column is the all layout's alone.
+    if (!m.hasMatch() || (m.hasCaptured(3) && (!head || layout != TInputLayout::All)))
         return std::nullopt;
+    if (head)
+        *head = m.hasCaptured(3);
     const QString name = m.captured(1);
     const bool vendor = name.startsWith(QLatin1String("X-"), Qt::CaseInsensitive) && name.size() > 2;
     static const QRegularExpression capitalsOnly(QStringLiteral("^[A-Z][A-Z0-9-]*$"));
@@ -777,7 +801,7 @@ bool isZeroDate(const QString &text)
 
 struct EmailItem
 {
-    QString address, display, customLabel;
+    QString address, display, customLabel, parameters, group;
     Label label;
     bool typed = false;
     TvFieldType type = ftOther;
@@ -786,7 +810,7 @@ struct EmailItem
 
 struct PhoneItem
 {
-    QString number, kindsText, customLabel;
+    QString number, kindsText, customLabel, parameters, group;
     Label label;
     bool hasLabel = false;
     bool typed = false;
@@ -797,7 +821,8 @@ struct PhoneItem
 
 struct AddressItem
 {
-    QString poBox, extended, street, street3, houseNumber, city, region, postCode, country, formatted, customLabel;
+    QString poBox, extended, street, street3, houseNumber, city, region, postCode, country, formatted, customLabel,
+        parameters, group;
     Label label;
     bool typed = false;
     TvFieldType type = ftOther;
@@ -818,7 +843,7 @@ struct PairItem
 // of Google's: the fields each fills, by name.
 struct GroupItem
 {
-    QString value, property, type, customLabel, label, service;
+    QString value, property, type, customLabel, label, service, parameters, group;
     bool typed = false;
     TvFieldType fieldType = ftOther;
     bool preferred = false;
@@ -831,11 +856,15 @@ TvFieldType givenType(const QString &text)
     return key == u"home" ? ftHome : key == u"work" ? ftWork : ftOther;
 }
 
-// A date value of a table: a whole date, one without a year (--MM-DD), or text.
+// A date value of a table: a whole date, one without a year (--MM-DD), or text. Digits
+// and a date's signs alone are a date as written, also one that is no valid date
+// (BDAY:19723101): only words are text (BDAY;VALUE=text:circa 1800).
 TvPartialDate partialDate(const QString &text)
 {
     const TvPartialDate date(text);
-    const bool isDate = date.Year() > 0 || date.Month() > 0 || date.Day() > 0;
+    static const QRegularExpression dateSigns(QStringLiteral("^[0-9TZ:.,+-]+$"));
+    const bool isDate
+        = date.Year() > 0 || date.Month() > 0 || date.Day() > 0 || dateSigns.match(text.trimmed()).hasMatch();
     return isDate ? date : TvPartialDate(text, true);
 }
 
@@ -860,21 +889,24 @@ public:
     // A cell's value: without the apostrophe our CSV writer puts before a text that a
     // spreadsheet would run as a formula ("'+1-800-MYFAX"), and trimmed, but in the all
     // layout, which holds every value as the card has it (" 94043", a note's last line
-    // break). A cell of blanks is empty.
+    // break, an address's country of one space). A cell of blanks is empty elsewhere.
     QString cellValue(QStringView cell) const
     {
         if (m_table.format == TTableFormat::DelimitedText && cell.startsWith(u'\'')
             && CsvField::needsFormulaGuard(cell.mid(1)))
             cell = cell.mid(1);
-        const QStringView trimmed = cell.trimmed();
-        if (trimmed.isEmpty() || m_mapping.layout() != TInputLayout::All)
-            return trimmed.toString();
+        if (m_mapping.layout() != TInputLayout::All)
+            return cell.trimmed().toString();
         return cell.toString();
     }
 
     // Fills v from the row; false when no imported column holds a value.
     bool fill(const TTableRow &row, TvContact &v)
     {
+        // A row of blanks is no contact (the all layout keeps a blank cell of a row that
+        // has values).
+        if (row.isBlank())
+            return false;
         m_row = &row;
         m_v = &v;
         std::map<int, EmailItem> emails;
@@ -888,7 +920,24 @@ public:
         QStringList firstUnits; // the first organisation's units after its first
         std::map<int, QStringList> laterNotes;
         std::map<int, GroupItem> pages, ims, events, related;
-        QList<std::pair<QString, QString>> kept;
+        // The properties kept as read, in the order of their first column: name, number,
+        // value, and the head of the all layout's "... Property" column.
+        struct KeptItem
+        {
+            QString name;
+            int number;
+            QString value, head;
+        };
+        std::vector<KeptItem> kept;
+        const auto keptItem = [&kept](const QString &name, int number) -> KeptItem & {
+            for (KeptItem &k : kept) {
+                if (k.number == number && k.name.compare(name, Qt::CaseInsensitive) == 0)
+                    return k;
+            }
+            kept.push_back({ name, number, {}, {} });
+            return kept.back();
+        };
+        QString photoData, nameAsWritten, fieldParameters;
         bool any = false;
         const qsizetype count = std::min(row.size(), m_mapping.columnCount());
         for (qsizetype i = 0; i < count; ++i) {
@@ -986,15 +1035,69 @@ public:
             case F::PhoneticLastName: {
                 static const char *const names[]
                     = { "X-PHONETIC-FIRST-NAME", "X-PHONETIC-MIDDLE-NAME", "X-PHONETIC-LAST-NAME" };
-                kept.append({ QLatin1String(names[int(c.field) - int(F::PhoneticFirstName)]), value });
+                kept.push_back({ QLatin1String(names[int(c.field) - int(F::PhoneticFirstName)]), 0, value, {} });
                 break;
             }
-            case F::KeptProperty: {
-                const auto name = keptProperty(m_mapping.headers().value(i), m_mapping.layout());
-                if (name)
-                    kept.append({ name->first, value });
+            case F::KeptProperty:
+            case F::KeptHead: {
+                bool head = false;
+                if (const auto name = keptProperty(m_mapping.headers().value(i), m_mapping.layout(), &head)) {
+                    KeptItem &k = keptItem(name->first, name->second);
+                    (head ? k.head : k.value) = value;
+                }
                 break;
             }
+            case F::NameAsWritten:
+                nameAsWritten = value;
+                break;
+            case F::PhotoData:
+                photoData = value;
+                break;
+            case F::FieldParameters:
+                fieldParameters = value;
+                break;
+            case F::EmailParameters:
+                emails[group].parameters = value;
+                break;
+            case F::PhoneParameters:
+                phones[group].parameters = value;
+                break;
+            case F::AddressParameters:
+                addresses[group].parameters = value;
+                break;
+            case F::WebsiteParameters:
+                pages[group].parameters = value;
+                break;
+            case F::ImParameters:
+                ims[group].parameters = value;
+                break;
+            case F::EventParameters:
+                events[group].parameters = value;
+                break;
+            case F::RelatedParameters:
+                related[group].parameters = value;
+                break;
+            case F::EmailGroup:
+                emails[group].group = value;
+                break;
+            case F::PhoneGroup:
+                phones[group].group = value;
+                break;
+            case F::AddressGroup:
+                addresses[group].group = value;
+                break;
+            case F::WebsiteGroup:
+                pages[group].group = value;
+                break;
+            case F::ImGroup:
+                ims[group].group = value;
+                break;
+            case F::EventGroup:
+                events[group].group = value;
+                break;
+            case F::RelatedGroup:
+                related[group].group = value;
+                break;
             case F::EmailCustomLabel:
                 emails[group].customLabel = value;
                 break;
@@ -1355,11 +1458,14 @@ public:
             addRelated(entry.second);
         for (const auto &entry : relations)
             addRelated(entry.second);
-        for (const auto &[name, value] : kept) {
-            TvProperty *property = v.OtherPropertiesRef().Add();
-            property->Header = name;
-            property->Value = value;
-        }
+        for (const KeptItem &k : kept)
+            addKept(k.name, k.value, k.head);
+        if (!nameAsWritten.isEmpty())
+            v.SetNameAsWritten(nameAsWritten);
+        if (!photoData.isEmpty())
+            setPhotoData(photoData);
+        if (!fieldParameters.isEmpty())
+            setFieldParameters(fieldParameters);
         notes << lateNotes;
         QList<QStringList> allNotes;
         if (!notes.isEmpty())
@@ -1435,16 +1541,21 @@ private:
         return out;
     }
 
+    // The all layout's items are the card's, each one, also one whose value is empty (its
+    // type cell, always written, says that it is there).
+    bool allLayout() const { return m_mapping.layout() == TInputLayout::All; }
+
     void addEmail(const EmailItem &e)
     {
-        if (e.address.isEmpty()) {
+        if (e.address.isEmpty() && !allLayout()) {
             if (!e.display.isEmpty())
                 notKept(e.display, "a display name without an address");
             return;
         }
         // Google writes the addresses of one label in one cell: "a@x ::: b@y"; a "* " on
         // the label marks the first as the preferred one.
-        const QStringList addresses = e.address.split(QLatin1String(" ::: "), Qt::SkipEmptyParts);
+        const QStringList addresses
+            = allLayout() ? QStringList { e.address } : e.address.split(QLatin1String(" ::: "), Qt::SkipEmptyParts);
         for (qsizetype n = 0; n < addresses.size(); ++n) {
             TvEmail *email = m_v->EmailsRef().Add();
             email->EmailAddress = addresses[n].trimmed();
@@ -1452,6 +1563,9 @@ private:
             email->Preferred = n == 0 && (e.preferred || e.label.preferred);
             // A label that names no type is the item's own (Google's custom labels).
             email->SetLabel(e.label.own ? e.label.text : e.customLabel);
+            email->SetParameters(ParametersFromText(e.parameters));
+            if (!e.group.isEmpty())
+                email->SetGroup(e.group.trimmed());
         }
         // Outlook's display name: "Name (address)", or the address itself.
         if (!e.display.isEmpty() && e.display != e.address) {
@@ -1469,10 +1583,11 @@ private:
 
     void addPhone(const PhoneItem &p)
     {
-        if (p.number.isEmpty())
+        if (p.number.isEmpty() && !allLayout())
             return;
         // Google writes the numbers of one label in one cell: "1 ::: 2".
-        const QStringList numbers = p.number.split(QLatin1String(" ::: "), Qt::SkipEmptyParts);
+        const QStringList numbers
+            = allLayout() ? QStringList { p.number } : p.number.split(QLatin1String(" ::: "), Qt::SkipEmptyParts);
         for (qsizetype n = 0; n < numbers.size(); ++n)
             addPhone(p, numbers[n].trimmed(), n == 0);
     }
@@ -1493,6 +1608,9 @@ private:
         phone->PhoneType = p.kinds;
         phone->Preferred = first && (p.preferred || p.label.preferred);
         phone->SetLabel(p.hasLabel && p.label.own ? p.label.text : p.customLabel);
+        phone->SetParameters(ParametersFromText(p.parameters));
+        if (!p.group.isEmpty())
+            phone->SetGroup(p.group.trimmed());
         if (p.hasLabel) {
             if (p.label.type)
                 phone->FieldType = *p.label.type;
@@ -1521,7 +1639,7 @@ private:
 
     void addAddress(const AddressItem &a)
     {
-        if (!a.hasParts() && a.formatted.isEmpty())
+        if (!a.hasParts() && a.formatted.isEmpty() && !allLayout())
             return;
         TvAddress *address = m_v->AddressesRef().Add();
         address->POBox = a.poBox;
@@ -1537,6 +1655,9 @@ private:
         address->AddressType = a.label.type.value_or(a.typed ? a.type : ftOther);
         address->Preferred = a.preferred || a.label.preferred;
         address->SetLabel(a.label.own ? a.label.text : a.customLabel);
+        address->SetParameters(ParametersFromText(a.parameters));
+        if (!a.group.isEmpty())
+            address->SetGroup(a.group.trimmed());
         if (a.formatted.isEmpty())
             return;
         // An address written only as text (a list's "Address" column, Gmail's section
@@ -1581,7 +1702,7 @@ private:
     // A website of the all layout's or a plain "Website" column.
     void addPage(const GroupItem &w)
     {
-        if (w.value.isEmpty())
+        if (w.value.isEmpty() && !allLayout())
             return;
         // The all layout's URLs are the card's, each one; a list's the same one twice once.
         const TvFieldType type = w.typed ? w.fieldType : givenType(w.type);
@@ -1591,6 +1712,9 @@ private:
         website->WebsiteType = type;
         website->Preferred = w.preferred;
         website->SetLabel(w.customLabel);
+        website->SetParameters(ParametersFromText(w.parameters));
+        if (!w.group.isEmpty())
+            website->SetGroup(w.group.trimmed());
     }
 
     // The first organisation's further units and the further organisations, once the
@@ -1613,7 +1737,7 @@ private:
 
     void addIm(const GroupItem &x)
     {
-        if (x.value.isEmpty())
+        if (x.value.isEmpty() && !(allLayout() && !x.property.isEmpty()))
             return;
         TvImpp *im = m_v->ImppsRef().Add();
         if (!x.property.isEmpty()) {
@@ -1623,6 +1747,9 @@ private:
             im->ImppType = givenType(x.type);
             im->Preferred = x.preferred;
             im->SetLabel(x.customLabel);
+            im->SetParameters(ParametersFromText(x.parameters));
+            if (!x.group.isEmpty())
+                im->SetGroup(x.group.trimmed());
             return;
         }
         // Google's: a service and a handle.
@@ -1638,13 +1765,17 @@ private:
 
     void addEvent(const GroupItem &x)
     {
-        if (x.value.isEmpty())
+        if (x.value.isEmpty() && !(allLayout() && !x.property.isEmpty()))
             return;
         TvEvent *event = m_v->EventsRef().Add();
-        event->Date = partialDate(x.value);
+        if (!x.value.isEmpty())
+            event->Date = partialDate(x.value);
         if (!x.property.isEmpty()) {
             event->Property = x.property;
             event->SetLabel(x.customLabel);
+            event->SetParameters(ParametersFromText(x.parameters));
+            if (!x.group.isEmpty())
+                event->SetGroup(x.group.trimmed());
             return;
         }
         // Google's: its label names the event; an anniversary is the card's own.
@@ -1662,13 +1793,94 @@ private:
     // wrote them.
     void addRelated(const GroupItem &x)
     {
-        if (x.value.isEmpty())
+        if (x.value.isEmpty() && !(allLayout() && !x.property.isEmpty()))
             return;
         TvRelated *r = m_v->RelatedRef().Add();
         r->Value = x.value;
         r->Property = x.property.isEmpty() ? QStringLiteral("RELATED") : x.property;
         r->RelationType = x.type;
         r->SetLabel(x.customLabel);
+        r->SetParameters(ParametersFromText(x.parameters));
+        if (!x.group.isEmpty())
+            r->SetGroup(x.group.trimmed());
+    }
+
+    // A property kept as read: its value under its name, and in the all layout's table
+    // its head as read ("item1.X-ABADR;TYPE=home", ";ENCODING=b" on base64 data), which
+    // also brings back one of an empty value.
+    void addKept(const QString &name, const QString &value, const QString &head)
+    {
+        TvProperty *property = m_v->OtherPropertiesRef().Add();
+        property->Header = name;
+        property->Value = value;
+        if (head.isEmpty())
+            return;
+        TvProperty read;
+        read.Header = head.trimmed();
+        if (read.Name().compare(name, Qt::CaseInsensitive) != 0) {
+            warn(QStringLiteral("the head \"%1\" of %2 names another property, and is not kept").arg(head, name));
+            return;
+        }
+        TvParameters parameters = read.Parameters();
+        const qsizetype before = parameters.size();
+        parameters.removeIf([property](const TvParameter &parameter) {
+            if (parameter.Name.compare(QLatin1String("ENCODING"), Qt::CaseInsensitive) != 0)
+                return false;
+            const QString encoding = parameter.Value.trimmed();
+            property->Base64 = property->Base64 || encoding.compare(QLatin1String("b"), Qt::CaseInsensitive) == 0
+                || encoding.compare(QLatin1String("BASE64"), Qt::CaseInsensitive) == 0;
+            return true;
+        });
+        property->Header
+            = parameters.size() == before ? read.Header : TvProperty::MakeHeader(read.Group(), read.Name(), parameters);
+    }
+
+    // The all layout's "Field Parameters": a line per property, its name and parameters.
+    void setFieldParameters(const QString &value)
+    {
+        for (const QString &line : splitLines(value)) {
+            TvProperty read;
+            read.Header = line.trimmed();
+            const QString name = read.Name().toUpper();
+            if (read.Header.isEmpty())
+                continue;
+            if (!OneValueProperties().contains(name) || !read.Group().isEmpty()) {
+                notKept(line, "no property whose parameters the contact keeps");
+                continue;
+            }
+            m_v->SetFieldParameters(name, read.Parameters());
+        }
+    }
+
+    // The all layout's inline photo: a data: URI of a picture, or of data of no known
+    // kind, kept as base64 text for the writer as the vCard reader keeps it.
+    void setPhotoData(const QString &value)
+    {
+        QStringView data = QStringView(value).trimmed();
+        std::optional<TvImageType> type;
+        const qsizetype comma = data.indexOf(u',');
+        const bool dataUri = data.startsWith(QLatin1String("data:"), Qt::CaseInsensitive) && comma > 0
+            && data.first(comma).endsWith(QLatin1String(";base64"), Qt::CaseInsensitive);
+        if (dataUri) {
+            const QStringView mediaType = data.sliced(5, comma - 5 - 7);
+            static const char *const types[] = { "image/gif", "image/jpeg", "image/png" };
+            for (int t = itGIF; t <= itPNG; ++t) {
+                if (mediaType.compare(QLatin1String(types[t]), Qt::CaseInsensitive) == 0)
+                    type = TvImageType(t);
+            }
+            data = data.sliced(comma + 1);
+        }
+        const QByteArray bytes = Base64Decode(data);
+        const TGraphicKind kind = DetectGraphicClass(bytes);
+        m_v->SetPhotoEncoding(feInternalBase64);
+        if (type)
+            m_v->SetPhotoType(*type);
+        if (kind != TGraphicKind::None) {
+            m_v->PhotoRef().setData(bytes, kind);
+            return;
+        }
+        // A data: URI of another media type is kept whole, as the reader keeps it.
+        m_v->SetPhotoStr(dataUri && type ? data.toString() : value.trimmed());
     }
 
     // Outlook's gender in its words ("Male", "Weiblich"); "Unspecified" says nothing, and
@@ -1837,13 +2049,16 @@ TImportMapping TImportMapping::fromHeader(
     mapping.m_layout = layout ? *layout : detectLayout(mapping.m_headers);
     mapping.m_columns.resize(size_t(std::max<qsizetype>(columnCount, 0)));
     for (qsizetype i = 0; i < columnCount; ++i) {
-        if (const auto kept = keptProperty(mapping.m_headers.at(i), mapping.m_layout)) {
-            TImportColumn column = plain(F::KeptProperty);
+        bool head = false;
+        int number = 0;
+        // A head column's header may be one of a group of ours ("IM 1 Property").
+        if (const auto kept = keptProperty(mapping.m_headers.at(i), mapping.m_layout, &head);
+            kept && !(head && lookUp(mapping.m_headers.at(i), &number))) {
+            TImportColumn column = plain(head ? F::KeptHead : F::KeptProperty);
             column.group = kept->second;
             mapping.m_columns[size_t(i)] = column;
             continue;
         }
-        int number = 0;
         const std::vector<Candidate> *list = lookUp(mapping.m_headers.at(i), &number);
         if (!list)
             continue;
@@ -1968,7 +2183,9 @@ TImportOutcome importRows(const TTable &table, const TImportMapping &mapping, Tv
                     lineLabel(table, row.line) + QStringLiteral(": no imported column holds a value; row skipped") });
             continue;
         }
-        card.vContacts().Add()->Assign(contact.get());
+        TvContact *added = card.vContacts().Add();
+        added->Assign(contact.get());
+        added->SetPhotoStr(contact->PhotoStr()); // which Assign leaves as it is
         outcome.lines.push_back(row.line);
         if (releasing) {
             const qsizetype line = row.line;

@@ -142,6 +142,25 @@ enum class TImportField : uint8_t {
     RelatedCustomLabel,
     KeptProperty, // a property kept as read, named by the column's header ("X-ABUID 2")
     AddressHouseNumber, // a house number in a column of its own: joins the street ("Hauptstr. 12")
+    // What the all layout holds of a card beyond its values.
+    NameAsWritten, // N as the card wrote it ("Doe;John;Richter\,James;;")
+    PhotoData, // an inline photo: a data: URI, or base64 text
+    EmailParameters, // an item's parameters that its fields do not say ("TYPE=POSTAL")
+    PhoneParameters,
+    AddressParameters,
+    WebsiteParameters,
+    ImParameters,
+    EventParameters,
+    RelatedParameters,
+    KeptHead, // a kept property's group, name and parameters ("X-ABUID 2 Property")
+    EmailGroup, // an item's group ("item2" of item2.ADR)
+    PhoneGroup,
+    AddressGroup,
+    WebsiteGroup,
+    ImGroup,
+    EventGroup,
+    RelatedGroup,
+    FieldParameters, // "N;LANGUAGE=de", a line per property: the parameters its field does not say
 };
 
 // One column's place in the contact: the field, the type the header gives (a "Work Phone"

@@ -101,9 +101,10 @@ QByteArray encodeText(const QString &text, int codePage = 0);
 // Fills a new one-sheet workbook: the header in row 1, contact k in row k+1, cell i in
 // column i (empty cells included). The cells of date columns are dates in a date-only
 // format (a date before 1900, which a workbook cannot hold, stays text); every other
-// cell is stored as its text, without the workbook's type detection.
-void fillWorkbook(TXlsFile &workbook, const QList<const TvContact *> &contacts, const TTableColumns &columns,
-    const TFormatSettings &settings = RegionalSettings::current(),
+// cell is stored as its text, without the workbook's type detection. A text longer than a
+// workbook cell holds (32,767 characters) leaves its cell empty; the result counts them.
+TTableColumns::Overflow fillWorkbook(TXlsFile &workbook, const QList<const TvContact *> &contacts,
+    const TTableColumns &columns, const TFormatSettings &settings = RegionalSettings::current(),
     const ProgressCallback &progress = ProgressCallback());
 
 } // namespace Conversion

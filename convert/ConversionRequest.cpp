@@ -282,7 +282,7 @@ TConversionResult run(
                 throw EConversionError(QStringLiteral("an XLS sheet holds at most %1 contacts, not %2")
                                            .arg(XlsContactLimit)
                                            .arg(contacts.size()));
-            fillWorkbook(workbook, contacts, columns, settings, progress);
+            result.tooLong = fillWorkbook(workbook, contacts, columns, settings, progress);
             const TFileFormat format = request.format == TOutputFormat::Xlsx ? TFileFormat::Xlsx : TFileFormat::Xls;
             write = [&workbook, format](QIODevice &device) { workbook.SaveToStream(device, format); };
             break;

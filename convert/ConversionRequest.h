@@ -44,6 +44,7 @@ struct TConversionResult
 {
     qsizetype lossyContacts = 0; // CSV in an 8-bit code page: the contacts that lost characters
     TTableColumns::Overflow overflow; // what the layout's fixed columns could not hold
+    TTableColumns::Overflow tooLong; // workbooks: the texts longer than a cell holds, left out
     QByteArray bytes; // without a target: the output's bytes
     QString text; // the clipboard's text
 };

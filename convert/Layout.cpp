@@ -11,10 +11,12 @@
 #include "Layout.h"
 
 #include "vCard.h"
+#include "vCardBase64.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <array>
@@ -30,6 +32,7 @@ enum class TTableColumns::Value : uint8_t {
     MiddleName,
     LastName,
     NameSuffix,
+    NameAsWritten, // N as the card wrote it, where a part holds an escaped comma
     Nickname,
     SortString,
     Company,
@@ -51,10 +54,12 @@ enum class TTableColumns::Value : uint8_t {
     Latitude,
     Longitude,
     PhotoUrl,
+    PhotoData, // an inline photo as a data: URI
     Source,
     Revision,
     Version,
     ProductId,
+    FieldParameters, // the parameters of N, FN, ORG, BDAY... that their fields do not say
     // Numbered groups (group: the item).
     EmailLabel,
     EmailAddress,
@@ -87,6 +92,7 @@ enum class TTableColumns::Value : uint8_t {
     OutlookGender,
     ItemField, // a field of a repeated item (column.field, group: the item)
     KeptProperty, // a property kept as read (column.name, group: which of that name)
+    KeptHead, // its group, name and parameters as read, ";ENCODING=b" for base64 data
     Empty, // a column the contact model has nothing for
 };
 
@@ -127,9 +133,10 @@ public:
     }
     // What Google has no column of its own for, as label and value.
     const QList<std::pair<QString, QString>> &googleCustomFields() const;
-    // The properties kept as read that the table shows, by upper-case name, each name's
-    // values in file order.
+    // The properties kept as read, by upper-case name, each name's values in file order.
     const QHash<QString, QStringList> &kept() const;
+    // The index-th kept property of the upper-case name; nullptr past the last.
+    const TvProperty *keptProperty(const QString &name, qsizetype index) const;
 
 private:
     template <typename T, typename Make> static const T &made(std::optional<T> &value, Make make)
@@ -143,6 +150,7 @@ private:
     mutable std::optional<QStringList> m_nickNames, m_jobTitles, m_professions;
     mutable std::optional<QList<std::pair<QString, QString>>> m_googleCustomFields;
     mutable std::optional<QHash<QString, QStringList>> m_kept;
+    mutable std::optional<QHash<QString, QList<const TvProperty *>>> m_keptProperties;
 };
 
 // One field of a repeated item: its column's name after the item's number, its text, and
@@ -337,14 +345,36 @@ QString googleLabel(const QString &label, bool preferred)
     return preferred && !label.isEmpty() ? QStringLiteral("* ") + label : label;
 }
 
-// The properties kept as read that the table shows: each but binary data (a key, a sound
-// or a logo given inline, which no cell can show, as the photo). Their values are as read.
+// The properties kept as read that Google's custom fields show: each but binary data (a
+// key, a sound or a logo given inline, which Google would not read back).
 template <typename Visit> void forEachKeptText(const TvContact &v, Visit visit)
 {
     for (const TvProperty *p : v.OtherProperties()) {
         if (!p->Base64)
             visit(*p);
     }
+}
+
+// The properties kept as read that the all layout shows: every one, with its value as
+// read, binary data as its base64 text.
+template <typename Visit> void forEachKept(const TvContact &v, Visit visit)
+{
+    for (const TvProperty *p : v.OtherProperties())
+        visit(*p);
+}
+
+// A kept property's group, name and parameters as the all layout's "... Property" cell
+// holds them: as read, and base64 data marked as the card marks it.
+QString keptHead(const TvProperty &p)
+{
+    return p.Base64 ? p.Header + QLatin1String(";ENCODING=b") : p.Header;
+}
+
+// Whether a kept property needs its head beside its value to come back the same: a group,
+// parameters, base64 data, or an empty value (which alone would be no cell).
+bool needsHead(const TvProperty &p)
+{
+    return p.Base64 || p.Value.isEmpty() || p.Header.contains(u';') || p.Header.contains(u'.');
 }
 
 template <typename Collection> auto item(const Collection &items, qsizetype index) -> decltype(items.at(0))
@@ -463,6 +493,14 @@ const std::vector<ItemFamily> &allFamilies()
     using R = TvRelated;
     // The custom label of an item (item1.X-ABLabel), when one of the contacts has one.
     const auto label = [](auto items) { return TItemField { "Custom Label", items, nullptr, true }; };
+    // The parameters its fields do not say (TYPE=POSTAL,PARCEL), when one of the contacts
+    // has any.
+    const auto parameters = [](auto items) { return TItemField { "Parameters", items, nullptr, true }; };
+    const auto ps = [](const TvItem &x) { return ParametersText(x.Parameters()); };
+    // The group of its line (item2 of item2.ADR), which ties it to the kept lines of that
+    // group (item2.X-ABADR), when one of the contacts has one.
+    const auto group = [](auto items) { return TItemField { "Group", items, nullptr, true }; };
+    const auto gs = [](const TvItem &x) { return x.Group(); };
     static const std::vector<ItemFamily> families = {
         { "Category", [](const TLayoutRow &row) { return row.v.CategoryCount(); },
             { { "", [](const TLayoutRow &row, qsizetype i) { return row.v.Category(i); } } } },
@@ -472,6 +510,8 @@ const std::vector<ItemFamily> &allFamilies()
                 { "Type", itemText<&TvContact::Emails, [](const E &e) { return locationName(e.EmailType); }> },
                 { "Preferred", itemText<&TvContact::Emails, [](const E &e) { return yesOrEmpty(e.Preferred); }> },
                 label(itemText<&TvContact::Emails, [](const E &e) { return e.Label(); }>),
+                parameters(itemText<&TvContact::Emails, ps>),
+                group(itemText<&TvContact::Emails, gs>),
             } },
         { "Phone", itemCount<&TvContact::PhoneNumbers>,
             {
@@ -480,6 +520,8 @@ const std::vector<ItemFamily> &allFamilies()
                 { "Kinds", itemText<&TvContact::PhoneNumbers, [](const P &p) { return phoneKinds(p.PhoneType); }> },
                 { "Preferred", itemText<&TvContact::PhoneNumbers, [](const P &p) { return yesOrEmpty(p.Preferred); }> },
                 label(itemText<&TvContact::PhoneNumbers, [](const P &p) { return p.Label(); }>),
+                parameters(itemText<&TvContact::PhoneNumbers, ps>),
+                group(itemText<&TvContact::PhoneNumbers, gs>),
             } },
         { "Address", itemCount<&TvContact::Addresses>,
             {
@@ -494,6 +536,8 @@ const std::vector<ItemFamily> &allFamilies()
                 { "Label", itemText<&TvContact::Addresses, [](const A &a) { return a.MailingLabel.join(u'\n'); }> },
                 { "Preferred", itemText<&TvContact::Addresses, [](const A &a) { return yesOrEmpty(a.Preferred); }> },
                 label(itemText<&TvContact::Addresses, [](const A &a) { return a.Label(); }>),
+                parameters(itemText<&TvContact::Addresses, ps>),
+                group(itemText<&TvContact::Addresses, gs>),
             } },
         { "Social", itemCount<&TvContact::SocialProfile>,
             {
@@ -504,11 +548,19 @@ const std::vector<ItemFamily> &allFamilies()
         { "Website", [](const TLayoutRow &row) { return websiteCount(row.v); },
             {
                 { "", websiteText },
-                { "Type", itemText<&TvContact::Websites, [](const W &w) { return givenType(w.WebsiteType); }>, nullptr,
-                    true },
+                // An empty URL says "Other": an item that is there, whose every other cell
+                // may be empty.
+                { "Type",
+                    itemText<&TvContact::Websites,
+                        [](const W &w) {
+                            return w.URL.isEmpty() ? locationName(w.WebsiteType) : givenType(w.WebsiteType);
+                        }>,
+                    nullptr, true },
                 { "Preferred", itemText<&TvContact::Websites, [](const W &w) { return yesOrEmpty(w.Preferred); }>,
                     nullptr, true },
                 label(itemText<&TvContact::Websites, [](const W &w) { return w.Label(); }>),
+                parameters(itemText<&TvContact::Websites, ps>),
+                group(itemText<&TvContact::Websites, gs>),
             } },
         { "Note",
             [](const TLayoutRow &row) { return row.repeats ? row.notes().size() : (row.v.Note().isEmpty() ? 0 : 1); },
@@ -522,6 +574,8 @@ const std::vector<ItemFamily> &allFamilies()
                 { "Preferred", itemText<&TvContact::Impps, [](const I &x) { return yesOrEmpty(x.Preferred); }>, nullptr,
                     true },
                 label(itemText<&TvContact::Impps, [](const I &x) { return x.Label(); }>),
+                parameters(itemText<&TvContact::Impps, ps>),
+                group(itemText<&TvContact::Impps, gs>),
             } },
         { "Event", itemCount<&TvContact::Events>,
             {
@@ -532,6 +586,8 @@ const std::vector<ItemFamily> &allFamilies()
                         return e ? wholeDate(e->Date) : TDateTime(0);
                     } },
                 label(itemText<&TvContact::Events, [](const D &x) { return x.Label(); }>),
+                parameters(itemText<&TvContact::Events, ps>),
+                group(itemText<&TvContact::Events, gs>),
             } },
         { "Related", itemCount<&TvContact::Related>,
             {
@@ -539,6 +595,8 @@ const std::vector<ItemFamily> &allFamilies()
                 { "Value", itemText<&TvContact::Related, [](const R &x) { return x.Value; }> },
                 { "Type", itemText<&TvContact::Related, [](const R &x) { return x.RelationType; }>, nullptr, true },
                 label(itemText<&TvContact::Related, [](const R &x) { return x.Label(); }>),
+                parameters(itemText<&TvContact::Related, ps>),
+                group(itemText<&TvContact::Related, gs>),
             } },
     };
     return families;
@@ -1037,16 +1095,19 @@ std::vector<Column> outlookColumns()
 
 // One column per name of a kept property, in the order the contacts first give them, and
 // as many more ("X-ABUID 2") as the contact that repeats it most needs. Names that differ
-// only in case are one property.
+// only in case are one property. A name that one of the contacts gives with a group,
+// parameters, base64 data or an empty value has a "... Property" column beside each of
+// its value columns ("X-ABUID 2 Property"), which holds the head of every such line.
 void addKeptProperties(std::vector<Column> &columns, const QList<const TvContact *> &contacts)
 {
     QList<QString> names; // as first written
     QHash<QString, qsizetype> most; // by upper-case name
+    QSet<QString> headed; // the upper-case names that need their heads
     for (const TvContact *v : contacts) {
         if (!v || v->OtherProperties().isEmpty())
             continue;
         QHash<QString, qsizetype> counts;
-        forEachKeptText(*v, [&](const TvProperty &p) {
+        forEachKept(*v, [&](const TvProperty &p) {
             const QString name = p.Name();
             const QString key = name.toUpper();
             if (!most.contains(key)) {
@@ -1054,14 +1115,23 @@ void addKeptProperties(std::vector<Column> &columns, const QList<const TvContact
                 names.append(name);
             }
             most[key] = std::max(most[key], ++counts[key]);
+            if (needsHead(p))
+                headed.insert(key);
         });
     }
     for (const QString &name : names) {
-        const qsizetype count = most.value(name.toUpper());
+        const QString key = name.toUpper();
+        const qsizetype count = most.value(key);
         for (qsizetype i = 0; i < count; ++i) {
-            Column column { i == 0 ? name : name + u' ' + QString::number(i + 1), Value::KeptProperty, int(i) };
-            column.name = name.toUpper();
-            columns.push_back(std::move(column));
+            const QString header = i == 0 ? name : name + u' ' + QString::number(i + 1);
+            Column column { header, Value::KeptProperty, int(i) };
+            column.name = key;
+            columns.push_back(column);
+            if (headed.contains(key)) {
+                column.header = header + QLatin1String(" Property");
+                column.value = Value::KeptHead;
+                columns.push_back(std::move(column));
+            }
         }
     }
 }
@@ -1081,6 +1151,8 @@ std::vector<Column> allColumns(const QList<const TvContact *> &contacts)
     add(c, "Middle Name", Value::MiddleName);
     add(c, "Last Name", Value::LastName);
     add(c, "Name Suffix", Value::NameSuffix);
+    if (anyContact(contacts, [](const TvContact &v) { return v.hasMoreFields() && !v.NameAsWritten().isEmpty(); }))
+        add(c, "Name As Written", Value::NameAsWritten);
     add(c, "Nickname", Value::Nickname);
     addFamily(c, later[0], contacts, GroupStyle::All);
     add(c, "Sort String", Value::SortString);
@@ -1101,11 +1173,16 @@ std::vector<Column> allColumns(const QList<const TvContact *> &contacts)
     add(c, "Latitude", Value::Latitude);
     add(c, "Longitude", Value::Longitude);
     add(c, "Photo URL", Value::PhotoUrl);
+    if (anyContact(contacts,
+            [](const TvContact &v) { return v.hasRareFields() && (!v.Photo().isEmpty() || !v.PhotoStr().isEmpty()); }))
+        add(c, "Photo Data", Value::PhotoData);
     add(c, "Source", Value::Source);
     add(c, "UID", Value::Uid);
     add(c, "Revision", Value::Revision);
     add(c, "vCard Version", Value::Version);
     add(c, "Product ID", Value::ProductId);
+    if (anyContact(contacts, [](const TvContact &v) { return !FieldParametersText(v).isEmpty(); }))
+        add(c, "Field Parameters", Value::FieldParameters);
     addKeptProperties(c, contacts);
     return c;
 }
@@ -1266,6 +1343,8 @@ QString cell(const TLayoutRow &row, const Column &column, const std::optional<Ou
         return v.LastName();
     case Value::NameSuffix:
         return v.NameSuffix();
+    case Value::NameAsWritten:
+        return row.repeats ? v.NameAsWritten() : QString();
     case Value::Nickname:
         return v.NickName();
     case Value::SortString:
@@ -1292,6 +1371,10 @@ QString cell(const TLayoutRow &row, const Column &column, const std::optional<Ou
         return row.repeats ? organizationUnits(row.organizations().value(0)) : v.Department();
     case Value::KeptProperty:
         return row.kept().value(column.name).value(g);
+    case Value::KeptHead: {
+        const TvProperty *p = row.keptProperty(column.name, g);
+        return p ? keptHead(*p) : QString();
+    }
     case Value::BirthdayOutlook:
         return outlookDate(v.BirthDay());
     case Value::OutlookAnniversary:
@@ -1328,14 +1411,23 @@ QString cell(const TLayoutRow &row, const Column &column, const std::optional<Ou
     }
     case Value::PhotoUrl:
         return v.PhotoURL();
+    case Value::PhotoData:
+        return PhotoDataText(v);
     case Value::Source:
         return v.Source();
-    case Value::Revision:
-        return v.Updated() == 0 ? QString() : DateTime::toDateTime(v.Updated()).toString(Qt::ISODate);
+    case Value::Revision: {
+        if (v.Updated() == 0)
+            return QString();
+        // To the second, or to the millisecond where the card gave one (20161119T174422.057Z).
+        const QDateTime when = DateTime::toDateTime(v.Updated());
+        return when.toString(when.time().msec() == 0 ? Qt::ISODate : Qt::ISODateWithMs);
+    }
     case Value::Version:
         return versionText(v.vCardVersion());
     case Value::ProductId:
         return v.ProdID();
+    case Value::FieldParameters:
+        return FieldParametersText(v);
     case Value::EmailLabel: {
         const TvEmail *e = item(v.Emails(), g);
         if (!e)
@@ -1470,9 +1562,19 @@ const QHash<QString, QStringList> &TLayoutRow::kept() const
 {
     return made(m_kept, [this] {
         QHash<QString, QStringList> byName;
-        forEachKeptText(v, [&byName](const TvProperty &p) { byName[p.Name().toUpper()].append(p.Value); });
+        forEachKept(v, [&byName](const TvProperty &p) { byName[p.Name().toUpper()].append(p.Value); });
         return byName;
     });
+}
+
+const TvProperty *TLayoutRow::keptProperty(const QString &name, qsizetype index) const
+{
+    const QHash<QString, QList<const TvProperty *>> &byName = made(m_keptProperties, [this] {
+        QHash<QString, QList<const TvProperty *>> properties;
+        forEachKept(v, [&properties](const TvProperty &p) { properties[p.Name().toUpper()].append(&p); });
+        return properties;
+    });
+    return byName.value(name).value(index, nullptr);
 }
 
 const QList<TLayout> &Layouts()
@@ -1630,4 +1732,62 @@ QString ImppAddress(const QString &service, const QString &handle)
 QString FormattedAddress(const TvAddress &address)
 {
     return formattedAddress(address);
+}
+
+QString ParametersText(const QList<TvParameter> &parameters)
+{
+    if (parameters.isEmpty())
+        return QString();
+    // A property's head without its name: the parameters quoted as the writer quotes them.
+    return TvProperty::MakeHeader(QString(), QStringLiteral("X"), parameters).mid(2);
+}
+
+QList<TvParameter> ParametersFromText(const QString &text)
+{
+    if (text.trimmed().isEmpty())
+        return {};
+    TvProperty head;
+    head.Header = QStringLiteral("X;") + text;
+    return head.Parameters();
+}
+
+const QStringList &OneValueProperties()
+{
+    static const QStringList names { QStringLiteral("FN"), QStringLiteral("N"), QStringLiteral("NICKNAME"),
+        QStringLiteral("ORG"), QStringLiteral("TITLE"), QStringLiteral("ROLE"), QStringLiteral("BDAY"),
+        QStringLiteral("NOTE"), QStringLiteral("CATEGORIES"), QStringLiteral("UID"), QStringLiteral("GEO"),
+        QStringLiteral("TZ"), QStringLiteral("SOURCE"), QStringLiteral("SORT-STRING"), QStringLiteral("REV") };
+    return names;
+}
+
+QString FieldParametersText(const TvContact &v)
+{
+    if (!v.hasMoreFields())
+        return QString();
+    QStringList lines;
+    for (const QString &name : OneValueProperties()) {
+        const TvParameters &parameters = v.FieldParameters(name);
+        if (!parameters.isEmpty())
+            lines << TvProperty::MakeHeader(QString(), name, parameters);
+    }
+    return lines.join(u'\n');
+}
+
+QString PhotoDataText(const TvContact &v)
+{
+    if (!v.hasRareFields() || (v.Photo().isEmpty() && v.PhotoStr().isEmpty()))
+        return QString();
+    // The picture's own kind, else the type the card gave it.
+    static const char *const types[] = { "gif", "jpeg", "png" };
+    QString type = QLatin1String(types[v.PhotoType() <= itPNG ? v.PhotoType() : itJPEG]);
+    if (!v.Photo().isEmpty()) {
+        const TGraphicKind kind = v.Photo().kind();
+        if (kind == TGraphicKind::Png || kind == TGraphicKind::Gif || kind == TGraphicKind::Jpeg)
+            type = QLatin1String(kind == TGraphicKind::Png ? "png" : kind == TGraphicKind::Gif ? "gif" : "jpeg");
+        return QStringLiteral("data:image/") + type + QLatin1String(";base64,") + Base64Encode(v.Photo().data());
+    }
+    // Text kept as read: a data: URI as it is, base64 text with the type the card gave.
+    if (v.PhotoStr().startsWith(QLatin1String("data:"), Qt::CaseInsensitive))
+        return v.PhotoStr();
+    return QStringLiteral("data:image/") + type + QLatin1String(";base64,") + v.PhotoStr();
 }

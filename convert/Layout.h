@@ -5,7 +5,9 @@
 // import; "all" holds every value of the contact model. Multi-valued fields (e-mails,
 // telephones, addresses, URLs, notes, IM, events, related people) go in numbered column
 // groups, as many as the contacts need; the all layout has a column for each name of a
-// property kept as read, and numbered ones for a name a card repeats.
+// property kept as read, and numbered ones for a name a card repeats. What the all layout
+// holds of a card beyond the values (an item's further parameters, a kept property's
+// group and parameters, N as written) has columns only where a contact needs them.
 // Every output that writes a table (CSV, clipboard, workbooks) takes a TTableColumns, so
 // there is one row builder whatever the layout.
 #pragma once
@@ -25,6 +27,7 @@
 class TvAddress;
 class TvContact;
 struct TItemField;
+struct TvParameter;
 
 enum class TLayout : uint8_t { Cardimex, Google, Outlook, All };
 
@@ -91,6 +94,20 @@ private:
 // the street lines, the city line and the country, each on a line of its own (the
 // "Formatted" column of the google layout).
 QString FormattedAddress(const TvAddress &address);
+// The parameters of an item that its fields do not say (ADR;TYPE=POSTAL,PARCEL), as the
+// all layout's "... Parameters" cell shows them ("TYPE=POSTAL,PARCEL;X-ID=7"), and back.
+QString ParametersText(const QList<TvParameter> &parameters);
+QList<TvParameter> ParametersFromText(const QString &text);
+// The properties whose first line fills a field of the contact (FN, N, ORG, BDAY, ...),
+// whose further parameters the contact keeps as read (FieldParameters).
+const QStringList &OneValueProperties();
+// Those parameters as the all layout's "Field Parameters" cell holds them: a line per
+// property, its name and parameters ("N;LANGUAGE=de"); empty when there are none.
+QString FieldParametersText(const TvContact &v);
+// The inline photo as the all layout's "Photo Data" cell holds it: a data: URI of the
+// picture, or of the base64 text kept when the data is of no known kind; empty when the
+// photo is none or a URL.
+QString PhotoDataText(const TvContact &v);
 // The IMPP value of an IM service and handle as the google layout writes them ("Skype"
 // and "jane" -> "skype:jane"); a service Google does not name is the URI scheme itself,
 // and no service leaves the handle as it is.

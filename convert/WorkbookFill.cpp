@@ -5,6 +5,7 @@
 #include "ExcelFile.h"
 #include "OrderedBatches.h"
 #include "TypeDetection.h"
+#include "WorkbookModel.h"
 #include "vCard.h"
 
 #include <algorithm>
@@ -38,6 +39,7 @@ constexpr qsizetype BatchRows = 256;
 struct PreparedRow
 {
     bool skipped = false; // no contact: no row
+    int tooLong = 0; // the texts longer than a cell holds, left out
     std::vector<TExcelFile::TPreparedCell> cells;
 };
 
@@ -72,10 +74,16 @@ void prepareRows(std::vector<PreparedRow> &rows, qsizetype first, const QList<co
             continue;
         columns.contactLine(line, *contact, settings);
         row.cells.resize(size_t(line.size()));
+        row.tooLong = 0;
         for (qsizetype i = 0; i < line.size(); ++i) {
             TExcelFile::TPreparedCell &cell = row.cells[size_t(i)];
-            if (!dates.value(i) || !prepareDate(cell, columns, *contact, int(i)))
-                prepareText(cell, line.at(i), settings);
+            if (dates.value(i) && prepareDate(cell, columns, *contact, int(i)))
+                continue;
+            // A text longer than a workbook cell holds (a photo's data, a long note) would
+            // fail the whole file: its cell stays empty, and the caller says so.
+            const bool fits = line.at(i).size() <= WorkbookLimits::maxStringLength;
+            row.tooLong += fits ? 0 : 1;
+            prepareText(cell, fits ? line.at(i) : QString(), settings);
         }
     }
 }
@@ -89,9 +97,10 @@ QList<bool> dateColumns(const TTableColumns &columns)
     return columns.dateColumns();
 }
 
-void fillWorkbook(TXlsFile &workbook, const QList<const TvContact *> &contacts, const TTableColumns &columns,
-    const TFormatSettings &settings, const ProgressCallback &progress)
+TTableColumns::Overflow fillWorkbook(TXlsFile &workbook, const QList<const TvContact *> &contacts,
+    const TTableColumns &columns, const TFormatSettings &settings, const ProgressCallback &progress)
 {
+    TTableColumns::Overflow tooLong;
     // One copy of the settings, taken here: the caller's may be the regional settings in
     // force, which the window's event loop may change while the rows are made.
     const TFormatSettings ownSettings = settings; // NOLINT(performance-unnecessary-copy-initialization)
@@ -126,6 +135,8 @@ void fillWorkbook(TXlsFile &workbook, const QList<const TvContact *> &contacts, 
         for (const PreparedRow &prepared : batches.take(batch)) {
             if (prepared.skipped)
                 continue;
+            tooLong.values += prepared.tooLong;
+            tooLong.contacts += prepared.tooLong > 0 ? 1 : 0;
             for (size_t i = 0; i < prepared.cells.size(); ++i)
                 workbook.SetPreparedCell(row, static_cast<int>(i + 1), prepared.cells[i]);
             ++row;
@@ -135,6 +146,7 @@ void fillWorkbook(TXlsFile &workbook, const QList<const TvContact *> &contacts, 
     }
     if (progress)
         progress(contacts.size(), contacts.size());
+    return tooLong;
 }
 
 } // namespace Conversion

@@ -446,6 +446,31 @@ TEST_F(ConvertCommandTest, outlookColumnsSayWhatTheyLeftOut)
     EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join(u'|').toStdString();
 }
 
+// A workbook cell holds 32,767 characters: the all columns' photo data longer than that is
+// left out of a workbook, and one message says so; a CSV file holds it and says nothing.
+TEST_F(ConvertCommandTest, aValueLongerThanAWorkbookCellIsSaid)
+{
+    const QString input = path(u"photo.vcf"_qs);
+    writeFile(input,
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Big Photo\r\nPHOTO;ENCODING=b;TYPE=JPEG:" + QByteArray(30000, 'A').toBase64()
+            + "\r\nEND:VCARD\r\n");
+    m_window->OpenVCFFile(input);
+    choose(named<QComboBox>(*m_window, "cbLayout"), 3); // every field
+    for (int output : { XlsxOutput, CsvOutput }) {
+        SCOPED_TRACE(output);
+        ui.messages.clear();
+        const QString target = path(output == CsvOutput ? u"all.csv"_qs : u"all.xlsx"_qs);
+        convert(output, target);
+        EXPECT_TRUE(QFile::exists(target));
+        if (output == CsvOutput)
+            EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join(u'|').toStdString();
+        else
+            EXPECT_EQ(ui.messages,
+                QStringList { QStringLiteral("1 value is longer than a workbook cell holds (32,767 characters) and "
+                                             "was left out of \"all.xlsx\"; a CSV file keeps it.") });
+    }
+}
+
 // vCard output in each version: the file reads back with the same contacts, in the list's
 // order, and the save dialog proposes a .vcf name.
 TEST_F(ConvertCommandTest, vCardOutputInEachVersionReadsBackWithTheSameContacts)

@@ -357,6 +357,33 @@ TEST_F(ConvertCliTest, outlookLayoutCountsWhatItsColumnsCannotHold)
     }
 }
 
+// A workbook cell holds 32,767 characters: the all layout's photo data longer than that is
+// left out of a workbook, and one warning line says so; a CSV file holds it and says nothing.
+TEST_F(ConvertCliTest, aTextLongerThanAWorkbookCellIsLeftOutAndSaid)
+{
+    const QString input = path(u"photo.vcf"_qs);
+    const QByteArray data = QByteArray(30000, 'A').toBase64(); // 40,000 characters
+    writeFile(input,
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Big Photo\r\nPHOTO;ENCODING=b;TYPE=JPEG:" + data
+            + "\r\nEND:VCARD\r\nBEGIN:VCARD\r\nVERSION:3.0\r\nFN:Small\r\nEND:VCARD\r\n");
+    for (const char *output : { "all.xlsx", "all.xls", "all.csv" }) {
+        SCOPED_TRACE(output);
+        const QString out = path(QLatin1String(output));
+        const RunResult result = run({ input, u"-o"_qs, out, u"--layout"_qs, u"all"_qs });
+        EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+        ASSERT_TRUE(QFile::exists(out));
+        if (QByteArray(output).endsWith(".csv")) {
+            EXPECT_EQ(result.err, QByteArray());
+            EXPECT_TRUE(readFile(out).contains(data));
+        } else {
+            EXPECT_EQ(result.err,
+                "cardimex-convert: warning: 1 value of 1 contact is longer than a workbook cell holds (32,767 "
+                "characters); it was left out of \""
+                    + QDir::toNativeSeparators(out).toLocal8Bit() + "\" (a CSV output keeps it)\n");
+        }
+    }
+}
+
 TEST_F(ConvertCliTest, vcfOutputWritesTheContactsInDisplayNameOrder)
 {
     const QString out = path(u"all.vcf"_qs);

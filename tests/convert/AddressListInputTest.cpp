@@ -142,15 +142,14 @@ QStringList customFields(const QStringList &header, const QStringList &line)
 }
 
 // The kind of a related person without a name: Evolution writes empty X-EVOLUTION-MANAGER
-// and -ASSISTANT lines, which a table shows as a label beside an empty value; a row with no
-// name in it gives no related person, so the kind cannot come back.
+// and -ASSISTANT lines, which Google's table shows as a label beside an empty value; a row
+// with no name in it gives Google no related person, so the kind cannot come back. (The
+// all layout's table brings back the empty line itself.)
 bool kindOfNobody(const QStringList &header, const QStringList &line, qsizetype c)
 {
     QString value = header[c];
     if (value.startsWith(u"Relation ") && value.endsWith(u" - Label"))
         value.replace(QStringLiteral(" - Label"), QStringLiteral(" - Value"));
-    else if (value.startsWith(u"Related ") && (value.endsWith(u" Type") || value.endsWith(u" Property")))
-        value = value.first(value.lastIndexOf(u' ')) + QStringLiteral(" Value");
     else
         return false;
     const qsizetype v = header.indexOf(value);
@@ -207,14 +206,14 @@ TEST(AddressListInput, corpusTablesOfEveryLayoutBecomeVCardsThatGiveTheSameTable
         } catch (const CardimexError &) {
             continue; // files the reader refuses are the reader tests' business
         }
-        QList<const TvContact *> contacts;
-        for (TvContact *v : card.vContacts()) {
-            RoundTrip::dropEmptyItems(*v);
-            contacts << v;
-        }
-        if (contacts.isEmpty())
+        // The all layout's table carries an item without a value; the others' cannot.
+        const QList<const TvContact *> asRead = RoundTrip::contactsOf(card);
+        TvCard withoutEmptyItems;
+        const QList<const TvContact *> withValues = RoundTrip::withoutEmptyItems(card, withoutEmptyItems);
+        if (asRead.isEmpty())
             continue;
         for (TLayout layout : Layouts()) {
+            const QList<const TvContact *> &contacts = layout == TLayout::All ? asRead : withValues;
             const TTableColumns columns = TTableColumns::forContacts(layout, contacts);
             std::vector<QStringList> lines;
             const TTable table = tableOf(path, columns, contacts, settings, lines);

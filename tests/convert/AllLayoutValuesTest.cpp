@@ -49,9 +49,9 @@ QStringList dateForms(const TvPartialDate &date)
     return forms;
 }
 
-// Every value the contact model holds of a contact, but the binary data no cell shows (an
-// inline photo, an inline key, sound or logo), and the groups and parameters that tie an
-// item to its card rather than say something of the contact.
+// Every value the contact model holds of a contact, binary data (an inline photo, key,
+// sound or logo) as its base64 text, but the groups and parameters that tie an item to its
+// card rather than say something of the contact (the round trip of the table checks those).
 std::vector<ModelValue> modelValues(const TvContact &v)
 {
     std::vector<ModelValue> out;
@@ -85,8 +85,11 @@ std::vector<ModelValue> modelValues(const TvContact &v)
     add("UID", v.ID());
     add("PRODID", v.ProdID());
     add("PHOTO URI", v.PhotoURL());
-    if (v.Updated() != 0)
-        add("REV", DateTime::toDateTime(v.Updated()).toString(Qt::ISODate));
+    add("PHOTO data", PhotoDataText(v));
+    if (v.Updated() != 0) {
+        const QDateTime when = DateTime::toDateTime(v.Updated()); // its milliseconds too, where given
+        add("REV", when.toString(when.time().msec() == 0 ? Qt::ISODate : Qt::ISODateWithMs));
+    }
     const TvGeoLocation &geo = v.GeoLocation();
     if (geo.Latitude != 0 || geo.Longitude != 0) {
         add("GEO latitude", QString::number(geo.Latitude, 'g', 10));
@@ -134,10 +137,8 @@ std::vector<ModelValue> modelValues(const TvContact &v)
         add(x->Property + " type", x->RelationType);
         addLabel(x->Property, *x);
     }
-    for (const TvProperty *p : v.OtherProperties()) {
-        if (!p->Base64)
-            add(p->Name(), p->Value);
-    }
+    for (const TvProperty *p : v.OtherProperties())
+        add(p->Name(), p->Value);
     return out;
 }
 
@@ -281,8 +282,8 @@ TEST(AllLayoutValues, everyKindOfValueOfTheFixtureIsInItsRow)
     };
     for (const auto &c : cells)
         EXPECT_EQ(cell(c.row, c.column), QString::fromUtf16(c.value)) << c.column;
-    // Binary data has no column; a field no contact gives has none either.
-    EXPECT_FALSE(header.contains(u"PHOTO"_qs));
+    // A field no contact gives has no column.
+    EXPECT_FALSE(header.contains(u"Photo Data"_qs));
     EXPECT_FALSE(header.contains(u"Phone 1 Custom Label"_qs));
 }
 

@@ -793,11 +793,15 @@ TEST(ContactImport, TextAboveTheHeaderIsNoContact)
 }
 
 // The contacts converted to each of our layouts and read back give the same cells: the
-// same contacts for every field the layout holds.
-void roundTripThroughEveryLayout(const QString &path, const QList<const TvContact *> &contacts)
+// same contacts for every field the layout holds. The all layout takes the contacts as
+// read; the others withValues, the same without their empty items, which only the all
+// layout's table brings back.
+void roundTripThroughEveryLayout(
+    const QString &path, const QList<const TvContact *> &asRead, const QList<const TvContact *> &withValues)
 {
     const TFormatSettings settings; // MM/dd/yyyy
     for (TLayout layout : Layouts()) {
+        const QList<const TvContact *> &contacts = layout == TLayout::All ? asRead : withValues;
         const TTableColumns columns = TTableColumns::forContacts(layout, contacts);
         TTable table;
         table.sourceName = path;
@@ -875,7 +879,7 @@ TEST(ContactImport, EveryKindRoundTripsThroughEveryLayout)
     for (const TvContact *v : card.vContacts())
         contacts << v;
     ASSERT_EQ(contacts.size(), 2);
-    roundTripThroughEveryLayout(path, contacts);
+    roundTripThroughEveryLayout(path, contacts, contacts);
     // What came back is the card's own, not only the same cells.
     const TTableColumns all = TTableColumns::forContacts(TLayout::All, contacts);
     TTable table;
@@ -968,16 +972,12 @@ TEST(ContactImport, CorpusRoundTripThroughEveryLayout)
         } catch (const CardimexError &) {
             continue; // files the reader refuses are the reader tests' business
         }
-        // An item without a value is nothing a table can carry (only its type would be).
-        QList<const TvContact *> contacts;
-        for (TvContact *v : card.vContacts()) {
-            RoundTrip::dropEmptyItems(*v);
-            contacts << v;
-        }
-        if (contacts.isEmpty())
+        const QList<const TvContact *> asRead = RoundTrip::contactsOf(card);
+        if (asRead.isEmpty())
             continue;
+        TvCard withoutEmptyItems;
         ++files;
-        roundTripThroughEveryLayout(path, contacts);
+        roundTripThroughEveryLayout(path, asRead, RoundTrip::withoutEmptyItems(card, withoutEmptyItems));
     }
     EXPECT_GT(files, 0);
 }

@@ -10,7 +10,9 @@
 
 namespace RoundTrip {
 
-// The items a table cannot bring back: those whose every cell would be empty.
+// The items a table of the cardimex, google or outlook layout cannot bring back: those
+// whose every value is empty (only their type would have a cell). The all layout's table
+// brings them back.
 inline void dropEmptyItems(TvContact &v)
 {
     for (int i = v.Emails().Count() - 1; i >= 0; --i) {
@@ -39,6 +41,26 @@ inline void dropEmptyItems(TvContact &v)
                 .isEmpty())
             v.AddressesRef().Delete(i);
     }
+}
+
+inline QList<const TvContact *> contactsOf(const TvCard &card)
+{
+    QList<const TvContact *> contacts;
+    for (const TvContact *v : card.vContacts())
+        contacts << v;
+    return contacts;
+}
+
+// Copies of the card's contacts in copy, without their empty items.
+inline QList<const TvContact *> withoutEmptyItems(const TvCard &card, TvCard &copy)
+{
+    for (const TvContact *v : card.vContacts()) {
+        TvContact *c = copy.vContacts().Add();
+        c->Assign(v);
+        c->SetPhotoStr(v->PhotoStr()); // which Assign leaves as it is
+        dropEmptyItems(*c);
+    }
+    return contactsOf(copy);
 }
 
 // Outlook's telephone slots say a number's kind only in part: a home cell phone that
