@@ -98,10 +98,12 @@ QString withoutScheme(QString text, QLatin1String scheme)
 class ContactReader
 {
 public:
-    ContactReader(TvCard &card, bool utf8)
+    ContactReader(TvCard &card, bool utf8, SharedValues &shared)
         : m_card(card)
         , m_utf8(utf8)
         , m_fileDecoder(utf8 ? CodePage::Decoder() : CodePage::Decoder::forCodePage(0))
+        , m_shared(shared.texts)
+        , m_photos(shared.photos)
     { }
     bool utf8() const { return m_utf8; }
 
@@ -140,8 +142,8 @@ private:
     CodePage::Decoder m_fileDecoder; // the legacy code page's, for a text that is not UTF-8
     std::vector<std::pair<QByteArray, CodePage::Decoder>> m_charsets; // by CHARSET, upper case
     CodePage::Decoder m_extraCharset; // one past the sets kept: a file's own CHARSET names
-    SharedTexts m_shared;
-    SharedBytes m_photos;
+    SharedTexts &m_shared;
+    SharedBytes &m_photos;
     QByteArray m_joined; // a value's UTF-8 when it is not one piece of the text (utf8Value)
     qsizetype m_lastProperty = -1; // offset of the last property read
     // The cards around the open one, innermost last; a deque, which moves no block as it
@@ -1405,10 +1407,11 @@ VCardReadOutcome ContactReader::read(QByteArrayView text, VCardLookAhead &ahead,
 
 } // namespace
 
-VCardReadOutcome ReadVCardContacts(
-    TvCard &card, QByteArrayView text, bool utf8, VCardLookAhead &ahead, PageReleaser *releaser, VCardReadEnd *end)
+VCardReadOutcome ReadVCardContacts(TvCard &card, QByteArrayView text, bool utf8, VCardLookAhead &ahead,
+    PageReleaser *releaser, VCardReadEnd *end, SharedValues *shared)
 {
-    ContactReader reader(card, utf8);
+    SharedValues own;
+    ContactReader reader(card, utf8, shared ? *shared : own);
     const VCardReadOutcome outcome = reader.read(text, ahead, releaser);
     if (end) {
         end->lastProperty = reader.lastProperty();
