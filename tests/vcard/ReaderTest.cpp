@@ -300,6 +300,40 @@ TEST(ReaderItems, addressComponents)
     EXPECT_EQ(w.AddressType, ftWork);
 }
 
+TEST(ReaderItems, aValueThatRepeatsFromCardToCardIsHeldOnce)
+{
+    // The texts of every card hold the same company, unit, title, name, city, country and
+    // group: each field of the later cards shares the first card's string.
+    const char *body = "N:Doe;Jane;;;\r\nORG:Acme;Sales\r\nTITLE:Engineer\r\n"
+                       "item1.ADR;TYPE=HOME:;;1 Main St;Springfield;;;USA\r\nitem1.X-ABLabel:Office\r\n";
+    const Cards cards(card(body) + card(body) + card(body));
+    ASSERT_EQ(cards.count(), 3);
+    const struct
+    {
+        const char *field;
+        QString (*of)(const TvContact &);
+    } fields[] = {
+        { "company", [](const TvContact &c) { return c.Company(); } },
+        { "department", [](const TvContact &c) { return c.Department(); } },
+        { "title", [](const TvContact &c) { return c.JobTitle(); } },
+        { "first name", [](const TvContact &c) { return c.FirstName(); } },
+        { "last name", [](const TvContact &c) { return c.LastName(); } },
+        { "city", [](const TvContact &c) { return c.Addresses()[0]->City; } },
+        { "country", [](const TvContact &c) { return c.Addresses()[0]->Country; } },
+        { "group", [](const TvContact &c) { return c.Addresses()[0]->Group(); } },
+        { "label", [](const TvContact &c) { return c.Addresses()[0]->Label(); } },
+    };
+    for (const auto &f : fields) {
+        SCOPED_TRACE(f.field);
+        const QString first = f.of(cards[0]);
+        ASSERT_FALSE(first.isEmpty());
+        for (int i = 1; i < cards.count(); ++i) {
+            EXPECT_EQ(f.of(cards[i]), first);
+            EXPECT_TRUE(f.of(cards[i]).isSharedWith(first));
+        }
+    }
+}
+
 TEST(ReaderItems, mailingLabels)
 {
     const Cards cards("BEGIN:VCARD\r\nVERSION:2.1\r\nADR;HOME:;;1 Main St;Town;;;\r\n"
