@@ -248,7 +248,14 @@ INSTANTIATE_TEST_SUITE_P(Table, ReaderPhones,
         PhoneCase {
             "TEL;VALUE=uri;TYPE=\"work,voice\";PREF=1:tel:+1-555-0100", "+1-555-0100", bit(ptVoice), ftWork, true },
         PhoneCase { "item2.TEL;type=pager:4", "4", bit(ptPager), ftOther, false },
-        PhoneCase { "TEL;TYPE=video,text:5", "5", bit(ptVideo) | bit(ptText), ftOther, false }));
+        PhoneCase { "TEL;TYPE=video,text:5", "5", bit(ptVideo) | bit(ptText), ftOther, false },
+        // A word anywhere in a name or value, in any case; never across two of them; a
+        // LABEL's address text says nothing.
+        PhoneCase { "TEL;X-HOMEWORK=CeLlPhOnE:6", "6", bit(ptCell), ftHome, false },
+        PhoneCase { "TEL;X-PREFER=tExTpHoNeS:7", "7", bit(ptText) | bit(ptTextPhone), ftOther, true },
+        PhoneCase { "TEL;X-HO=ME;X-TE=XT:8", "8", 0, ftOther, false },
+        PhoneCase { "TEL;LABEL=\"Home Farm, Pager Lane\";TYPE=workfax:9", "9", bit(ptFax), ftWork, false },
+        PhoneCase { "TEL;TYPE=pagevoicevideox:10", "10", bit(ptVoice) | bit(ptVideo), ftOther, false }));
 
 TEST(ReaderItems, emailsInFileOrderWithTheirKinds)
 {
