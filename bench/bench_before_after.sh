@@ -10,6 +10,11 @@
 # BEFORE_BUILD is another checkout's build folder, e.g. of the previous release:
 #   git worktree add /tmp/before v1.0 && cmake -S /tmp/before -B /tmp/before/build -G Ninja \
 #       -DCARDIMEX_BUILD_TESTS=OFF && cmake --build /tmp/before/build
+#
+#   PIN=0,1 bench/bench_before_after.sh ...      pins every run to those processors
+#   CASES="load load1m csv csv1m" bench/...      only these cases (the 1,000,000-contact
+#       ones, load1m and csv1m, run only when named)
+#   INPUTS=/some/folder bench/...                takes benchNNN.vcf from there, made if missing
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 before=${1:?usage: bench_before_after.sh BEFORE_BUILD [AFTER_BUILD] [RUNS]}
@@ -17,10 +22,22 @@ after=${2:-$root/build}
 runs=${3:-5}
 shared=$root/../shared/bench
 work=${TMPDIR:-/tmp}/cardimex-bench-before-after
+inputs=${INPUTS:-$work}
 mkdir -p "$work"
-for count in 100000 60000; do
-    [[ -s $work/bench$count.vcf ]] || python3 "$shared/gen_vcards.py" "$work/bench$count.vcf" "$count"
+read -ra cases <<<"${CASES:-csv xlsx xls load window}"
+counts=()
+for c in "${cases[@]}"; do
+    case $c in
+    xls) counts+=(60000) ;;
+    *1m) counts+=(1000000) ;;
+    *) counts+=(100000) ;;
+    esac
 done
+for count in $(printf '%s\n' "${counts[@]}" | sort -u); do
+    [[ -s $inputs/bench$count.vcf ]] || python3 "$shared/gen_vcards.py" "$inputs/bench$count.vcf" "$count"
+done
+pin=()
+[[ -n ${PIN:-} ]] && pin=(taskset -c "$PIN")
 export LC_ALL=C.UTF-8 CARDIMEX_CODEPAGE=1252 QT_QPA_PLATFORM=offscreen
 
 . "$root/bench/timing.sh"
@@ -31,26 +48,29 @@ printed() { # prefix awk-field command...
     "$@" 2>/dev/null | awk -v p="$prefix" -v f="$field" 'index($0, p) == 1 { print $f; exit }'
 }
 
-convert() { "$1/cli/cardimex-convert" "$2" -o "$3" --overwrite --quiet; }
-load() { printed "load time:" 4 "$1/bench/bench_vcard_load" "$work/bench100000.vcf" /dev/null 1; }
-open_window() { printed "best open" 7 "$1/bench/bench_open_window" "$work/bench100000.vcf" 1; }
+convert() { "${pin[@]}" "$1/cli/cardimex-convert" "$2" -o "$3" --overwrite --quiet; }
+load() { printed "load time:" 4 "${pin[@]}" "$1/bench/bench_vcard_load" "$2" /dev/null 1; }
+open_window() { printed "best open" 7 "${pin[@]}" "$1/bench/bench_open_window" "$inputs/bench100000.vcf" 1; }
 
-cases=(csv xlsx xls load window)
 describe() {
     case $1 in
     csv) echo "100,000 contacts to CSV (cardimex-convert)" ;;
+    csv1m) echo "1,000,000 contacts to CSV (cardimex-convert)" ;;
     xlsx) echo "100,000 contacts to XLSX (cardimex-convert)" ;;
     xls) echo "60,000 contacts to XLS (cardimex-convert)" ;;
     load) echo "load 100,000 contacts (bench_vcard_load)" ;;
+    load1m) echo "load 1,000,000 contacts (bench_vcard_load)" ;;
     window) echo "open 100,000 contacts in the window (bench_open_window)" ;;
     esac
 }
 one() { # case build : seconds
     case $1 in
-    csv) seconds convert "$2" "$work/bench100000.vcf" "$work/out.csv" ;;
-    xlsx) seconds convert "$2" "$work/bench100000.vcf" "$work/out.xlsx" ;;
-    xls) seconds convert "$2" "$work/bench60000.vcf" "$work/out.xls" ;;
-    load) load "$2" ;;
+    csv) seconds convert "$2" "$inputs/bench100000.vcf" "$work/out.csv" ;;
+    csv1m) seconds convert "$2" "$inputs/bench1000000.vcf" "$work/out.csv" ;;
+    xlsx) seconds convert "$2" "$inputs/bench100000.vcf" "$work/out.xlsx" ;;
+    xls) seconds convert "$2" "$inputs/bench60000.vcf" "$work/out.xls" ;;
+    load) load "$2" "$inputs/bench100000.vcf" ;;
+    load1m) load "$2" "$inputs/bench1000000.vcf" ;;
     window) open_window "$2" ;;
     esac
 }

@@ -29,7 +29,10 @@ public:
     void releaseAll() { releaseRange(m_end); }
 
 private:
-    static constexpr qsizetype s_step = 8 << 20;
+    // Every 2 MB: a reading thread holds at most that much of the file besides its
+    // contacts. With 8 MB, 100,000 contacts read in parts peaked at 26 MiB of the file's
+    // pages against 19 (180 against 176 MiB in all); the calls cost nothing measurable.
+    static constexpr qsizetype s_step = 2 << 20;
 
     void releaseRange(const char *position)
     {

@@ -89,3 +89,12 @@ private:
     std::vector<QByteArray> m_blocks;
     HashIndex m_index; // over m_blocks
 };
+
+// What a reader shares between the contacts it reads: a thread that reads several parts
+// of a file keeps one for all of them, so a text that repeats is held once per thread,
+// not once per part.
+struct SharedValues
+{
+    SharedTexts texts;
+    SharedBytes photos;
+};

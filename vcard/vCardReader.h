@@ -9,6 +9,7 @@
 class PageReleaser;
 class TvCard;
 class VCardLookAhead;
+struct SharedValues;
 
 // How a reading pass ended.
 enum class VCardReadOutcome {
@@ -27,6 +28,7 @@ struct VCardReadEnd
 // Reads the contacts of a text (a whole file's, or one part of it) into the card, its
 // bytes UTF-8 or in the legacy code page, until the text ends or the look-ahead finds
 // that it is not UTF-8. The releaser, if any, gives back the pages read; end, if given,
-// is set to where the pass stopped.
+// is set to where the pass stopped; shared, if given, holds the texts and photos shared
+// between contacts (else the pass has its own).
 VCardReadOutcome ReadVCardContacts(TvCard &card, QByteArrayView text, bool utf8, VCardLookAhead &ahead,
-    PageReleaser *releaser = nullptr, VCardReadEnd *end = nullptr);
+    PageReleaser *releaser = nullptr, VCardReadEnd *end = nullptr, SharedValues *shared = nullptr);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A large vCard text read in parts at once, one worker each, cut where a line
+// A large vCard text read in parts at once, on the workers, cut where a line
 // "BEGIN:VCARD" starts a card: the reader forgets everything of the card before at
 // BEGIN, so the parts give the contacts a single pass gives, in the same order. Each cut
 // is checked after the parts are read: a single pass must have begun a property there,
@@ -19,8 +19,9 @@ enum class VCardPartsOutcome {
 };
 
 // How large the parts are: at least minimum bytes each (below that, starting a worker
-// costs more than it saves), and at most maximumCount of them (0: one per worker, and at
-// least two even on one processor, so that every machine reads alike).
+// costs more than it saves), and at most maximumCount of them (0: four for each reading
+// thread, of which there is one per worker and at least two even on one processor, so
+// that every machine reads alike). The threads take the parts in turn.
 struct VCardPartSizes
 {
     qsizetype minimum = 1 << 20;

@@ -23,8 +23,8 @@ namespace {
 
 const QString Starter = QStringLiteral(CARDIMEX_BINARY_DIR "/cli/cardimex-convert");
 // Two settings of ours, for the merge rules; the starter itself sets the second alone.
-const char Ours[] = "glibc.malloc.hugetlb=1:glibc.malloc.top_pad=33554432";
-const char StartersOwn[] = "glibc.malloc.top_pad=33554432";
+const char Ours[] = "glibc.malloc.hugetlb=1:glibc.malloc.top_pad=67108864";
+const char StartersOwn[] = "glibc.malloc.top_pad=67108864";
 
 std::string merged(const char *user)
 {
@@ -41,21 +41,21 @@ TEST(HeapTunables, oursAreAppendedToTheUsersAndTheUsersValuesWin)
     } cases[] = {
         { nullptr, Ours },
         { "", Ours },
-        { "glibc.malloc.arena_max=2", "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1:glibc.malloc.top_pad=33554432" },
+        { "glibc.malloc.arena_max=2", "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1:glibc.malloc.top_pad=67108864" },
         // The user's own value of one of ours stays and ours is left out.
-        { "glibc.malloc.hugetlb=0", "glibc.malloc.hugetlb=0:glibc.malloc.top_pad=33554432" },
+        { "glibc.malloc.hugetlb=0", "glibc.malloc.hugetlb=0:glibc.malloc.top_pad=67108864" },
         { "glibc.malloc.top_pad=0:glibc.malloc.arena_max=2",
             "glibc.malloc.top_pad=0:glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1" },
         { "glibc.malloc.top_pad=1:glibc.malloc.hugetlb=2", "glibc.malloc.top_pad=1:glibc.malloc.hugetlb=2" },
         // A name that only begins like one of ours, or one of ours without a value, sets nothing of ours.
         { "glibc.malloc.hugetlbx=0:glibc.malloc.top_pad",
-            "glibc.malloc.hugetlbx=0:glibc.malloc.top_pad:glibc.malloc.hugetlb=1:glibc.malloc.top_pad=33554432" },
+            "glibc.malloc.hugetlbx=0:glibc.malloc.top_pad:glibc.malloc.hugetlb=1:glibc.malloc.top_pad=67108864" },
         // A value that reads like a name is not one.
         { "glibc.rtld.x=glibc.malloc.hugetlb",
-            "glibc.rtld.x=glibc.malloc.hugetlb:glibc.malloc.hugetlb=1:glibc.malloc.top_pad=33554432" },
+            "glibc.rtld.x=glibc.malloc.hugetlb:glibc.malloc.hugetlb=1:glibc.malloc.top_pad=67108864" },
         // No empty item from a trailing separator.
         { "glibc.malloc.arena_max=2:",
-            "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1:glibc.malloc.top_pad=33554432" },
+            "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1:glibc.malloc.top_pad=67108864" },
     };
     for (const auto &c : cases)
         EXPECT_EQ(merged(c.user), c.expected) << (c.user ? c.user : "(unset)");
@@ -104,7 +104,7 @@ TEST(HeapTunables, theConverterPutsTheUsersTunablesBack)
         std::optional<std::string> expected;
     } cases[] = {
         // Started by the starter: the user's own, or none.
-        { "glibc.malloc.hugetlb=0:glibc.malloc.top_pad=33554432", "glibc.malloc.hugetlb=0", "glibc.malloc.hugetlb=0" },
+        { "glibc.malloc.hugetlb=0:glibc.malloc.top_pad=67108864", "glibc.malloc.hugetlb=0", "glibc.malloc.hugetlb=0" },
         { Ours, "", std::nullopt },
         // Started directly: the environment stays as it is.
         { "glibc.malloc.arena_max=2", std::nullopt, "glibc.malloc.arena_max=2" },
@@ -172,7 +172,7 @@ TEST_F(StarterTest, givesTheConverterOurTunablesAfterTheUsersAndTheUsersOwnBesid
     } cases[] = {
         { std::nullopt, QByteArray("GLIBC_TUNABLES=") + StartersOwn + "\nUSER=\n" },
         { u"glibc.malloc.hugetlb=0"_qs,
-            "GLIBC_TUNABLES=glibc.malloc.hugetlb=0:glibc.malloc.top_pad=33554432\nUSER=glibc.malloc.hugetlb=0\n" },
+            "GLIBC_TUNABLES=glibc.malloc.hugetlb=0:glibc.malloc.top_pad=67108864\nUSER=glibc.malloc.hugetlb=0\n" },
         { u"glibc.malloc.arena_max=2"_qs,
             QByteArray("GLIBC_TUNABLES=glibc.malloc.arena_max=2:") + StartersOwn
                 + "\nUSER=glibc.malloc.arena_max=2\n" },

@@ -4,6 +4,7 @@
 // quoted ":" in folded parameters, cards inside cards, CR CR LF line ends, and large
 // texts read in parts giving what one pass gives.
 #include "CodePage.h"
+#include "Workers.h"
 #include "vCard.h"
 #include "vCardLineReader.h"
 #include "vCardReader.h"
@@ -13,6 +14,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QSet>
 #include <gtest/gtest.h>
 
 namespace {
@@ -512,6 +514,41 @@ TEST(ReaderFaultsParts, eachCutAlone)
         }
         EXPECT_GE(read, 1) << "the trap card's own BEGIN line is a cut";
         EXPECT_EQ(refused > 0, trap.cutInside);
+    }
+}
+
+TEST(ReaderFaultsParts, threadsThatReadManyPartsGiveWhatOnePassGives)
+{
+    // Far more parts than reading threads, each thread keeping one table of shared texts
+    // and photos for all the parts it reads: the same city, company, group, parameter and
+    // photo in every card, and a text that only some cards repeat.
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(qRgb(10, 200, 30));
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(image.save(&buffer, "PNG"));
+    QByteArray text;
+    for (int i = 0; i < 200; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        text += "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Doe " + n + ";Jane;;;\r\nFN:Jane Doe " + n
+            + "\r\nORG:Acme;Sales\r\nitem1.EMAIL;TYPE=WORK:jane" + n + "@acme.example\r\nitem1.X-ABLabel:Office "
+            + QByteArray::number(i % 7) + "\r\nADR;TYPE=HOME:;;" + n + " Main St;Springfield;;12345;USA\r\n"
+            + "PHOTO;ENCODING=b;TYPE=PNG:" + png.toBase64() + "\r\nEND:VCARD\r\n";
+    }
+    const QStringList expected = onePass(text, true);
+    ASSERT_EQ(expected.size(), 200);
+    for (const int parts : { 2, 7, 64, 200 }) {
+        SCOPED_TRACE(parts);
+        TvCard card;
+        ASSERT_EQ(
+            ReadVCardInParts(card, source(text), false, true, VCardPartSizes { 1, parts }), VCardPartsOutcome::Read);
+        EXPECT_EQ(describe(card), expected);
+        // One block for the photo every card of a thread gives: no more blocks than threads.
+        QSet<const char *> blocks;
+        for (const TvContact *c : card.vContacts())
+            blocks.insert(c->Photo().data().constData());
+        EXPECT_LE(blocks.size(), std::max(2, Workers::threadCount()));
     }
 }
 

@@ -248,7 +248,14 @@ INSTANTIATE_TEST_SUITE_P(Table, ReaderPhones,
         PhoneCase {
             "TEL;VALUE=uri;TYPE=\"work,voice\";PREF=1:tel:+1-555-0100", "+1-555-0100", bit(ptVoice), ftWork, true },
         PhoneCase { "item2.TEL;type=pager:4", "4", bit(ptPager), ftOther, false },
-        PhoneCase { "TEL;TYPE=video,text:5", "5", bit(ptVideo) | bit(ptText), ftOther, false }));
+        PhoneCase { "TEL;TYPE=video,text:5", "5", bit(ptVideo) | bit(ptText), ftOther, false },
+        // A word anywhere in a name or value, in any case; never across two of them; a
+        // LABEL's address text says nothing.
+        PhoneCase { "TEL;X-HOMEWORK=CeLlPhOnE:6", "6", bit(ptCell), ftHome, false },
+        PhoneCase { "TEL;X-PREFER=tExTpHoNeS:7", "7", bit(ptText) | bit(ptTextPhone), ftOther, true },
+        PhoneCase { "TEL;X-HO=ME;X-TE=XT:8", "8", 0, ftOther, false },
+        PhoneCase { "TEL;LABEL=\"Home Farm, Pager Lane\";TYPE=workfax:9", "9", bit(ptFax), ftWork, false },
+        PhoneCase { "TEL;TYPE=pagevoicevideox:10", "10", bit(ptVoice) | bit(ptVideo), ftOther, false }));
 
 TEST(ReaderItems, emailsInFileOrderWithTheirKinds)
 {
@@ -298,6 +305,40 @@ TEST(ReaderItems, addressComponents)
     EXPECT_EQ(w.City, QStringLiteral("Town;ship"));
     EXPECT_EQ(w.Country, QStringLiteral("Land"));
     EXPECT_EQ(w.AddressType, ftWork);
+}
+
+TEST(ReaderItems, aValueThatRepeatsFromCardToCardIsHeldOnce)
+{
+    // The texts of every card hold the same company, unit, title, name, city, country and
+    // group: each field of the later cards shares the first card's string.
+    const char *body = "N:Doe;Jane;;;\r\nORG:Acme;Sales\r\nTITLE:Engineer\r\n"
+                       "item1.ADR;TYPE=HOME:;;1 Main St;Springfield;;;USA\r\nitem1.X-ABLabel:Office\r\n";
+    const Cards cards(card(body) + card(body) + card(body));
+    ASSERT_EQ(cards.count(), 3);
+    const struct
+    {
+        const char *field;
+        QString (*of)(const TvContact &);
+    } fields[] = {
+        { "company", [](const TvContact &c) { return c.Company(); } },
+        { "department", [](const TvContact &c) { return c.Department(); } },
+        { "title", [](const TvContact &c) { return c.JobTitle(); } },
+        { "first name", [](const TvContact &c) { return c.FirstName(); } },
+        { "last name", [](const TvContact &c) { return c.LastName(); } },
+        { "city", [](const TvContact &c) { return c.Addresses()[0]->City; } },
+        { "country", [](const TvContact &c) { return c.Addresses()[0]->Country; } },
+        { "group", [](const TvContact &c) { return c.Addresses()[0]->Group(); } },
+        { "label", [](const TvContact &c) { return c.Addresses()[0]->Label(); } },
+    };
+    for (const auto &f : fields) {
+        SCOPED_TRACE(f.field);
+        const QString first = f.of(cards[0]);
+        ASSERT_FALSE(first.isEmpty());
+        for (int i = 1; i < cards.count(); ++i) {
+            EXPECT_EQ(f.of(cards[i]), first);
+            EXPECT_TRUE(f.of(cards[i]).isSharedWith(first));
+        }
+    }
 }
 
 TEST(ReaderItems, mailingLabels)
