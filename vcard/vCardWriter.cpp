@@ -1064,11 +1064,12 @@ static void writeBytes(QIODevice &device, const QByteArray &bytes)
 // before them in order, so the file's text is never whole. The workers only read the
 // contacts; with encoded true their photo texts are already fresh (EncodePhoto ran on
 // this thread before). Card by card on this thread, the generated files to vCard (whole
-// conversions, interleaved, median of 5, load average 6 on 15 cores) took 1.09 s for
-// 100,000 contacts on 15 cores, 10.8 s for 1,000,000, and 12.8 s for 1,000,000 pinned
-// to two; in batches 0.36 s, 3.4 s and 7.5 s, at the same peak memory. Of that, the
-// batches alone gave 1.12 -> 0.68 s (100,000, 15 cores); the rest came from revisions
-// taken apart without a local time (DateTimeTovCardStr), whose lock the workers queued on.
+// conversions, interleaved, median of 5, load average 5-7 on 15 cores) took 1.01 s for
+// 100,000 contacts on 15 cores and 1.21 s pinned to two, 10.8 s and 12.8 s for
+// 1,000,000; in batches 0.29, 0.72, 3.4 and 7.5 s, at the same peak memory. Of that,
+// the batches alone gave 1.12 -> 0.68 s (100,000, 15 cores); the rest came from
+// revisions taken apart without a local time (DateTimeTovCardStr), whose lock the
+// workers queued on.
 static void writeCards(QIODevice &device, const QList<const TvContact *> &contacts,
     std::optional<TvCardVersion> version, const QString &prodId, bool encoded)
 {
