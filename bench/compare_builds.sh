@@ -2,12 +2,14 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Whether two builds write the same bytes: every input converted by both builds to every
 # table format (CSV in each encoding, tab-separated text, XLSX, XLS) in every layout, and
-# to vCard, with SOURCE_DATE_EPOCH set so that the workbooks' creation times agree; the
-# exit status and the messages are compared too. Prints each difference and a count.
+# to vCard (each contact's own version, 2.1, 3.0 and 4.0), with SOURCE_DATE_EPOCH set so
+# that the workbooks' creation times agree; the exit status and the messages are
+# compared too. Prints each difference and a count.
 #
 #   bench/compare_builds.sh BEFORE_BUILD AFTER_BUILD INPUT.vcf...
 #   bench/compare_builds.sh /tmp/before/build build ../shared/corpus/vcards/*/*.vcf
 #   ONLY='^cardimex\.' bench/compare_builds.sh ...   only the outputs whose name matches
+#   ONLY='\.vcf$' bench/compare_builds.sh ...        only the vCard outputs
 set -uo pipefail
 before=${1:?usage: compare_builds.sh BEFORE_BUILD AFTER_BUILD INPUT...}
 after=${2:?usage: compare_builds.sh BEFORE_BUILD AFTER_BUILD INPUT...}
@@ -28,7 +30,7 @@ for layout in cardimex google outlook all; do
     outputs+=("$layout.xlsx|--layout $layout")
     outputs+=("$layout.xls|--layout $layout")
 done
-outputs+=("cards.vcf|" "cards30.vcf|--vcard-version 3.0")
+outputs+=("cards.vcf|" "cards21.vcf|--vcard-version 2.1" "cards30.vcf|--vcard-version 3.0" "cards40.vcf|--vcard-version 4.0")
 
 compared=0 differ=0
 for input in "$@"; do

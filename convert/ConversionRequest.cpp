@@ -41,27 +41,10 @@ const struct
     { "utf-16be", TCsvEncoding::Utf16Be },
 };
 
-void writeBytes(QIODevice &device, QByteArrayView bytes)
-{
-    if (device.write(bytes.data(), bytes.size()) != bytes.size())
-        throw CardimexError(device.errorString());
-}
-
-// The contacts as one UTF-8 vCard file, every card followed by CR LF, written a
-// megabyte at a time.
+// The contacts as one UTF-8 vCard file, every card followed by CR LF.
 void writeCards(QIODevice &device, const QList<const TvContact *> &contacts, std::optional<TvCardVersion> version)
 {
-    constexpr qsizetype chunkSize = 1 << 20;
-    QByteArray chunk;
-    for (const TvContact *contact : contacts) {
-        chunk += (version ? ContactToString(*contact, *version) : ContactToString(*contact)).toUtf8();
-        chunk += "\r\n";
-        if (chunk.size() >= chunkSize) {
-            writeBytes(device, chunk);
-            chunk.clear();
-        }
-    }
-    writeBytes(device, chunk);
+    SaveContactsToStream(contacts, device, version);
 }
 
 // A writer's failure as the clause that follows the file's name: the writers give the

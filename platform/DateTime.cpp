@@ -64,15 +64,25 @@ QTime toTime(TDateTime value)
     return QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms));
 }
 
-QDateTime toDateTime(TDateTime value)
+static QDateTime toDateTime(TDateTime value, Qt::TimeSpec spec)
 {
     // Rounding may carry into the next day (x.99999999 days).
     const double fraction = std::fabs(value - std::trunc(value));
     const qint64 ms = std::llround(fraction * msPerDay);
     QDate date = toDate(value);
     if (ms >= static_cast<qint64>(msPerDay))
-        return QDateTime(date.addDays(value >= 0 ? 1 : -1), QTime(0, 0));
-    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
+        return QDateTime(date.addDays(value >= 0 ? 1 : -1), QTime(0, 0), spec);
+    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)), spec);
+}
+
+QDateTime toDateTime(TDateTime value)
+{
+    return toDateTime(value, Qt::LocalTime);
+}
+
+QDateTime toUtcDateTime(TDateTime value)
+{
+    return toDateTime(value, Qt::UTC);
 }
 
 TDateTime now()

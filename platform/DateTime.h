@@ -23,6 +23,9 @@ QDate toDate(TDateTime value);
 QTime toTime(TDateTime value);
 // Date and time (local, no time zone) of a day count.
 QDateTime toDateTime(TDateTime value);
+// The same date and time as UTC: made without the process-wide lock of a local time,
+// and valid in the hour a daylight-saving change skips.
+QDateTime toUtcDateTime(TDateTime value);
 
 // "Now" as a day count, from a clock that tests can replace.
 TDateTime now();

@@ -397,7 +397,9 @@ QString ZeroPad(int n, int width)
 
 QString DateTimeTovCardStr(TDateTime value)
 {
-    const QDateTime dateTime = DateTime::toDateTime(value);
+    // Taken apart as UTC, as the "Z" says: a local time takes a process-wide lock, on which
+    // the card writer's threads queued (a seventh of their time, 100,000 contacts).
+    const QDateTime dateTime = DateTime::toUtcDateTime(value);
     const QDate date = dateTime.date();
     const QTime time = dateTime.time();
     // The year in four digits as BDAY's, so that a year before 1000 reads back.

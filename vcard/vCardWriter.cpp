@@ -27,6 +27,7 @@
 #include "vCardWriter.h"
 
 #include "CardimexError.h"
+#include "OrderedBatches.h"
 #include "OutputFile.h"
 #include "vCardBase64.h"
 #include "vCardEncodings.h"
@@ -1058,27 +1059,38 @@ static void writeBytes(QIODevice &device, const QByteArray &bytes)
         throw WriteFailure { device.errorString() };
 }
 
-// Writes the cards, each followed by CR LF, as UTF-8 without a byte-order mark, a megabyte
-// at a time (a 100,000-contact file is never held whole). With encoded true the contacts'
-// photo texts are already fresh (EncodePhoto has run).
+// Writes the cards, each followed by CR LF, as UTF-8 without a byte-order mark, a batch
+// of cards at a time: workers make the batches' bytes while this thread writes the ones
+// before them in order, so the file's text is never whole. The workers only read the
+// contacts; with encoded true their photo texts are already fresh (EncodePhoto ran on
+// this thread before). Card by card on this thread, the generated files to vCard (whole
+// conversions, interleaved, median of 5, load average 5-7 on 15 cores) took 1.01 s for
+// 100,000 contacts on 15 cores and 1.21 s pinned to two, 10.8 s and 12.8 s for
+// 1,000,000; in batches 0.29, 0.72, 3.4 and 7.5 s, at the same peak memory. Of that,
+// the batches alone gave 1.12 -> 0.68 s (100,000, 15 cores); the rest came from
+// revisions taken apart without a local time (DateTimeTovCardStr), whose lock the
+// workers queued on.
 static void writeCards(QIODevice &device, const QList<const TvContact *> &contacts,
     std::optional<TvCardVersion> version, const QString &prodId, bool encoded)
 {
-    constexpr qsizetype chunkSize = 1 << 20;
-    QByteArray chunk;
-    chunk.reserve(chunkSize + 64 * 1024);
-    for (const TvContact *contact : contacts) {
-        const QString text = contactText(*contact, version.value_or(contact->vCardVersion()), prodId,
-            encoded ? keptPhotoBase64(*contact) : photoBase64(*contact));
-        chunk += text.toUtf8();
-        chunk += "\r\n";
-        if (chunk.size() >= chunkSize) {
-            writeBytes(device, chunk);
-            chunk.clear();
+    // CardsPerBatch: enough cards to keep a worker busy a while, few enough that the ring
+    // of batches waiting to be written stays small. Pinned to two cores the peak memory
+    // is reached while writing: with 256 cards a batch it was 1 MiB above the card by card
+    // writer's (190 MiB), with 64 within the noise.
+    const qsizetype batchCount = (contacts.size() + CardsPerBatch - 1) / CardsPerBatch;
+    OrderedBatches<QByteArray> batches(batchCount, [&](qsizetype batch, QByteArray &bytes, int) {
+        bytes.resize(0); // the slot's room is kept for the next batch
+        const qsizetype first = batch * CardsPerBatch;
+        for (qsizetype i = first; i < std::min(first + CardsPerBatch, contacts.size()); ++i) {
+            const TvContact &contact = *contacts.at(i);
+            bytes += contactText(contact, version.value_or(contact.vCardVersion()), prodId,
+                encoded ? keptPhotoBase64(contact) : photoBase64(contact))
+                         .toUtf8();
+            bytes += "\r\n";
         }
-    }
-    if (!chunk.isEmpty())
-        writeBytes(device, chunk);
+    });
+    for (qsizetype batch = 0; batch < batchCount; ++batch)
+        writeBytes(device, batches.take(batch));
 }
 
 // Writes the file through the one atomic output: a failure leaves an existing file as it
@@ -1104,6 +1116,16 @@ void SaveContactsToFile(const QList<const TvContact *> &contacts, const QString 
     std::optional<TvCardVersion> version, const QString &prodId, bool overwrite)
 {
     writeAtomically(fileName, overwrite, [&](QIODevice &file) { writeCards(file, contacts, version, prodId, false); });
+}
+
+void SaveContactsToStream(const QList<const TvContact *> &contacts, QIODevice &device,
+    std::optional<TvCardVersion> version, const QString &prodId)
+{
+    try {
+        writeCards(device, contacts, version, prodId, false);
+    } catch (const WriteFailure &failure) {
+        throw EvCardError(failure.reason);
+    }
 }
 
 // The contacts with their base64 photo text refreshed from the pictures, as the card

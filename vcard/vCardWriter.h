@@ -11,6 +11,8 @@
 
 #include <optional>
 
+class QIODevice;
+
 // ";PREF" (2.1) or ";TYPE=PREF" (3.0, 4.0) for a preferred item; empty otherwise.
 QString GetPrefParam(bool preferred, TvCardVersion version);
 // The home/work parameter of an item: ";HOME", ";TYPE=WORK", ... ; empty for ftOther.
@@ -29,3 +31,11 @@ QString ContactToString(const TvContact &contact, TvCardVersion version, const Q
 // Throws EvCardError naming the file on failure.
 void SaveContactsToFile(const QList<const TvContact *> &contacts, const QString &fileName,
     std::optional<TvCardVersion> version = std::nullopt, const QString &prodId = QString(), bool overwrite = true);
+// How many cards SaveContactsToStream and the files make as one batch on the worker pool.
+constexpr qsizetype CardsPerBatch = 64;
+// The same cards written into device, which the caller opened (an atomic output file's, a
+// buffer). The cards are made on the worker pool, which only reads the contacts, while
+// the calling thread writes them in order. Throws EvCardError with the device's reason
+// alone when a write fails or falls short.
+void SaveContactsToStream(const QList<const TvContact *> &contacts, QIODevice &device,
+    std::optional<TvCardVersion> version = std::nullopt, const QString &prodId = QString());

@@ -23,6 +23,23 @@ TEST(DateTime, timeOfDayRoundTripsToTheSecond)
     EXPECT_EQ(DateTime::toDateTime(-1.25), QDateTime(QDate(1899, 12, 29), QTime(6, 0)));
 }
 
+// The UTC form has the same date and time of day as the local one, a rounding that
+// carries into the next day (or the day before the epoch) included.
+TEST(DateTime, utcDateTimeHasTheSameFields)
+{
+    const TDateTime justBeforeMidnight = 41963.0 + 0.9999999999;
+    const TDateTime values[] = { 0, 41962.1982523148, -1.25, justBeforeMidnight, -justBeforeMidnight };
+    for (const TDateTime value : values) {
+        SCOPED_TRACE(value);
+        const QDateTime local = DateTime::toDateTime(value);
+        const QDateTime utc = DateTime::toUtcDateTime(value);
+        EXPECT_EQ(utc.timeSpec(), Qt::UTC);
+        EXPECT_EQ(utc.date(), local.date());
+        EXPECT_EQ(utc.time(), local.time());
+    }
+    EXPECT_EQ(DateTime::toUtcDateTime(justBeforeMidnight), QDateTime(QDate(2014, 11, 21), QTime(0, 0), Qt::UTC));
+}
+
 TEST(DateTime, fileStampIsSourceDateEpochWhenItHoldsATime)
 {
     const QDateTime clock(QDate(2020, 2, 29), QTime(12, 0));
