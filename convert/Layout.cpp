@@ -1419,8 +1419,11 @@ QString cell(const TLayoutRow &row, const Column &column, const std::optional<Ou
         if (v.Updated() == 0)
             return QString();
         // To the second, or to the millisecond where the card gave one (20161119T174422.057Z).
-        const QDateTime when = DateTime::toDateTime(v.Updated());
-        return when.toString(when.time().msec() == 0 ? Qt::ISODate : Qt::ISODateWithMs);
+        // The date and time as given, without the offset a UTC date-time would print: a
+        // UTC one needs no lock of the process's local time on the worker threads.
+        const QDateTime when = DateTime::toUtcDateTime(v.Updated());
+        return when.date().toString(Qt::ISODate) + u'T'
+            + when.time().toString(when.time().msec() == 0 ? Qt::ISODate : Qt::ISODateWithMs);
     }
     case Value::Version:
         return versionText(v.vCardVersion());

@@ -232,7 +232,9 @@ static QString formatDateSection(double value, const QString &section, const TFo
     // Round to the precision shown, so that 0.99999999 shows as the next day's midnight.
     const double unitsPerDay = showsFraction ? 86400000.0 : 86400.0;
     const double days = std::round(TypeDetection::daysFromSerial(value) * unitsPerDay) / unitsPerDay;
-    const QDateTime when = DateTime::toDateTime(days);
+    // Its fields only: a UTC date-time is made without the lock of the process's local time
+    // that the worker threads filling a workbook would queue on.
+    const QDateTime when = DateTime::toUtcDateTime(days);
     const QDate date = when.date();
     const QTime time = when.time();
     const double totalSeconds = std::round(value * 86400.0);

@@ -318,6 +318,23 @@ TEST_F(ConvertCliTest, everyOutputKeepsTheCellsAsReadAndTheBirthDateAsADate)
     }
 }
 
+// A revision is a moment in UTC: in a time zone whose clocks skip the hour it names (the
+// night Berlin moves to summer time), its cell still shows it.
+TEST_F(ConvertCliTest, aRevisionInAnHourTheLocalClockSkipsKeepsItsTime)
+{
+    const QString input = path(u"revision.vcf"_qs);
+    writeFile(input, "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:A\r\nREV:20190331T023000Z\r\nEND:VCARD\r\n");
+    m_environment.insert(u"TZ"_qs, u"Europe/Berlin"_qs);
+    const QString out = path(u"revision.txt"_qs);
+    const RunResult result = run({ input, u"-o"_qs, out, u"--layout"_qs, u"all"_qs });
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    const QStringList lines = QString::fromUtf8(readFile(out)).split(u"\r\n"_qs);
+    ASSERT_GE(lines.size(), 2);
+    const qsizetype column = lines.at(0).split(u'\t').indexOf(u"Revision"_qs);
+    ASSERT_GE(column, 0) << lines.at(0).toStdString();
+    EXPECT_EQ(lines.at(1).split(u'\t').value(column), u"2019-03-31T02:30:00"_qs);
+}
+
 // What the Outlook columns cannot hold is counted in one warning line; the file is
 // written all the same, and the layouts that grow with the data say nothing.
 TEST_F(ConvertCliTest, outlookLayoutCountsWhatItsColumnsCannotHold)
