@@ -41,6 +41,7 @@ struct PreparedRow
     bool skipped = false; // no contact: no row
     int tooLong = 0; // the texts longer than a cell holds, left out
     std::vector<TExcelFile::TPreparedCell> cells;
+    int stored = 0; // the cells that are not empty: the row's cells in the workbook
 };
 
 // A date column's cell: the day as a number in the date-only format, when the workbook
@@ -85,6 +86,8 @@ void prepareRows(std::vector<PreparedRow> &rows, qsizetype first, const QList<co
             row.tooLong += fits ? 0 : 1;
             prepareText(cell, fits ? line.at(i) : QString(), settings);
         }
+        row.stored = int(std::count_if(row.cells.begin(), row.cells.end(),
+            [](const TExcelFile::TPreparedCell &cell) { return cell.value.kind != TDetectedKind::Empty; }));
     }
 }
 
@@ -109,8 +112,15 @@ TTableColumns::Overflow fillWorkbook(TXlsFile &workbook, const QList<const TvCon
     // "0049301234567", postcodes like "01067", a version "3.0" or a price "1.50" would
     // change as numbers.
     const QList<bool> dates = columns.dateColumns();
+    // The rows' and cells' lists allocated once at their size: grown by doubling, the cells
+    // of a table of contacts, whose rows differ in width, took 43 % more room (100,000
+    // generated contacts: 25.4 MB against 17.8 MB), the list of rows up to twice its size.
+    workbook.ReserveRows(int(std::min<qsizetype>(contacts.size() + 1, WorkbookLimits::maxRows)));
     QStringList cells;
     columns.headerLine(cells);
+    if (!cells.isEmpty())
+        workbook.ReserveCells(
+            1, int(std::count_if(cells.begin(), cells.end(), [](const QString &text) { return !text.isEmpty(); })));
     TExcelFile::TPreparedCell header;
     for (qsizetype i = 0; i < cells.size(); ++i) {
         prepareText(header, cells.at(i), ownSettings);
@@ -137,6 +147,8 @@ TTableColumns::Overflow fillWorkbook(TXlsFile &workbook, const QList<const TvCon
                 continue;
             tooLong.values += prepared.tooLong;
             tooLong.contacts += prepared.tooLong > 0 ? 1 : 0;
+            if (!prepared.cells.empty())
+                workbook.ReserveCells(row, prepared.stored);
             for (size_t i = 0; i < prepared.cells.size(); ++i)
                 workbook.SetPreparedCell(row, static_cast<int>(i + 1), prepared.cells[i]);
             ++row;

@@ -250,6 +250,19 @@ void TExcelFile::SetPreparedCell(int row, int col, const TPreparedCell &cell)
     storeDetected(row, col, cell.text, cell.value, cell.hash);
 }
 
+void TExcelFile::ReserveRows(int rowCount)
+{
+    checkOpen();
+    activeSheet().rows.reserve(size_t(std::clamp(rowCount, 0, WorkbookLimits::maxRows)));
+}
+
+void TExcelFile::ReserveCells(int row, int cellCount)
+{
+    checkOpen();
+    checkCell(row, 1);
+    activeSheet().ensureRow(row - 1, std::clamp(cellCount, 0, WorkbookLimits::maxColumns));
+}
+
 void TExcelFile::storeDetected(int row, int col, const QString &text, const TDetectedValue &value, quint32 hash)
 {
     const TFormatSettings &settings = m_settings;

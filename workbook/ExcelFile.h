@@ -49,6 +49,10 @@ public:
     };
     static void PrepareCell(TPreparedCell &cell, const QString &text, bool asText, const TFormatSettings &settings);
     void SetPreparedCell(int row, int col, const TPreparedCell &cell);
+    // Room for a table filled top to bottom, so that its lists grow once: rowCount rows
+    // in the active sheet, and cellCount cells in row (1-based; created when missing).
+    void ReserveRows(int rowCount);
+    void ReserveCells(int row, int cellCount);
     // Stores text as a string, without type detection (an empty text removes the cell).
     void SetCellValue(int row, int col, const QString &text);
     // Stores a number (a date is its serial).

@@ -147,9 +147,26 @@ TEST(FillWorkbook, rowsPreparedInBatchesMatchCellByCellSetting)
             [&calls](qsizetype done, qsizetype total) { calls.emplace_back(done, total); });
         fillCellByCell(want, some, TFieldChoices::all(), settings);
         expectSameWorkbook(got, want);
+        // Rows of different widths (empty names and birthdays): each row's list holds
+        // room for its own cells only, not for the widest row before it.
+        for (const TRow &row : got.Model().sheets.front().rows)
+            ASSERT_EQ(row.cells.capacity(), row.cells.size()) << "row " << row.index + 1;
         ASSERT_FALSE(calls.empty());
         EXPECT_EQ(calls.back(), std::make_pair(some.size(), some.size()));
     }
+}
+
+// A table without columns has no rows at all, however many contacts: none is made empty.
+TEST(FillWorkbook, tableWithoutColumnsHasNoRows)
+{
+    TvCard card;
+    addContacts(card, 300);
+    QList<const TvContact *> contacts;
+    for (const TvContact *v : card.vContacts())
+        contacts.append(v);
+    TXlsFile book;
+    Conversion::fillWorkbook(book, contacts, TFieldChoices::none(), RegionalSettings::current());
+    EXPECT_TRUE(book.Model().sheets.front().rows.empty());
 }
 
 // Once "1234,5" became the number 1234.5 under a decimal comma: every contact cell but a
