@@ -36,6 +36,10 @@ constexpr qsizetype ProgressStep = 4096;
 // and their shared-string hashes take longer than storing them.
 constexpr qsizetype BatchRows = 256;
 
+// Rows stored between two writes of the rows ahead (XLSX): enough for the sheet's XML to
+// be made on the worker pool in batches, few enough to take no room.
+constexpr qsizetype AheadRows = 4096;
+
 struct PreparedRow
 {
     bool skipped = false; // no contact: no row
@@ -101,7 +105,7 @@ QList<bool> dateColumns(const TTableColumns &columns)
 }
 
 TTableColumns::Overflow fillWorkbook(TXlsFile &workbook, const QList<const TvContact *> &contacts,
-    const TTableColumns &columns, const TFormatSettings &settings, const ProgressCallback &progress)
+    const TTableColumns &columns, const TFormatSettings &settings, const ProgressCallback &progress, bool forXlsxOnly)
 {
     TTableColumns::Overflow tooLong;
     // One copy of the settings, taken here: the caller's may be the regional settings in
@@ -112,12 +116,26 @@ TTableColumns::Overflow fillWorkbook(TXlsFile &workbook, const QList<const TvCon
     // "0049301234567", postcodes like "01067", a version "3.0" or a price "1.50" would
     // change as numbers.
     const QList<bool> dates = columns.dateColumns();
+    QStringList cells;
+    columns.headerLine(cells);
+    // For XLSX, the rows go into the sheet's part as they are made and leave the model
+    // (100,000 generated contacts: 22.6 MB of rows and cells less at the peak). The part
+    // starts with the used range: a header in the first and last column makes it the
+    // header's width and a row per contact, known now. Other tables hold their rows.
+    const bool ahead = forXlsxOnly && !cells.isEmpty() && !cells.front().isEmpty() && !cells.back().isEmpty()
+        && contacts.size() < WorkbookLimits::maxRows;
+    if (ahead) {
+        TSheetDimensions used;
+        used.empty = false;
+        used.lastRow = int(contacts.size() - std::count(contacts.begin(), contacts.end(), nullptr));
+        used.lastColumn = int(cells.size() - 1);
+        workbook.StartRowsAhead(used);
+    }
     // The rows' and cells' lists allocated once at their size: grown by doubling, the cells
     // of a table of contacts, whose rows differ in width, took 43 % more room (100,000
     // generated contacts: 25.4 MB against 17.8 MB), the list of rows up to twice its size.
-    workbook.ReserveRows(int(std::min<qsizetype>(contacts.size() + 1, WorkbookLimits::maxRows)));
-    QStringList cells;
-    columns.headerLine(cells);
+    workbook.ReserveRows(
+        int(std::min<qsizetype>(ahead ? AheadRows + BatchRows : contacts.size() + 1, WorkbookLimits::maxRows)));
     if (!cells.isEmpty())
         workbook.ReserveCells(
             1, int(std::count_if(cells.begin(), cells.end(), [](const QString &text) { return !text.isEmpty(); })));
@@ -155,7 +173,11 @@ TTableColumns::Overflow fillWorkbook(TXlsFile &workbook, const QList<const TvCon
             if (progress && ++done % ProgressStep == 0)
                 progress(done, contacts.size());
         }
+        if (ahead && (row - 1) % AheadRows < BatchRows)
+            workbook.WriteRowsAhead();
     }
+    if (ahead)
+        workbook.WriteRowsAhead();
     if (progress)
         progress(contacts.size(), contacts.size());
     return tooLong;

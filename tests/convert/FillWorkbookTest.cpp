@@ -4,9 +4,11 @@
 #include "ColumnModel.h"
 #include "Conversion.h"
 #include "ConvertTestSupport.h"
+#include "DateTime.h"
 #include "ExcelFile.h"
 #include "vCard.h"
 
+#include <QBuffer>
 #include <QDate>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -153,6 +155,50 @@ TEST(FillWorkbook, rowsPreparedInBatchesMatchCellByCellSetting)
             ASSERT_EQ(row.cells.capacity(), row.cells.size()) << "row " << row.index + 1;
         ASSERT_FALSE(calls.empty());
         EXPECT_EQ(calls.back(), std::make_pair(some.size(), some.size()));
+    }
+}
+
+// For XLSX the rows go into the sheet's part as they are made and leave the workbook:
+// the file must be the bytes of the workbook that holds them all, for no contact, one,
+// and more than one round of rows written ahead, with places without a contact.
+TEST(FillWorkbook, rowsWrittenAheadForXlsxSaveTheSameFile)
+{
+    // Both files saved at the same time of day.
+    struct FixedClock
+    {
+        FixedClock()
+        {
+            DateTime::setClock([] { return QDateTime(QDate(2024, 6, 1), QTime(12, 0)); });
+        }
+        ~FixedClock() { DateTime::setClock({}); }
+    } clock;
+    TvCard card;
+    addContacts(card, 9000);
+    QList<const TvContact *> contacts;
+    for (const TvContact *v : card.vContacts())
+        contacts.append(v);
+    contacts.insert(0, nullptr);
+    contacts.insert(4100, nullptr);
+    contacts.append(nullptr);
+    const TFormatSettings &settings = RegionalSettings::current();
+    const auto xlsx = [](TXlsFile &book) {
+        QBuffer buffer;
+        buffer.open(QIODevice::ReadWrite);
+        book.SaveToStream(buffer, TFileFormat::Xlsx);
+        return buffer.data();
+    };
+    for (const int count : { 0, 1, 2, 4097, int(contacts.size()) }) {
+        SCOPED_TRACE(testing::Message() << count << " places");
+        const QList<const TvContact *> some = contacts.first(count);
+        TXlsFile whole, ahead;
+        Conversion::fillWorkbook(whole, some, TFieldChoices::all(), settings);
+        Conversion::fillWorkbook(ahead, some, TFieldChoices::all(), settings, {}, true);
+        EXPECT_TRUE(ahead.RowsAhead());
+        EXPECT_TRUE(ahead.Model().sheets.front().rows.empty()) << "no row stays in the workbook";
+        const QByteArray expected = xlsx(whole);
+        const QByteArray got = xlsx(ahead);
+        ASSERT_EQ(got.size(), expected.size());
+        EXPECT_TRUE(got == expected);
     }
 }
 
