@@ -37,8 +37,10 @@ constexpr qsizetype ProgressStep = 4096;
 constexpr qsizetype BatchRows = 256;
 
 // Rows stored between two writes of the rows ahead (XLSX): enough for the sheet's XML to
-// be made on the worker pool in batches, few enough to take no room.
-constexpr qsizetype AheadRows = 4096;
+// be made on the worker pool in batches and for few waits on it, few enough to take little
+// room (about 3 MB of cells). 100,000 generated contacts pinned to two cores, medians of
+// 11 interleaved: 0.813 s at 16,384 rows, 0.831 s at 4,096, 0.815 s holding every row.
+constexpr qsizetype AheadRows = 16384;
 
 struct PreparedRow
 {

@@ -173,12 +173,12 @@ TEST(FillWorkbook, rowsWrittenAheadForXlsxSaveTheSameFile)
         ~FixedClock() { DateTime::setClock({}); }
     } clock;
     TvCard card;
-    addContacts(card, 9000);
+    addContacts(card, 17000);
     QList<const TvContact *> contacts;
     for (const TvContact *v : card.vContacts())
         contacts.append(v);
     contacts.insert(0, nullptr);
-    contacts.insert(4100, nullptr);
+    contacts.insert(16380, nullptr);
     contacts.append(nullptr);
     const TFormatSettings &settings = RegionalSettings::current();
     const auto xlsx = [](TXlsFile &book) {
@@ -187,7 +187,7 @@ TEST(FillWorkbook, rowsWrittenAheadForXlsxSaveTheSameFile)
         book.SaveToStream(buffer, TFileFormat::Xlsx);
         return buffer.data();
     };
-    for (const int count : { 0, 1, 2, 4097, int(contacts.size()) }) {
+    for (const int count : { 0, 1, 2, 16385, int(contacts.size()) }) {
         SCOPED_TRACE(testing::Message() << count << " places");
         const QList<const TvContact *> some = contacts.first(count);
         TXlsFile whole, ahead;
