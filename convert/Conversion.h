@@ -103,8 +103,11 @@ QByteArray encodeText(const QString &text, int codePage = 0);
 // format (a date before 1900, which a workbook cannot hold, stays text); every other
 // cell is stored as its text, without the workbook's type detection. A text longer than a
 // workbook cell holds (32,767 characters) leaves its cell empty; the result counts them.
+// forXlsxOnly: the workbook will be saved as XLSX and nothing else; then the sheet's part
+// is made as the rows are, and the rows do not stay in the workbook (TExcelFile::
+// StartRowsAhead), so that a large table is never whole in memory.
 TTableColumns::Overflow fillWorkbook(TXlsFile &workbook, const QList<const TvContact *> &contacts,
     const TTableColumns &columns, const TFormatSettings &settings = RegionalSettings::current(),
-    const ProgressCallback &progress = ProgressCallback());
+    const ProgressCallback &progress = ProgressCallback(), bool forXlsxOnly = false);
 
 } // namespace Conversion

@@ -265,8 +265,8 @@ TConversionResult run(
                 throw EConversionError(QStringLiteral("an XLS sheet holds at most %1 contacts, not %2")
                                            .arg(XlsContactLimit)
                                            .arg(contacts.size()));
-            result.tooLong = fillWorkbook(workbook, contacts, columns, settings, progress);
             const TFileFormat format = request.format == TOutputFormat::Xlsx ? TFileFormat::Xlsx : TFileFormat::Xls;
+            result.tooLong = fillWorkbook(workbook, contacts, columns, settings, progress, format == TFileFormat::Xlsx);
             write = [&workbook, format](QIODevice &device) { workbook.SaveToStream(device, format); };
             break;
         }

@@ -36,11 +36,18 @@ constexpr qsizetype ProgressStep = 4096;
 // and their shared-string hashes take longer than storing them.
 constexpr qsizetype BatchRows = 256;
 
+// Rows stored between two writes of the rows ahead (XLSX): enough for the sheet's XML to
+// be made on the worker pool in batches and for few waits on it, few enough to take little
+// room (about 3 MB of cells). 100,000 generated contacts pinned to two cores, medians of
+// 11 interleaved: 0.813 s at 16,384 rows, 0.831 s at 4,096, 0.815 s holding every row.
+constexpr qsizetype AheadRows = 16384;
+
 struct PreparedRow
 {
     bool skipped = false; // no contact: no row
     int tooLong = 0; // the texts longer than a cell holds, left out
     std::vector<TExcelFile::TPreparedCell> cells;
+    int stored = 0; // the cells that are not empty: the row's cells in the workbook
 };
 
 // A date column's cell: the day as a number in the date-only format, when the workbook
@@ -85,6 +92,8 @@ void prepareRows(std::vector<PreparedRow> &rows, qsizetype first, const QList<co
             row.tooLong += fits ? 0 : 1;
             prepareText(cell, fits ? line.at(i) : QString(), settings);
         }
+        row.stored = int(std::count_if(row.cells.begin(), row.cells.end(),
+            [](const TExcelFile::TPreparedCell &cell) { return cell.value.kind != TDetectedKind::Empty; }));
     }
 }
 
@@ -98,7 +107,7 @@ QList<bool> dateColumns(const TTableColumns &columns)
 }
 
 TTableColumns::Overflow fillWorkbook(TXlsFile &workbook, const QList<const TvContact *> &contacts,
-    const TTableColumns &columns, const TFormatSettings &settings, const ProgressCallback &progress)
+    const TTableColumns &columns, const TFormatSettings &settings, const ProgressCallback &progress, bool forXlsxOnly)
 {
     TTableColumns::Overflow tooLong;
     // One copy of the settings, taken here: the caller's may be the regional settings in
@@ -111,6 +120,27 @@ TTableColumns::Overflow fillWorkbook(TXlsFile &workbook, const QList<const TvCon
     const QList<bool> dates = columns.dateColumns();
     QStringList cells;
     columns.headerLine(cells);
+    // For XLSX, the rows go into the sheet's part as they are made and leave the model
+    // (100,000 generated contacts: 22.6 MB of rows and cells less at the peak). The part
+    // starts with the used range: a header in the first and last column makes it the
+    // header's width and a row per contact, known now. Other tables hold their rows.
+    const bool ahead = forXlsxOnly && !cells.isEmpty() && !cells.front().isEmpty() && !cells.back().isEmpty()
+        && contacts.size() < WorkbookLimits::maxRows;
+    if (ahead) {
+        TSheetDimensions used;
+        used.empty = false;
+        used.lastRow = int(contacts.size() - std::count(contacts.begin(), contacts.end(), nullptr));
+        used.lastColumn = int(cells.size() - 1);
+        workbook.StartRowsAhead(used);
+    }
+    // The rows' and cells' lists allocated once at their size: grown by doubling, the cells
+    // of a table of contacts, whose rows differ in width, took 43 % more room (100,000
+    // generated contacts: 25.4 MB against 17.8 MB), the list of rows up to twice its size.
+    workbook.ReserveRows(
+        int(std::min<qsizetype>(ahead ? AheadRows + BatchRows : contacts.size() + 1, WorkbookLimits::maxRows)));
+    if (!cells.isEmpty())
+        workbook.ReserveCells(
+            1, int(std::count_if(cells.begin(), cells.end(), [](const QString &text) { return !text.isEmpty(); })));
     TExcelFile::TPreparedCell header;
     for (qsizetype i = 0; i < cells.size(); ++i) {
         prepareText(header, cells.at(i), ownSettings);
@@ -137,13 +167,19 @@ TTableColumns::Overflow fillWorkbook(TXlsFile &workbook, const QList<const TvCon
                 continue;
             tooLong.values += prepared.tooLong;
             tooLong.contacts += prepared.tooLong > 0 ? 1 : 0;
+            if (!prepared.cells.empty())
+                workbook.ReserveCells(row, prepared.stored);
             for (size_t i = 0; i < prepared.cells.size(); ++i)
                 workbook.SetPreparedCell(row, static_cast<int>(i + 1), prepared.cells[i]);
             ++row;
             if (progress && ++done % ProgressStep == 0)
                 progress(done, contacts.size());
         }
+        if (ahead && (row - 1) % AheadRows < BatchRows)
+            workbook.WriteRowsAhead();
     }
+    if (ahead)
+        workbook.WriteRowsAhead();
     if (progress)
         progress(contacts.size(), contacts.size());
     return tooLong;

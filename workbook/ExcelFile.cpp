@@ -11,6 +11,7 @@
 #include "TypeDetection.h"
 #include "WorkbookMessages.h"
 #include "XlsWriter.h"
+#include "XlsxSheetAhead.h"
 #include "XlsxWriter.h"
 
 #include <QFileInfo>
@@ -46,6 +47,9 @@ private:
 
 // ---------------------------------------------------------------- opening
 
+TExcelFile::TExcelFile() = default;
+TExcelFile::~TExcelFile() = default;
+
 void TExcelFile::StartNewFile(int sheetCount, int templateVersion, const TFormatSettings &settings)
 {
     if (sheetCount < 1 || sheetCount > WorkbookLimits::maxSheets) {
@@ -67,6 +71,7 @@ void TExcelFile::StartNewFile(int sheetCount, int templateVersion, const TFormat
         m_model.sheets.push_back(std::move(sheet));
     }
     m_derivedFormats.clear();
+    m_sheetAhead.reset();
     m_open = true;
 }
 
@@ -119,6 +124,8 @@ void TExcelFile::SetActiveSheet(int sheet)
     checkOpen();
     if (sheet < 1 || sheet > SheetCount())
         throw EXlsError(WorkbookMessages::invalidParameter(QStringLiteral("sheet"), sheet, 1, SheetCount()));
+    if (m_sheetAhead && sheet - 1 != m_sheetAhead->sheetIndex())
+        throw EXlsError(QStringLiteral("Internal error in the sheet written ahead.")); // its tab is selected
     m_model.window.activeSheet = sheet - 1;
 }
 
@@ -248,6 +255,37 @@ void TExcelFile::SetPreparedCell(int row, int col, const TPreparedCell &cell)
     checkOpen();
     checkCell(row, col);
     storeDetected(row, col, cell.text, cell.value, cell.hash);
+}
+
+void TExcelFile::ReserveRows(int rowCount)
+{
+    checkOpen();
+    activeSheet().rows.reserve(size_t(std::clamp(rowCount, 0, WorkbookLimits::maxRows)));
+}
+
+void TExcelFile::ReserveCells(int row, int cellCount)
+{
+    checkOpen();
+    checkCell(row, 1);
+    activeSheet().ensureRow(row - 1, std::clamp(cellCount, 0, WorkbookLimits::maxColumns));
+}
+
+void TExcelFile::StartRowsAhead(const TSheetDimensions &used)
+{
+    checkOpen();
+    if (m_sheetAhead)
+        throw EXlsError(QStringLiteral("Internal error in the sheet written ahead."));
+    // The part's start shows whether the sheet is the selected tab: as the save makes it.
+    selectActiveTab();
+    m_sheetAhead = std::make_unique<XlsxSheetAhead>(m_model.window.activeSheet, activeSheet(), used);
+}
+
+void TExcelFile::WriteRowsAhead()
+{
+    checkOpen();
+    if (!m_sheetAhead || m_sheetAhead->sheetIndex() != m_model.window.activeSheet)
+        throw EXlsError(QStringLiteral("Internal error in the sheet written ahead."));
+    m_sheetAhead->writeRows(activeSheet());
 }
 
 void TExcelFile::storeDetected(int row, int col, const QString &text, const TDetectedValue &value, quint32 hash)
@@ -406,6 +444,10 @@ void TExcelFile::prepareForSave()
     bool moved = false;
     for (size_t i = 0; i < map.size() && !moved; ++i)
         moved = map[i] != qint64(i);
+    // Rows written ahead keep their numbers: a string dropped before them would leave the
+    // part naming the wrong strings.
+    if (moved && m_sheetAhead)
+        throw EXlsError(QStringLiteral("Internal error in the sheet written ahead."));
     if (moved) {
         for (TSheet &sheet : m_model.sheets) {
             for (TRow &row : sheet.rows) {
@@ -416,6 +458,11 @@ void TExcelFile::prepareForSave()
             }
         }
     }
+    selectActiveTab();
+}
+
+void TExcelFile::selectActiveTab()
+{
     // The active sheet is the only selected tab; very hidden sheets are left alone.
     for (size_t i = 0; i < m_model.sheets.size(); ++i) {
         TSheet &sheet = m_model.sheets[i];
@@ -429,6 +476,16 @@ void TExcelFile::SaveToStream(
     QIODevice &out, TFileFormat fileFormat, QChar delimiter, QStringConverter::Encoding encoding)
 {
     checkOpen();
+    if (m_sheetAhead) {
+        // The rows written ahead are in no model any other writer could read.
+        if (fileFormat != TFileFormat::Xlsx && fileFormat != TFileFormat::Xlsm)
+            throw EXlsError(QStringLiteral("Internal error in the sheet written ahead."));
+        prepareForSave();
+        if (!m_sheetAhead->isFinished())
+            m_sheetAhead->finish(m_model.sheets[size_t(m_sheetAhead->sheetIndex())]);
+        WriteXlsx(Model(), out, fileFormat == TFileFormat::Xlsm, m_isTemplate, m_sheetAhead.get());
+        return;
+    }
     prepareForSave();
     switch (fileFormat) {
     case TFileFormat::Automatic:

@@ -12,7 +12,10 @@
 #include <QString>
 #include <QStringConverter>
 
+#include <memory>
+
 class QIODevice;
+class XlsxSheetAhead;
 
 // File formats of the general save.
 enum class TFileFormat { Automatic, Xls, Text, Pxl, Xlsx, Xlsm };
@@ -20,8 +23,8 @@ enum class TFileFormat { Automatic, Xls, Text, Pxl, Xlsx, Xlsm };
 class TExcelFile
 {
 public:
-    TExcelFile() = default;
-    ~TExcelFile() = default;
+    TExcelFile();
+    ~TExcelFile();
     TExcelFile(const TExcelFile &) = delete;
     TExcelFile &operator=(const TExcelFile &) = delete;
 
@@ -49,6 +52,19 @@ public:
     };
     static void PrepareCell(TPreparedCell &cell, const QString &text, bool asText, const TFormatSettings &settings);
     void SetPreparedCell(int row, int col, const TPreparedCell &cell);
+    // Room for a table filled top to bottom, so that its lists grow once: rowCount rows
+    // in the active sheet, and cellCount cells in row (1-based; created when missing).
+    void ReserveRows(int rowCount);
+    void ReserveCells(int row, int cellCount);
+    // For a large table saved as XLSX: from here on the active sheet's part is made as its
+    // rows are completed (WriteRowsAhead), and the rows written leave the model, which
+    // holds only the rows not written yet. used is the used range all the sheet's rows
+    // will have; the sheet must hold no row yet. Until the next StartNewFile the workbook
+    // can be saved as XLSX only.
+    void StartRowsAhead(const TSheetDimensions &used);
+    // Writes the rows the active sheet holds into its part made ahead, and drops them.
+    void WriteRowsAhead();
+    bool RowsAhead() const { return bool(m_sheetAhead); }
     // Stores text as a string, without type detection (an empty text removes the cell).
     void SetCellValue(int row, int col, const QString &text);
     // Stores a number (a date is its serial).
@@ -112,6 +128,7 @@ private:
     int cellFormatWith(int formatIndex, int numberFormatId);
     int cellFormatWithWrap(int formatIndex);
     void prepareForSave();
+    void selectActiveTab();
     // SaveToStream with the template flag the file name asks for, restored afterwards.
     void saveAs(QIODevice &out, const QString &fileName, TFileFormat fileFormat, QChar delimiter,
         QStringConverter::Encoding encoding);
@@ -123,6 +140,7 @@ private:
     bool m_allowOverwriting = false;
     QString m_fileName;
     QHash<quint64, int> m_derivedFormats; // (source format, number format / wrap) -> format
+    std::unique_ptr<XlsxSheetAhead> m_sheetAhead; // the active sheet's part, made ahead
 };
 
 // The object the converter uses; the name it is known by.

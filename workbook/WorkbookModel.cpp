@@ -271,27 +271,35 @@ TRow *TSheet::findRow(int index)
     return const_cast<TRow *>(std::as_const(*this).findRow(index));
 }
 
-TRow &TSheet::ensureRow(int index)
+TRow &TSheet::ensureRow(int index, qsizetype cellCount)
 {
     // The converter fills rows top to bottom: appending is the common case.
     if (rows.empty() || rows.back().index < index) {
-        // Rows of a table are as wide as the one before: one allocation for the cells.
-        const size_t width = rows.empty() ? 0 : rows.back().cells.size();
+        // Rows of a table are about as wide as the one before: one allocation for the cells.
+        const size_t width = cellCount >= 0 ? size_t(cellCount) : rows.empty() ? 0 : rows.back().cells.size();
         rows.emplace_back();
         rows.back().index = index;
         rows.back().height = defaultRowHeight;
         rows.back().cells.reserve(width);
         return rows.back();
     }
-    if (rows.back().index == index)
+    if (rows.back().index == index) {
+        if (cellCount > 0)
+            rows.back().cells.reserve(size_t(cellCount));
         return rows.back(); // the row being filled
+    }
     const auto it = std::lower_bound(
         rows.begin(), rows.end(), index, [](const TRow &row, int wanted) { return row.index < wanted; });
-    if (it != rows.end() && it->index == index)
+    if (it != rows.end() && it->index == index) {
+        if (cellCount > 0)
+            it->cells.reserve(size_t(cellCount));
         return *it;
+    }
     TRow row;
     row.index = index;
     row.height = defaultRowHeight;
+    if (cellCount > 0)
+        row.cells.reserve(size_t(cellCount));
     return *rows.insert(it, std::move(row));
 }
 

@@ -453,8 +453,9 @@ struct TSheet
 
     const TRow *findRow(int index) const;
     TRow *findRow(int index);
-    // The row at index, created (default height, no flags) when missing.
-    TRow &ensureRow(int index);
+    // The row at index, created (default height, no flags) when missing, with room for
+    // cellCount cells (-1: for as many as the row before holds).
+    TRow &ensureRow(int index, qsizetype cellCount = -1);
     // Used range: rows that exist, columns that hold cells.
     TSheetDimensions dimensions() const;
     int lastUsedRow() const { return rows.empty() ? -1 : rows.back().index; } // -1 when none

@@ -42,6 +42,12 @@ void XlsxPackage::writePart(
     writeEntry(partName.mid(1), body);
 }
 
+void XlsxPackage::writeDeflatedPart(const QString &partName, const QString &contentType, const DeflatedEntry &entry)
+{
+    m_contentTypes.push_back({ partName, contentType });
+    m_zip.writeDeflated(partName.mid(1), entry);
+}
+
 void XlsxPackage::addRelationship(const QString &source, int idNumber, const QString &type, const QString &target)
 {
     auto list = std::find_if(m_relationships.begin(), m_relationships.end(),

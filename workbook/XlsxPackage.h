@@ -15,6 +15,7 @@
 //   [Content_Types].xml
 #pragma once
 
+#include "DeflatedEntry.h"
 #include "XmlSerializer.h"
 #include "ZipWriter.h"
 
@@ -31,6 +32,8 @@ public:
     // declaration, then what body writes.
     void writePart(
         const QString &partName, const QString &contentType, const std::function<void(XmlSerializer &)> &body);
+    // The same for a part whose entry was made ahead (finished).
+    void writeDeflatedPart(const QString &partName, const QString &contentType, const DeflatedEntry &entry);
     // A relationship from source (a part name, "" for the package root) to target (a part
     // name), with the id "rId" + idNumber.
     void addRelationship(const QString &source, int idNumber, const QString &type, const QString &target);

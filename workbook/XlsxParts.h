@@ -24,6 +24,12 @@ void writeTheme(XmlSerializer &xml, const TTheme &theme);
 void writeStyles(XmlSerializer &xml, const TWorkbookModel &model);
 // xl/worksheets/sheetN.xml.
 void writeWorksheet(XmlSerializer &xml, const TSheet &sheet, const TWorkbookModel &model);
+// The same in three steps, for a sheet whose rows leave it as they are written
+// (XlsxSheetAhead): the start, up to the rows, with the used range of all the rows to
+// come; the rows the sheet holds, any number of times; the end.
+void writeWorksheetStart(XmlSerializer &xml, const TSheet &sheet, const TSheetDimensions &used);
+void writeWorksheetRows(XmlSerializer &xml, const TSheet &sheet);
+void writeWorksheetEnd(XmlSerializer &xml, const TSheet &sheet);
 // docProps/core.xml; savedUtc is the time of the save in UTC.
 void writeCoreProperties(XmlSerializer &xml, const TDocumentProperties &properties, const QDateTime &savedUtc);
 // docProps/app.xml; version is the program's version text ("1.2.3.4", tag allowed).
@@ -35,6 +41,7 @@ QByteArray columnName(int column);
 QByteArray cellReference(int row, int column);
 // The used range of a sheet as written in dimension: "A1", "B2" or "A1:V100".
 QByteArray dimensionReference(const TSheet &sheet);
+QByteArray dimensionReference(const TSheetDimensions &used);
 // The default column width in characters (as 1/256 units / 256) for a width in characters.
 double defaultColumnWidth(int characters);
 // The version as spreadsheet programs show it: "1.2.3.4" gives "01.0002".

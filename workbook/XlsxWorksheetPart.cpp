@@ -60,10 +60,10 @@ const char *paneName(int pane)
     return pane >= 0 && pane < 4 ? names[pane] : "topLeft";
 }
 
-void writeDimension(XmlSerializer &xml, const TSheet &sheet)
+void writeDimension(XmlSerializer &xml, const TSheetDimensions &used)
 {
     xml.startElement("dimension");
-    xml.attribute("ref", view(XlsxParts::dimensionReference(sheet)));
+    xml.attribute("ref", view(XlsxParts::dimensionReference(used)));
     xml.endElement();
 }
 
@@ -261,18 +261,19 @@ void writeRow(XmlSerializer &xml, const TRow &row, const TSheet &sheet)
     xml.endElement();
 }
 
-// Rows per batch of the sheet's XML made on a worker: about a megabyte of XML for a table
-// of contacts, a few dozen batches for 100,000 rows.
-constexpr size_t SheetBatchRows = 1024;
+// Rows per batch of the sheet's XML made on a worker: about 100 KB of XML for a table of
+// contacts. Three batches per worker are made ahead, so the batch's size is what the sheet
+// holds in XML at once: 100,000 generated contacts held 15.2 MB in batches of 1,024 rows,
+// 3.4 MB in batches of 256, in the same time.
+constexpr size_t SheetBatchRows = 256;
 
 // The rows as XML, made a batch at a time on the worker pool ahead of the thread that
 // writes them in order: the rows of a large sheet are its longest part and the XML of
 // one row depends on nothing but the row. 100,000 generated contacts to XLSX, whole
 // conversions, median of 7 interleaved: 0.471 -> 0.437 s on 15 cores; no change pinned to
 // two (0.825 and 0.820 s), where the deflating workers keep both cores busy already.
-void writeSheetData(XmlSerializer &xml, const TSheet &sheet)
+void writeSheetRows(XmlSerializer &xml, const TSheet &sheet)
 {
-    xml.startElement("sheetData");
     const size_t batchCount = (sheet.rows.size() + SheetBatchRows - 1) / SheetBatchRows;
     if (batchCount <= 1) {
         for (const TRow &row : sheet.rows)
@@ -292,7 +293,6 @@ void writeSheetData(XmlSerializer &xml, const TSheet &sheet)
         for (size_t batch = 0; batch < batchCount; ++batch)
             xml.raw(view(batches.take(qsizetype(batch))));
     }
-    xml.endElement();
 }
 
 void writePageMargins(XmlSerializer &xml, const TPageSetup &setup)
@@ -392,7 +392,11 @@ QByteArray cellReference(int row, int column)
 
 QByteArray dimensionReference(const TSheet &sheet)
 {
-    const TSheetDimensions used = sheet.dimensions();
+    return dimensionReference(sheet.dimensions());
+}
+
+QByteArray dimensionReference(const TSheetDimensions &used)
+{
     if (used.empty)
         return QByteArrayLiteral("A1");
     const QByteArray first = cellReference(used.firstRow, used.firstColumn);
@@ -417,13 +421,30 @@ double defaultColumnWidth(int characters)
 
 void writeWorksheet(XmlSerializer &xml, const TSheet &sheet, const TWorkbookModel &)
 {
+    writeWorksheetStart(xml, sheet, sheet.dimensions());
+    writeWorksheetRows(xml, sheet);
+    writeWorksheetEnd(xml, sheet);
+}
+
+void writeWorksheetStart(XmlSerializer &xml, const TSheet &sheet, const TSheetDimensions &used)
+{
     xml.startElement("worksheet");
     xml.attribute("xmlns", XlsxNames::mainNamespace);
     xml.attribute("xmlns:r", XlsxNames::relationshipNamespace);
-    writeDimension(xml, sheet);
+    writeDimension(xml, used);
     writeSheetViews(xml, sheet.window);
     writeSheetFormat(xml, sheet);
-    writeSheetData(xml, sheet);
+    xml.startElement("sheetData");
+}
+
+void writeWorksheetRows(XmlSerializer &xml, const TSheet &sheet)
+{
+    writeSheetRows(xml, sheet);
+}
+
+void writeWorksheetEnd(XmlSerializer &xml, const TSheet &sheet)
+{
+    xml.endElement(); // sheetData
     writePageMargins(xml, sheet.pageSetup);
     writePageSetup(xml, sheet.pageSetup);
     writeHeaderFooter(xml, sheet.pageSetup);

@@ -10,6 +10,7 @@
 #include "XlsxNames.h"
 #include "XlsxPackage.h"
 #include "XlsxParts.h"
+#include "XlsxSheetAhead.h"
 
 namespace {
 
@@ -41,7 +42,8 @@ QDateTime saveTimeUtc()
 
 } // namespace
 
-void WriteXlsx(const TWorkbookModel &model, QIODevice &out, bool macroEnabled, bool isTemplate)
+void WriteXlsx(
+    const TWorkbookModel &model, QIODevice &out, bool macroEnabled, bool isTemplate, const XlsxSheetAhead *sheetAhead)
 {
     const int sheetCount = int(model.sheets.size());
     const QString workbook = latin(workbookPart);
@@ -68,6 +70,10 @@ void WriteXlsx(const TWorkbookModel &model, QIODevice &out, bool macroEnabled, b
     for (int position = 1; position <= sheetCount; ++position) {
         const TSheet &sheet = model.sheets[size_t(position - 1)];
         package.addRelationship(workbook, position, latin(worksheetRelationship), worksheetPartName(position));
+        if (sheetAhead && sheetAhead->sheetIndex() == position - 1) {
+            package.writeDeflatedPart(worksheetPartName(position), latin(worksheetContentType), sheetAhead->entry());
+            continue;
+        }
         package.writePart(worksheetPartName(position), latin(worksheetContentType),
             [&](XmlSerializer &xml) { XlsxParts::writeWorksheet(xml, sheet, model); });
     }

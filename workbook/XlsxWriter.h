@@ -4,9 +4,12 @@
 #pragma once
 
 class QIODevice;
+class XlsxSheetAhead;
 struct TWorkbookModel;
 
 // Writes the workbook model as an XLSX package. macroEnabled for .xlsm/.xltm, isTemplate for .xltx/.xltm
 // (both change only the workbook's content type). Throws EXlsError for the workbook's own
 // failures (a string over 32767 characters, ...); device errors pass on as they are.
-void WriteXlsx(const TWorkbookModel &model, QIODevice &out, bool macroEnabled, bool isTemplate);
+// A sheet made ahead (finished) is written as it was made, in its sheet's place.
+void WriteXlsx(const TWorkbookModel &model, QIODevice &out, bool macroEnabled, bool isTemplate,
+    const XlsxSheetAhead *sheetAhead = nullptr);

@@ -4,6 +4,7 @@
 #include "ZipWriter.h"
 
 #include "CardimexError.h"
+#include "DeflatedEntry.h"
 #include "ParallelDeflater.h"
 
 #include <QFileDevice>
@@ -100,7 +101,8 @@ QIODevice &ZipWriter::beginEntry(const QString &name)
     return beginEntry(name, methodForName(name));
 }
 
-QIODevice &ZipWriter::beginEntry(const QString &name, quint16 method)
+ZipWriter::Entry &ZipWriter::addEntry(
+    const QString &name, quint16 method, quint32 crc, quint64 compressedSize, quint64 uncompressedSize)
 {
     if (m_entryOpen || m_finished)
         throw EXlsError(QStringLiteral("Internal error in zip writer."));
@@ -113,12 +115,31 @@ QIODevice &ZipWriter::beginEntry(const QString &name, quint16 method)
     if (m_entries.size() >= 0xFFFF)
         throw EXlsError(QStringLiteral("Too many entries for a zip package."));
     entry.method = method;
-    entry.crc = 0;
+    entry.crc = crc;
+    entry.compressedSize = compressedSize;
+    entry.uncompressedSize = uncompressedSize;
     entry.headerOffset = m_position + quint64(m_outputUsed);
     checkZip32(entry.headerOffset);
+    checkZip32(compressedSize);
+    checkZip32(uncompressedSize);
     const QByteArray header = localHeader(entry);
     writeOutput(header.constData(), header.size());
     m_entries.push_back(std::move(entry));
+    return m_entries.back();
+}
+
+void ZipWriter::writeDeflated(const QString &name, const DeflatedEntry &data)
+{
+    if (!data.isFinished())
+        throw EXlsError(QStringLiteral("Internal error in zip writer."));
+    addEntry(name, Deflated, data.crc(), data.compressedSize(), data.uncompressedSize());
+    for (const QByteArray &piece : data.pieces())
+        writeOutput(piece.constData(), piece.size());
+}
+
+QIODevice &ZipWriter::beginEntry(const QString &name, quint16 method)
+{
+    addEntry(name, method);
     if (method == Deflated) {
         if (!m_deflater)
             m_deflater = std::make_unique<ParallelDeflater>();

@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+class DeflatedEntry;
 class ParallelDeflater;
 
 class ZipWriter
@@ -37,6 +38,9 @@ public:
     QIODevice &beginEntry(const QString &name, quint16 method);
     // Completes the current entry: flushes the deflater and patches its local header.
     void endEntry();
+    // Writes a whole deflated entry made ahead (finished): the same bytes as if its data
+    // had been written through beginEntry.
+    void writeDeflated(const QString &name, const DeflatedEntry &data);
     // Writes the central directory and the end record. No entry may be open.
     void finish();
 
@@ -57,6 +61,10 @@ private:
         quint64 headerOffset = 0;
     };
 
+    // Checks and records a new entry and writes its local header (with the entry's CRC and
+    // sizes as they are now).
+    Entry &addEntry(
+        const QString &name, quint16 method, quint32 crc = 0, quint64 compressedSize = 0, quint64 uncompressedSize = 0);
     void writeEntryData(const char *data, qint64 size);
     void writeOutput(const char *data, qint64 size);
     void flushOutput();

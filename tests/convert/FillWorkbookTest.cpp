@@ -4,9 +4,11 @@
 #include "ColumnModel.h"
 #include "Conversion.h"
 #include "ConvertTestSupport.h"
+#include "DateTime.h"
 #include "ExcelFile.h"
 #include "vCard.h"
 
+#include <QBuffer>
 #include <QDate>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -147,9 +149,70 @@ TEST(FillWorkbook, rowsPreparedInBatchesMatchCellByCellSetting)
             [&calls](qsizetype done, qsizetype total) { calls.emplace_back(done, total); });
         fillCellByCell(want, some, TFieldChoices::all(), settings);
         expectSameWorkbook(got, want);
+        // Rows of different widths (empty names and birthdays): each row's list holds
+        // room for its own cells only, not for the widest row before it.
+        for (const TRow &row : got.Model().sheets.front().rows)
+            ASSERT_EQ(row.cells.capacity(), row.cells.size()) << "row " << row.index + 1;
         ASSERT_FALSE(calls.empty());
         EXPECT_EQ(calls.back(), std::make_pair(some.size(), some.size()));
     }
+}
+
+// For XLSX the rows go into the sheet's part as they are made and leave the workbook:
+// the file must be the bytes of the workbook that holds them all, for no contact, one,
+// and more than one round of rows written ahead, with places without a contact.
+TEST(FillWorkbook, rowsWrittenAheadForXlsxSaveTheSameFile)
+{
+    // Both files saved at the same time of day.
+    struct FixedClock
+    {
+        FixedClock()
+        {
+            DateTime::setClock([] { return QDateTime(QDate(2024, 6, 1), QTime(12, 0)); });
+        }
+        ~FixedClock() { DateTime::setClock({}); }
+    } clock;
+    TvCard card;
+    addContacts(card, 17000);
+    QList<const TvContact *> contacts;
+    for (const TvContact *v : card.vContacts())
+        contacts.append(v);
+    contacts.insert(0, nullptr);
+    contacts.insert(16380, nullptr);
+    contacts.append(nullptr);
+    const TFormatSettings &settings = RegionalSettings::current();
+    const auto xlsx = [](TXlsFile &book) {
+        QBuffer buffer;
+        buffer.open(QIODevice::ReadWrite);
+        book.SaveToStream(buffer, TFileFormat::Xlsx);
+        return buffer.data();
+    };
+    for (const int count : { 0, 1, 2, 16385, int(contacts.size()) }) {
+        SCOPED_TRACE(testing::Message() << count << " places");
+        const QList<const TvContact *> some = contacts.first(count);
+        TXlsFile whole, ahead;
+        Conversion::fillWorkbook(whole, some, TFieldChoices::all(), settings);
+        Conversion::fillWorkbook(ahead, some, TFieldChoices::all(), settings, {}, true);
+        EXPECT_TRUE(ahead.RowsAhead());
+        EXPECT_TRUE(ahead.Model().sheets.front().rows.empty()) << "no row stays in the workbook";
+        const QByteArray expected = xlsx(whole);
+        const QByteArray got = xlsx(ahead);
+        ASSERT_EQ(got.size(), expected.size());
+        EXPECT_TRUE(got == expected);
+    }
+}
+
+// A table without columns has no rows at all, however many contacts: none is made empty.
+TEST(FillWorkbook, tableWithoutColumnsHasNoRows)
+{
+    TvCard card;
+    addContacts(card, 300);
+    QList<const TvContact *> contacts;
+    for (const TvContact *v : card.vContacts())
+        contacts.append(v);
+    TXlsFile book;
+    Conversion::fillWorkbook(book, contacts, TFieldChoices::none(), RegionalSettings::current());
+    EXPECT_TRUE(book.Model().sheets.front().rows.empty());
 }
 
 // Once "1234,5" became the number 1234.5 under a decimal comma: every contact cell but a

@@ -114,6 +114,42 @@ TEST(WorkbookModel, furtherSheetsFollowTheFirst)
     EXPECT_FALSE(book.Model().sheets[2].window.selected());
 }
 
+// Room asked for ahead: a row made with room for its cells takes that much and no more
+// (not the width of the row before), a row that exists grows its room, a row made between
+// two others keeps the rows in order, and none of it stores a cell.
+TEST(WorkbookModel, rowsTakeTheRoomAskedForAndNoCells)
+{
+    TSheet sheet;
+    TRow &first = sheet.ensureRow(0);
+    first.cells.resize(12);
+    EXPECT_GE(sheet.ensureRow(1).cells.capacity(), 12u); // as wide as the row before
+    EXPECT_EQ(sheet.ensureRow(2, 5).cells.capacity(), 5u);
+    EXPECT_EQ(sheet.ensureRow(3, 0).cells.capacity(), 0u);
+    EXPECT_GE(sheet.ensureRow(2, 9).cells.capacity(), 9u); // the row being filled grows
+    EXPECT_EQ(sheet.ensureRow(2, 1).cells.capacity(), 9u); // and never shrinks
+    EXPECT_GE(sheet.ensureRow(0, 20).cells.capacity(), 20u); // an earlier row
+    EXPECT_EQ(sheet.ensureRow(6, 3).cells.capacity(), 3u);
+    EXPECT_EQ(sheet.ensureRow(5, 4).cells.capacity(), 4u); // made between two rows
+    std::vector<int> indexes;
+    for (const TRow &row : sheet.rows) {
+        indexes.push_back(row.index);
+        EXPECT_EQ(row.cells.size(), row.index == 0 ? 12u : 0u) << "row " << row.index;
+    }
+    EXPECT_EQ(indexes, (std::vector<int> { 0, 1, 2, 3, 5, 6 }));
+
+    PinnedEnvironment environment;
+    TXlsFile book;
+    book.StartNewFile();
+    book.ReserveRows(100);
+    EXPECT_TRUE(book.Model().sheets[0].rows.empty());
+    EXPECT_GE(book.Model().sheets[0].rows.capacity(), 100u);
+    book.ReserveCells(3, 4);
+    ASSERT_EQ(book.Model().sheets[0].rows.size(), 1u);
+    EXPECT_EQ(book.Model().sheets[0].rows[0].index, 2);
+    EXPECT_EQ(book.Model().sheets[0].rows[0].cells.capacity(), 4u);
+    EXPECT_EQ(book.GetCell(3, 1), nullptr);
+}
+
 struct RegionalFormatCase
 {
     const char *pattern;
@@ -321,6 +357,8 @@ TEST(WorkbookErrors, failuresNameTheValueAndChangeNothing)
             "Invalid column index: \"16385\"" },
         { "noSheets", [](TXlsFile &b) { b.StartNewFile(0); }, true,
             "Invalid value for parameter \"sheetCount\": 0 is not on the range 1 - 65531" },
+        { "closedReserve", [](TXlsFile &b) { b.ReserveRows(10); }, false, "There is no open file." },
+        { "reserveRowZero", [](TXlsFile &b) { b.ReserveCells(0, 3); }, true, "Invalid row index: \"0\"" },
         { "tooManySheets", [](TXlsFile &b) { b.StartNewFile(65532); }, true,
             "Invalid value for parameter \"sheetCount\": 65532 is not on the range 1 - 65531" },
     };

@@ -46,7 +46,7 @@ RowKind kindOf(int r)
 TEST(XlsxSheetBatches, rowsInOrderAsEachAloneWouldBeWritten)
 {
     RegionalSettings::set(TFormatSettings());
-    for (const int rows : { 1, 1023, 1024, 1025, 2049, 3100 }) {
+    for (const int rows : { 1, 255, 256, 257, 1023, 1024, 1025, 2049, 3100 }) {
         SCOPED_TRACE(rows);
         TXlsFile book;
         book.StartNewFile();

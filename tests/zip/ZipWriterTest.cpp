@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ZipWriter.h"
 #include "CardimexError.h"
+#include "DeflatedEntry.h"
+#include "ParallelDeflater.h"
 #include "TestConfig.h"
 #include "ZipTestDevices.h"
 #include "ZipTestReader.h"
@@ -33,6 +35,8 @@ QByteArray zipOf(const std::vector<EntryCase> &cases)
     zip.finish();
     return buffer.data();
 }
+
+constexpr qsizetype ParallelDeflaterBlock = ParallelDeflater::BlockSize;
 
 QByteArray noise(qsizetype size, quint32 seed)
 {
@@ -212,4 +216,78 @@ TEST(ZipWriter, independentReaderAcceptsTheArchive)
     EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().constData();
     EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).trimmed(),
         QStringLiteral("dir/ünï.xml:8:(1980, 1, 1, 0, 0, 0)|pic.png:0:(1980, 1, 1, 0, 0, 0)"));
+}
+
+// An entry deflated ahead of its place (a sheet made while its rows are set) must give the
+// package the same bytes as the entry streamed in place: the same blocks, pieces and
+// CRC-32, at one block and across several, in many writes or in one, beside entries
+// streamed before and after it.
+TEST(ZipWriter, entryDeflatedAheadIsTheSameBytesAsStreamedInPlace)
+{
+    const QByteArray text = QByteArray("<row r=\"7\"><c r=\"A7\" t=\"s\"><v>12</v></c></row>").repeated(9000);
+    struct Case
+    {
+        const char *name;
+        QByteArray data;
+        qsizetype writeSize; // the data handed over this many bytes at a time
+    };
+    const Case cases[] = {
+        { "empty", QByteArray(), 1 },
+        { "one block", text.left(5000), 5000 },
+        { "several blocks, small writes", text + noise(300 * 1024, 11) + text, 777 },
+        { "several blocks, one write", text.repeated(2), text.size() * 2 },
+        { "exactly two blocks", text.left(2 * ParallelDeflaterBlock), 4096 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<EntryCase> streamed = {
+            { "before.xml", QByteArray("<a/>"), ZipWriter::Deflated },
+            { "xl/worksheets/sheet1.xml", c.data, ZipWriter::Deflated },
+            { "after.xml", QByteArray("<b/>"), ZipWriter::Deflated },
+        };
+        DeflatedEntry ahead;
+        for (qsizetype at = 0; at < c.data.size(); at += c.writeSize)
+            ahead.write(c.data.mid(at, c.writeSize));
+        ahead.finish();
+        EXPECT_EQ(ahead.uncompressedSize(), quint64(c.data.size()));
+        QBuffer buffer;
+        buffer.open(QIODevice::ReadWrite);
+        ZipWriter zip(buffer);
+        zip.beginEntry(QStringLiteral("before.xml")).write("<a/>");
+        zip.endEntry();
+        zip.writeDeflated(QStringLiteral("xl/worksheets/sheet1.xml"), ahead);
+        zip.beginEntry(QStringLiteral("after.xml")).write("<b/>");
+        zip.endEntry();
+        zip.finish();
+        const QByteArray expected = zipOf(streamed);
+        ASSERT_EQ(buffer.data().size(), expected.size());
+        EXPECT_TRUE(buffer.data() == expected);
+        const ZipTestReader reader(buffer.data());
+        ASSERT_TRUE(reader.ok());
+        ASSERT_EQ(reader.entries().size(), 3u);
+        EXPECT_EQ(reader.entries()[1].data, c.data);
+    }
+}
+
+TEST(ZipWriter, entryDeflatedAheadMustBeFinishedAndThenTakesNoMore)
+{
+    DeflatedEntry ahead;
+    ahead.write("<x/>");
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    ZipWriter zip(buffer);
+    EXPECT_THROW(zip.writeDeflated(QStringLiteral("x.xml"), ahead), EXlsError);
+    EXPECT_EQ(zip.entryCount(), 0);
+    ahead.finish();
+    EXPECT_EQ(ahead.write("more"), -1) << "closed once finished";
+    zip.writeDeflated(QStringLiteral("x.xml"), ahead);
+    // Not while an entry is open.
+    zip.beginEntry(QStringLiteral("open.xml"));
+    EXPECT_THROW(zip.writeDeflated(QStringLiteral("y.xml"), ahead), EXlsError);
+    zip.endEntry();
+    zip.finish();
+    const ZipTestReader reader(buffer.data());
+    ASSERT_TRUE(reader.ok());
+    ASSERT_EQ(reader.entries().size(), 2u);
+    EXPECT_EQ(reader.entries()[0].data, QByteArray("<x/>"));
 }
