@@ -57,6 +57,9 @@ struct RowSink
 // The largest piece of a sheet's XML read at once, and the most bytes without a row's
 // end after which the sheet is read in one piece instead.
 constexpr qsizetype pieceSize = 2 << 20;
+// Where the rows go on as they are read (a visitor takes them), the region of the XML held
+// at once is what weighs: smaller pieces.
+constexpr qsizetype visitedPieceSize = 512 << 10;
 constexpr qsizetype maxUncut = 64 << 20;
 
 bool wellFormed(const QByteArray &xmlText)
@@ -419,7 +422,9 @@ private:
     // with the builder untouched, where it is to be read in one piece.
     bool readSheetInPieces(const QString &part)
     {
-        const qsizetype pieceBytes = m_options.xlsxPieceSize > 0 ? m_options.xlsxPieceSize : pieceSize;
+        const qsizetype pieceBytes = m_options.xlsxPieceSize > 0 ? m_options.xlsxPieceSize
+            : m_builder.visiting()                               ? visitedPieceSize
+                                                                 : pieceSize;
         const int threads = m_options.xlsxPieceSize > 0 ? std::max(Workers::threadCount(), 4) : Workers::threadCount();
         if (threads < 2)
             return false;
