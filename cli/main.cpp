@@ -905,8 +905,9 @@ int run(const std::vector<QByteArray> &arguments)
         ? PhoneFormat::regionOfLocale()
         : options.phoneRegion;
     // Address lists to vCards: each contact's card is made as its row is read, and only
-    // the cards' texts are held for the sorting, not the table nor the contacts (the
-    // same bytes; for 100,000 rows of a google CSV, 224 MiB at most became 66 MiB).
+    // the cards' texts are held for the sorting, not the table nor the contacts (the same
+    // bytes; bench/bench_import.sh has the figures). Standard input, a vCard file among
+    // the inputs and the other outputs read the contacts whole.
     const bool streamed = options.format == OutputFormat::VCard
         && std::all_of(options.inputs.begin(), options.inputs.end(), [](const QString &input) {
                return input != u"-" && QFileInfo(input).isFile()
