@@ -8,6 +8,9 @@
 //   for (const TTableRow &row : table.rows)
 //       ... row.cell(0), row.line ...
 //
+// A caller that needs each row only once (the converter's vCard output) gives a
+// TTableRowVisitor instead, and the rows are never held together.
+//
 // Values become text as a user reads them in the program that wrote the file: numbers in
 // full without a thousands separator ("15551234567", "3.25"), dates as yyyy-mm-dd (with
 // " hh:mm:ss" when they hold a time of day), times as hh:mm:ss, booleans as TRUE/FALSE.
