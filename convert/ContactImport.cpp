@@ -2639,11 +2639,3 @@ TImportResult importFileStreamed(const QString &path, const TImportOptions &opti
     return importStreamed([&](TTableRowVisitor &visitor) { return readTable(path, options.table, visitor); },
         [&] { return readTable(path, options.table); }, options, sink);
 }
-
-TImportResult importBytesStreamed(
-    const QByteArray &bytes, const QString &sourceName, const TImportOptions &options, TContactSink &sink)
-{
-    return importStreamed(
-        [&](TTableRowVisitor &visitor) { return readTable(bytes, sourceName, options.table, visitor); },
-        [&] { return readTable(bytes, sourceName, options.table); }, options, sink);
-}

@@ -278,6 +278,3 @@ public:
 // Where the rows past the first could read otherwise than held (a wider row under a
 // mapping by column numbers), the file is read again, held, and its contacts handed over.
 TImportResult importFileStreamed(const QString &path, const TImportOptions &options, TContactSink &sink);
-// The same for bytes already read; sourceName names them in messages.
-TImportResult importBytesStreamed(
-    const QByteArray &bytes, const QString &sourceName, const TImportOptions &options, TContactSink &sink);
