@@ -326,8 +326,9 @@ void writeBytes(QIODevice &device, QByteArrayView bytes)
         throw CardimexError(device.errorString());
 }
 
-// Contacts made into card texts at once, on the worker pool: enough for every thread,
-// few enough that the contacts of a batch weigh little beside the texts.
+// Contacts whose telephone numbers are formatted at once, on the worker pool, before
+// their cards' texts are made: enough for every thread, few enough that the contacts of
+// a batch weigh little beside the texts.
 constexpr size_t CardBatch = 2048;
 
 } // namespace
