@@ -383,9 +383,10 @@ void TVCardTexts::flush()
         for (qsizetype n : asWritten)
             m_phonesAsWritten += n;
     }
-    // The texts on this thread: made on the worker pool, they took longer (its threads
-    // waited on each other's heap locks; 1.4 s on one core for 100,000 rows, 2.0 s on
-    // eight) and their heaps kept what they once held.
+    // The texts on this thread: made on the worker pool, a batch at a time, they took
+    // longer (its threads waited on each other's locks): for 100,000 rows of a google CSV
+    // 1.3 s here, 1.7-2.0 s on eight threads, whether each card was its own allocation or
+    // each thread wrote into one buffer of its own.
     constexpr qsizetype blockSize = 4 << 20;
     for (std::unique_ptr<TvContact> &contact : m_batch) {
         const QByteArray card = Conversion::cardBytes(*contact, m_version);
