@@ -13,10 +13,16 @@
 # (scripts/install-deps.sh --test).
 #
 # Measured on a 15-core machine (100,000 rows, 3 runs, medians): the google CSV (37.6 MiB)
-# in 1.57 s against the peer's 24.7 s (15.7x), peak 224 MiB against 14 MiB (the peer
-# writes each card as it reads its row; we sort the contacts by display name first, so
-# hold them all); the XLSX (15.1 MiB, 93 MiB of XML inflated) in 2.98 s against 33.4 s
-# (11.2x), peak 328 MiB against openpyxl's 119 MiB.
+# in 1.31 s against the peer's 21.7 s (16.5x), peak 81 MiB (2.2x the input) against 14 MiB;
+# the XLSX (15.1 MiB, 93 MiB of XML inflated) in 2.39 s against 29.6 s (12.4x), peak
+# 107 MiB (7.1x) against openpyxl's 119 MiB. Each row becomes its card as it is read, and
+# only the cards' text (43 MiB here) and display names are held for the sort by display
+# name; the peer writes each card as it reads its row, in file order, so holds one row.
+# Holding every row and then every contact, as before, the peaks were 214 MiB and
+# 314 MiB, in 1.07 s and 2.29 s: there the cards were made on the worker pool, here on
+# the reading thread (on the pool they took longer, see TVCardTexts::flush). Beyond the
+# cards, the XLSX peak holds the shared strings (24 MB as UTF-8), the pieces of sheet XML
+# read on the worker threads, and the process itself (15 MiB).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}

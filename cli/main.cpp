@@ -765,7 +765,9 @@ QString readFailure(const QString &input, const QString &message)
         : QStringLiteral("cannot read %1: %2").arg(quoted(input), message);
 }
 
-void readInputs(TvCard &card, const Options &options, Progress &progress)
+// Reads the inputs into card, or with cards (every input an address list file) hands
+// their contacts to cards as their rows are read.
+void readInputs(TvCard &card, const Options &options, Progress &progress, TVCardTexts *cards = nullptr)
 {
     const QStringList &inputs = options.inputs;
     const TImportOptions import = importOptions(options);
@@ -786,7 +788,8 @@ void readInputs(TvCard &card, const Options &options, Progress &progress)
                     throw FileError { QStringLiteral("cannot read %1: it is a folder").arg(quoted(input)) };
                 progress.show(
                     QStringLiteral("Reading %1 (%2 of %3)...").arg(info.fileName()).arg(i + 1).arg(inputs.size()));
-                report = Conversion::readInput(input, import, card);
+                report = cards ? Conversion::readAddressList(input, import, *cards)
+                               : Conversion::readInput(input, import, card);
             }
         } catch (const std::bad_alloc &) {
             throw FileError { readFailure(input, QStringLiteral("not enough memory")) };
@@ -807,8 +810,8 @@ void readInputs(TvCard &card, const Options &options, Progress &progress)
 // Writes the output, to a file through the atomic writer, or as a stream in place (a
 // stream takes the output once it is whole: a workbook's writers go back to finish what
 // they began, which a pipe cannot). What the conversion reports comes back.
-TConversionResult writeOutput(
-    const Options &options, Streams::Target target, const QList<const TvContact *> &contacts, Progress &progress)
+TConversionResult writeOutput(const Options &options, Streams::Target target, const QList<const TvContact *> &contacts,
+    Progress &progress, TVCardTexts *cards = nullptr)
 {
     const QString label = target == Streams::Target::StandardOutput ? QStringLiteral("standard output")
                                                                     : QFileInfo(options.output).fileName();
@@ -828,9 +831,10 @@ TConversionResult writeOutput(
         request.target = options.output;
     TConversionResult result;
     try {
-        result = Conversion::run(request, [&](qsizetype done, qsizetype total) {
+        const Conversion::ProgressCallback shown = [&](qsizetype done, qsizetype total) {
             progress.show(QStringLiteral("Writing %1: %2 of %3 contacts").arg(label).arg(done).arg(total));
-        });
+        };
+        result = cards ? cards->write(request, shown) : Conversion::run(request, shown);
     } catch (const EConversionError &e) {
         throw FileError {
             QStringLiteral("cannot write %1: %2").arg(Streams::outputLabel(target, options.output), e.message())
@@ -844,6 +848,15 @@ TConversionResult writeOutput(
         throw FileError { e.message() };
     }
     return result;
+}
+
+// The contacts read whole. They stay until the process ends: freeing 100,000 of them one
+// item at a time only delays the exit. A static keeps them reachable, so no leak is
+// reported.
+TvCard *card()
+{
+    static TvCard *contacts = new TvCard;
+    return contacts;
 }
 
 int run(const std::vector<QByteArray> &arguments)
@@ -888,22 +901,41 @@ int run(const std::vector<QByteArray> &arguments)
                 "--input-layout, --map and --sheet apply only to address lists, and every input is a vCard file") };
     }
     Progress progress(!options.quiet && isatty(STDERR_FILENO));
-    // The contacts stay until the process ends: freeing 100,000 of them one item at a
-    // time only delays the exit. A static keeps them reachable, so no leak is reported.
-    static TvCard *card = new TvCard;
-    readInputs(*card, options, progress);
+    const QString phoneRegion = options.phoneRegion.isEmpty() && options.phoneFormat != TPhoneFormat::AsWritten
+        ? PhoneFormat::regionOfLocale()
+        : options.phoneRegion;
+    // Address lists to vCards: each contact's card is made as its row is read, and only
+    // the cards' texts are held for the sorting, not the table nor the contacts (the same
+    // bytes; bench/bench_import.sh has the figures). Standard input, a vCard file among
+    // the inputs and the other outputs read the contacts whole.
+    const bool streamed = options.format == OutputFormat::VCard
+        && std::all_of(options.inputs.begin(), options.inputs.end(), [](const QString &input) {
+               return input != u"-" && QFileInfo(input).isFile()
+                   && Conversion::inputKind(input) == TInputKind::AddressList;
+           });
     qsizetype phonesAsWritten = 0;
-    if (options.phoneFormat != TPhoneFormat::AsWritten) {
-        // Every output alike (every layout, workbooks, vCard TEL): the numbers themselves.
-        const QString region = options.phoneRegion.isEmpty() ? PhoneFormat::regionOfLocale() : options.phoneRegion;
-        QList<TvContact *> all;
-        all.reserve(card->vContacts().Count());
-        for (int i = 0; i < card->vContacts().Count(); ++i)
-            all.append(card->vContacts().GetvContact(i));
-        phonesAsWritten = PhoneFormat::formatPhones(all, options.phoneFormat, region);
+    qsizetype written = 0;
+    TConversionResult result;
+    if (streamed) {
+        TVCardTexts cards(options.vCardVersion, options.phoneFormat, phoneRegion);
+        readInputs(*card(), options, progress, &cards);
+        phonesAsWritten = cards.phonesAsWritten();
+        written = cards.count();
+        result = writeOutput(options, target, {}, progress, &cards);
+    } else {
+        readInputs(*card(), options, progress);
+        if (options.phoneFormat != TPhoneFormat::AsWritten) {
+            // Every output alike (every layout, workbooks, vCard TEL): the numbers themselves.
+            QList<TvContact *> all;
+            all.reserve(card()->vContacts().Count());
+            for (int i = 0; i < card()->vContacts().Count(); ++i)
+                all.append(card()->vContacts().GetvContact(i));
+            phonesAsWritten = PhoneFormat::formatPhones(all, options.phoneFormat, phoneRegion);
+        }
+        const QList<const TvContact *> contacts = Conversion::contactsByDisplayName(*card());
+        written = contacts.size();
+        result = writeOutput(options, target, contacts, progress);
     }
-    const QList<const TvContact *> contacts = Conversion::contactsByDisplayName(*card);
-    const TConversionResult result = writeOutput(options, target, contacts, progress);
     const TTableColumns::Overflow &overflow = result.overflow;
     const qsizetype lossy = result.lossyContacts;
     progress.clear();
@@ -932,7 +964,7 @@ int run(const std::vector<QByteArray> &arguments)
     }
     if (phonesAsWritten > 0) {
         const bool one = phonesAsWritten == 1;
-        const QString region = options.phoneRegion.isEmpty() ? PhoneFormat::regionOfLocale() : options.phoneRegion;
+        const QString &region = phoneRegion;
         printError(
             QStringLiteral("warning: %1 telephone %2 could not be read as %3 %4 and %5 left as written in %6")
                 .arg(phonesAsWritten)
@@ -954,7 +986,7 @@ int run(const std::vector<QByteArray> &arguments)
                        .arg(outputName));
     }
     if (!options.quiet && isatty(STDERR_FILENO))
-        printLine(stderr, QStringLiteral("%1 contacts written to %2").arg(contacts.size()).arg(outputName));
+        printLine(stderr, QStringLiteral("%1 contacts written to %2").arg(written).arg(outputName));
     return ExitOk;
 }
 

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <map>
 
 namespace {
@@ -2154,6 +2155,34 @@ QString TImportMapping::nameOf(const TImportColumn &column)
 
 namespace {
 
+// The contact of one data row, or null when no imported column holds a value (a row
+// that is not blank is then named in a warning).
+std::unique_ptr<TvContact> importRow(
+    RowImporter &importer, const TTable &table, const TTableRow &row, std::vector<TTableWarning> &warnings)
+{
+    auto contact = std::make_unique<TvContact>();
+    if (importer.fill(row, *contact))
+        return contact;
+    if (!row.isBlank())
+        warnings.push_back(TTableWarning {
+            row.line, lineLabel(table, row.line) + QStringLiteral(": no imported column holds a value; row skipped") });
+    return nullptr;
+}
+
+// The contact as a card keeps it: a copy of the one a row filled.
+void copyContact(TvContact &to, const TvContact &from)
+{
+    to.Assign(&from);
+    to.SetPhotoStr(from.PhotoStr()); // which Assign leaves as it is
+}
+
+// The header (or "Column N") of a column left out that holds a value.
+QString leftOutName(const TImportMapping &mapping, qsizetype column)
+{
+    const QString h = mapping.headers().value(column);
+    return h.isEmpty() ? QStringLiteral("Column %1").arg(column + 1) : h;
+}
+
 // The contacts of the table's rows; with releasing (the table itself, owned by the
 // caller) each row's text goes once its contact is made, so that the table and the
 // contacts are not held whole at the same time.
@@ -2167,8 +2196,7 @@ TImportOutcome importRows(const TTable &table, const TImportMapping &mapping, Tv
             continue;
         for (size_t r = size_t(table.firstDataRow()); r < table.rows.size(); ++r) {
             if (!table.rows[r].cell(i).trimmed().isEmpty()) {
-                const QString h = mapping.headers().value(i);
-                outcome.leftOut << (h.isEmpty() ? QStringLiteral("Column %1").arg(i + 1) : h);
+                outcome.leftOut << leftOutName(mapping, i);
                 break;
             }
         }
@@ -2176,16 +2204,10 @@ TImportOutcome importRows(const TTable &table, const TImportMapping &mapping, Tv
     RowImporter importer(table, mapping, settings, outcome.warnings);
     for (size_t r = size_t(table.firstDataRow()); r < table.rows.size(); ++r) {
         const TTableRow &row = table.rows[r];
-        auto contact = std::make_unique<TvContact>();
-        if (!importer.fill(row, *contact)) {
-            if (!row.isBlank())
-                outcome.warnings.push_back(TTableWarning { row.line,
-                    lineLabel(table, row.line) + QStringLiteral(": no imported column holds a value; row skipped") });
+        const std::unique_ptr<TvContact> contact = importRow(importer, table, row, outcome.warnings);
+        if (!contact)
             continue;
-        }
-        TvContact *added = card.vContacts().Add();
-        added->Assign(contact.get());
-        added->SetPhotoStr(contact->PhotoStr()); // which Assign leaves as it is
+        copyContact(*card.vContacts().Add(), *contact);
         outcome.lines.push_back(row.line);
         if (releasing) {
             const qsizetype line = row.line;
@@ -2266,55 +2288,70 @@ bool mapsByNumbersOnly(const QString &map)
 // A note above the header row (LinkedIn's Connections.csv opens with "Notes:" and a
 // sentence about missing e-mail addresses): when one of the first ten rows looks like a
 // header and the first row names no two columns, the rows above it are dropped and the
-// user is told.
-void skipTextAboveHeader(TTable &table, const TImportOptions &options, std::vector<TTableWarning> &warnings)
+// user is told. The header's line and width then come back.
+struct HeaderBelowText
+{
+    qsizetype line = 0, width = 0;
+};
+std::optional<HeaderBelowText> skipTextAboveHeader(
+    TTable &table, const TImportOptions &options, std::vector<TTableWarning> &warnings)
 {
     if (options.table.header == TTableHeader::Absent || table.rows.size() < 2)
-        return;
+        return std::nullopt;
     const int first = headerWordCount(table.rows.front());
     if (first >= 2)
-        return;
+        return std::nullopt;
     const size_t limit = std::min<size_t>(table.rows.size(), 10);
     size_t k = 1;
     while (k < limit && !looksLikeHeader(table.rows[k]))
         ++k;
     if (k == limit)
-        return;
-    const qsizetype headerLine = table.rows[k].line;
-    const qsizetype width = table.rows[k].size();
+        return std::nullopt;
+    const HeaderBelowText header { table.rows[k].line, table.rows[k].size() };
     warnings.push_back(TTableWarning { 1,
         QStringLiteral("%1, lines 1-%2: the text above the header row is not read as contacts")
             .arg(table.sourceName)
-            .arg(headerLine - 1) });
+            .arg(header.line - 1) });
     table.rows.erase(table.rows.begin(), table.rows.begin() + qsizetype(k));
     table.hasHeader = true;
-    // The reader compared each row's width with the note's: those warnings are void for
-    // the rows as wide as the header.
+    return header;
+}
+
+// The reader compared each row's width with the note's above the header: those warnings
+// are void for the rows as wide as the header. width(line) is the width of the row kept
+// that begins on line, or -1 for none.
+std::vector<TTableWarning> withoutVoidWidthWarnings(const std::vector<TTableWarning> &warnings,
+    const HeaderBelowText &header, const std::function<qsizetype(qsizetype)> &width)
+{
     std::vector<TTableWarning> kept;
-    for (const TTableWarning &w : table.warnings) {
-        if (w.line < headerLine)
+    for (const TTableWarning &w : warnings) {
+        if (w.line < header.line)
             continue;
-        const auto row
-            = std::find_if(table.rows.begin(), table.rows.end(), [&](const TTableRow &r) { return r.line == w.line; });
-        if (row != table.rows.end() && row->size() == width
-            && w.message.contains(QLatin1String("where the first row has")))
+        if (width(w.line) == header.width && w.message.contains(QLatin1String("where the first row has")))
             continue;
         kept.push_back(w);
     }
-    table.warnings = std::move(kept);
+    return kept;
 }
 
-} // namespace
-
-TImportResult importTable(TTable table, const TImportOptions &options, TvCard &card)
+// What a table's first rows decide before a contact is made: the text above the header
+// dropped, whether the first row is the header, and the mapping. Throws EImportError
+// where no contact can be made.
+struct PreparedTable
 {
-    TImportResult result;
+    TImportMapping mapping;
+    std::vector<TTableWarning> aboveHeader;
+    std::optional<HeaderBelowText> headerBelowText;
+};
+PreparedTable prepareTable(TTable &table, const TImportOptions &options)
+{
+    PreparedTable prepared;
+    TImportMapping &mapping = prepared.mapping;
     if (table.rows.empty())
         throw EImportError(table.sheetName.isEmpty()
                 ? QStringLiteral("%1: the list is empty").arg(table.sourceName)
                 : QStringLiteral("%1: the sheet \"%2\" is empty").arg(table.sourceName, table.sheetName));
-    std::vector<TTableWarning> aboveHeader;
-    skipTextAboveHeader(table, options, aboveHeader);
+    prepared.headerBelowText = skipTextAboveHeader(table, options, prepared.aboveHeader);
     // The reader judges a header by its shape only: above rows of text alike ("First
     // Name,Last Name" over "Ann,One") it sees none. A first row of header words is one.
     if (!table.hasHeader && table.headerDetected)
@@ -2325,18 +2362,17 @@ TImportResult importTable(TTable table, const TImportOptions &options, TvCard &c
         && headerWordCount(table.rows.front()) == 0)
         table.hasHeader = false;
     const TTableRow *header = table.header();
-    result.mapping
-        = TImportMapping::fromHeader(header ? header->cells() : QStringList(), table.columnCount, options.layout);
+    mapping = TImportMapping::fromHeader(header ? header->cells() : QStringList(), table.columnCount, options.layout);
     if (!options.userMapping.isEmpty()) {
         try {
-            result.mapping.applyUserMapping(options.userMapping);
+            mapping.applyUserMapping(options.userMapping);
         } catch (const EImportError &e) {
             throw EImportError(table.sourceName + QStringLiteral(": ") + e.message());
         }
     }
-    auto anyImported = [&result] {
-        for (qsizetype i = 0; i < result.mapping.columnCount(); ++i) {
-            if (result.mapping.column(i).field != F::NotImported)
+    auto anyImported = [&mapping] {
+        for (qsizetype i = 0; i < mapping.columnCount(); ++i) {
+            if (mapping.column(i).field != F::NotImported)
                 return true;
         }
         return false;
@@ -2345,7 +2381,7 @@ TImportResult importTable(TTable table, const TImportOptions &options, TvCard &c
     // it was the first contact ("Jane Roe,Jane,Roe" looks like a header row).
     if (!anyImported() && options.layout && table.hasHeader && table.headerDetected && options.userMapping.isEmpty()) {
         table.hasHeader = false;
-        result.mapping = TImportMapping::fromHeader(QStringList(), table.columnCount, options.layout);
+        mapping = TImportMapping::fromHeader(QStringList(), table.columnCount, options.layout);
     }
     // The google, all and yahoo tables have as many numbered columns as their data needs:
     // without the header row nobody can tell which column is which.
@@ -2368,11 +2404,27 @@ TImportResult importTable(TTable table, const TImportOptions &options, TvCard &c
                                           "--map \"Header=field,...\" or give --input-layout%2")
                                .arg(table.sourceName, codePage));
     }
+    return prepared;
+}
+
+} // namespace
+
+TImportResult importTable(TTable table, const TImportOptions &options, TvCard &card)
+{
+    TImportResult result;
+    PreparedTable prepared = prepareTable(table, options);
+    result.mapping = std::move(prepared.mapping);
+    if (prepared.headerBelowText)
+        table.warnings = withoutVoidWidthWarnings(table.warnings, *prepared.headerBelowText, [&table](qsizetype line) {
+            const auto row = std::find_if(
+                table.rows.begin(), table.rows.end(), [line](const TTableRow &r) { return r.line == line; });
+            return row == table.rows.end() ? qsizetype(-1) : row->size();
+        });
     TImportOutcome outcome
         = importRows(table, result.mapping, card, options.settings, options.keepRows ? nullptr : &table);
     result.lines = std::move(outcome.lines);
     result.leftOut = std::move(outcome.leftOut);
-    result.warnings = std::move(aboveHeader);
+    result.warnings = std::move(prepared.aboveHeader);
     result.warnings.insert(result.warnings.end(), table.warnings.begin(), table.warnings.end());
     result.warnings.insert(result.warnings.end(), outcome.warnings.begin(), outcome.warnings.end());
     result.table = std::move(table);
@@ -2382,4 +2434,208 @@ TImportResult importTable(TTable table, const TImportOptions &options, TvCard &c
 TImportResult importFile(const QString &path, const TImportOptions &options, TvCard &card)
 {
     return importTable(readTable(path, options.table), options, card);
+}
+
+namespace {
+
+// An address list imported as its rows are read: the first rows are held until they
+// decide the header and the mapping as prepareTable decides them over the whole table,
+// then each row becomes its contact, handed to the sink, and is gone. What the rest of
+// the table could change (a wider row that the mapping did not count with) is checked
+// at the end; where the table reads otherwise than held, or the first rows give no
+// contact, finish() says so and the caller imports the table held, as importFile does,
+// so that every message and every contact is the same either way.
+class StreamedImport final : public TTableRowVisitor
+{
+public:
+    StreamedImport(const TImportOptions &options, TContactSink &sink)
+        : m_options(options)
+        , m_sink(sink)
+    { }
+
+    void row(const TTable &table, TTableRow &&row) override
+    {
+        if (m_fallback)
+            return;
+        if (m_decided) {
+            importDataRow(row);
+            return;
+        }
+        if (m_head.rows.empty()) {
+            m_head.sourceName = table.sourceName;
+            m_head.format = table.format;
+            m_head.separator = table.separator;
+            m_head.encoding = table.encoding;
+            m_head.sheetNames = table.sheetNames;
+            m_head.sheetName = table.sheetName;
+        }
+        m_head.rows.push_back(std::move(row));
+        // The rows that decide the header, and a few more that a note above it takes.
+        if (qsizetype(m_head.rows.size()) >= HeaderDetectionRows + 10)
+            decide(nullptr);
+    }
+
+    void rewind() override
+    {
+        m_head = TTable();
+        m_prepared = TTable();
+        m_preparation.reset();
+        m_importer.reset();
+        m_warnings.clear();
+        m_lines.clear();
+        m_hasValue.clear();
+        m_widths.clear();
+        m_decided = m_fallback = false;
+        m_sink.rewind();
+    }
+
+    // After the reading: true with result filled, false where the table is to be
+    // imported held.
+    bool finish(TTable &table, TImportResult &result)
+    {
+        if (!m_decided && !m_fallback) {
+            if (m_head.rows.empty())
+                return false;
+            decide(&table);
+        }
+        if (m_fallback)
+            return false;
+        // The mapping as the whole table's width gives it must import what the first
+        // rows' did, and nothing in the columns beyond them.
+        TTable whole = m_head;
+        decideTableHeader(whole, m_options.table.header);
+        whole.columnCount = table.columnCount;
+        std::optional<PreparedTable> again;
+        try {
+            again = prepareTable(whole, m_options);
+        } catch (const EImportError &) {
+            return false;
+        }
+        const TImportMapping &first = m_preparation->mapping;
+        const TImportMapping &mapping = again->mapping;
+        if (whole.hasHeader != m_prepared.hasHeader || mapping.layout() != first.layout()
+            || again->headerBelowText.has_value() != m_preparation->headerBelowText.has_value()
+            || mapping.columnCount() < first.columnCount())
+            return false;
+        for (qsizetype i = 0; i < mapping.columnCount(); ++i) {
+            const bool same = i < first.columnCount() ? mapping.column(i) == first.column(i)
+                                                      : mapping.column(i).field == F::NotImported;
+            if (!same)
+                return false;
+        }
+        for (qsizetype i = 0; i < mapping.columnCount(); ++i) {
+            if (mapping.column(i).field == F::NotImported && i < qsizetype(m_hasValue.size()) && m_hasValue[size_t(i)])
+                result.leftOut << leftOutName(mapping, i);
+        }
+        if (m_preparation->headerBelowText) {
+            std::sort(m_widths.begin(), m_widths.end());
+            table.warnings
+                = withoutVoidWidthWarnings(table.warnings, *m_preparation->headerBelowText, [this](qsizetype line) {
+                      const auto at = std::lower_bound(
+                          m_widths.begin(), m_widths.end(), std::pair<qsizetype, qsizetype>(line, -1));
+                      return at != m_widths.end() && at->first == line ? at->second : qsizetype(-1);
+                  });
+        }
+        result.mapping = mapping;
+        result.lines = std::move(m_lines);
+        result.warnings = std::move(m_preparation->aboveHeader);
+        result.warnings.insert(result.warnings.end(), table.warnings.begin(), table.warnings.end());
+        result.warnings.insert(result.warnings.end(), m_warnings.begin(), m_warnings.end());
+        table.hasHeader = whole.hasHeader;
+        table.headerDetected = whole.headerDetected;
+        result.table = std::move(table);
+        return true;
+    }
+
+private:
+    // The header and the mapping from the rows held (all of them, with whole the table
+    // read to its end), then the contacts of the rows held.
+    void decide(const TTable *whole)
+    {
+        m_decided = true;
+        m_prepared = m_head;
+        decideTableHeader(m_prepared, m_options.table.header);
+        if (whole)
+            m_prepared.columnCount = whole->columnCount;
+        try {
+            m_preparation = prepareTable(m_prepared, m_options);
+        } catch (const EImportError &) {
+            m_fallback = true; // the table held gives the same message
+            return;
+        }
+        m_importer = std::make_unique<RowImporter>(m_prepared, m_preparation->mapping, m_options.settings, m_warnings);
+        std::vector<TTableRow> rows = std::move(m_prepared.rows);
+        m_prepared.rows.clear();
+        if (m_prepared.hasHeader && m_preparation->headerBelowText)
+            m_widths.emplace_back(rows.front().line, rows.front().size());
+        for (size_t r = size_t(m_prepared.hasHeader ? 1 : 0); r < rows.size(); ++r)
+            importDataRow(rows[r]);
+    }
+
+    void importDataRow(const TTableRow &row)
+    {
+        if (m_preparation->headerBelowText)
+            m_widths.emplace_back(row.line, row.size());
+        if (qsizetype(m_hasValue.size()) < row.size())
+            m_hasValue.resize(size_t(row.size()), 0);
+        for (qsizetype i = 0; i < row.size(); ++i) {
+            if (!m_hasValue[size_t(i)] && !row.cell(i).trimmed().isEmpty())
+                m_hasValue[size_t(i)] = 1;
+        }
+        const std::unique_ptr<TvContact> contact = importRow(*m_importer, m_prepared, row, m_warnings);
+        if (!contact)
+            return;
+        m_lines.push_back(row.line);
+        // As the card of the held import keeps it.
+        auto kept = std::make_unique<TvContact>();
+        copyContact(*kept, *contact);
+        m_sink.contact(std::move(kept), row.line);
+    }
+
+    const TImportOptions &m_options;
+    TContactSink &m_sink;
+    TTable m_head; // the first rows as read, and the source's details
+    TTable m_prepared; // the same once prepared (its rows gone once imported)
+    std::optional<PreparedTable> m_preparation;
+    std::unique_ptr<RowImporter> m_importer;
+    std::vector<TTableWarning> m_warnings; // the import's
+    std::vector<qsizetype> m_lines;
+    std::vector<char> m_hasValue; // per column: a data row holds a value in it
+    std::vector<std::pair<qsizetype, qsizetype>> m_widths; // a note above the header: each row's line and width
+    bool m_decided = false;
+    bool m_fallback = false;
+};
+
+// The table read row by row into sink; read held where the streamed reading cannot say
+// what the held one would.
+TImportResult importStreamed(const std::function<TTable(TTableRowVisitor &)> &readStreamed,
+    const std::function<TTable()> &readHeld, const TImportOptions &options, TContactSink &sink)
+{
+    {
+        StreamedImport visitor(options, sink);
+        TTable table = readStreamed(visitor);
+        TImportResult result;
+        if (visitor.finish(table, result))
+            return result;
+    }
+    sink.rewind();
+    TvCard card;
+    TImportOptions held = options;
+    held.keepRows = false;
+    TImportResult result = importTable(readHeld(), held, card);
+    for (int i = 0; i < card.vContacts().Count(); ++i) {
+        auto contact = std::make_unique<TvContact>();
+        copyContact(*contact, *card.vContacts().GetvContact(i));
+        sink.contact(std::move(contact), result.lines[size_t(i)]);
+    }
+    result.table.rows.clear();
+    return result;
+}
+
+} // namespace
+
+TImportResult importFileStreamed(const QString &path, const TImportOptions &options, TContactSink &sink)
+{
+    return importStreamed([&](TTableRowVisitor &visitor) { return readTable(path, options.table, visitor); },
+        [&] { return readTable(path, options.table); }, options, sink);
 }

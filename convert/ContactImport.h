@@ -24,6 +24,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -259,3 +260,21 @@ struct TImportResult
 TImportResult importFile(const QString &path, const TImportOptions &options, TvCard &card);
 // The same over a table already read.
 TImportResult importTable(TTable table, const TImportOptions &options, TvCard &card);
+
+// Takes the contacts of an address list one at a time, as their rows are read.
+class TContactSink
+{
+public:
+    virtual ~TContactSink() = default;
+    // The contact of the row that begins on line (or of that sheet row), in the table's order.
+    virtual void contact(std::unique_ptr<TvContact> contact, qsizetype line) = 0;
+    // Every contact handed so far is void: they are handed again from the first.
+    virtual void rewind() = 0;
+};
+
+// importFile without the table held whole: each row becomes its contact as it is read and
+// goes to sink, which gets the contacts importFile appends to a card, in the same order;
+// the result is importFile's (its table has no rows), every warning and error the same.
+// Where the rows past the first could read otherwise than held (a wider row under a
+// mapping by column numbers), the file is read again, held, and its contacts handed over.
+TImportResult importFileStreamed(const QString &path, const TImportOptions &options, TContactSink &sink);

@@ -2,9 +2,11 @@
 // The one entry of the conversion core. See ConversionRequest.h.
 #include "ConversionRequest.h"
 
+#include "ColumnModel.h"
 #include "ExcelFile.h"
 #include "InputFile.h"
 #include "OutputFile.h"
+#include "Workers.h"
 #include "vCardTextEncoding.h"
 #include "vCardWriter.h"
 
@@ -127,6 +129,18 @@ TInputReport readInput(const QString &path, const TImportOptions &options, TvCar
     card.InsertFromFile(path);
     report.contacts = card.vContacts().Count() - before;
     return report;
+}
+
+TInputReport readAddressList(const QString &path, const TImportOptions &options, TContactSink &sink)
+{
+    return importedReport(importFileStreamed(path, options, sink));
+}
+
+QByteArray cardBytes(const TvContact &contact, std::optional<TvCardVersion> version)
+{
+    QByteArray bytes = (version ? ContactToString(contact, *version) : ContactToString(contact)).toUtf8();
+    bytes += "\r\n";
+    return bytes;
 }
 
 TInputReport readInputBytes(const QByteArray &bytes, const QString &name, const TImportOptions &options, TvCard &card)
@@ -300,3 +314,131 @@ TConversionResult run(
 }
 
 } // namespace Conversion
+
+// ---------------------------------------------------------------------------------------
+// The vCard output of contacts handed over one at a time
+
+namespace {
+
+void writeBytes(QIODevice &device, QByteArrayView bytes)
+{
+    if (device.write(bytes.data(), bytes.size()) != bytes.size())
+        throw CardimexError(device.errorString());
+}
+
+// Contacts whose telephone numbers are formatted at once, on the worker pool, before
+// their cards' texts are made: enough for every thread, few enough that the contacts of
+// a batch weigh little beside the texts.
+constexpr size_t CardBatch = 2048;
+
+} // namespace
+
+TVCardTexts::TVCardTexts(std::optional<TvCardVersion> version, TPhoneFormat phoneFormat, const QString &phoneRegion,
+    const TFormatSettings &settings)
+    : m_version(version)
+    , m_phoneFormat(phoneFormat)
+    , m_phoneRegion(phoneRegion)
+    , m_settings(settings)
+{
+    m_batch.reserve(CardBatch);
+}
+
+void TVCardTexts::contact(std::unique_ptr<TvContact> contact, qsizetype)
+{
+    m_batch.push_back(std::move(contact));
+    if (m_batch.size() >= CardBatch)
+        flush();
+}
+
+void TVCardTexts::rewind()
+{
+    m_batch.clear();
+    m_blocks.clear();
+    m_cards.clear();
+    m_names.clear();
+    m_phonesAsWritten = 0;
+}
+
+qsizetype TVCardTexts::phonesAsWritten()
+{
+    flush();
+    return m_phonesAsWritten;
+}
+
+void TVCardTexts::flush()
+{
+    if (m_batch.empty())
+        return;
+    if (m_phoneFormat != TPhoneFormat::AsWritten) {
+        // libphonenumber's reading is the slow part: shared among the threads.
+        const size_t count = m_batch.size();
+        const int parts = int(std::clamp<size_t>(count / 256, 1, size_t(Workers::threadCount())));
+        std::vector<qsizetype> asWritten(size_t(parts), 0);
+        Workers::run(parts, [&](int part) {
+            QList<TvContact *> contacts;
+            for (size_t i = count * size_t(part) / size_t(parts); i < count * size_t(part + 1) / size_t(parts); ++i)
+                contacts.append(m_batch[i].get());
+            asWritten[size_t(part)] = PhoneFormat::formatPhones(contacts, m_phoneFormat, m_phoneRegion);
+        });
+        for (qsizetype n : asWritten)
+            m_phonesAsWritten += n;
+    }
+    // The texts on this thread: made on the worker pool, a batch at a time, they took
+    // longer (its threads waited on each other's locks): for 100,000 rows of a google CSV
+    // 1.3 s here, 1.7-2.0 s on eight threads, whether each card was its own allocation or
+    // each thread wrote into one buffer of its own.
+    constexpr qsizetype blockSize = 4 << 20;
+    for (std::unique_ptr<TvContact> &contact : m_batch) {
+        const QByteArray card = Conversion::cardBytes(*contact, m_version);
+        m_names.push_back(GetvCardName(*contact));
+        contact.reset();
+        if (m_blocks.empty() || m_blocks.back().capacity() - m_blocks.back().size() < card.size()) {
+            m_blocks.emplace_back();
+            m_blocks.back().reserve(std::max(blockSize, card.size()));
+        }
+        QByteArray &block = m_blocks.back();
+        const qsizetype at = block.size();
+        block.append(card); // within the capacity: the earlier cards stay where they are
+        m_cards.emplace_back(block.constData() + at, card.size());
+    }
+    m_batch.clear();
+}
+
+TConversionResult TVCardTexts::write(const TConversionRequest &request, const Conversion::ProgressCallback &progress)
+{
+    flush();
+    const std::vector<qsizetype> order = Conversion::displayNameOrder(
+        qsizetype(m_names.size()), [this](qsizetype i) { return m_names[size_t(i)]; }, m_settings);
+    std::vector<QString>().swap(m_names);
+    const auto write = [&](QIODevice &device) {
+        constexpr qsizetype chunkSize = 1 << 20;
+        QByteArray chunk;
+        for (const qsizetype index : order) {
+            chunk += m_cards[size_t(index)];
+            if (chunk.size() >= chunkSize) {
+                writeBytes(device, chunk);
+                chunk.clear();
+            }
+        }
+        writeBytes(device, chunk);
+    };
+    if (progress)
+        progress(qsizetype(order.size()), qsizetype(order.size()));
+    TConversionResult result;
+    try {
+        if (request.target.isEmpty()) {
+            QBuffer buffer(&result.bytes);
+            buffer.open(QIODevice::WriteOnly);
+            write(buffer);
+            return result;
+        }
+        OutputFile::writeAtomically(request.target, request.overwrite, write);
+    } catch (const OutputFile::EOutputFileError &e) {
+        throw EConversionError(e.reason());
+    } catch (const std::bad_alloc &) {
+        throw EConversionError(QStringLiteral("not enough memory"));
+    } catch (const CardimexError &e) {
+        throw EConversionError(causeClause(e.message()));
+    }
+    return result;
+}

@@ -9,6 +9,7 @@
 #include "ContactImport.h"
 #include "Conversion.h"
 #include "Layout.h"
+#include "PhoneFormat.h"
 #include "RegionalSettings.h"
 #include "vCard.h"
 
@@ -16,6 +17,7 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -88,6 +90,14 @@ TInputReport readInput(const QString &path, const TImportOptions &options, TvCar
 // The same for bytes already read (standard input); name names them in messages.
 TInputReport readInputBytes(const QByteArray &bytes, const QString &name, const TImportOptions &options, TvCard &card);
 
+// Reads one address list (inputKind AddressList) as readInput does, its contacts handed
+// to sink as its rows are read rather than appended to a card (importFileStreamed).
+TInputReport readAddressList(const QString &path, const TImportOptions &options, TContactSink &sink);
+
+// One contact's card in the vCard output, as SaveContactsToStream writes it: UTF-8, in
+// the version given (else its own), followed by CR LF.
+QByteArray cardBytes(const TvContact &contact, std::optional<TvCardVersion> version);
+
 // The most rows an XLS sheet holds after its header row.
 constexpr qsizetype XlsContactLimit = 65535;
 
@@ -119,3 +129,43 @@ TConversionResult run(const TConversionRequest &request, const ProgressCallback 
     const TFormatSettings &settings = RegionalSettings::current());
 
 } // namespace Conversion
+
+// The vCard output of contacts handed over one at a time (an address list read row by row,
+// readAddressList), without holding them: a batch at a time, each contact's telephone
+// numbers are formatted (on the worker pool), and its card text (cardBytes) and display
+// name are kept while the contact goes. write() then writes the cards in display-name
+// order. The bytes are those Conversion::run writes for the same contacts formatted by
+// PhoneFormat::formatPhones and sorted by contactsByDisplayName.
+class TVCardTexts final : public TContactSink
+{
+public:
+    explicit TVCardTexts(std::optional<TvCardVersion> version, TPhoneFormat phoneFormat = TPhoneFormat::AsWritten,
+        const QString &phoneRegion = QString(), const TFormatSettings &settings = RegionalSettings::current());
+
+    void contact(std::unique_ptr<TvContact> contact, qsizetype line) override;
+    void rewind() override;
+
+    // The contacts taken, and their numbers left as written (formatPhones' count).
+    qsizetype count() const { return qsizetype(m_cards.size() + m_batch.size()); }
+    qsizetype phonesAsWritten();
+    // Writes the cards as Conversion::run writes a vCard output (request.format VCard; its
+    // contacts are not used): to request.target through the atomic writer, else into the
+    // result's bytes. The texts go as they are written. Throws EConversionError as run does.
+    TConversionResult write(const TConversionRequest &request,
+        const Conversion::ProgressCallback &progress = Conversion::ProgressCallback());
+
+private:
+    void flush();
+
+    std::optional<TvCardVersion> m_version;
+    TPhoneFormat m_phoneFormat;
+    QString m_phoneRegion;
+    TFormatSettings m_settings;
+    std::vector<std::unique_ptr<TvContact>> m_batch;
+    // The cards' texts one after another in blocks (a block of one allocation rather than
+    // one a card), and each card's place in them.
+    std::vector<QByteArray> m_blocks;
+    std::vector<QByteArrayView> m_cards;
+    std::vector<QString> m_names;
+    qsizetype m_phonesAsWritten = 0;
+};

@@ -300,8 +300,10 @@ void readDelimitedText(QByteArray bytes, bool mapped, const TTableReadOptions &o
         : options.separator.unicode() < 0x80          ? char(options.separator.unicode())
                                                       : ',';
     table.separator = QChar(separator);
-    // As many rows as lines at most: room for them at once, rather than growing by copies.
-    table.rows.reserve(size_t(std::min<qsizetype>(text.count('\n') + 1, 1 << 24)));
+    // As many rows as lines at most: room for them at once, rather than growing by copies
+    // (none where a visitor takes them).
+    if (!builder.visiting())
+        table.rows.reserve(size_t(std::min<qsizetype>(text.count('\n') + 1, 1 << 24)));
     PageReleaser releaser(text.data(), text.size());
     Parser(text, separator, decoder, builder, mapped ? &releaser : nullptr).run();
     table.rows.shrink_to_fit();

@@ -99,12 +99,25 @@ void TableBuilder::addRow(TTableRow &&row)
     m_cells += row.size();
     if (m_cells > m_maxCells)
         fail(m_table.sourceName, QStringLiteral("the table has more than %1 cells").arg(m_maxCells));
-    m_table.rows.push_back(std::move(row));
+    m_columnCount = std::max(m_columnCount, row.size());
+    ++m_handed;
+    if (m_visitor)
+        m_visitor->row(m_table, std::move(row));
+    else
+        m_table.rows.push_back(std::move(row));
     check();
 }
 
 void TableBuilder::rollBack(const Mark &mark)
 {
+    if (m_visitor && mark.rows < m_handed) {
+        // Rows handed over cannot be taken back one by one: the visitor starts again. The
+        // readers mark only before a sheet's first row.
+        Q_ASSERT(mark.rows == 0);
+        m_visitor->rewind();
+    }
+    m_handed = std::min(m_handed, mark.rows);
+    m_columnCount = mark.columnCount;
     m_table.rows.resize(std::min(m_table.rows.size(), mark.rows));
     m_table.warnings.resize(std::min(m_table.warnings.size(), mark.warnings));
     m_used = mark.used;
@@ -341,24 +354,6 @@ bool detectHeader(const TTable &table)
     return false;
 }
 
-void finish(TTable &table, const TTableReadOptions &options)
-{
-    for (const TTableRow &row : table.rows)
-        table.columnCount = std::max(table.columnCount, row.size());
-    switch (options.header) {
-    case TTableHeader::Present:
-        table.hasHeader = !table.rows.empty();
-        break;
-    case TTableHeader::Absent:
-        table.hasHeader = false;
-        break;
-    case TTableHeader::Detect:
-        table.hasHeader = detectHeader(table);
-        table.headerDetected = true;
-        break;
-    }
-}
-
 bool isZip(const QByteArray &bytes)
 {
     return bytes.startsWith("PK\x03\x04") || bytes.startsWith("PK\x05\x06");
@@ -391,7 +386,7 @@ TTableFormat zipFormat(QIODevice &device, const QString &sourceName)
 }
 
 TTable readFrom(const QByteArray &head, QIODevice *device, const QByteArray *bytes, const QString &path,
-    const QString &sourceName, qint64 inputSize, const TTableReadOptions &options)
+    const QString &sourceName, qint64 inputSize, const TTableReadOptions &options, TTableRowVisitor *visitor)
 {
     TTable table;
     table.sourceName = sourceName;
@@ -406,7 +401,7 @@ TTable readFrom(const QByteArray &head, QIODevice *device, const QByteArray *byt
             format = isCompoundFile(head) ? TTableFormat::Xls : TTableFormat::DelimitedText;
     }
     table.format = format;
-    TableBuilder builder(table, options, inputSize);
+    TableBuilder builder(table, options, inputSize, visitor);
     switch (format) {
     case TTableFormat::Automatic:
     case TTableFormat::DelimitedText:
@@ -441,11 +436,33 @@ TTable readFrom(const QByteArray &head, QIODevice *device, const QByteArray *byt
         }
         break;
     }
-    finish(table, options);
+    if (visitor)
+        table.columnCount = builder.columnCount();
+    else
+        decideTableHeader(table, options.header);
     return table;
 }
 
 } // namespace
+
+void decideTableHeader(TTable &table, TTableHeader header)
+{
+    table.columnCount = 0;
+    for (const TTableRow &row : table.rows)
+        table.columnCount = std::max(table.columnCount, row.size());
+    switch (header) {
+    case TTableHeader::Present:
+        table.hasHeader = !table.rows.empty();
+        break;
+    case TTableHeader::Absent:
+        table.hasHeader = false;
+        break;
+    case TTableHeader::Detect:
+        table.hasHeader = detectHeader(table);
+        table.headerDetected = true;
+        break;
+    }
+}
 
 TTableFormat detectTableFormat(const QByteArray &bytes)
 {
@@ -462,20 +479,46 @@ TTableFormat detectTableFormat(const QByteArray &bytes)
     return isCompoundFile(bytes) ? TTableFormat::Xls : TTableFormat::DelimitedText;
 }
 
-TTable readTable(const QString &path, const TTableReadOptions &options)
+namespace {
+
+TTable readFile(const QString &path, const TTableReadOptions &options, TTableRowVisitor *visitor)
 {
     QFile file(path);
     const QString reason = InputFile::openRegular(file);
     if (!reason.isEmpty())
         throw ETableError(QStringLiteral("Cannot open file \"%1\": %2").arg(path, reason));
     const QByteArray head = file.peek(8);
-    return readFrom(head, &file, nullptr, path, path, file.size(), options);
+    return readFrom(head, &file, nullptr, path, path, file.size(), options, visitor);
 }
 
-TTable readTable(const QByteArray &bytes, const QString &sourceName, const TTableReadOptions &options)
+TTable readBytes(
+    const QByteArray &bytes, const QString &sourceName, const TTableReadOptions &options, TTableRowVisitor *visitor)
 {
     QByteArray copy = bytes; // shared, not copied: the buffer only reads
     QBuffer buffer(&copy);
     buffer.open(QIODevice::ReadOnly);
-    return readFrom(bytes.left(8), &buffer, &bytes, QString(), sourceName, bytes.size(), options);
+    return readFrom(bytes.left(8), &buffer, &bytes, QString(), sourceName, bytes.size(), options, visitor);
+}
+
+} // namespace
+
+TTable readTable(const QString &path, const TTableReadOptions &options)
+{
+    return readFile(path, options, nullptr);
+}
+
+TTable readTable(const QString &path, const TTableReadOptions &options, TTableRowVisitor &visitor)
+{
+    return readFile(path, options, &visitor);
+}
+
+TTable readTable(const QByteArray &bytes, const QString &sourceName, const TTableReadOptions &options)
+{
+    return readBytes(bytes, sourceName, options, nullptr);
+}
+
+TTable readTable(
+    const QByteArray &bytes, const QString &sourceName, const TTableReadOptions &options, TTableRowVisitor &visitor)
+{
+    return readBytes(bytes, sourceName, options, &visitor);
 }

@@ -8,6 +8,9 @@
 //   for (const TTableRow &row : table.rows)
 //       ... row.cell(0), row.line ...
 //
+// A caller that needs each row only once (the converter's vCard output) gives a
+// TTableRowVisitor instead, and the rows are never held together.
+//
 // Values become text as a user reads them in the program that wrote the file: numbers in
 // full without a thousands separator ("15551234567", "3.25"), dates as yyyy-mm-dd (with
 // " hh:mm:ss" when they hold a time of day), times as hh:mm:ss, booleans as TRUE/FALSE.
@@ -132,8 +135,33 @@ struct TTable
     qsizetype firstDataRow() const { return hasHeader ? 1 : 0; }
 };
 
+// Takes the rows of a table as they are read, instead of the table keeping them.
+class TTableRowVisitor
+{
+public:
+    virtual ~TTableRowVisitor() = default;
+    // Each row that holds a value, in order; table is the one being read, its rows empty
+    // and its source's details (name, format, encoding, sheet) filled.
+    virtual void row(const TTable &table, TTableRow &&row) = 0;
+    // Every row handed so far is void: the table is read again from its first row.
+    virtual void rewind() = 0;
+};
+
 // Reads a file; the format is found from its content unless the options name it.
 TTable readTable(const QString &path, const TTableReadOptions &options = {});
+// The same, each row handed to the visitor as it is read (the memory bound still counts
+// them, as if they were kept). The table returned has no rows and no header decided
+// (decideTableHeader does that over the first rows); its columnCount is the widest row's,
+// and its warnings are every row's.
+TTable readTable(const QString &path, const TTableReadOptions &options, TTableRowVisitor &visitor);
+TTable readTable(
+    const QByteArray &bytes, const QString &sourceName, const TTableReadOptions &options, TTableRowVisitor &visitor);
+
+// What a table reader decides once its rows are read: the widest row's width, and whether
+// the first row is a header (by the option, or by looking at the first 51 rows). The
+// rows need go no further than those to decide as over the whole table.
+void decideTableHeader(TTable &table, TTableHeader header);
+constexpr qsizetype HeaderDetectionRows = 51;
 // Reads bytes already in memory; sourceName names them in messages.
 TTable readTable(const QByteArray &bytes, const QString &sourceName, const TTableReadOptions &options = {});
 

@@ -19,15 +19,21 @@ QString cannotRead(const QString &sourceName, const QString &reason);
 class TableBuilder
 {
 public:
-    TableBuilder(TTable &table, const TTableReadOptions &options, qint64 inputSize)
+    TableBuilder(TTable &table, const TTableReadOptions &options, qint64 inputSize, TTableRowVisitor *visitor = nullptr)
         : m_table(table)
+        , m_visitor(visitor)
         , m_limit(options.memoryLimit > 0 ? options.memoryLimit : 4 * inputSize + (100ll << 20))
         , m_limitByInput(options.memoryLimit <= 0)
         , m_maxCells(options.maxCells)
     { }
 
-    // Keeps a row unless it is blank (then only its line counted as read).
+    // Keeps a row unless it is blank (then only its line counted as read); with a visitor,
+    // hands it over instead.
     void addRow(TTableRow &&row);
+    // Whether rows go to a visitor rather than into the table.
+    bool visiting() const { return m_visitor != nullptr; }
+    // The widest row's width so far.
+    qsizetype columnCount() const { return m_columnCount; }
     // Memory taken outside the rows (shared strings); checked against the same limit.
     void charge(qint64 bytes);
     // A zip's parts are bounded by their size once inflated: the limit grows to four
@@ -40,8 +46,9 @@ public:
     {
         size_t rows = 0, warnings = 0;
         qint64 used = 0, cells = 0;
+        qsizetype columnCount = 0;
     };
-    Mark mark() const { return { m_table.rows.size(), m_table.warnings.size(), m_used, m_cells }; }
+    Mark mark() const { return { m_handed, m_table.warnings.size(), m_used, m_cells, m_columnCount }; }
     void rollBack(const Mark &mark);
     TTable &table() { return m_table; }
     qint64 used() const { return m_used; }
@@ -51,6 +58,9 @@ private:
     void check();
 
     TTable &m_table;
+    TTableRowVisitor *m_visitor;
+    size_t m_handed = 0; // the rows kept or handed over
+    qsizetype m_columnCount = 0;
     qint64 m_limit;
     bool m_limitByInput;
     qint64 m_maxCells;

@@ -54,9 +54,56 @@ struct RowSink
     bool abandoned = false;
 };
 
+// The shared strings as UTF-8, one after another in blocks, rather than a QString each:
+// for a sheet of 100,000 contacts (448,000 strings) 24 MB in place of 63 MB. A string
+// that UTF-8 cannot hold as it is (a lone surrogate from an "_xD800_" escape) is kept
+// apart, as it is.
+class SharedStrings
+{
+public:
+    qsizetype size() const { return qsizetype(m_items.size()); }
+    void append(const QString &text)
+    {
+        if (!text.isValidUtf16()) {
+            m_apart.emplace(m_items.size(), text);
+            m_items.emplace_back();
+            return;
+        }
+        const QByteArray bytes = text.toUtf8();
+        constexpr qsizetype blockSize = 1 << 20;
+        if (m_blocks.empty() || m_blocks.back().capacity() - m_blocks.back().size() < bytes.size()) {
+            m_blocks.emplace_back();
+            m_blocks.back().reserve(std::max(blockSize, bytes.size()));
+        }
+        QByteArray &block = m_blocks.back();
+        const qsizetype at = block.size();
+        block.append(bytes); // within the capacity: the strings before stay where they are
+        m_items.emplace_back(block.constData() + at, bytes.size());
+    }
+    QString at(qsizetype index) const
+    {
+        if (!m_apart.empty()) {
+            const auto apart = m_apart.find(size_t(index));
+            if (apart != m_apart.end())
+                return apart->second;
+        }
+        return QString::fromUtf8(m_items[size_t(index)]);
+    }
+
+private:
+    std::vector<QByteArray> m_blocks;
+    std::vector<QByteArrayView> m_items;
+    std::map<size_t, QString> m_apart;
+};
+
 // The largest piece of a sheet's XML read at once, and the most bytes without a row's
 // end after which the sheet is read in one piece instead.
 constexpr qsizetype pieceSize = 2 << 20;
+// Where the rows go on as they are read (a visitor takes them), the region of the XML held
+// at once, in its copies, is what weighs: smaller pieces. For 100,000 rows (93 MiB of XML)
+// on eight threads the converter's peak went from 150 MiB with 2 MB pieces to 107 MiB,
+// in the same time (2.6 s); 32 kB gave 101 MiB.
+constexpr qsizetype visitedPieceSize = 128 << 10;
 constexpr qsizetype maxUncut = 64 << 20;
 
 bool wellFormed(const QByteArray &xmlText)
@@ -278,8 +325,9 @@ private:
         while (!xml.atEnd() && !xml.hasError()) {
             xml.readNext();
             if (xml.isStartElement() && xml.name() == QLatin1String("si")) {
-                m_strings.push_back(readStringItem(xml));
-                m_builder.charge(qint64(m_strings.back().size()) * 2 + 32);
+                const QString text = readStringItem(xml);
+                m_strings.append(text);
+                m_builder.charge(qint64(text.size()) * 2 + 32);
             }
         }
         partFailed(xml, *device, part, true);
@@ -343,8 +391,8 @@ private:
         if (type == QLatin1String("s")) {
             bool ok = false;
             const qsizetype index = value.trimmed().toLongLong(&ok);
-            if (ok && index >= 0 && index < qsizetype(m_strings.size()))
-                return m_strings[size_t(index)];
+            if (ok && index >= 0 && index < m_strings.size())
+                return m_strings.at(index);
             return value; // kept rather than lost
         }
         if (type == QLatin1String("inlineStr"))
@@ -419,7 +467,9 @@ private:
     // with the builder untouched, where it is to be read in one piece.
     bool readSheetInPieces(const QString &part)
     {
-        const qsizetype pieceBytes = m_options.xlsxPieceSize > 0 ? m_options.xlsxPieceSize : pieceSize;
+        const qsizetype pieceBytes = m_options.xlsxPieceSize > 0 ? m_options.xlsxPieceSize
+            : m_builder.visiting()                               ? visitedPieceSize
+                                                                 : pieceSize;
         const int threads = m_options.xlsxPieceSize > 0 ? std::max(Workers::threadCount(), 4) : Workers::threadCount();
         if (threads < 2)
             return false;
@@ -621,7 +671,7 @@ private:
     std::vector<SheetEntry> m_sheets;
     QHash<QString, QString> m_targets; // relationship id -> part name
     QString m_sharedStringsPart, m_stylesPart;
-    std::vector<QString> m_strings;
+    SharedStrings m_strings;
     std::vector<int> m_cellFormats; // per cell format: a SerialKind, or -1 for no date
     std::vector<int> m_padWidths; // per cell format: its zeroPaddedWidth
     bool m_date1904 = false;

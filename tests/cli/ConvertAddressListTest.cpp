@@ -27,9 +27,11 @@ protected:
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
-    ProgramRun run(const QStringList &arguments) const
+    ProgramRun run(const QStringList &arguments, const QString &standardInput = QString()) const
     {
         QProcess process;
+        if (!standardInput.isEmpty())
+            process.setStandardInputFile(standardInput);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(u"LC_ALL"_qs, u"C.UTF-8"_qs);
         environment.insert(u"LANG"_qs, u"C.UTF-8"_qs);
@@ -276,6 +278,77 @@ TEST_F(ConvertAddressListTest, sheetChoosesTheWorkbooksSheet)
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_TRUE(result.err.contains("contacts.xlsx") && result.err.contains("Adressen")) << result.err.toStdString();
     EXPECT_FALSE(QFile::exists(path(u"two.vcf"_qs)));
+}
+
+// A list given by name is converted row by row; the same list on standard input is read
+// whole first. Both give the same bytes and say the same, but for the name they give the
+// input; a file that fails halfway writes nothing either way.
+TEST_F(ConvertAddressListTest, aListByNameGivesWhatTheSameListReadWholeGives)
+{
+    QByteArray csv = "Name,Phone,E-mail,Notes,Kundennummer\r\n";
+    for (int i = 0; i < 300; ++i) {
+        const QByteArray n = QByteArray::number((i * 37) % 300);
+        csv += (i % 9 == 4 ? QByteArray() : "Person " + n) + ",030 123" + n + ",p" + n
+            + "@example.org,\"a \"\"b\"\"\r\nc\",K" + n + (i == 150 ? ",surplus" : "") + "\r\n";
+    }
+    csv += "Last,\"0301\r\n";
+    writeFile(u"long.csv"_qs, csv);
+    // The same sheet, damaged halfway through its XML.
+    QByteArray damaged = readFile(Tables + u"contacts.xlsx"_qs);
+    const qsizetype sheet = damaged.indexOf("xl/worksheets/sheet1.xml");
+    ASSERT_GT(sheet, 0);
+    for (qsizetype k = sheet + 60; k < sheet + 90 && k < damaged.size(); ++k)
+        damaged[k] = char(damaged[k] ^ 0x5A);
+    writeFile(u"damaged.xlsx"_qs, damaged);
+    const struct
+    {
+        QString input;
+        QStringList options;
+    } cases[] = {
+        { path(u"long.csv"_qs), { u"--vcard-version"_qs, u"3.0"_qs } },
+        { path(u"long.csv"_qs), { u"--phone-format"_qs, u"international"_qs, u"--phone-region"_qs, u"DE"_qs } },
+        { path(u"long.csv"_qs), { u"--map"_qs, u"Kundennummer=notes,Notes=none"_qs, u"--vcard-version=4.0"_qs } },
+        { Tables + u"contacts.xlsx"_qs, { u"--vcard-version"_qs, u"3.0"_qs } },
+        { Tables + u"handmade.xlsx"_qs, {} },
+        { Tables + u"contacts.ods"_qs, { u"--vcard-version"_qs, u"4.0"_qs } },
+        { path(u"damaged.xlsx"_qs), {} },
+    };
+    // The messages without the names of the input.
+    const auto said = [](const QByteArray &err, const QString &input) {
+        QString text = QString::fromUtf8(err);
+        for (const QString &name : { u'"' + input + u'"', u"\"standard input\""_qs, u"standard input"_qs, input })
+            text.replace(name, u"INPUT"_qs);
+        // Standard input's errors say which input failed before the reader's message does.
+        return text.replace(u"cannot read INPUT: "_qs, QString());
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.input.toStdString() + " " + c.options.join(u' ').toStdString());
+        // One output name for both, as the messages name it.
+        const QString out = path(u"out.vcf"_qs), byName = path(u"by-name.vcf"_qs), whole = path(u"whole.vcf"_qs);
+        const ProgramRun a = run(QStringList { c.input, u"-o"_qs, out } + c.options);
+        QFile::rename(out, byName);
+        const ProgramRun b = run(QStringList { u"-"_qs, u"-o"_qs, out } + c.options, c.input);
+        QFile::rename(out, whole);
+        EXPECT_EQ(a.exitCode, b.exitCode);
+        EXPECT_EQ(said(a.err, c.input).toStdString(), said(b.err, c.input).toStdString());
+        EXPECT_EQ(QFile::exists(byName), a.exitCode == 0);
+        EXPECT_EQ(QFile::exists(whole), b.exitCode == 0);
+        if (a.exitCode == 0) {
+            EXPECT_EQ(readFile(byName), readFile(whole));
+            EXPECT_TRUE(readFile(byName).contains("BEGIN:VCARD"));
+        }
+        QFile::remove(byName);
+        QFile::remove(whole);
+    }
+    // What each case said, in the end: the warnings name the lines.
+    const ProgramRun longList = run({ path(u"long.csv"_qs), u"-o"_qs, path(u"again.vcf"_qs) });
+    EXPECT_TRUE(longList.err.contains("\"Kundennummer\", \"Column 6\" were not imported"))
+        << longList.err.toStdString();
+    EXPECT_TRUE(longList.err.contains("line 302: the row has 6 fields")) << longList.err.toStdString();
+    EXPECT_TRUE(longList.err.contains("line 602: a quote opens a field")) << longList.err.toStdString();
+    const ProgramRun broken = run({ path(u"damaged.xlsx"_qs), u"-o"_qs, path(u"broken.vcf"_qs) });
+    EXPECT_EQ(broken.exitCode, 1);
+    EXPECT_TRUE(broken.err.contains("damaged.xlsx")) << broken.err.toStdString();
 }
 
 } // namespace

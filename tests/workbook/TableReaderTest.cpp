@@ -456,6 +456,75 @@ TEST(XlsxReader, EscapedCharactersAreDecoded)
         (Grid { { "Nobody\rNowhere", "_x0041_ and _x00G1_", "a\fb_x" } }));
 }
 
+// Rows taken by a visitor as they are read, kept here for the comparison.
+class RowCollector final : public TTableRowVisitor
+{
+public:
+    void row(const TTable &, TTableRow &&row) override { rows.push_back(std::move(row)); }
+    void rewind() override
+    {
+        rows.clear();
+        ++rewinds;
+    }
+    std::vector<TTableRow> rows;
+    int rewinds = 0;
+};
+
+// Shared strings are kept compactly, and come back as they were: one that UTF-8 cannot
+// hold (a lone surrogate from an escape), the empty string, long and non-Latin ones;
+// read held and row by row alike.
+TEST(XlsxReader, SharedStringsComeBackAsTheyWere)
+{
+    const QByteArray longText(3 << 20, 'x'); // longer than a block of the store
+    const QByteArray xlsx = zipOf({ { "xl/workbook.xml", minimalWorkbook },
+        { "xl/sharedStrings.xml",
+            "<sst><si><t>a_xD800_b</t></si><si><t></t></si><si><t>\xE6\x9D\xB1\xE4\xBA\xAC \xF0\x9F\x98\x80</t></si>"
+            "<si><t>"
+                + longText + "</t></si><si><r><t>ri</t></r><r><t>ch</t></r></si></sst>" },
+        { "xl/worksheets/sheet1.xml",
+            "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>2</v></c>"
+            "<c r=\"C1\" t=\"s\"><v>4</v></c><c r=\"D1\" t=\"s\"><v>9</v></c></row><row r=\"2\">"
+            "<c r=\"A2\" t=\"s\"><v>1</v></c><c r=\"B2\" t=\"s\"><v>3</v></c><c r=\"C2\" t=\"s\"><v>0</v></c>"
+            "</row></sheetData></worksheet>" } });
+    TTableReadOptions options;
+    options.header = TTableHeader::Absent;
+    const Grid expected { { QString(u'a') + QChar(0xD800) + u'b', QStringLiteral("東京 😀"), QStringLiteral("rich"),
+                              QStringLiteral("9") },
+        { QString(), QString::fromLatin1(longText), QString(u'a') + QChar(0xD800) + u'b' } };
+    const TTable held = readTable(xlsx, QStringLiteral("strings.xlsx"), options);
+    EXPECT_EQ(grid(held), expected);
+    RowCollector collector;
+    TTable visited = readTable(xlsx, QStringLiteral("strings.xlsx"), options, collector);
+    EXPECT_TRUE(visited.rows.empty());
+    EXPECT_EQ(visited.columnCount, held.columnCount);
+    visited.rows = std::move(collector.rows);
+    EXPECT_EQ(grid(visited), expected);
+}
+
+// A sheet read in pieces that turns out to be read in one piece after all (its last
+// piece ends in a comment) tells the visitor to start again, and it then gets every row
+// once, as the held reading has them.
+TEST(XlsxReader, AVisitorStartsAgainWhereTheSheetIsReadInOnePieceAfterAll)
+{
+    QByteArray rows;
+    for (int r = 1; r <= 40; ++r)
+        rows += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r)
+            + "\" t=\"inlineStr\"><is><t>row " + QByteArray::number(r) + "</t></is></c></row>";
+    const QByteArray xlsx = zipOf({ { "xl/workbook.xml", minimalWorkbook },
+        { "xl/worksheets/sheet1.xml", "<worksheet><sheetData>" + rows + "</sheetData><!-- after --></worksheet>" } });
+    TTableReadOptions options;
+    options.header = TTableHeader::Absent;
+    options.xlsxPieceSize = 64;
+    const TTable held = readTable(xlsx, QStringLiteral("pieces.xlsx"), options);
+    ASSERT_EQ(held.rows.size(), size_t(40));
+    RowCollector collector;
+    TTable visited = readTable(xlsx, QStringLiteral("pieces.xlsx"), options, collector);
+    EXPECT_EQ(collector.rewinds, 1);
+    visited.rows = std::move(collector.rows);
+    EXPECT_EQ(grid(visited), grid(held));
+    EXPECT_EQ(visited.warnings.size(), held.warnings.size());
+}
+
 // The same for OpenDocument, where the cell holds the text shown beside its value.
 TEST(OdsReader, AFormatOfZerosKeepsLeadingZeros)
 {
