@@ -6,6 +6,7 @@
 #include "ColumnModel.h"
 #include "ContactImport.h"
 #include "ConversionRequest.h"
+#include "CorpusCards.h"
 #include "Layout.h"
 #include "MissingPiece.h"
 #include "RoundTripChecks.h"
@@ -197,15 +198,9 @@ TEST(AddressListInput, corpusTablesOfEveryLayoutBecomeVCardsThatGiveTheSameTable
         CARDIMEX_SKIP_MISSING("no " << corpus.toStdString() << " (../shared/corpus)");
     const TFormatSettings settings; // MM/dd/yyyy
     int tables = 0;
-    QDirIterator it(corpus, { QStringLiteral("*.vcf") }, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        TvCard card;
-        try {
-            card.LoadFromFile(path);
-        } catch (const CardimexError &) {
-            continue; // files the reader refuses are the reader tests' business
-        }
+    for (const CorpusCard &loaded : corpusCards(corpus)) {
+        const QString &path = loaded.path;
+        TvCard &card = *loaded.card;
         // The all layout's table carries an item without a value; the others' cannot.
         const QList<const TvContact *> asRead = RoundTrip::contactsOf(card);
         TvCard withoutEmptyItems;

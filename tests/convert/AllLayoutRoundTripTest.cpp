@@ -8,6 +8,7 @@
 #include "CardimexError.h"
 #include "ContactImport.h"
 #include "ConversionRequest.h"
+#include "CorpusCards.h"
 #include "Layout.h"
 #include "MissingPiece.h"
 #include "TableReader.h"
@@ -186,15 +187,9 @@ TEST(AllLayoutRoundTrip, corpusCardsComeBackWholeFromCsvAndXlsx)
         CARDIMEX_SKIP_MISSING("no " << corpus.toStdString() << " (../shared/corpus)");
     int files = 0, tooLong = 0;
     QStringList differences;
-    QDirIterator it(corpus, { QStringLiteral("*.vcf") }, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        TvCard card;
-        try {
-            card.LoadFromFile(path);
-        } catch (const CardimexError &) {
-            continue; // files the reader refuses are the reader tests' business
-        }
+    for (const CorpusCard &loaded : corpusCards(corpus)) {
+        const QString &path = loaded.path;
+        TvCard &card = *loaded.card;
         if (card.vContacts().Count() == 0)
             continue;
         ++files;

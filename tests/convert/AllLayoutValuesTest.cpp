@@ -8,6 +8,7 @@
 #include "CardimexError.h"
 #include "Conversion.h"
 #include "ConvertTestSupport.h"
+#include "CorpusCards.h"
 #include "DateTime.h"
 #include "Layout.h"
 #include "MissingPiece.h"
@@ -308,15 +309,9 @@ TEST(AllLayoutValues, everyValueOfEveryCorpusCardIsInItsRow)
     int files = 0;
     qsizetype checked = 0;
     QStringList missing;
-    QDirIterator it(corpus, { QStringLiteral("*.vcf") }, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        TvCard card;
-        try {
-            card.LoadFromFile(path);
-        } catch (const CardimexError &) {
-            continue; // files the reader refuses are the reader tests' business
-        }
+    for (const CorpusCard &loaded : corpusCards(corpus)) {
+        const QString &path = loaded.path;
+        TvCard &card = *loaded.card;
         if (card.vContacts().Count() == 0)
             continue;
         ++files;

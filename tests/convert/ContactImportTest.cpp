@@ -2,6 +2,7 @@
 // Address lists in: header words, the mapping, the import of rows into contacts, and the
 // round trip of the corpus through each of our layouts.
 #include "ContactImport.h"
+#include "CorpusCards.h"
 
 #include "ColumnModel.h"
 #include "Layout.h"
@@ -963,15 +964,9 @@ TEST(ContactImport, CorpusRoundTripThroughEveryLayout)
     if (!QDir(corpus).exists())
         CARDIMEX_SKIP_MISSING("no " << corpus.toStdString() << " (../shared/corpus)");
     int files = 0;
-    QDirIterator it(corpus, { QStringLiteral("*.vcf") }, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        TvCard card;
-        try {
-            card.LoadFromFile(path);
-        } catch (const CardimexError &) {
-            continue; // files the reader refuses are the reader tests' business
-        }
+    for (const CorpusCard &loaded : corpusCards(corpus)) {
+        const QString &path = loaded.path;
+        TvCard &card = *loaded.card;
         const QList<const TvContact *> asRead = RoundTrip::contactsOf(card);
         if (asRead.isEmpty())
             continue;
