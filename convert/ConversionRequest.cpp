@@ -387,19 +387,11 @@ void TVCardTexts::flush()
     // longer (its threads waited on each other's locks): for 100,000 rows of a google CSV
     // 1.3 s here, 1.7-2.0 s on eight threads, whether each card was its own allocation or
     // each thread wrote into one buffer of its own.
-    constexpr qsizetype blockSize = 4 << 20;
     for (std::unique_ptr<TvContact> &contact : m_batch) {
         const QByteArray card = Conversion::cardBytes(*contact, m_version);
         m_names.push_back(GetvCardName(*contact));
         contact.reset();
-        if (m_blocks.empty() || m_blocks.back().capacity() - m_blocks.back().size() < card.size()) {
-            m_blocks.emplace_back();
-            m_blocks.back().reserve(std::max(blockSize, card.size()));
-        }
-        QByteArray &block = m_blocks.back();
-        const qsizetype at = block.size();
-        block.append(card); // within the capacity: the earlier cards stay where they are
-        m_cards.emplace_back(block.constData() + at, card.size());
+        m_cards.push_back(m_blocks.add(card));
     }
     m_batch.clear();
 }

@@ -5,6 +5,7 @@
 // typed file name asks for, and the names the options are stored and typed by.
 #pragma once
 
+#include "ByteBlocks.h"
 #include "ColumnModel.h"
 #include "ContactImport.h"
 #include "Conversion.h"
@@ -162,9 +163,8 @@ private:
     QString m_phoneRegion;
     TFormatSettings m_settings;
     std::vector<std::unique_ptr<TvContact>> m_batch;
-    // The cards' texts one after another in blocks (a block of one allocation rather than
-    // one a card), and each card's place in them.
-    std::vector<QByteArray> m_blocks;
+    // The cards' texts one after another in blocks of 4 MB, and each card's place in them.
+    TByteBlocks m_blocks { 4 << 20 };
     std::vector<QByteArrayView> m_cards;
     std::vector<QString> m_names;
     qsizetype m_phonesAsWritten = 0;

@@ -11,6 +11,7 @@
 // is done only where it reads the same as one reader would (UTF-8, no comment, CDATA,
 // processing instruction or DOCTYPE, every row numbered, no row outside <sheetData>, every
 // piece well-formed); otherwise, and on any doubt, the sheet is read again in one piece.
+#include "ByteBlocks.h"
 #include "TableReaderParts.h"
 #include "Workers.h"
 #include "ZipArchive.h"
@@ -69,16 +70,7 @@ public:
             m_items.emplace_back();
             return;
         }
-        const QByteArray bytes = text.toUtf8();
-        constexpr qsizetype blockSize = 1 << 20;
-        if (m_blocks.empty() || m_blocks.back().capacity() - m_blocks.back().size() < bytes.size()) {
-            m_blocks.emplace_back();
-            m_blocks.back().reserve(std::max(blockSize, bytes.size()));
-        }
-        QByteArray &block = m_blocks.back();
-        const qsizetype at = block.size();
-        block.append(bytes); // within the capacity: the strings before stay where they are
-        m_items.emplace_back(block.constData() + at, bytes.size());
+        m_items.push_back(m_blocks.add(text.toUtf8()));
     }
     QString at(qsizetype index) const
     {
@@ -91,7 +83,7 @@ public:
     }
 
 private:
-    std::vector<QByteArray> m_blocks;
+    TByteBlocks m_blocks { 1 << 20 };
     std::vector<QByteArrayView> m_items;
     std::map<size_t, QString> m_apart;
 };
