@@ -44,9 +44,10 @@ const struct
 };
 
 // The contacts as one UTF-8 vCard file, every card followed by CR LF.
-void writeCards(QIODevice &device, const QList<const TvContact *> &contacts, std::optional<TvCardVersion> version)
+void writeCards(QIODevice &device, const QList<const TvContact *> &contacts, std::optional<TvCardVersion> version,
+    const Conversion::ProgressCallback &progress)
 {
-    SaveContactsToStream(contacts, device, version);
+    SaveContactsToStream(contacts, device, version, QString(), progress);
 }
 
 // A writer's failure as the clause that follows the file's name: the writers give the
@@ -285,9 +286,7 @@ TConversionResult run(
             break;
         }
         case TOutputFormat::VCard:
-            write = [&](QIODevice &device) { writeCards(device, contacts, request.vCardVersion); };
-            if (progress)
-                progress(contacts.size(), contacts.size());
+            write = [&](QIODevice &device) { writeCards(device, contacts, request.vCardVersion, progress); };
             break;
         }
         if (request.target.isEmpty()) {

@@ -1071,7 +1071,8 @@ static void writeBytes(QIODevice &device, const QByteArray &bytes)
 // revisions taken apart without a local time (DateTimeTovCardStr), whose lock the
 // workers queued on.
 static void writeCards(QIODevice &device, const QList<const TvContact *> &contacts,
-    std::optional<TvCardVersion> version, const QString &prodId, bool encoded)
+    std::optional<TvCardVersion> version, const QString &prodId, bool encoded,
+    const std::function<void(qsizetype, qsizetype)> &progress = {})
 {
     // CardsPerBatch: enough cards to keep a worker busy a while, few enough that the ring
     // of batches waiting to be written stays small. Pinned to two cores the peak memory
@@ -1089,8 +1090,13 @@ static void writeCards(QIODevice &device, const QList<const TvContact *> &contac
             bytes += "\r\n";
         }
     });
-    for (qsizetype batch = 0; batch < batchCount; ++batch)
+    for (qsizetype batch = 0; batch < batchCount; ++batch) {
         writeBytes(device, batches.take(batch));
+        if (progress && batch % 16 == 15)
+            progress((batch + 1) * CardsPerBatch, contacts.size());
+    }
+    if (progress)
+        progress(contacts.size(), contacts.size());
 }
 
 // Writes the file through the one atomic output: a failure leaves an existing file as it
@@ -1119,10 +1125,11 @@ void SaveContactsToFile(const QList<const TvContact *> &contacts, const QString 
 }
 
 void SaveContactsToStream(const QList<const TvContact *> &contacts, QIODevice &device,
-    std::optional<TvCardVersion> version, const QString &prodId)
+    std::optional<TvCardVersion> version, const QString &prodId,
+    const std::function<void(qsizetype done, qsizetype total)> &progress)
 {
     try {
-        writeCards(device, contacts, version, prodId, false);
+        writeCards(device, contacts, version, prodId, false, progress);
     } catch (const WriteFailure &failure) {
         throw EvCardError(failure.reason);
     }

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QIODevice;
@@ -36,6 +37,8 @@ constexpr qsizetype CardsPerBatch = 64;
 // The same cards written into device, which the caller opened (an atomic output file's, a
 // buffer). The cards are made on the worker pool, which only reads the contacts, while
 // the calling thread writes them in order. Throws EvCardError with the device's reason
-// alone when a write fails or falls short.
+// alone when a write fails or falls short. progress, when given, hears the count of cards
+// written so far (and the total) every 1,024 cards and at the end.
 void SaveContactsToStream(const QList<const TvContact *> &contacts, QIODevice &device,
-    std::optional<TvCardVersion> version = std::nullopt, const QString &prodId = QString());
+    std::optional<TvCardVersion> version = std::nullopt, const QString &prodId = QString(),
+    const std::function<void(qsizetype done, qsizetype total)> &progress = {});

@@ -186,6 +186,30 @@ TEST(vCardWriterBatches, onlyReadTheContacts)
         ASSERT_EQ(contact->PhotoStr(), QStringLiteral("c3RhbGU="));
 }
 
+// Progress counts the cards already in the device, every 16 batches and at the end.
+TEST(vCardWriterBatches, progressCountsTheCardsWritten)
+{
+    TvCard card;
+    QList<const TvContact *> contacts;
+    for (int i = 0; i < 20 * CardsPerBatch + 7; ++i) {
+        TvContact *contact = card.vContacts().Add();
+        fill(*contact, i, QByteArray());
+        contacts.append(contact);
+    }
+    QBuffer buffer;
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    std::vector<std::pair<qsizetype, qsizetype>> heard;
+    std::vector<qsizetype> writtenThen;
+    SaveContactsToStream(contacts, buffer, vv30, QString(), [&](qsizetype done, qsizetype total) {
+        heard.emplace_back(done, total);
+        writtenThen.push_back(buffer.data().size());
+    });
+    const qsizetype all = contacts.size();
+    ASSERT_EQ(heard, (std::vector<std::pair<qsizetype, qsizetype>> { { 16 * CardsPerBatch, all }, { all, all } }));
+    EXPECT_EQ(writtenThen.at(0), cardByCard(contacts.mid(0, 16 * CardsPerBatch), vv30).size());
+    EXPECT_EQ(writtenThen.at(1), buffer.data().size());
+}
+
 TEST(vCardWriterBatches, aWriteThatFailsInALaterBatchIsReported)
 {
     TvCard card;
