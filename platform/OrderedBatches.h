@@ -16,6 +16,14 @@
 #include <mutex>
 #include <vector>
 
+#ifdef CARDIMEX_REPEATABLE_RUNS
+// The fuzz build: the taker makes every batch, in order, as Workers::run runs its tasks on
+// the calling thread, so that a run's coverage does not depend on how threads are scheduled.
+inline constexpr bool OrderedBatchesOnTheTaker = true;
+#else
+inline constexpr bool OrderedBatchesOnTheTaker = false;
+#endif
+
 template <typename Batch> class OrderedBatches
 {
 public:
@@ -29,6 +37,8 @@ public:
     // (the taker makes it), else up to the pool's thread count.
     static int workerCount(qsizetype batchCount)
     {
+        if (OrderedBatchesOnTheTaker)
+            return 0;
         return int(std::clamp<qsizetype>(batchCount - 1, 0, Workers::threadCount()));
     }
     static int makerCount(qsizetype batchCount) { return std::max(workerCount(batchCount), 1); }
