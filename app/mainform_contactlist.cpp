@@ -304,23 +304,12 @@ void TShownContactsModel::setSort(TContactSort sort, Qt::SortOrder direction)
 {
     if (sort == m_sort && direction == m_direction)
         return;
-    emit layoutAboutToBeChanged();
-    const QModelIndexList before = persistentIndexList();
-    std::vector<int> listRows;
-    listRows.reserve(static_cast<size_t>(before.size()));
-    for (const QModelIndex &shown : before)
-        listRows.push_back(listRow(shown.row()));
-    m_sort = sort;
-    m_direction = direction;
-    buildOrder();
-    sortByRank(m_rows);
-    QModelIndexList after;
-    for (qsizetype i = 0; i < before.size(); ++i) {
-        const int shown = shownRow(listRows[static_cast<size_t>(i)]);
-        after.append(shown < 0 ? QModelIndex() : index(shown, before.at(i).column()));
-    }
-    changePersistentIndexList(before, after);
-    emit layoutChanged();
+    rearrange([&] {
+        m_sort = sort;
+        m_direction = direction;
+        buildOrder();
+        sortByRank(m_rows);
+    });
 }
 
 std::vector<int> TShownContactsModel::orderedListRows() const
@@ -399,16 +388,24 @@ void TShownContactsModel::setFilterText(const QString &text)
 
 void TShownContactsModel::show(std::vector<int> rows, bool all)
 {
-    // A layout change rather than a reset: the view's current item (and so the detail
-    // form) stays where it is when its contact is still shown.
+    rearrange([&] {
+        m_all = all;
+        m_rows = std::move(rows);
+    });
+}
+
+// A layout change rather than a reset: every persistent index (the view's current item,
+// and so the detail form, and the selection) stays on its contact while that contact is
+// still shown, wherever change() puts it.
+void TShownContactsModel::rearrange(const std::function<void()> &change)
+{
     emit layoutAboutToBeChanged();
     const QModelIndexList before = persistentIndexList();
     std::vector<int> listRows;
     listRows.reserve(static_cast<size_t>(before.size()));
     for (const QModelIndex &shown : before)
         listRows.push_back(listRow(shown.row()));
-    m_all = all;
-    m_rows = std::move(rows);
+    change();
     QModelIndexList after;
     for (qsizetype i = 0; i < before.size(); ++i) {
         const int shown = shownRow(listRows[static_cast<size_t>(i)]);

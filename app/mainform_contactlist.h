@@ -136,6 +136,8 @@ private:
     void listReset();
     // m_order and m_rank for m_sort (none for the list's own order).
     void buildOrder();
+    // Runs change, which rearranges the shown rows, as one layout change (see the .cpp).
+    void rearrange(const std::function<void()> &change);
     int rank(int listRow) const { return m_rank.empty() ? listRow : m_rank[static_cast<size_t>(listRow)]; }
     int orderAt(int position) const { return m_order.empty() ? position : m_order[static_cast<size_t>(position)]; }
     // Rows of the list sorted into the order shown.
