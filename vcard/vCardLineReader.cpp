@@ -134,6 +134,22 @@ QByteArray VCardProperty::valueBytes() const
 // ---------------------------------------------------------------------------------------
 // VCardValuePieces
 
+// Where the text goes on after a line that ends at end: past the CR there (cr) with the LF
+// after it, or past the LF at end, or at the text's end. CR LF, and the CR CR LF of iPhone
+// exports (a CR LF line end gone through a second LF to CR LF conversion), are one line
+// end each.
+static qsizetype pastLineEnd(const char *data, qsizetype n, qsizetype end, bool cr)
+{
+    if (!cr)
+        return end < n ? end + 1 : n;
+    qsizetype after = end + 1;
+    if (after < n && data[after] == '\r' && after + 1 < n && data[after + 1] == '\n')
+        ++after;
+    if (after < n && data[after] == '\n')
+        ++after;
+    return after;
+}
+
 // The line at pos of lines, without its line end (as VCardLineReader::readPhysical reads
 // it); pos moves past the line end.
 static QByteArrayView physicalLineAt(QByteArrayView lines, qsizetype &pos)
@@ -143,18 +159,8 @@ static QByteArrayView physicalLineAt(QByteArrayView lines, qsizetype &pos)
     const void *lf = std::memchr(data + pos, '\n', static_cast<size_t>(n - pos));
     const qsizetype limit = lf ? static_cast<const char *>(lf) - data : n;
     const void *cr = std::memchr(data + pos, '\r', static_cast<size_t>(limit - pos));
-    qsizetype end, after;
-    if (cr) {
-        end = static_cast<const char *>(cr) - data;
-        after = end + 1;
-        if (after < n && data[after] == '\r' && after + 1 < n && data[after + 1] == '\n')
-            ++after;
-        if (after < n && data[after] == '\n')
-            ++after;
-    } else {
-        end = limit;
-        after = limit < n ? limit + 1 : n;
-    }
+    const qsizetype end = cr ? static_cast<const char *>(cr) - data : limit;
+    const qsizetype after = pastLineEnd(data, n, end, cr != nullptr);
     const QByteArrayView line = lines.sliced(pos, end - pos);
     pos = after;
     return line;
@@ -213,20 +219,9 @@ bool VCardLineReader::readPhysical(QByteArrayView &line)
         m_nextCr = cr ? static_cast<const char *>(cr) - data : -1;
     }
     const qsizetype limit = m_nextLf >= 0 ? m_nextLf : n;
-    qsizetype end, after;
-    if (m_nextCr >= 0 && m_nextCr < limit) {
-        end = m_nextCr;
-        after = end + 1;
-        // CR LF, and the CR CR LF of iPhone exports (a CR LF line end gone through a
-        // second LF to CR LF conversion), are one line end each.
-        if (after < n && data[after] == '\r' && after + 1 < n && data[after + 1] == '\n')
-            ++after;
-        if (after < n && data[after] == '\n')
-            ++after;
-    } else {
-        end = limit;
-        after = limit < n ? limit + 1 : n;
-    }
+    const bool cr = m_nextCr >= 0 && m_nextCr < limit;
+    const qsizetype end = cr ? m_nextCr : limit;
+    const qsizetype after = pastLineEnd(data, n, end, cr);
     line = m_text.sliced(m_pos, end - m_pos);
     m_pos = after;
     ++m_lineNumber;
